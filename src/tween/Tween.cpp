@@ -1,0 +1,127 @@
+#include "tween/Tween.h"
+
+#include <cmath>
+
+#include "tween/TweenManager.h"
+
+namespace tween {
+
+Tween::Tween(double duration)
+    : duration_(duration > 0 ? duration : 0), ease_(TweenManager::defaultEase) {}
+
+Tween& Tween::SetEase(Ease ease) {
+  ease_ = ease;
+  return *this;
+}
+
+Tween& Tween::SetDelay(double seconds) {
+  delay_ = seconds > 0 ? seconds : 0;
+  return *this;
+}
+
+Tween& Tween::SetLoops(int loops, LoopType type) {
+  loops_ = loops < 0 ? -1 : (loops == 0 ? 1 : loops);
+  loopType_ = type;
+  return *this;
+}
+
+Tween& Tween::SetTarget(TweenTag target) {
+  target_ = std::move(target);
+  return *this;
+}
+
+Tween& Tween::SetId(TweenTag id) {
+  id_ = std::move(id);
+  return *this;
+}
+
+Tween& Tween::SetUpdate(bool unscaledTime) {
+  unscaled_ = unscaledTime;
+  return *this;
+}
+
+Tween& Tween::OnUpdate(std::function<void()> callback) {
+  onUpdate_ = std::move(callback);
+  return *this;
+}
+
+Tween& Tween::OnComplete(std::function<void()> callback) {
+  onComplete_ = std::move(callback);
+  return *this;
+}
+
+void Tween::Start() {
+  state_ = State::Playing;
+  Begin();
+}
+
+void Tween::ApplyPosition(double positionInLoop, int loopIndex) {
+  double t = duration_ > 0 ? positionInLoop / duration_ : 1;
+  if (loopType_ == LoopType::Yoyo && loopIndex % 2 == 1) t = 1 - t;
+  Apply(EaseValue(ease_, t));
+  if (onUpdate_) onUpdate_();
+}
+
+void Tween::Advance(double seconds) {
+  if (!IsActive() || seconds < 0) return;
+  try {
+    if (state_ == State::Waiting) {
+      delayElapsed_ += seconds;
+      if (delayElapsed_ < delay_) return;
+      seconds = delayElapsed_ - delay_;
+      Start();
+      if (!IsActive()) return;
+    }
+    elapsed_ += seconds;
+    if (duration_ <= 0) {
+      completedLoops_ = loops_ < 0 ? 0 : loops_;
+      if (loops_ >= 0) return Finish();
+      return ApplyPosition(duration_, 0);
+    }
+    const double loopsDone = std::floor(elapsed_ / duration_);
+    if (loops_ >= 0 && loopsDone >= loops_) {
+      completedLoops_ = loops_;
+      return Finish();
+    }
+    completedLoops_ = static_cast<int>(loopsDone);
+    ApplyPosition(elapsed_ - loopsDone * duration_, completedLoops_);
+  } catch (...) {
+    if (IsActive()) state_ = State::Killed;
+    throw;
+  }
+}
+
+// The end state: the last play at its end, which for an even yoyo count is the start.
+void Tween::Finish() {
+  const int lastLoop = loops_ < 0 ? 0 : loops_ - 1;
+  state_ = State::Complete;
+  double t = 1;
+  if (loopType_ == LoopType::Yoyo && lastLoop % 2 == 1) t = 0;
+  Apply(EaseValue(ease_, t));
+  if (onUpdate_) onUpdate_();
+  // The callback may replace itself or drop what it captures: call a moved-out copy.
+  auto complete = std::move(onComplete_);
+  onComplete_ = nullptr;
+  if (complete) complete();
+}
+
+bool Tween::Kill(bool complete) {
+  if (!IsActive()) return false;
+  if (!complete) {
+    state_ = State::Killed;
+    return true;
+  }
+  try {
+    if (state_ == State::Waiting) Start();
+    if (IsActive()) {
+      completedLoops_ = loops_ < 0 ? completedLoops_ : loops_;
+      Finish();
+    }
+  } catch (...) {
+    if (IsActive()) state_ = State::Killed;
+    throw;
+  }
+  return true;
+}
+
+}  // namespace tween

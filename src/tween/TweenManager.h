@@ -1,0 +1,57 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "tween/Tweener.h"
+
+namespace tween {
+
+// Owns the running tweens and steps them once per frame. Tweens made during a step
+// (for example from a completion callback) first move in the next step; tweens
+// stopped during a step are dropped at its end.
+class TweenManager {
+ public:
+  // The ease of tweens that do not set one.
+  static inline Ease defaultEase = Ease::OutQuad;
+
+  TweenManager() = default;
+  TweenManager(const TweenManager&) = delete;
+  TweenManager& operator=(const TweenManager&) = delete;
+  ~TweenManager();
+
+  template <class T>
+  std::shared_ptr<Tweener<T>> To(typename Tweener<T>::Getter getter,
+                                 typename Tweener<T>::Setter setter, T endValue,
+                                 double duration) {
+    auto tween = std::make_shared<Tweener<T>>(std::move(getter), std::move(setter),
+                                              std::move(endValue), duration);
+    Add(tween);
+    return tween;
+  }
+
+  void Add(std::shared_ptr<Tween> tween);
+
+  // One frame: scaled tweens move by deltaTime, unscaled ones by unscaledDeltaTime.
+  // An exception from a tween's callbacks is logged and stops only that tween.
+  void Update(double deltaTime, double unscaledDeltaTime);
+
+  // Stops the running tweens tagged with `targetOrId` as target or id, each first
+  // brought to its end when `complete`. Returns how many were stopped.
+  int Kill(const TweenTag& targetOrId, bool complete);
+  int KillAll(bool complete);
+
+  // Running tweens (stopped ones are not counted even before they are dropped).
+  int ActiveCount() const;
+  bool IsTweening(const TweenTag& targetOrId) const;
+
+ private:
+  template <class Pred>
+  int KillWhere(Pred pred, bool complete);
+  void Compact();
+
+  std::vector<std::shared_ptr<Tween>> tweens_;
+  int updating_ = 0;
+};
+
+}  // namespace tween
