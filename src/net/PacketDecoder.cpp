@@ -1,0 +1,99 @@
+#include "net/PacketDecoder.h"
+
+#include <cstring>
+#include <stdexcept>
+
+namespace GameFramework {
+
+namespace {
+
+std::uint32_t BE32(const std::uint8_t* p) {
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) |
+           std::uint32_t(p[3]);
+}
+
+} // namespace
+
+void PacketDecoder::Clear() {
+    buf_.clear();
+    start_ = 0;
+    ++generation_;
+}
+
+std::size_t PacketDecoder::Parse(std::span<const std::uint8_t> data, PacketSink& sink, Status& status) {
+    const unsigned gen = generation_;
+    std::size_t off = 0;
+    while (data.size() - off >= kHeaderLen) {
+        const std::uint8_t* h = data.data() + off;
+        last_.size = BE32(h);
+        last_.callbackId = BE32(h + 4);
+        last_.service = BE32(h + 8);
+        last_.compressed = h[12] != 0;
+        if (last_.size > maxBody_) {
+            status = Status::BodyTooLarge;
+            return data.size();
+        }
+        std::uint64_t avail = data.size() - off - kHeaderLen;
+        if (avail < last_.size) break;
+        std::span<const std::uint8_t> body(h + kHeaderLen, last_.size);
+        off += kHeaderLen + last_.size;
+        const PacketHeader header = last_;
+        if (header.compressed && !body.empty()) {
+            std::string error;
+            if (inflater_.Inflate(body, inflated_, maxInflate_, error) == Inflater::Result::Ok)
+                sink.OnPacket(header, inflated_);
+            else
+                sink.OnBadBody(header, error);
+        } else {
+            sink.OnPacket(header, body);
+        }
+        // The sink cleared the decoder (connection dropped): nothing more to parse.
+        if (gen != generation_) return data.size();
+    }
+    return off;
+}
+
+PacketDecoder::Status PacketDecoder::Feed(std::span<const std::uint8_t> arrival, PacketSink& sink) {
+    Status status = Status::Ok;
+    if (CachedSize() == 0) {
+        // Nothing cached: parse straight from the arrival and keep only its tail.
+        buf_.clear();
+        start_ = 0;
+        const unsigned gen = generation_;
+        std::size_t used = Parse(arrival, sink, status);
+        if (status != Status::Ok) {
+            Clear();
+            return status;
+        }
+        if (gen == generation_ && used < arrival.size())
+            buf_.assign(arrival.begin() + static_cast<std::ptrdiff_t>(used), arrival.end());
+        return status;
+    }
+    buf_.insert(buf_.end(), arrival.begin(), arrival.end());
+    const unsigned gen = generation_;
+    // Parse from a snapshot of the pointer: the buffer is not touched until Parse returns.
+    std::size_t used = Parse(std::span<const std::uint8_t>(buf_.data() + start_, buf_.size() - start_), sink, status);
+    if (status != Status::Ok) {
+        Clear();
+        return status;
+    }
+    if (gen != generation_) return status;
+    start_ += used;
+    if (start_ == buf_.size()) {
+        buf_.clear();
+        start_ = 0;
+    } else if (start_ > 0) {
+        buf_.erase(buf_.begin(), buf_.begin() + static_cast<std::ptrdiff_t>(start_));
+        start_ = 0;
+    }
+    return status;
+}
+
+std::vector<std::uint8_t> PacketDecoder::Decompress(std::span<const std::uint8_t> src) {
+    std::vector<std::uint8_t> out;
+    std::string error;
+    if (inflater_.Inflate(src, out, maxInflate_, error) != Inflater::Result::Ok) throw std::runtime_error(error);
+    return out;
+}
+
+} // namespace GameFramework
