@@ -1,0 +1,121 @@
+// gameserver: the demo game server (see GameServer.h for what it speaks).
+#include "GameServer.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+namespace {
+
+const char kUsage[] =
+    "usage: gameserver [options]\n"
+    "  --host ADDR          address to listen on (default 127.0.0.1; ::1 for IPv6)\n"
+    "  --port N             port (default 0: any free port)\n"
+    "  --port-file FILE     write the port in use to FILE once listening\n"
+    "  --compress           compress every reply body (zlib)\n"
+    "  --chunk N            write packets N bytes per write\n"
+    "  --chunk-delay MS     wait MS milliseconds between chunks\n"
+    "  --push SERVICE:MS    push an unrequested message of SERVICE every MS milliseconds\n"
+    "  --refuse-for MS      refuse connections for the first MS milliseconds\n"
+    "  --close-after N      close a connection after N replies\n"
+    "  --max-body N         close connections whose request body exceeds N bytes\n"
+    "  --verbose            log requests to standard error\n"
+    "control services: 900001 close, 900002 push, 900003 refuse, 900004 split,\n"
+    "  900005 compress, 900006 raw (see tools/gameserver/GameServer.h)\n";
+
+volatile std::sig_atomic_t gStop = 0;
+
+void OnSignal(int) { gStop = 1; }
+
+unsigned long Number(const char* flag, const char* v) {
+    char* end = nullptr;
+    errno = 0;
+    unsigned long n = std::strtoul(v, &end, 10);
+    if (!*v || *end || errno) {
+        std::fprintf(stderr, "gameserver: %s needs a number, got \"%s\"\n", flag, v);
+        std::exit(2);
+    }
+    return n;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    gameserver::Options opt;
+    std::string portFile;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&]() -> const char* {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "gameserver: %s needs a value\n%s", a.c_str(), kUsage);
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (a == "--host") {
+            opt.host = value();
+        } else if (a == "--port") {
+            unsigned long p = Number("--port", value());
+            if (p > 65535) {
+                std::fprintf(stderr, "gameserver: --port must be at most 65535\n");
+                return 2;
+            }
+            opt.port = static_cast<std::uint16_t>(p);
+        } else if (a == "--port-file") {
+            portFile = value();
+        } else if (a == "--compress") {
+            opt.compress = true;
+        } else if (a == "--chunk") {
+            opt.chunk = Number("--chunk", value());
+        } else if (a == "--chunk-delay") {
+            opt.chunkDelay = std::chrono::milliseconds(Number("--chunk-delay", value()));
+        } else if (a == "--push") {
+            std::string v = value();
+            auto colon = v.find(':');
+            if (colon == std::string::npos) {
+                std::fprintf(stderr, "gameserver: --push wants SERVICE:MS\n");
+                return 2;
+            }
+            opt.pushService = static_cast<std::uint32_t>(Number("--push", v.substr(0, colon).c_str()));
+            opt.pushInterval = std::chrono::milliseconds(Number("--push", v.substr(colon + 1).c_str()));
+        } else if (a == "--refuse-for") {
+            opt.refuseFor = std::chrono::milliseconds(Number("--refuse-for", value()));
+        } else if (a == "--close-after") {
+            opt.closeAfter = Number("--close-after", value());
+        } else if (a == "--max-body") {
+            opt.maxBody = static_cast<std::uint32_t>(Number("--max-body", value()));
+        } else if (a == "--verbose") {
+            opt.verbose = true;
+        } else {
+            std::fprintf(stderr, "gameserver: unknown option %s\n%s", a.c_str(), kUsage);
+            return 2;
+        }
+    }
+
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    gameserver::GameServer server(opt);
+    try {
+        server.Start();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "gameserver: cannot listen on %s:%u: %s\n", opt.host.c_str(), opt.port, e.what());
+        return 1;
+    }
+    if (!portFile.empty()) {
+        std::string tmp = portFile + ".tmp";
+        std::ofstream(tmp) << server.Port() << "\n";
+        std::rename(tmp.c_str(), portFile.c_str());
+    }
+    if (opt.verbose) std::fprintf(stderr, "gameserver: listening on %s port %u\n", opt.host.c_str(), server.Port());
+    sigset_t none;
+    sigemptyset(&none);
+    while (!gStop) sigsuspend(&none);
+    server.Stop();
+    return 0;
+}
