@@ -1,0 +1,98 @@
+#include "config/WriteXmlFile.h"
+
+#include "config/ArgumentError.h"
+#include "config/ReadXmlFile.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+
+namespace shell {
+
+namespace {
+
+bool isNonElementName(const std::string& key) { return !key.empty() && key[0] == '#'; }
+
+} // namespace
+
+WriteXmlFile::WriteXmlFile(const std::string& filePath) : WriteXmlFile(filePath, XmlCryptography()) {}
+
+WriteXmlFile::WriteXmlFile(const std::string& filePath, XmlCryptography crypto)
+    : xmlCryptography(std::move(crypto)), mFilePath(filePath) {
+    std::error_code ec;
+    if (!filePath.empty() && std::filesystem::is_regular_file(filePath, ec)) {
+        xmlDocument = XmlDocument::ParseFile(filePath);
+        rootNode = xmlDocument.Root();
+        nodeAttributeList = ReadAllNode();
+    }
+}
+
+void WriteXmlFile::XmlIsNamingConventions(const std::string& paramValue) {
+    if (paramValue.empty()) throw ArgumentError::Null("paramValue");
+    if (paramValue.find(' ') != std::string::npos) throw ArgumentError("paramValue", "paramValue有空格");
+}
+
+void WriteXmlFile::WriteXmlAttribute(const NodeAttribute& nodeAttribute) {
+    XmlIsNamingConventions(nodeAttribute.nodeKey);
+    auto it = std::find_if(nodeAttributeList.begin(), nodeAttributeList.end(),
+                           [&](const NodeAttribute& n) { return n.nodeKey == nodeAttribute.nodeKey; });
+    if (it != nodeAttributeList.end()) *it = nodeAttribute;
+    else nodeAttributeList.push_back(nodeAttribute);
+}
+
+void WriteXmlFile::RemoveChild(const std::string& nodeName) {
+    auto it = std::find_if(nodeAttributeList.begin(), nodeAttributeList.end(),
+                           [&](const NodeAttribute& n) { return n.nodeKey == nodeName; });
+    if (it != nodeAttributeList.end()) nodeAttributeList.erase(it);
+}
+
+void WriteXmlFile::RemoveChild(const std::string& nodeName, const std::string& elementName) {
+    for (auto& n : nodeAttributeList)
+        if (n.nodeKey == nodeName) n.RemoveChild(elementName);
+}
+
+void WriteXmlFile::CreateXmlDeclaration() {
+    xmlDocument = XmlDocument::New();
+    rootNode = xmlNewDocNode(xmlDocument.get(), nullptr, BAD_CAST "root", nullptr);
+    xmlDocSetRootElement(xmlDocument.get(), rootNode);
+}
+
+void WriteXmlFile::Save() {
+    if (mFilePath.empty()) throw ArgumentError("mFilePath", "路径名为空");
+    CreateXmlDeclaration();
+    auto checkName = [](const std::string& name) {
+        if (!XmlDocument::IsValidName(name)) throw XmlError("'" + name + "' is not a valid XML element name");
+    };
+    for (const auto& node : nodeAttributeList) {
+        // Comments and text read from the file under the document element
+        // keep no content of their own; they are not settings.
+        if (isNonElementName(node.nodeKey)) continue;
+        checkName(node.nodeKey);
+        xmlNodePtr element = xmlNewChild(rootNode, nullptr, BAD_CAST node.nodeKey.c_str(), nullptr);
+        if (!node.elementValue) throw std::runtime_error("nodeValue 值为空");
+        for (const auto& entry : *node.elementValue) {
+            const std::string value = entry.ElementValue();
+            const xmlChar* text = BAD_CAST value.c_str();
+            // Comments and text inside a node go back as what they were.
+            if (entry.elementKey == "#comment") xmlAddChild(element, xmlNewDocComment(xmlDocument.get(), text));
+            else if (entry.elementKey == "#text") xmlAddChild(element, xmlNewDocText(xmlDocument.get(), text));
+            else if (entry.elementKey == "#cdata-section")
+                xmlAddChild(element, xmlNewCDataBlock(xmlDocument.get(), text, static_cast<int>(value.size())));
+            else {
+                checkName(entry.elementKey);
+                // xmlNewTextChild escapes the value: it is text, never markup.
+                xmlNewTextChild(element, nullptr, BAD_CAST entry.elementKey.c_str(), text);
+            }
+        }
+    }
+    xmlDocument.Save(mFilePath);
+}
+
+std::vector<NodeAttribute> WriteXmlFile::ReadAllNode() const { return ReadXmlFile::NodesOf(xmlDocument); }
+
+void WriteXmlFile::Encrypt() {
+    xmlCryptography.Encrypt(xmlDocument.get(), "root");
+    rootNode = xmlDocument.Root();
+}
+
+} // namespace shell
