@@ -23,6 +23,9 @@ Inflater::~Inflater() {
 Inflater::Result Inflater::Inflate(std::span<const std::uint8_t> in, std::vector<std::uint8_t>& out,
                                    std::size_t maxOutput, std::string& error) {
     inflateReset(zs_);
+    // A failed body can leave input behind; never carry it (or its pointer) over.
+    zs_->next_in = nullptr;
+    zs_->avail_in = 0;
     out.clear();
     // Start from a guess bounded by the limit; grow geometrically, never past limit + 1
     // (the extra byte tells "exactly at the limit" from "over it").

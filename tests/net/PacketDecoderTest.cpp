@@ -180,3 +180,14 @@ TEST_F(Decoder, SinkMayClearTheDecoderMidArrival) {
     EXPECT_EQ(sink.got.size(), 1u);
     EXPECT_EQ(dec.CachedSize(), 0u);
 }
+
+// A body that fails with input left unread must not leak that input into the next body.
+TEST_F(Decoder, FailedInflateLeavesNoInputForTheNextBody) {
+    Bytes badHeader = RawPacket(8, 1, 1, 1, {0x78, 0x9c, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff});
+    Bytes good = Packet(2, 2, Text("after the bad one"), 1);
+    Feed(badHeader);
+    Feed(good);
+    ASSERT_EQ(rec.got.size(), 2u);
+    EXPECT_TRUE(rec.got[0].bad);
+    EXPECT_EQ(rec.got[1].body, Text("after the bad one"));
+}
