@@ -1,0 +1,37 @@
+# Every outside library the shell links, found once here.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(GTest REQUIRED)
+find_package(benchmark REQUIRED)
+find_package(tomlplusplus REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(OpenSSL REQUIRED)
+find_package(CURL REQUIRED)
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+pkg_check_modules(LIBXML2 REQUIRED IMPORTED_TARGET libxml-2.0)
+pkg_check_modules(XMLSEC REQUIRED IMPORTED_TARGET xmlsec1-openssl)
+
+# The script host: LuaJIT by default, PUC Lua 5.1 on request.
+if(VANDRA_LUA STREQUAL "luajit")
+  pkg_check_modules(LUA REQUIRED IMPORTED_TARGET luajit)
+  set(VANDRA_LUA_DEFINE VANDRA_LUAJIT=1)
+elseif(VANDRA_LUA STREQUAL "puc")
+  pkg_check_modules(LUA REQUIRED IMPORTED_TARGET lua5.1)
+  set(VANDRA_LUA_DEFINE VANDRA_PUC_LUA=1)
+else()
+  message(FATAL_ERROR "VANDRA_LUA must be luajit or puc")
+endif()
+
+# Lua C modules from Debian, built against the Lua 5.1 C API that both hosts speak.
+# LuaJIT has its own built-in `bit`; PUC Lua takes LuaBitOp.
+set(VANDRA_LUA_MODULES)
+set(lua_modules cjson lpeg socket)
+if(VANDRA_LUA STREQUAL "puc")
+  list(APPEND lua_modules bitop)
+  list(APPEND VANDRA_LUA_DEFINE VANDRA_BITOP_MODULE=1)
+endif()
+foreach(mod ${lua_modules})
+  find_library(LUAMOD_${mod} NAMES liblua5.1-${mod}.a REQUIRED)
+  list(APPEND VANDRA_LUA_MODULES ${LUAMOD_${mod}})
+endforeach()

@@ -1,0 +1,3 @@
+-- Demo modules that logic/game.lua runs after start-up, in order (one line each).
+return {
+}

@@ -1,0 +1,43 @@
+#include "app/Shell.h"
+
+#include <chrono>
+#include <thread>
+
+#include "app/StartUpTrigger.h"
+#include "core/Game.h"
+
+namespace app {
+
+void Shell::BuildStartScene() {
+    engine::SceneObject& root = runtime_.CreateObject("GameManager");
+    root.AddComponent<shell::Game>();
+    root.AddComponent<StartUpTrigger>();
+}
+
+long long Shell::Run(const RunOptions& options, const std::atomic<bool>* stop) {
+    using Clock = std::chrono::steady_clock;
+    const double frameTime = 1.0 / std::max(1, options.framesPerSecond);
+    long long frames = 0;
+    auto last = Clock::now();
+    auto next = last;
+    while (true) {
+        if (stop && stop->load()) break;
+        if (runtime_.QuitRequested()) break;
+        if (options.frames >= 0 && frames >= options.frames) break;
+        if (options.seconds >= 0 && runtime_.GetTime().unscaledTime >= options.seconds - 1e-9) break;
+        double dt = frameTime;
+        if (!options.fast) {
+            next += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(frameTime));
+            std::this_thread::sleep_until(next);
+            auto now = Clock::now();
+            dt = std::chrono::duration<double>(now - last).count();
+            last = now;
+            if (now - next > std::chrono::milliseconds(250)) next = now;  // do not race to catch up
+        }
+        runtime_.Tick(dt);
+        ++frames;
+    }
+    return frames;
+}
+
+}  // namespace app

@@ -1,0 +1,32 @@
+#pragma once
+// The shell process: settings, the start scene, and the frame loop.
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "engine/Runtime.h"
+
+namespace app {
+
+struct RunOptions {
+    std::vector<std::string> settingsFiles;
+    long long frames = -1;   // stop after this many frames (headless runs)
+    double seconds = -1;     // stop after this much game time
+    bool fast = false;       // frames back to back on simulated time
+    int framesPerSecond = 60;
+};
+
+class Shell {
+public:
+    explicit Shell(engine::Runtime& runtime) : runtime_(runtime) {}
+
+    // The start scene: the object "GameManager" carrying the entry component.
+    void BuildStartScene();
+    // Runs frames until a bound, the scripts or `stop` end the run. Returns the frames run.
+    long long Run(const RunOptions& options, const std::atomic<bool>* stop);
+
+private:
+    engine::Runtime& runtime_;
+};
+
+}  // namespace app

@@ -1,0 +1,6 @@
+#pragma once
+
+namespace app {
+// Registers every subsystem's component kinds and script bindings. Idempotent.
+void InstallSubsystems();
+}

@@ -1,0 +1,13 @@
+#pragma once
+// The shell's facade: the framework facade with "StartUp" handled by StartUpCommand from the
+// moment it is made.
+#include "framework/Facade.h"
+
+namespace shell {
+
+class AppFacade {
+public:
+    static framework::Facade& Instance();
+};
+
+}  // namespace shell

@@ -1,0 +1,27 @@
+#pragma once
+// One registration on the event bus: the owner tag and the listener.
+#include <cstdint>
+
+#include "core/GameEventCallBack.h"
+
+namespace shell {
+
+class EUnit {
+public:
+    // The owner's identity (its address): stable while it lives, distinct among live owners,
+    // never 0. 0 means "no owner".
+    std::uintptr_t hashcode = 0;
+    GameEventCallBack callback;
+
+    void Set(std::uintptr_t hc, GameEventCallBack cb) {
+        hashcode = hc;
+        callback = std::move(cb);
+    }
+    void Reset() {
+        hashcode = 0;
+        callback = {};
+    }
+    void Dispose() { Reset(); }
+};
+
+}  // namespace shell

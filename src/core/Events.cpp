@@ -1,0 +1,136 @@
+#include "core/Events.h"
+
+#include <algorithm>
+
+namespace shell {
+
+Events* Events::msInst = nullptr;
+
+Events::~Events() {
+    if (msInst == this) msInst = nullptr;
+}
+
+void Events::Awake() {
+    msInst = this;
+    unitPool_.clear();
+    listPool_.clear();
+    for (int i = 0; i < kInitialLists; ++i) {
+        lists_.push_back(std::make_unique<EUnitList>());
+        listPool_.push_back(lists_.back().get());
+    }
+    listeners_.clear();
+}
+
+void Events::OnDestroy() {
+    if (msInst == this) msInst = nullptr;
+}
+
+EUnit* Events::BorrowEUnit() {
+    if (unitPool_.empty()) {
+        units_.push_back(std::make_unique<EUnit>());
+        return units_.back().get();
+    }
+    EUnit* u = unitPool_.front();
+    unitPool_.pop_front();
+    return u;
+}
+
+void Events::ReturnEUnit(EUnit* unit) {
+    if (!unit) return;
+    unit->Reset();
+    unitPool_.push_back(unit);
+}
+
+EUnitList* Events::BorrowList() {
+    if (listPool_.empty()) {
+        lists_.push_back(std::make_unique<EUnitList>());
+        return lists_.back().get();
+    }
+    EUnitList* l = listPool_.front();
+    listPool_.pop_front();
+    return l;
+}
+
+void Events::ReturnList(EUnitList* list) {
+    if (!list) return;
+    for (EUnit* u : *list) ReturnEUnit(u);
+    list->clear();
+    listPool_.push_back(list);
+}
+
+void Events::AddEventListener(std::string_view evt, const GameEventCallBack& callback) {
+    AddEventListener(evt, callback, nullptr);
+}
+
+void Events::AddEventListener(std::string_view evt, const GameEventCallBack& callback, const void* owner) {
+    auto it = listeners_.find(evt);
+    if (it == listeners_.end()) it = listeners_.emplace(std::string(evt), BorrowList()).first;
+    EUnitList& list = *it->second;
+    for (EUnit* u : list)
+        if (u->callback == callback) return;  // the first registration and its owner stay
+    EUnit* unit = BorrowEUnit();
+    unit->Set(owner ? OwnerHash(owner) : 0, callback);
+    list.push_back(unit);
+}
+
+void Events::RemoveEventListener(std::string_view evt, const GameEventCallBack& callback) {
+    auto it = listeners_.find(evt);
+    if (it == listeners_.end()) return;
+    EUnitList* list = it->second;
+    for (size_t i = 0; i < list->size(); ++i) {
+        if ((*list)[i]->callback == callback) {
+            EUnit* u = (*list)[i];
+            list->erase(list->begin() + static_cast<std::ptrdiff_t>(i));
+            ReturnEUnit(u);
+            break;
+        }
+    }
+    if (list->empty()) {
+        listeners_.erase(it);
+        ReturnList(list);
+    }
+}
+
+void Events::RemoveEventListener(const void* owner) {
+    if (!owner) return;
+    std::uintptr_t tag = OwnerHash(owner);
+    bool restart = true;
+    while (restart) {
+        restart = false;
+        for (auto it = listeners_.begin(); it != listeners_.end(); ++it) {
+            EUnitList* list = it->second;
+            for (size_t i = 0; i < list->size();) {
+                if ((*list)[i]->hashcode == tag) {
+                    EUnit* u = (*list)[i];
+                    list->erase(list->begin() + static_cast<std::ptrdiff_t>(i));
+                    ReturnEUnit(u);
+                } else {
+                    ++i;
+                }
+            }
+            if (list->empty()) {
+                listeners_.erase(it);
+                ReturnList(list);
+                restart = true;  // the map changed under the walk
+                break;
+            }
+        }
+    }
+}
+
+void Events::DispatchEvent(std::string_view evt, const std::any& param) {
+    auto it = listeners_.find(evt);
+    if (it == listeners_.end()) return;
+    EUnitList* list = it->second;  // lists are never freed while the bus lives
+    size_t n = list->size();
+    for (size_t k = n; k-- > 0;) {
+        // Listeners may remove others during the walk: an index past the end is skipped.
+        if (k >= list->size()) continue;
+        EUnit* unit = (*list)[k];
+        if (!unit->callback) continue;
+        GameEventCallBack cb = unit->callback;  // the unit may be reset by its own listener
+        cb(param);
+    }
+}
+
+}  // namespace shell

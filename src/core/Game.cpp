@@ -1,0 +1,82 @@
+#include "core/Game.h"
+
+#include "core/ComponentKinds.h"
+#include "core/Events.h"
+#include "core/GlobalController.h"
+#include "core/LuaCall.h"
+#include "engine/Log.h"
+#include "engine/Runtime.h"
+#include "engine/SceneObject.h"
+#include "ui/GRoot.h"
+#include "ui/UIContentScaler.h"
+
+namespace shell {
+
+Game* Game::mInst = nullptr;
+int Game::exitRequests = 0;
+
+const char* const Game::kCreationOrder[] = {
+    "Events",              // first: the others register listeners with it
+    "NetManager",          //
+    "TimeManager",         //
+    "AudioManager",        //
+    "VersionController",   //
+    "PackageManager",      //
+    "QuickSDKManager",     //
+    "QuickSDKCallback",    //
+    "DownloadController",  //
+    "GlobalController",    //
+    "IconManager",         //
+    "LoadingView",         // its first frame starts the consent dialog or the version check
+    "MyLoaderExtension",   //
+};
+const int Game::kCreationOrderCount = sizeof(kCreationOrder) / sizeof(kCreationOrder[0]);
+
+void Game::SetContentScaleFactor(int width, int height) {
+    ui::UIContentScaler::SetContentScaleFactor(kDesignWidth, kDesignHeight, ui::ScreenMatchMode::MatchWidthOrHeight);
+    engine::Vector3& scale = ui::GRoot::inst().scale;
+    float ratio = static_cast<float>(width) / static_cast<float>(height);
+    if (ratio < 0.75f) return;
+    scale.x = ratio * (scale.x / 0.5622189f);
+}
+
+void Game::Awake() {
+    mInst = this;
+    const engine::Screen& screen = runtime().GetScreen();
+    SetContentScaleFactor(screen.width, screen.height);
+    for (const char* name : kCreationOrder) {
+        if (std::string_view(name) == "Events") {
+            gameObject().AddComponent<Events>();
+        } else if (std::string_view(name) == "GlobalController") {
+            gameObject().AddComponent<GlobalController>();
+        } else if (const ComponentKinds::Kind* kind = ComponentKinds::Find(name)) {
+            kind->add(gameObject());
+        }
+    }
+}
+
+void Game::Update() {
+    if (runtime().GetInput().GetKeyDown(engine::KeyCode::Escape)) {
+        ++exitRequests;
+        if (auto& handler = ExitHandler())
+            handler();
+        else
+            engine::Log::Info("Escape: exit requested, no SDK bridge to ask");
+    }
+}
+
+void Game::OnApplicationPause(bool paused) { LuaCall::CallFunction("Game.OnApplicationPause", paused); }
+void Game::OnApplicationFocus(bool focused) { LuaCall::CallFunction("Game.OnApplicationFocus", focused); }
+
+void Game::OnDestroy() {
+    if (mInst == this) mInst = nullptr;
+}
+
+std::function<void()>& Game::ExitHandler() {
+    static std::function<void()> handler;
+    return handler;
+}
+
+void Game::SetExitGameHandler(std::function<void()> handler) { ExitHandler() = std::move(handler); }
+
+}  // namespace shell

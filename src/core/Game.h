@@ -1,0 +1,37 @@
+#pragma once
+// The entry component: fixes the UI scale and adds the shell's managers in their fixed order,
+// then forwards pause, focus and the Escape key.
+#include <functional>
+
+#include "engine/Component.h"
+
+namespace shell {
+
+class Game : public engine::Component {
+public:
+    static Game* mInst;
+    static constexpr int kDesignWidth = 750;
+    static constexpr int kDesignHeight = 1334;
+
+    // The shell managers, in creation order.
+    static const char* const kCreationOrder[];
+    static const int kCreationOrderCount;
+
+    void Awake() override;
+    void Update() override;
+    void OnApplicationPause(bool paused) override;
+    void OnApplicationFocus(bool focused) override;
+    void OnDestroy() override;
+
+    static void SetContentScaleFactor(int width, int height);
+
+    // The channel SDK's exit operation, called when Escape goes down. Until an SDK bridge sets
+    // it, the request is only logged.
+    static void SetExitGameHandler(std::function<void()> handler);
+    static int exitRequests;  // counted for diagnostics
+
+private:
+    static std::function<void()>& ExitHandler();
+};
+
+}  // namespace shell

@@ -1,0 +1,26 @@
+#pragma once
+// The last framework manager: starts the script layer and hands control to "logic/game".
+#include <memory>
+#include <string>
+
+#include "engine/Component.h"
+#include "script/ScriptSource.h"
+
+namespace shell {
+
+class GameManager : public engine::Component {
+public:
+    static GameManager* mInst;
+    static bool initialize;  // true once the scripts started and Game.OnInitOK returned
+
+    void Awake() override;
+    void OnDestroy() override;
+
+    // The shell's data folder: persistent folder + "/Vandra/" on phones; elsewhere the
+    // "device.data_folder" setting (by default the app data folder + "/Vandra/").
+    static std::string DataFolder();
+    // Where the scripts are read from.
+    static std::unique_ptr<script::ScriptSource> MakeScriptSource();
+};
+
+}  // namespace shell

@@ -1,0 +1,5 @@
+#include "core/GlobalController.h"
+
+namespace shell {
+GlobalController* GlobalController::mInst = nullptr;
+}

@@ -1,0 +1,5 @@
+#include "core/VersionFacts.h"
+
+namespace shell {
+VersionFacts* VersionFacts::live = nullptr;
+}

@@ -1,0 +1,72 @@
+#pragma once
+// A behaviour attached to a scene object. The runtime calls the lifecycle hooks in its
+// fixed frame order; `Awake` runs inside SceneObject::AddComponent.
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "engine/Task.h"
+
+namespace engine {
+
+class Runtime;
+class SceneObject;
+
+using TaskId = uint64_t;
+
+class Component : public std::enable_shared_from_this<Component> {
+public:
+    Component() = default;
+    Component(const Component&) = delete;
+    Component& operator=(const Component&) = delete;
+    virtual ~Component();
+
+    SceneObject& gameObject() const { return *object_; }
+    Runtime& runtime() const { return *runtime_; }
+
+    bool enabled() const { return enabled_; }
+    void SetEnabled(bool value);
+    bool isActiveAndEnabled() const;
+    bool destroyed() const { return destroyed_; }
+
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void Update() {}
+    virtual void FixedUpdate() {}
+    virtual void LateUpdate() {}
+    virtual void OnGUI() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+    virtual void OnApplicationPause(bool paused) {}
+    virtual void OnApplicationFocus(bool focused) {}
+    virtual void OnApplicationQuit() {}
+
+    // Stepwise tasks, stopped when this component goes.
+    TaskId StartCoroutine(Task task);
+    void StopCoroutine(TaskId id);
+    void StopAllCoroutines();
+
+    // Delayed calls by name (game time). They fire even while the object is inactive.
+    void RegisterInvoke(const std::string& name, std::function<void()> step);
+    void Invoke(const std::string& name, double delay);
+    void InvokeRepeating(const std::string& name, double delay, double rate);
+    void CancelInvoke(const std::string& name);
+    void CancelInvoke();
+    bool IsInvoking(const std::string& name) const;
+
+private:
+    friend class SceneObject;
+    friend class Runtime;
+    SceneObject* object_ = nullptr;
+    Runtime* runtime_ = nullptr;
+    bool enabled_ = true;
+    bool started_ = false;
+    bool destroyed_ = false;
+    bool destroyQueued_ = false;
+    bool enableNotified_ = false;  // OnEnable ran and OnDisable has not
+    std::unordered_map<std::string, std::function<void()>> invokables_;
+};
+
+}  // namespace engine

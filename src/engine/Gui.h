@@ -1,0 +1,33 @@
+#pragma once
+// The immediate-mode GUI pass: components draw in OnGUI; the draw list of the last pass stays
+// readable until the next one begins.
+#include <string>
+#include <vector>
+
+#include "engine/Math.h"
+
+namespace engine {
+
+struct GuiItem {
+    std::string kind;  // "label", "box"
+    Rect rect;
+    std::string text;
+    int fontSize = 0;
+    Color color;
+};
+
+class Gui {
+public:
+    void Label(const Rect& rect, std::string text, int fontSize = 0, Color color = {}) {
+        items_.push_back({"label", rect, std::move(text), fontSize, color});
+    }
+    void Box(const Rect& rect, Color color = {}) { items_.push_back({"box", rect, {}, 0, color}); }
+
+    const std::vector<GuiItem>& DrawList() const { return items_; }
+    void BeginFrame() { items_.clear(); }
+
+private:
+    std::vector<GuiItem> items_;
+};
+
+}  // namespace engine

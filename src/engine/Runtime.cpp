@@ -1,0 +1,440 @@
+#include "engine/Runtime.h"
+
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "engine/Log.h"
+
+namespace engine {
+namespace {
+Runtime* g_current = nullptr;
+}
+
+Runtime::Runtime() : wallClock_(std::make_shared<SystemWallClock>()) {
+    previous_ = g_current;
+    g_current = this;
+}
+
+Runtime::~Runtime() {
+    // Tear the scene down (OnDisable/OnDestroy) without quit notifications.
+    shutDown_ = true;
+    auto roots = roots_;
+    for (auto& o : roots) DestroyObjectNow(*o);
+    roots_.clear();
+    components_.clear();
+    for (auto& t : tasks_)
+        if (t.root) t.root.destroy();
+    tasks_.clear();
+    singletons_.clear();
+    if (g_current == this) g_current = previous_;
+}
+
+Runtime* Runtime::Current() { return g_current; }
+
+std::string Runtime::KindName(const Component& c) {
+    int status = 0;
+    const char* mangled = typeid(c).name();
+    char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string name = status == 0 && demangled ? demangled : mangled;
+    std::free(demangled);
+    return name;
+}
+
+void Runtime::ReportHookFailure(Component& c, const char* hook, const char* what) {
+    std::string where = c.object_ ? " on '" + c.object_->name() + "'" : "";
+    Log::Error(std::string(hook) + " of " + KindName(c) + where + " failed: " + what);
+}
+
+// ---------------------------------------------------------------- frame
+
+void Runtime::Tick(double seconds) {
+    if (time_.captureFramerate > 0) seconds = 1.0 / time_.captureFramerate;
+    if (seconds < 0) seconds = 0;
+    time_.frameCount++;
+    time_.unscaledDeltaTime = seconds;
+    time_.deltaTime = seconds * time_.timeScale;
+    time_.unscaledTime += seconds;
+    time_.time += time_.deltaTime;
+    time_.realtimeSinceStartup += seconds;
+    input_.BeginFrame();
+
+    RunFixedSteps();
+
+    {  // Start, for components that have not started yet
+        size_t n = components_.size();
+        for (size_t i = 0; i < n; ++i) {
+            auto c = components_[i];
+            if (c->started_ || !c->isActiveAndEnabled()) continue;
+            c->started_ = true;
+            Guard(*c, "Start", [&] { c->Start(); });
+        }
+    }
+    ForEachLive([](Component& c) { c.Update(); }, true);
+
+    {
+        size_t n = pollers_.size();
+        for (size_t i = 0; i < n && i < pollers_.size(); ++i) {
+            auto poll = pollers_[i].second;
+            if (!poll) continue;
+            try {
+                poll();
+            } catch (const std::exception& e) {
+                Log::Error(std::string("frame poller failed: ") + e.what());
+            }
+        }
+        std::erase_if(pollers_, [](auto& p) { return !p.second; });
+    }
+    ResumeTasks(false);
+    FireInvokes();
+    ForEachLive([](Component& c) { c.LateUpdate(); }, true);
+    gui_.BeginFrame();
+    ForEachLive([](Component& c) { c.OnGUI(); }, true);
+    ResumeTasks(true);
+    RunDestructions();
+}
+
+void Runtime::RunFixedSteps() {
+    double frameDelta = time_.deltaTime;
+    int steps = 0;
+    while (time_.fixedTime + time_.fixedDeltaTime <= time_.time + 1e-9) {
+        if (++steps > time_.maxFixedStepsPerFrame) {
+            time_.fixedTime = time_.time;  // drop the backlog after a stall
+            break;
+        }
+        time_.fixedTime += time_.fixedDeltaTime;
+        time_.inFixedTimeStep = true;
+        time_.deltaTime = time_.fixedDeltaTime;
+        ForEachLive([](Component& c) { c.FixedUpdate(); }, false);
+        time_.inFixedTimeStep = false;
+        time_.deltaTime = frameDelta;
+    }
+}
+
+void Runtime::ForEachLive(void (*step)(Component&), bool needsStart) {
+    static const char* kHook = "frame step";
+    size_t n = components_.size();
+    for (size_t i = 0; i < n; ++i) {
+        auto c = components_[i];
+        if (!c->isActiveAndEnabled() || (needsStart && !c->started_)) continue;
+        Guard(*c, kHook, [&] { step(*c); });
+    }
+}
+
+// ---------------------------------------------------------------- scene
+
+void Runtime::Register(const std::shared_ptr<Component>& c) { components_.push_back(c); }
+
+SceneObject& Runtime::CreateObject(std::string name, SceneObject* parent) {
+    auto o = std::make_shared<SceneObject>(*this, std::move(name));
+    o->parent_ = parent;
+    (parent ? parent->children_ : roots_).push_back(o);
+    return *o;
+}
+
+namespace {
+template <class Pred>
+SceneObject* FindIn(const std::vector<std::shared_ptr<SceneObject>>& list, Pred& pred) {
+    for (auto& o : list) {
+        if (o->destroyed() || !o->activeSelf()) continue;
+        if (pred(*o)) return o.get();
+        if (auto* found = FindIn(o->children(), pred)) return found;
+    }
+    return nullptr;
+}
+}  // namespace
+
+SceneObject* Runtime::Find(std::string_view name) const {
+    auto pred = [&](SceneObject& o) { return o.name() == name; };
+    return FindIn(roots_, pred);
+}
+
+SceneObject* Runtime::FindWithTag(std::string_view tag) const {
+    auto pred = [&](SceneObject& o) { return o.tag == tag; };
+    return FindIn(roots_, pred);
+}
+
+std::vector<SceneObject*> Runtime::FindAllWithTag(std::string_view tag) const {
+    std::vector<SceneObject*> out;
+    auto pred = [&](SceneObject& o) {
+        if (o.tag == tag) out.push_back(&o);
+        return false;
+    };
+    FindIn(roots_, pred);
+    return out;
+}
+
+void Runtime::Destroy(SceneObject& object) {
+    if (object.destroyQueued_) return;
+    object.destroyQueued_ = true;
+    objectDestroyQueue_.push_back(object.weak_from_this());
+}
+
+void Runtime::Destroy(Component& component) {
+    if (component.destroyQueued_) return;
+    component.destroyQueued_ = true;
+    destroyQueue_.push_back(component.weak_from_this());
+}
+
+void Runtime::DestroyImmediate(SceneObject& object) { DestroyObjectNow(object); }
+void Runtime::DestroyImmediate(Component& component) { DestroyNow(component); }
+
+void Runtime::DestroyNow(Component& c) {
+    if (c.destroyed_) return;
+    auto keep = c.shared_from_this();
+    c.destroyQueued_ = true;
+    if (c.enableNotified_) {
+        c.enableNotified_ = false;
+        Guard(c, "OnDisable", [&] { c.OnDisable(); });
+    }
+    Guard(c, "OnDestroy", [&] { c.OnDestroy(); });
+    c.destroyed_ = true;
+    StopTasksOf(&c);
+    CancelInvokes(&c, nullptr);
+    if (c.object_) std::erase(c.object_->components_, keep);
+    componentsDirty_ = true;
+}
+
+void Runtime::DestroyObjectNow(SceneObject& o) {
+    if (o.destroyed_) return;
+    auto keep = o.shared_from_this();
+    o.destroyQueued_ = true;
+    auto comps = o.components_;
+    for (auto& c : comps) DestroyNow(*c);
+    auto kids = o.children_;
+    for (auto& k : kids) DestroyObjectNow(*k);
+    auto& list = o.parent_ ? o.parent_->children_ : roots_;
+    std::erase(list, keep);
+    o.destroyed_ = true;
+}
+
+void Runtime::RunDestructions() {
+    while (!destroyQueue_.empty() || !objectDestroyQueue_.empty()) {
+        auto comps = std::move(destroyQueue_);
+        destroyQueue_.clear();
+        for (auto& w : comps)
+            if (auto c = w.lock()) DestroyNow(*c);
+        auto objs = std::move(objectDestroyQueue_);
+        objectDestroyQueue_.clear();
+        for (auto& w : objs)
+            if (auto o = w.lock()) DestroyObjectNow(*o);
+    }
+    if (componentsDirty_) {
+        std::erase_if(components_, [](auto& c) { return c->destroyed_; });
+        componentsDirty_ = false;
+    }
+    CompactTasks();
+}
+
+void Runtime::ForAll(const char* hook, const std::function<void(Component&)>& fn) {
+    auto comps = components_;
+    for (auto& c : comps)
+        if (!c->destroyed_) Guard(*c, hook, [&] { fn(*c); });
+}
+
+void Runtime::NotifyPause(bool paused) {
+    application_.isPaused = paused;
+    ForAll("OnApplicationPause", [paused](Component& c) { c.OnApplicationPause(paused); });
+}
+
+void Runtime::NotifyFocus(bool focused) {
+    application_.isFocused = focused;
+    ForAll("OnApplicationFocus", [focused](Component& c) { c.OnApplicationFocus(focused); });
+}
+
+void Runtime::Shutdown() {
+    if (shutDown_) return;
+    ForAll("OnApplicationQuit", [](Component& c) { c.OnApplicationQuit(); });
+    shutDown_ = true;
+    auto roots = roots_;
+    for (auto& o : roots) DestroyObjectNow(*o);
+    RunDestructions();
+}
+
+// ---------------------------------------------------------------- services
+
+Prefs& Runtime::GetPrefs() {
+    if (!prefs_) {
+        const auto& dir = platform_.persistentDataPath;
+        prefs_ = std::make_unique<Prefs>(dir.empty() ? "" : dir + "/prefs.sqlite");
+    }
+    return *prefs_;
+}
+
+KeyStore& Runtime::GetKeyStore() {
+    if (!keyStore_) {
+        const auto& dir = platform_.persistentDataPath;
+        keyStore_ = std::make_unique<KeyStore>(dir.empty() ? "" : dir + "/keystore");
+    }
+    return *keyStore_;
+}
+
+int Runtime::AddPoller(std::function<void()> poll) {
+    int id = nextPollerId_++;
+    pollers_.emplace_back(id, std::move(poll));
+    return id;
+}
+
+void Runtime::RemovePoller(int id) {
+    for (auto& p : pollers_)
+        if (p.first == id) p.second = nullptr;  // compacted after the poll pass
+}
+
+// ---------------------------------------------------------------- tasks
+
+namespace {
+Task::Handle Leaf(Task::Handle h) {
+    while (h.promise().wait == WaitKind::Child && h.promise().child) h = h.promise().child;
+    return h;
+}
+
+void LogTaskError(const std::exception_ptr& error, Component* owner) {
+    std::string what = "unknown error";
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        what = e.what();
+    } catch (...) {
+    }
+    if (owner)
+        Runtime::ReportHookFailure(*owner, "task", what.c_str());
+    else
+        Log::Error("task failed: " + what);
+}
+}  // namespace
+
+TaskId Runtime::StartTask(Component* owner, Task task) {
+    if (!task.Valid() || (owner && owner->destroyed_)) return 0;
+    TaskId id = nextTaskId_++;
+    Task::Handle root = task.Release();
+    root.promise().runtime = this;
+    root.promise().frame = time_.frameCount;
+    tasks_.push_back({id, owner, root});
+    size_t index = tasks_.size() - 1;
+    bool outer = !walkingTasks_;
+    walkingTasks_ = true;
+    root.resume();  // runs up to its first wait, like the engine does
+    if (root.done()) {
+        if (root.promise().error) LogTaskError(root.promise().error, owner);
+        tasks_[index].stopped = true;
+    }
+    if (outer) {
+        walkingTasks_ = false;
+        CompactTasks();
+    }
+    return id;
+}
+
+void Runtime::StopTask(TaskId id) {
+    for (auto& t : tasks_)
+        if (t.id == id) t.stopped = true;
+    if (!walkingTasks_) CompactTasks();
+}
+
+void Runtime::StopTasksOf(const Component* owner) {
+    for (auto& t : tasks_)
+        if (t.owner == owner) t.stopped = true;
+    if (!walkingTasks_) CompactTasks();
+}
+
+size_t Runtime::TaskCount() const {
+    return std::count_if(tasks_.begin(), tasks_.end(), [](auto& t) { return !t.stopped; });
+}
+
+void Runtime::ResumeTasks(bool endOfFrame) {
+    bool outer = !walkingTasks_;
+    walkingTasks_ = true;
+    size_t n = tasks_.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (tasks_[i].stopped) continue;
+        Task::Handle root = tasks_[i].root;
+        Task::Handle leaf = Leaf(root);
+        auto& p = leaf.promise();
+        bool ready = false;
+        if (endOfFrame) {
+            ready = p.wait == WaitKind::EndOfFrame;
+        } else if (p.wait != WaitKind::EndOfFrame && p.frame < time_.frameCount) {
+            switch (p.wait) {
+                case WaitKind::None:
+                case WaitKind::NextFrame: ready = true; break;
+                case WaitKind::GameTime: ready = time_.time >= p.until; break;
+                case WaitKind::Realtime: ready = time_.realtimeSinceStartup >= p.until; break;
+                case WaitKind::Until:
+                    try {
+                        ready = !p.pred || p.pred();
+                    } catch (...) {
+                        ready = true;
+                    }
+                    break;
+                default: break;
+            }
+        }
+        if (!ready) continue;
+        p.wait = WaitKind::None;
+        p.pred = nullptr;
+        leaf.resume();
+        if (tasks_[i].stopped) continue;
+        if (root.done()) {
+            if (root.promise().error) LogTaskError(root.promise().error, tasks_[i].owner);
+            tasks_[i].stopped = true;
+        }
+    }
+    if (outer) {
+        walkingTasks_ = false;
+        CompactTasks();
+    }
+}
+
+void Runtime::CompactTasks() {
+    if (walkingTasks_) return;
+    // Destroying a frame may stop further tasks (destructors): loop until stable.
+    for (;;) {
+        auto it = std::find_if(tasks_.begin(), tasks_.end(), [](auto& t) { return t.stopped; });
+        if (it == tasks_.end()) break;
+        Task::Handle h = it->root;
+        tasks_.erase(it);
+        if (h) h.destroy();
+    }
+}
+
+// ---------------------------------------------------------------- delayed calls
+
+void Runtime::ScheduleInvoke(Component* owner, const std::string& name, double delay, double rate) {
+    if (!owner || owner->destroyed_) return;
+    invokes_.push_back({owner, name, time_.time + std::max(0.0, delay), rate});
+}
+
+void Runtime::CancelInvokes(const Component* owner, const std::string* name) {
+    for (auto& e : invokes_)
+        if (e.owner == owner && (!name || e.name == *name)) e.cancelled = true;
+}
+
+bool Runtime::HasInvoke(const Component* owner, const std::string& name) const {
+    for (auto& e : invokes_)
+        if (!e.cancelled && e.owner == owner && e.name == name) return true;
+    return false;
+}
+
+void Runtime::FireInvokes() {
+    size_t n = invokes_.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (invokes_[i].cancelled || time_.time < invokes_[i].due) continue;
+        Component* owner = invokes_[i].owner;
+        std::string name = invokes_[i].name;
+        if (invokes_[i].rate > 0)
+            invokes_[i].due += invokes_[i].rate;
+        else
+            invokes_[i].cancelled = true;
+        auto it = owner->invokables_.find(name);
+        if (it == owner->invokables_.end()) {
+            Log::Warning("Invoke: " + KindName(*owner) + " has no step named " + name);
+            continue;
+        }
+        auto step = it->second;  // the step may re-register itself
+        Guard(*owner, "Invoke", [&] { step(); });
+    }
+    std::erase_if(invokes_, [](auto& e) { return e.cancelled; });
+}
+
+}  // namespace engine

@@ -1,0 +1,22 @@
+#pragma once
+// Screen size and the application-wide switches that scripts and managers set.
+
+namespace engine {
+
+struct Screen {
+    static constexpr int NeverSleep = -1;
+    static constexpr int SystemSetting = -2;
+
+    int width = 1080;
+    int height = 1920;
+    int sleepTimeout = SystemSetting;
+};
+
+struct Application {
+    int targetFrameRate = -1;
+    bool runInBackground = false;
+    bool isFocused = true;
+    bool isPaused = false;
+};
+
+}  // namespace engine

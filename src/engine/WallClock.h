@@ -1,0 +1,40 @@
+#pragma once
+// The device's wall clock in ticks of 100 ns since 0001-01-01 (local time), the unit game
+// scripts and stored time stamps use. Tests inject a ManualWallClock and move it by hand.
+#include <cstdint>
+
+namespace engine {
+
+constexpr int64_t kTicksPerMillisecond = 10'000;
+constexpr int64_t kTicksPerSecond = 10'000'000;
+
+class WallClock {
+public:
+    virtual ~WallClock() = default;
+    virtual int64_t NowTicks() const = 0;     // local time
+    virtual int64_t UtcNowTicks() const = 0;
+};
+
+class SystemWallClock final : public WallClock {
+public:
+    int64_t NowTicks() const override;
+    int64_t UtcNowTicks() const override;
+};
+
+class ManualWallClock final : public WallClock {
+public:
+    explicit ManualWallClock(int64_t ticks = 0) : ticks_(ticks) {}
+    int64_t NowTicks() const override { return ticks_; }
+    int64_t UtcNowTicks() const override { return ticks_; }
+    void Set(int64_t ticks) { ticks_ = ticks; }
+    void Advance(int64_t ticks) { ticks_ += ticks; }
+    void AdvanceSeconds(double s) { ticks_ += static_cast<int64_t>(s * kTicksPerSecond); }
+
+private:
+    int64_t ticks_;
+};
+
+// Ticks of 1970-01-01T00:00:00.
+constexpr int64_t kUnixEpochTicks = 621355968000000000LL;
+
+}  // namespace engine

@@ -1,0 +1,5 @@
+#include "framework/ThreadManager.h"
+
+namespace Vandra {
+ThreadManager* ThreadManager::mInst = nullptr;
+}

@@ -1,0 +1,313 @@
+#include "script/Bind.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace script {
+namespace {
+
+// Messages are copied into a fixed buffer so nothing with a destructor is alive when the
+// Lua error unwinds.
+struct ErrorText {
+    char text[4096];
+    bool prefixWhere;
+};
+
+void Copy(ErrorText& out, const std::string& msg, bool where) {
+    std::snprintf(out.text, sizeof out.text, "%s", msg.c_str());
+    out.prefixWhere = where;
+}
+
+// Runs a bound call; on failure leaves nothing pushed and fills `err`.
+int Guarded(lua_State* L, BoundBase* b, ErrorText& err) {
+    try {
+        return b->call(L, b);
+    } catch (const ArgError& e) {
+        Copy(err, b->name + ": bad argument #" + std::to_string(e.index) + " (" + e.message + ")", true);
+    } catch (const Error& e) {
+        Copy(err, e.what(), false);  // a script error from a nested call, already placed
+    } catch (const std::exception& e) {
+        Copy(err, b->name + ": " + e.what(), true);
+    } catch (...) {
+        Copy(err, b->name + ": unknown native error", true);
+    }
+    return -1;
+}
+
+int Raise(lua_State* L, const ErrorText& err) {
+    if (err.prefixWhere) {
+        luaL_where(L, 1);
+        lua_pushstring(L, err.text);
+        lua_concat(L, 2);
+    } else {
+        lua_pushstring(L, err.text);
+    }
+    return lua_error(L);
+}
+
+struct OverloadSet final : BoundBase {
+    std::vector<BoundBase*> candidates;
+};
+
+int BoxGc(lua_State* L) {
+    if (Box* b = ToBox(L, 1)) b->~Box();
+    return 0;
+}
+
+int BoxToString(lua_State* L) {
+    Box* b = ToBox(L, 1);
+    if (!b) return 0;
+    char buf[256];
+    std::snprintf(buf, sizeof buf, "%s: %p%s", b->cls->name.c_str(), b->ptr, b->alive() ? "" : " (destroyed)");
+    lua_pushstring(L, buf);
+    return 1;
+}
+
+int BoxEq(lua_State* L) {
+    Box* a = ToBox(L, 1);
+    Box* b = ToBox(L, 2);
+    lua_pushboolean(L, a && b && a->ptr == b->ptr);
+    return 1;
+}
+
+const char* kInstanceMeta = R"(
+local methods, getters, setters, cname = ...
+local error, tostring = error, tostring
+local function index(self, k)
+  local m = methods[k]
+  if m ~= nil then return m end
+  local g = getters[k]
+  if g ~= nil then return g(self) end
+  return nil
+end
+local function newindex(self, k, v)
+  local s = setters[k]
+  if s ~= nil then s(self, v) return end
+  if getters[k] ~= nil then error(cname .. "." .. tostring(k) .. " is read-only", 2) end
+  error(cname .. " has no member '" .. tostring(k) .. "'", 2)
+end
+return index, newindex
+)";
+
+const char* kStaticMeta = R"(
+local getters, setters, cname = ...
+local error, tostring, rawset = error, tostring, rawset
+local function index(t, k)
+  local g = getters[k]
+  if g ~= nil then return g() end
+  return nil
+end
+local function newindex(t, k, v)
+  local s = setters[k]
+  if s ~= nil then s(v) return end
+  if getters[k] ~= nil then error(cname .. "." .. tostring(k) .. " is read-only", 2) end
+  rawset(t, k, v)
+end
+return index, newindex
+)";
+
+int NewRef(lua_State* L) { return luaL_ref(L, LUA_REGISTRYINDEX); }
+
+}  // namespace
+
+int CallDirect(lua_State* L) {
+    auto* b = static_cast<BoundBase*>(lua_touserdata(L, lua_upvalueindex(1)));
+    ErrorText err;
+    int n = Guarded(L, b, err);
+    if (n >= 0) return n;
+    return Raise(L, err);
+}
+
+int CallOverloaded(lua_State* L) {
+    auto* set = static_cast<OverloadSet*>(lua_touserdata(L, lua_upvalueindex(1)));
+    ErrorText err;
+    for (BoundBase* c : set->candidates) {
+        if (!c->match(L, c)) continue;
+        int n = Guarded(L, c, err);
+        if (n >= 0) return n;
+        return Raise(L, err);
+    }
+    std::string given;
+    for (int i = 1; i <= lua_gettop(L); ++i) given += (i > 1 ? ", " : "") + std::string(TypeNameAt(L, i));
+    Copy(err, set->name + ": no form takes (" + given + ")", true);
+    return Raise(L, err);
+}
+
+Box* ToBox(lua_State* L, int index) {
+    if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) != sizeof(Box)) return nullptr;
+    auto* b = static_cast<Box*>(lua_touserdata(L, index));
+    return b->magic == Box::kMagic ? b : nullptr;
+}
+
+void PushBox(lua_State* L, const ClassInfo& cls, void* ptr, std::shared_ptr<void> strong, std::weak_ptr<void> weak,
+             bool isWeak) {
+    void* mem = lua_newuserdata(L, sizeof(Box));
+    auto* b = new (mem) Box();
+    b->cls = &cls;
+    b->ptr = ptr;
+    b->strong = std::move(strong);
+    b->weak = std::move(weak);
+    b->isWeak = isWeak;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, cls.metatable);
+    lua_setmetatable(L, -2);
+}
+
+const char* TypeNameAt(lua_State* L, int index) {
+    if (Box* b = ToBox(L, index)) return b->cls->shortName.c_str();
+    return lua_typename(L, lua_type(L, index));
+}
+
+void ThrowArg(lua_State* L, int index, const char* expected) {
+    throw ArgError{index, std::string(expected) + " expected, got " + TypeNameAt(L, index)};
+}
+
+static const char kHostKey = 0;
+
+Host& HostOf(lua_State* L) {
+    lua_pushlightuserdata(L, const_cast<char*>(&kHostKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    auto* h = static_cast<Host*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    return *h;
+}
+
+void RegisterHost(lua_State* L, Host* host) {
+    lua_pushlightuserdata(L, const_cast<char*>(&kHostKey));
+    lua_pushlightuserdata(L, host);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+void PushMember(lua_State* L, Host& host, int table, const std::string& key, std::unique_ptr<BoundBase> bound) {
+    std::string name = bound->name;
+    BoundBase* b = host.Keep(std::move(bound));
+    auto& list = host.members_[{table, key}];
+    list.push_back(b);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, table);
+    lua_pushlstring(L, key.data(), key.size());
+    if (list.size() == 1) {
+        lua_pushlightuserdata(L, b);
+        lua_pushcclosure(L, &CallDirect, 1);
+    } else {
+        auto set = std::make_unique<OverloadSet>();
+        set->name = name;
+        set->candidates = list;
+        lua_pushlightuserdata(L, host.Keep(std::move(set)));
+        lua_pushcclosure(L, &CallOverloaded, 1);
+    }
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+void InheritMembers(lua_State* L, ClassInfo& derived, ClassInfo& base) {
+    auto copy = [L](int from, int to) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, to);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, from);
+        lua_pushnil(L);
+        while (lua_next(L, -2)) {
+            lua_pushvalue(L, -2);
+            lua_rawget(L, -5);
+            bool has = !lua_isnil(L, -1);
+            lua_pop(L, 1);
+            if (has) {
+                lua_pop(L, 1);
+                continue;
+            }
+            lua_pushvalue(L, -2);
+            lua_insert(L, -2);
+            lua_rawset(L, -5);
+        }
+        lua_pop(L, 2);
+    };
+    copy(base.methods, derived.methods);
+    copy(base.getters, derived.getters);
+    copy(base.setters, derived.setters);
+}
+
+// Gives a table (on top of the stack) static getters and setters; returns their references.
+static std::pair<int, int> MakeStatic(lua_State* L, int staticMeta, const std::string& name) {
+    int table = lua_gettop(L);
+    if (lua_getmetatable(L, table)) {
+        lua_getfield(L, -1, "__vandra_getters");
+        lua_getfield(L, -2, "__vandra_setters");
+        if (lua_istable(L, -1) && lua_istable(L, -2)) {
+            int setters = NewRef(L);
+            int getters = NewRef(L);
+            lua_pop(L, 1);
+            return {getters, setters};
+        }
+        lua_pop(L, 3);
+    }
+    lua_newtable(L);  // metatable
+    lua_newtable(L);  // getters
+    lua_newtable(L);  // setters
+    lua_rawgeti(L, LUA_REGISTRYINDEX, staticMeta);
+    lua_pushvalue(L, -3);
+    lua_pushvalue(L, -3);
+    lua_pushlstring(L, name.data(), name.size());
+    lua_call(L, 3, 2);  // index, newindex
+    lua_setfield(L, -5, "__newindex");
+    lua_setfield(L, -4, "__index");
+    lua_pushvalue(L, -1);
+    lua_setfield(L, -4, "__vandra_setters");
+    lua_pushvalue(L, -2);
+    lua_setfield(L, -4, "__vandra_getters");
+    int setters = NewRef(L);
+    int getters = NewRef(L);
+    lua_setmetatable(L, table);
+    return {getters, setters};
+}
+
+StaticBuilder MakeClass(Host& host, ClassInfo& info) {
+    lua_State* L = host.L();
+    lua_newtable(L);
+    info.methods = NewRef(L);
+    lua_newtable(L);
+    info.getters = NewRef(L);
+    lua_newtable(L);
+    info.setters = NewRef(L);
+
+    lua_newtable(L);  // the metatable of instances
+    lua_pushcfunction(L, &BoxGc);
+    lua_setfield(L, -2, "__gc");
+    lua_pushcfunction(L, &BoxToString);
+    lua_setfield(L, -2, "__tostring");
+    lua_pushcfunction(L, &BoxEq);
+    lua_setfield(L, -2, "__eq");
+    lua_pushstring(L, info.name.c_str());
+    lua_setfield(L, -2, "__name");
+    lua_rawgeti(L, LUA_REGISTRYINDEX, host.instanceMeta_);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, info.methods);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, info.getters);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, info.setters);
+    lua_pushstring(L, info.shortName.c_str());
+    lua_call(L, 4, 2);
+    lua_setfield(L, -3, "__newindex");
+    lua_setfield(L, -2, "__index");
+    info.metatable = NewRef(L);
+
+    host.PushPath(info.name, true);
+    lua_pushvalue(L, -1);
+    info.classTable = NewRef(L);
+    auto [getters, setters] = MakeStatic(L, host.staticMeta_, info.shortName);
+    lua_pop(L, 1);
+    return StaticBuilder(host, info.shortName, info.classTable, getters, setters);
+}
+
+StaticBuilder Host::Table(const std::string& dottedName) {
+    lua_State* L = L_;
+    PushPath(dottedName, true);
+    lua_pushvalue(L, -1);
+    int table = NewRef(L);
+    auto [getters, setters] = MakeStatic(L, staticMeta_, dottedName);
+    lua_pop(L, 1);
+    return StaticBuilder(*this, dottedName, table, getters, setters);
+}
+
+void LoadMetaChunks(lua_State* L, int& instanceMeta, int& staticMeta) {
+    luaL_loadbuffer(L, kInstanceMeta, std::strlen(kInstanceMeta), "=(binding)");
+    instanceMeta = NewRef(L);
+    luaL_loadbuffer(L, kStaticMeta, std::strlen(kStaticMeta), "=(binding)");
+    staticMeta = NewRef(L);
+}
+
+}  // namespace script

@@ -1,0 +1,583 @@
+#pragma once
+// The binding layer: registers native classes for scripts on the plain Lua C API.
+//
+//   host.Class<ByteBuffer>("GameFramework.ByteBuffer")
+//       .Constructor<>()
+//       .Method("WriteInt", &ByteBuffer::WriteInt)
+//       .Method("ReadBytes", overloadA).Method("ReadBytes", overloadB)  // chosen by count/type
+//       .Property("position", &ByteBuffer::position)                   // read-write field
+//       .ReadOnly("length", [](ByteBuffer& b) { return b.Length(); })
+//       .Static("Create", &ByteBuffer::Create)
+//       .StaticProperty("count", [] { return n; });
+//
+// Only binding files include this header. Every bound call checks its arguments without
+// raising Lua errors, runs inside try, and raises the Lua error only after every C++ object
+// of the call is gone.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#if defined(VANDRA_PUC_LUA)
+#include <lua5.1/lua.hpp>
+#else
+#include <luajit-2.1/lua.hpp>
+#endif
+
+#include "engine/Component.h"
+#include "script/Host.h"
+#include "script/TypeTag.h"
+
+namespace script {
+
+// ------------------------------------------------------------------ objects
+
+struct ClassInfo {
+    std::string name;            // "GameFramework.ByteBuffer"
+    std::string shortName;       // "ByteBuffer"
+    const void* tag = nullptr;
+    ClassInfo* base = nullptr;
+    void* (*toBase)(void*) = nullptr;
+    int metatable = -2;          // registry references
+    int methods = -2;
+    int getters = -2;
+    int setters = -2;
+    int classTable = -2;
+};
+
+// The userdata behind every bound object.
+struct Box {
+    static constexpr uint64_t kMagic = 0x5641'4e44'5241'4258ULL;
+    uint64_t magic = kMagic;
+    const ClassInfo* cls = nullptr;
+    void* ptr = nullptr;
+    std::shared_ptr<void> strong;
+    std::weak_ptr<void> weak;
+    bool isWeak = false;
+
+    bool alive() const { return !isWeak || !weak.expired(); }
+};
+
+// An argument that does not fit: the binding layer adds the member's name.
+struct ArgError {
+    int index;
+    std::string message;
+};
+
+Box* ToBox(lua_State* L, int index);
+void PushBox(lua_State* L, const ClassInfo& cls, void* ptr, std::shared_ptr<void> strong,
+             std::weak_ptr<void> weak, bool isWeak);
+const char* TypeNameAt(lua_State* L, int index);  // "nil", "number", or a bound class name
+[[noreturn]] void ThrowArg(lua_State* L, int index, const char* expected);
+Host& HostOf(lua_State* L);
+
+template <class T>
+T* ResolveBox(lua_State* L, int index, Box* b) {
+    if (!b) return nullptr;
+    if (!b->alive()) throw ArgError{index, std::string(b->cls->shortName) + " object is destroyed"};
+    const void* want = TypeTag<T>();
+    const ClassInfo* c = b->cls;
+    void* p = b->ptr;
+    while (c && c->tag != want) {
+        p = c->toBase ? c->toBase(p) : p;
+        c = c->base;
+    }
+    return c ? static_cast<T*>(p) : nullptr;
+}
+
+template <class T>
+const char* ClassNameOf(lua_State* L) {
+    ClassInfo* c = HostOf(L).FindClass(TypeTag<T>());
+    return c ? c->shortName.c_str() : "object";
+}
+
+template <class T>
+T* CheckObject(lua_State* L, int index) {
+    Box* b = ToBox(L, index);
+    if (T* p = ResolveBox<T>(L, index, b)) return p;
+    ThrowArg(L, index, ClassNameOf<T>(L));
+}
+
+template <class T>
+void PushObject(lua_State* L, T* p, std::shared_ptr<void> strong, bool weak) {
+    if (!p) {
+        lua_pushnil(L);
+        return;
+    }
+    ClassInfo* c = HostOf(L).FindClass(TypeTag<T>());
+    if (!c) throw std::runtime_error("native type is not bound for scripts");
+    if constexpr (std::is_base_of_v<engine::Component, T>) {
+        if (weak) {
+            PushBox(L, *c, p, nullptr, p->weak_from_this(), true);
+            return;
+        }
+    }
+    PushBox(L, *c, p, std::move(strong), {}, false);
+}
+
+// ------------------------------------------------------------------ conversions
+
+template <class T, class = void>
+struct Stack;
+
+template <class T>
+using Bare = std::remove_cv_t<std::remove_reference_t<T>>;
+
+template <>
+struct Stack<bool> {
+    static bool Is(lua_State* L, int i) { return lua_type(L, i) == LUA_TBOOLEAN; }
+    static bool Get(lua_State* L, int i) {
+        int t = lua_type(L, i);
+        if (t != LUA_TBOOLEAN && t != LUA_TNIL && t != LUA_TNONE) ThrowArg(L, i, "boolean");
+        return lua_toboolean(L, i) != 0;
+    }
+    static void Push(lua_State* L, bool v) { lua_pushboolean(L, v); }
+};
+
+template <class N>
+struct Stack<N, std::enable_if_t<std::is_arithmetic_v<N> && !std::is_same_v<N, bool>>> {
+    static bool Is(lua_State* L, int i) { return lua_type(L, i) == LUA_TNUMBER; }
+    static N Get(lua_State* L, int i) {
+        if (lua_type(L, i) != LUA_TNUMBER) ThrowArg(L, i, "number");
+        lua_Number d = lua_tonumber(L, i);
+        if constexpr (std::is_integral_v<N>) {
+            if (!(d >= -9.2e18 && d <= 9.2e18)) ThrowArg(L, i, "integer");
+            return static_cast<N>(static_cast<int64_t>(d));
+        } else {
+            return static_cast<N>(d);
+        }
+    }
+    static void Push(lua_State* L, N v) { lua_pushnumber(L, static_cast<lua_Number>(v)); }
+};
+
+template <class E>
+struct Stack<E, std::enable_if_t<std::is_enum_v<E>>> {
+    static bool Is(lua_State* L, int i) { return lua_type(L, i) == LUA_TNUMBER; }
+    static E Get(lua_State* L, int i) { return static_cast<E>(Stack<int64_t>::Get(L, i)); }
+    static void Push(lua_State* L, E v) { lua_pushnumber(L, static_cast<lua_Number>(static_cast<int64_t>(v))); }
+};
+
+template <>
+struct Stack<std::string> {
+    static bool Is(lua_State* L, int i) { return lua_type(L, i) == LUA_TSTRING; }
+    static std::string Get(lua_State* L, int i) {
+        int t = lua_type(L, i);
+        if (t != LUA_TSTRING && t != LUA_TNUMBER) ThrowArg(L, i, "string");
+        size_t n = 0;
+        const char* s = lua_tolstring(L, i, &n);
+        return std::string(s, n);
+    }
+    static void Push(lua_State* L, const std::string& v) { lua_pushlstring(L, v.data(), v.size()); }
+};
+
+template <>
+struct Stack<std::string_view> {
+    static bool Is(lua_State* L, int i) { return lua_type(L, i) == LUA_TSTRING; }
+    static std::string_view Get(lua_State* L, int i) {
+        if (lua_type(L, i) != LUA_TSTRING) ThrowArg(L, i, "string");
+        size_t n = 0;
+        const char* s = lua_tolstring(L, i, &n);
+        return std::string_view(s, n);
+    }
+    static void Push(lua_State* L, std::string_view v) { lua_pushlstring(L, v.data(), v.size()); }
+};
+
+template <>
+struct Stack<const char*> {
+    static void Push(lua_State* L, const char* v) {
+        if (v)
+            lua_pushstring(L, v);
+        else
+            lua_pushnil(L);
+    }
+};
+
+template <>
+struct Stack<Function> {
+    static bool Is(lua_State* L, int i) { return lua_type(L, i) == LUA_TFUNCTION || lua_isnoneornil(L, i); }
+    static Function Get(lua_State* L, int i) {
+        if (!Is(L, i)) ThrowArg(L, i, "function");
+        return Function(Ref::FromStack(L, i));
+    }
+    static void Push(lua_State* L, const Function& f) { f.Push(L); }
+};
+
+template <>
+struct Stack<Ref> {
+    static bool Is(lua_State*, int) { return true; }
+    static Ref Get(lua_State* L, int i) { return Ref::FromStack(L, i); }
+    static void Push(lua_State* L, const Ref& r) { r.Push(L); }
+};
+
+template <>
+struct Stack<Value> {
+    static bool Is(lua_State*, int) { return true; }
+    static Value Get(lua_State* L, int i) { return HostOf(L).ToValue(i); }
+    static void Push(lua_State* L, const Value& v) { HostOf(L).Push(v); }
+};
+
+template <class T>
+struct Stack<std::optional<T>> {
+    static bool Is(lua_State* L, int i) { return lua_isnoneornil(L, i) || Stack<T>::Is(L, i); }
+    static std::optional<T> Get(lua_State* L, int i) {
+        if (lua_isnoneornil(L, i)) return std::nullopt;
+        return Stack<T>::Get(L, i);
+    }
+    static void Push(lua_State* L, const std::optional<T>& v) {
+        if (v)
+            Stack<T>::Push(L, *v);
+        else
+            lua_pushnil(L);
+    }
+};
+
+template <class T>
+struct Stack<std::vector<T>> {
+    static bool Is(lua_State* L, int i) { return lua_type(L, i) == LUA_TTABLE; }
+    static std::vector<T> Get(lua_State* L, int i) {
+        if (lua_type(L, i) != LUA_TTABLE) ThrowArg(L, i, "table");
+        std::vector<T> out;
+        int n = static_cast<int>(lua_objlen(L, i));
+        int abs = i > 0 ? i : lua_gettop(L) + i + 1;
+        for (int k = 1; k <= n; ++k) {
+            lua_rawgeti(L, abs, k);
+            try {
+                out.push_back(Stack<T>::Get(L, -1));
+            } catch (...) {
+                lua_pop(L, 1);
+                throw;
+            }
+            lua_pop(L, 1);
+        }
+        return out;
+    }
+    static void Push(lua_State* L, const std::vector<T>& v) {
+        lua_createtable(L, static_cast<int>(v.size()), 0);
+        for (size_t k = 0; k < v.size(); ++k) {
+            Stack<T>::Push(L, v[k]);
+            lua_rawseti(L, -2, static_cast<int>(k + 1));
+        }
+    }
+};
+
+// Bound classes: by reference, by pointer (nil allowed), by shared pointer.
+template <class T>
+constexpr bool kIsBound = std::is_class_v<T> && !std::is_same_v<T, std::string> && !std::is_same_v<T, Function> &&
+                          !std::is_same_v<T, Ref> && !std::is_same_v<T, Value>;
+
+template <class T>
+struct Stack<T*, std::enable_if_t<kIsBound<T>>> {
+    static bool Is(lua_State* L, int i) {
+        return lua_isnoneornil(L, i) || ResolveBoxNoThrow(L, i);
+    }
+    static bool ResolveBoxNoThrow(lua_State* L, int i) {
+        Box* b = ToBox(L, i);
+        try {
+            return ResolveBox<T>(L, i, b) != nullptr;
+        } catch (const ArgError&) {
+            return true;  // the right type, but gone: let the call report it
+        }
+    }
+    static T* Get(lua_State* L, int i) {
+        if (lua_isnoneornil(L, i)) return nullptr;
+        return CheckObject<T>(L, i);
+    }
+    static void Push(lua_State* L, T* p) { PushObject<T>(L, p, nullptr, true); }
+};
+
+template <class T>
+struct Stack<std::shared_ptr<T>, std::enable_if_t<kIsBound<T>>> {
+    static bool Is(lua_State* L, int i) { return Stack<T*>::Is(L, i); }
+    static std::shared_ptr<T> Get(lua_State* L, int i) {
+        if (lua_isnoneornil(L, i)) return nullptr;
+        T* p = CheckObject<T>(L, i);
+        Box* b = ToBox(L, i);
+        if (b->isWeak) return std::shared_ptr<T>(b->weak.lock(), p);
+        return std::shared_ptr<T>(b->strong, p);
+    }
+    static void Push(lua_State* L, const std::shared_ptr<T>& p) { PushObject<T>(L, p.get(), p, false); }
+};
+
+template <class T>
+struct Stack<T&, std::enable_if_t<kIsBound<T>>> {
+    static bool Is(lua_State* L, int i) { return !lua_isnoneornil(L, i) && Stack<T*>::Is(L, i); }
+    static T& Get(lua_State* L, int i) { return *CheckObject<T>(L, i); }
+};
+
+// Parameters are looked up by their bare type, except bound references and pointers.
+template <class P>
+using StackOf = std::conditional_t<std::is_reference_v<P> && kIsBound<Bare<P>>, Stack<Bare<P>&>, Stack<Bare<P>>>;
+
+template <class P>
+using Held = std::conditional_t<std::is_reference_v<P> && kIsBound<Bare<P>>, std::reference_wrapper<Bare<P>>, Bare<P>>;
+
+// ------------------------------------------------------------------ callables
+
+template <class F>
+struct Signature : Signature<decltype(&F::operator())> {};
+template <class R, class... A>
+struct Signature<R (*)(A...)> {
+    using Result = R;
+    using Args = std::tuple<A...>;
+};
+template <class R, class C, class... A>
+struct Signature<R (C::*)(A...) const> {
+    using Result = R;
+    using Args = std::tuple<A...>;
+};
+template <class R, class C, class... A>
+struct Signature<R (C::*)(A...)> {
+    using Result = R;
+    using Args = std::tuple<A...>;
+};
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
+struct BoundBase {
+    std::string name;  // "ByteBuffer.WriteInt", used in messages
+    int (*call)(lua_State*, BoundBase*) = nullptr;
+    bool (*match)(lua_State*, BoundBase*) = nullptr;
+    virtual ~BoundBase() = default;
+};
+
+template <class R>
+int PushResult(lua_State* L, R&& r) {
+    using B = Bare<R>;
+    if constexpr (std::is_same_v<B, std::tuple<>>) {
+        return 0;
+    } else if constexpr (requires { std::tuple_size<B>::value; } && !std::is_same_v<B, std::string>) {
+        std::apply([L](auto&&... v) { (Stack<Bare<decltype(v)>>::Push(L, v), ...); }, r);
+        return static_cast<int>(std::tuple_size_v<B>);
+    } else {
+        Stack<B>::Push(L, std::forward<R>(r));
+        return 1;
+    }
+}
+
+template <class F>
+struct Bound final : BoundBase {
+    F fn;
+    int firstArg;  // 1 for functions and methods; 2 for a script call form obj.F(...)
+
+    using Sig = Signature<F>;
+    using Args = typename Sig::Args;
+    static constexpr size_t kArity = std::tuple_size_v<Args>;
+
+    template <size_t... I>
+    static constexpr size_t RequiredImpl(std::index_sequence<I...>) {
+        size_t required = 0;
+        ((IsOptional<Bare<std::tuple_element_t<I, Args>>>::value ? 0 : (required = I + 1)), ...);
+        return required;
+    }
+    static constexpr size_t kRequired = RequiredImpl(std::make_index_sequence<kArity>{});
+
+    Bound(std::string n, F f, int first = 1) : fn(std::move(f)), firstArg(first) {
+        name = std::move(n);
+        call = &Call;
+        match = &Match;
+    }
+
+    template <size_t... I>
+    static int Invoke(lua_State* L, Bound* self, std::index_sequence<I...>) {
+        int base = self->firstArg;
+        std::tuple<Held<std::tuple_element_t<I, Args>>...> args{
+            StackOf<std::tuple_element_t<I, Args>>::Get(L, base + static_cast<int>(I))...};
+        if constexpr (std::is_void_v<typename Sig::Result>) {
+            std::apply(self->fn, std::move(args));
+            return 0;
+        } else {
+            return PushResult(L, std::apply(self->fn, std::move(args)));
+        }
+    }
+    static int Call(lua_State* L, BoundBase* b) {
+        return Invoke(L, static_cast<Bound*>(b), std::make_index_sequence<kArity>{});
+    }
+    template <size_t... I>
+    static bool MatchImpl(lua_State* L, int base, std::index_sequence<I...>) {
+        return (StackOf<std::tuple_element_t<I, Args>>::Is(L, base + static_cast<int>(I)) && ...);
+    }
+    static bool Match(lua_State* L, BoundBase* b) {
+        auto* self = static_cast<Bound*>(b);
+        int given = lua_gettop(L) - self->firstArg + 1;
+        if (given < static_cast<int>(kRequired) || given > static_cast<int>(kArity)) return false;
+        return MatchImpl(L, self->firstArg, std::make_index_sequence<kArity>{});
+    }
+};
+
+template <class T, class F>
+struct MemberCaller;
+template <class T, class R, class C, class... A>
+struct MemberCaller<T, R (C::*)(A...)> {
+    static auto Make(R (C::*f)(A...)) {
+        return [f](T& self, A... a) -> R { return (self.*f)(std::forward<A>(a)...); };
+    }
+};
+template <class T, class R, class C, class... A>
+struct MemberCaller<T, R (C::*)(A...) const> {
+    static auto Make(R (C::*f)(A...) const) {
+        return [f](T& self, A... a) -> R { return (self.*f)(std::forward<A>(a)...); };
+    }
+};
+
+// A member function becomes a callable taking the object first.
+template <class T, class F>
+auto AsCallable(F f) {
+    if constexpr (std::is_member_function_pointer_v<F>) {
+        return MemberCaller<T, F>::Make(f);
+    } else {
+        return f;
+    }
+}
+
+// lua_CFunctions behind every bound member.
+int CallDirect(lua_State* L);
+int CallOverloaded(lua_State* L);
+void PushMember(lua_State* L, Host& host, int table, const std::string& key, std::unique_ptr<BoundBase> bound);
+
+// ------------------------------------------------------------------ builders
+
+// Functions and properties on a table: a class's static side, or a plain table of helpers.
+class StaticBuilder {
+public:
+    StaticBuilder(Host& host, std::string name, int table, int getters, int setters)
+        : host_(host), name_(std::move(name)), table_(table), getters_(getters), setters_(setters) {}
+
+    template <class F>
+    StaticBuilder& Function(const std::string& key, F f) {
+        PushMember(host_.L(), host_, table_, key, std::make_unique<Bound<F>>(name_ + "." + key, std::move(f)));
+        return *this;
+    }
+    template <class G>
+    StaticBuilder& Property(const std::string& key, G getter) {
+        PushMember(host_.L(), host_, getters_, key, std::make_unique<Bound<G>>(name_ + "." + key, std::move(getter)));
+        return *this;
+    }
+    template <class G, class S>
+    StaticBuilder& Property(const std::string& key, G getter, S setter) {
+        Property(key, std::move(getter));
+        PushMember(host_.L(), host_, setters_, key, std::make_unique<Bound<S>>(name_ + "." + key, std::move(setter)));
+        return *this;
+    }
+    template <class V>
+    StaticBuilder& Constant(const std::string& key, V value) {
+        return Property(key, [value] { return value; });
+    }
+
+protected:
+    Host& host_;
+    std::string name_;
+    int table_, getters_, setters_;
+};
+
+template <class T>
+class ClassBuilder {
+public:
+    ClassBuilder(Host& host, ClassInfo& info, StaticBuilder statics)
+        : host_(host), info_(info), statics_(std::move(statics)) {}
+
+    // New(args...) makes an object shared by scripts and native code.
+    template <class... A>
+    ClassBuilder& Constructor() {
+        return Static("New", [](A... a) { return std::make_shared<T>(std::forward<A>(a)...); });
+    }
+    template <class F>
+    ClassBuilder& Constructor(F factory) {
+        return Static("New", std::move(factory));
+    }
+
+    template <class F>
+    ClassBuilder& Method(const std::string& key, F f) {
+        auto c = AsCallable<T>(f);
+        PushMember(host_.L(), host_, info_.methods, key,
+                   std::make_unique<Bound<decltype(c)>>(info_.shortName + "." + key, std::move(c)));
+        return *this;
+    }
+
+    // A read-write field, or a getter and setter pair.
+    template <class M>
+    ClassBuilder& Property(const std::string& key, M T::*field) {
+        ReadOnly(key, [field](T& self) { return self.*field; });
+        return Setter(key, [field](T& self, M v) { self.*field = std::move(v); });
+    }
+    template <class G, class S>
+    ClassBuilder& Property(const std::string& key, G getter, S setter) {
+        ReadOnly(key, std::move(getter));
+        return Setter(key, std::move(setter));
+    }
+    template <class G>
+    ClassBuilder& ReadOnly(const std::string& key, G getter) {
+        auto c = AsCallable<T>(getter);
+        PushMember(host_.L(), host_, info_.getters, key,
+                   std::make_unique<Bound<decltype(c)>>(info_.shortName + "." + key, std::move(c)));
+        return *this;
+    }
+    template <class M>
+    ClassBuilder& ReadOnly(const std::string& key, M T::*field) {
+        return ReadOnly(key, [field](T& self) { return self.*field; });
+    }
+
+    template <class F>
+    ClassBuilder& Static(const std::string& key, F f) {
+        statics_.Function(key, std::move(f));
+        return *this;
+    }
+    template <class G>
+    ClassBuilder& StaticProperty(const std::string& key, G getter) {
+        statics_.Property(key, std::move(getter));
+        return *this;
+    }
+    template <class G, class S>
+    ClassBuilder& StaticProperty(const std::string& key, G getter, S setter) {
+        statics_.Property(key, std::move(getter), std::move(setter));
+        return *this;
+    }
+
+    // Takes over the members of an already registered base class.
+    template <class B>
+    ClassBuilder& Base();
+
+private:
+    template <class S>
+    ClassBuilder& Setter(const std::string& key, S setter) {
+        auto c = AsCallable<T>(setter);
+        PushMember(host_.L(), host_, info_.setters, key,
+                   std::make_unique<Bound<decltype(c)>>(info_.shortName + "." + key, std::move(c)));
+        return *this;
+    }
+
+    Host& host_;
+    ClassInfo& info_;
+    StaticBuilder statics_;
+};
+
+void InheritMembers(lua_State* L, ClassInfo& derived, ClassInfo& base);
+StaticBuilder MakeClass(Host& host, ClassInfo& info);
+
+template <class T>
+template <class B>
+ClassBuilder<T>& ClassBuilder<T>::Base() {
+    static_assert(std::is_base_of_v<B, T>);
+    ClassInfo* base = host_.FindClass(TypeTag<B>());
+    if (!base) throw std::logic_error(info_.name + ": base class must be registered first");
+    info_.base = base;
+    info_.toBase = [](void* p) -> void* { return static_cast<B*>(static_cast<T*>(p)); };
+    InheritMembers(host_.L(), info_, *base);
+    return *this;
+}
+
+template <class T>
+ClassBuilder<T> Host::Class(const std::string& dottedName) {
+    ClassInfo& info = NewClass(TypeTag<T>(), dottedName);
+    return ClassBuilder<T>(*this, info, MakeClass(*this, info));
+}
+
+}  // namespace script

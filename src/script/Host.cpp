@@ -1,0 +1,398 @@
+#include "script/Host.h"
+
+#include <algorithm>
+
+#include "engine/Files.h"
+#include "engine/Log.h"
+#include "script/Bind.h"
+
+extern "C" {
+int luaopen_cjson(lua_State* L);
+int luaopen_cjson_safe(lua_State* L);
+int luaopen_lpeg(lua_State* L);
+int luaopen_socket_core(lua_State* L);
+#if defined(VANDRA_BITOP_MODULE)
+int luaopen_bit(lua_State* L);
+#endif
+}
+
+namespace script {
+
+void RegisterHost(lua_State* L, Host* host);
+void LoadMetaChunks(lua_State* L, int& instanceMeta, int& staticMeta);
+
+namespace {
+
+Host* g_current = nullptr;
+
+std::vector<Host::Binder>& Binders() {
+    static std::vector<Host::Binder> binders;
+    return binders;
+}
+
+// print() of the scripts goes to the shell's log.
+int PrintToLog(lua_State* L) {
+    int n = lua_gettop(L);
+    lua_getglobal(L, "tostring");
+    luaL_Buffer b;
+    luaL_buffinit(L, &b);
+    for (int i = 1; i <= n; ++i) {
+        lua_pushvalue(L, -1);
+        lua_pushvalue(L, i);
+        lua_call(L, 1, 1);
+        if (i > 1) luaL_addchar(&b, '\t');
+        luaL_addvalue(&b);
+    }
+    luaL_pushresult(&b);
+    size_t len = 0;
+    const char* text = lua_tolstring(L, -1, &len);
+    engine::Log::Info(std::string_view(text ? text : "", len));
+    return 0;
+}
+
+int NotInThisBuild(lua_State* L) {
+    const char* name = lua_tostring(L, lua_upvalueindex(1));
+    return luaL_error(L, "module '%s' is not available in this build of the shell", name);
+}
+
+// package.loaders entry that reads scripts through the host's source.
+// Returns 0 with a chunk pushed, 1 with a "not found" note pushed, 2 with an error pushed.
+int LoadFromSource(lua_State* L) {
+    try {
+        Host& host = HostOf(L);
+        size_t n = 0;
+        const char* s = lua_tolstring(L, 1, &n);
+        std::string module(s ? s : "", n);
+        if (!host.source()) {
+            lua_pushstring(L, "\n\tno script source");
+            return 1;
+        }
+        std::string chunk;
+        auto code = host.source()->Load(module, chunk);
+        if (!code) {
+            std::string note = "\n\tno script '" + module + "' in " + host.source()->Describe();
+            lua_pushlstring(L, note.data(), note.size());
+            return 1;
+        }
+        return luaL_loadbuffer(L, code->data(), code->size(), chunk.c_str()) == 0 ? 0 : 2;
+    } catch (const std::exception& e) {
+        lua_pushstring(L, e.what());
+        return 2;
+    }
+}
+
+int SourceLoader(lua_State* L) {
+    int status = LoadFromSource(L);
+    if (status == 2) return lua_error(L);
+    return 1;
+}
+
+void SplitTraceback(const std::string& full, std::string& message, std::string& traceback) {
+    auto pos = full.find("\nstack traceback:");
+    if (pos == std::string::npos) {
+        message = full;
+        traceback.clear();
+    } else {
+        message = full.substr(0, pos);
+        traceback = full.substr(pos + 1);
+    }
+}
+
+}  // namespace
+
+detail::RefData::~RefData() {
+    if (state && state->L) luaL_unref(state->L, LUA_REGISTRYINDEX, ref);
+}
+
+Ref Ref::FromStack(lua_State* L, int index) {
+    Ref r;
+    if (lua_isnoneornil(L, index)) return r;
+    lua_pushvalue(L, index);
+    int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    r.data_ = std::make_shared<detail::RefData>(detail::RefData{HostOf(L).state(), ref});
+    return r;
+}
+
+void Ref::Push(lua_State* L) const {
+    if (!data_ || !data_->state->L)
+        lua_pushnil(L);
+    else
+        lua_rawgeti(L, LUA_REGISTRYINDEX, data_->ref);
+}
+
+bool Ref::operator==(const Ref& o) const {
+    if (!data_ || !o.data_) return !data_ && !o.data_;
+    if (data_ == o.data_) return true;
+    lua_State* L = data_->state->L;
+    if (!L || data_->state != o.data_->state) return false;
+    Push(L);
+    o.Push(L);
+    bool same = lua_rawequal(L, -1, -2) != 0;
+    lua_pop(L, 2);
+    return same;
+}
+
+Value Function::CallValues(const std::vector<Value>& args) const {
+    Host* h = host();
+    if (!h) return {};
+    lua_State* L = h->L();
+    Push(L);
+    for (auto& a : args) h->Push(a);
+    h->Invoke(static_cast<int>(args.size()), 1);
+    Value v = h->ToValue(-1);
+    lua_pop(L, 1);
+    return v;
+}
+
+std::optional<std::string> FileScriptSource::Load(const std::string& module, std::string& chunkName) {
+    std::string rel = module;
+    if (rel.size() > 4 && rel.compare(rel.size() - 4, 4, ".lua") == 0) rel.resize(rel.size() - 4);
+    std::replace(rel.begin(), rel.end(), '.', '/');
+    std::replace(rel.begin(), rel.end(), '\\', '/');
+    // Stay inside the script folder.
+    if (rel.empty() || rel.front() == '/' || rel.find("//") != std::string::npos) return std::nullopt;
+    for (const char* candidate : {".lua", "/init.lua"}) {
+        std::string path = root_ + "/" + rel + candidate;
+        if (auto code = engine::Files::ReadAll(path)) {
+            chunkName = "@" + path;
+            return code;
+        }
+    }
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------- host
+
+Host::Host() {
+    L_ = luaL_newstate();
+    if (!L_) throw std::runtime_error("cannot create the Lua state");
+    luaL_openlibs(L_);
+    state_ = std::make_shared<detail::HostState>();
+    state_->L = L_;
+    state_->host = this;
+    RegisterHost(L_, this);
+    LoadMetaChunks(L_, instanceMeta_, staticMeta_);
+    lua_getglobal(L_, "debug");
+    lua_getfield(L_, -1, "traceback");
+    traceback_ = luaL_ref(L_, LUA_REGISTRYINDEX);
+    lua_pop(L_, 1);
+    lua_pushcfunction(L_, &PrintToLog);
+    lua_setglobal(L_, "print");
+    OpenModules();
+    InstallLoader();
+    previous_ = g_current;
+    g_current = this;
+}
+
+Host::~Host() {
+    if (g_current == this) g_current = previous_;
+    state_->L = nullptr;  // handles released from here on do nothing
+    state_->host = nullptr;
+    lua_close(L_);
+}
+
+Host* Host::Current() { return g_current; }
+
+void Host::AddBinder(Binder binder) {
+    auto& list = Binders();
+    if (std::find(list.begin(), list.end(), binder) == list.end()) list.push_back(binder);
+}
+
+void Host::ApplyBinders() {
+    for (Binder b : Binders()) b(*this);
+}
+
+void Host::OpenModules() {
+    lua_getglobal(L_, "package");
+    lua_getfield(L_, -1, "preload");
+    auto preload = [&](const char* name, lua_CFunction open) {
+        lua_pushcfunction(L_, open);
+        lua_setfield(L_, -2, name);
+    };
+    preload("cjson", luaopen_cjson);
+    preload("cjson.safe", luaopen_cjson_safe);
+    preload("lpeg", luaopen_lpeg);
+    preload("socket.core", luaopen_socket_core);
+#if defined(VANDRA_BITOP_MODULE)
+    preload("bit", luaopen_bit);
+#endif
+    for (const char* name : {"pb", "sproto.core", "protobuf.c"}) {
+        lua_pushstring(L_, name);
+        lua_pushcclosure(L_, &NotInThisBuild, 1);
+        lua_setfield(L_, -2, name);
+        missing_.push_back(name);
+    }
+    lua_pop(L_, 2);
+    // Opened at start, as the scripts expect them already loaded.
+    for (const char* name : {"cjson", "cjson.safe", "lpeg", "bit", "socket.core"}) {
+        lua_getglobal(L_, "require");
+        lua_pushstring(L_, name);
+        if (lua_pcall(L_, 1, 0, 0) != 0) {
+            engine::Log::Error(std::string("script host: cannot open module ") + name + ": " +
+                               lua_tostring(L_, -1));
+            lua_pop(L_, 1);
+        }
+    }
+}
+
+void Host::InstallLoader() {
+    lua_getglobal(L_, "package");
+    // Scripts come only from the host's source; no native modules from script folders.
+    lua_pushstring(L_, "");
+    lua_setfield(L_, -2, "path");
+    lua_pushstring(L_, "");
+    lua_setfield(L_, -2, "cpath");
+    lua_getfield(L_, -1, "loaders");
+    lua_newtable(L_);
+    lua_rawgeti(L_, -2, 1);  // keep the preload searcher first
+    lua_rawseti(L_, -2, 1);
+    lua_pushcfunction(L_, &SourceLoader);
+    lua_rawseti(L_, -2, 2);
+    lua_setfield(L_, -3, "loaders");
+    lua_pop(L_, 2);
+}
+
+void Host::SetSource(std::unique_ptr<ScriptSource> source) { source_ = std::move(source); }
+
+void Host::Invoke(int nargs, int nresults) {
+    int base = lua_gettop(L_) - nargs;  // the function
+    lua_rawgeti(L_, LUA_REGISTRYINDEX, traceback_);
+    lua_insert(L_, base);
+    int rc = lua_pcall(L_, nargs, nresults, base);
+    lua_remove(L_, base);
+    if (rc == 0) return;
+    std::string full;
+    if (const char* s = lua_tostring(L_, -1))
+        full = s;
+    else
+        full = std::string("(error object is a ") + luaL_typename(L_, -1) + " value)";
+    lua_pop(L_, 1);
+    std::string message, traceback;
+    SplitTraceback(full, message, traceback);
+    throw Error(message, traceback);
+}
+
+void Host::Run(const std::string& module) {
+    if (!source_) throw Error("no script source for '" + module + "'");
+    std::string chunk;
+    auto code = source_->Load(module, chunk);
+    if (!code) throw Error("cannot find script '" + module + "' in " + source_->Describe());
+    if (luaL_loadbuffer(L_, code->data(), code->size(), chunk.c_str()) != 0) {
+        std::string msg = lua_tostring(L_, -1);
+        lua_pop(L_, 1);
+        throw Error(msg);
+    }
+    Invoke(0, 0);
+}
+
+void Host::DoString(const std::string& code, const std::string& chunkName) {
+    if (luaL_loadbuffer(L_, code.data(), code.size(), chunkName.c_str()) != 0) {
+        std::string msg = lua_tostring(L_, -1);
+        lua_pop(L_, 1);
+        throw Error(msg);
+    }
+    Invoke(0, 0);
+}
+
+bool Host::PushPath(const std::string& dotted, bool create) {
+    lua_pushvalue(L_, LUA_GLOBALSINDEX);
+    size_t start = 0;
+    while (true) {
+        size_t dot = dotted.find('.', start);
+        std::string part = dotted.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        bool last = dot == std::string::npos;
+        if (!lua_istable(L_, -1)) {
+            lua_pop(L_, 1);
+            return false;
+        }
+        lua_getfield(L_, -1, part.c_str());  // honours __index: class tables may be proxies
+        if (lua_isnil(L_, -1) && create) {
+            lua_pop(L_, 1);
+            lua_newtable(L_);
+            lua_pushvalue(L_, -1);
+            lua_setfield(L_, -3, part.c_str());
+        }
+        lua_remove(L_, -2);
+        if (last) return true;
+        start = dot + 1;
+    }
+}
+
+bool Host::HasFunction(const std::string& dotted) {
+    if (!PushPath(dotted, false)) return false;
+    bool is = lua_isfunction(L_, -1);
+    lua_pop(L_, 1);
+    return is;
+}
+
+Value Host::GetGlobal(const std::string& dotted) {
+    if (!PushPath(dotted, false)) return {};
+    Value v = ToValue(-1);
+    lua_pop(L_, 1);
+    return v;
+}
+
+bool Host::CallNamed(const std::string& dotted, const std::vector<Value>& args) {
+    if (!PushPath(dotted, false)) return false;
+    if (!lua_isfunction(L_, -1)) {
+        lua_pop(L_, 1);
+        return false;
+    }
+    for (auto& a : args) Push(a);
+    Invoke(static_cast<int>(args.size()), 0);
+    return true;
+}
+
+ClassInfo* Host::FindClass(const void* tag) const {
+    auto it = classes_.find(tag);
+    return it == classes_.end() ? nullptr : it->second.get();
+}
+
+ClassInfo& Host::NewClass(const void* tag, const std::string& name) {
+    auto& slot = classes_[tag];
+    if (slot) throw std::logic_error("class registered twice: " + name);
+    slot = std::make_unique<ClassInfo>();
+    slot->name = name;
+    auto dot = name.rfind('.');
+    slot->shortName = dot == std::string::npos ? name : name.substr(dot + 1);
+    slot->tag = tag;
+    return *slot;
+}
+
+BoundBase* Host::Keep(std::unique_ptr<BoundBase> bound) {
+    bound_.push_back(std::move(bound));
+    return bound_.back().get();
+}
+
+void Host::Push(const Value& v) {
+    switch (v.type()) {
+        case Value::Type::Nil: lua_pushnil(L_); break;
+        case Value::Type::Bool: lua_pushboolean(L_, v.AsBool()); break;
+        case Value::Type::Number: lua_pushnumber(L_, v.AsNumber()); break;
+        case Value::Type::String: lua_pushlstring(L_, v.AsString().data(), v.AsString().size()); break;
+        case Value::Type::Ref: v.AsRef().Push(L_); break;
+        case Value::Type::Object: {
+            ClassInfo* c = FindClass(v.tag());
+            if (!c) throw std::runtime_error("native type is not bound for scripts");
+            PushBox(L_, *c, v.ptr(), v.strong(), v.weak(), v.weakRef());
+            break;
+        }
+    }
+}
+
+Value Host::ToValue(int index) {
+    switch (lua_type(L_, index)) {
+        case LUA_TNONE:
+        case LUA_TNIL: return {};
+        case LUA_TBOOLEAN: return Value(lua_toboolean(L_, index) != 0);
+        case LUA_TNUMBER: return Value(static_cast<double>(lua_tonumber(L_, index)));
+        case LUA_TSTRING: {
+            size_t n = 0;
+            const char* s = lua_tolstring(L_, index, &n);
+            return Value(std::string(s, n));
+        }
+        default: return Value(Ref::FromStack(L_, index));
+    }
+}
+
+}  // namespace script

@@ -1,0 +1,94 @@
+#pragma once
+// The script host: one Lua 5.1 state (LuaJIT or PUC Lua) with the shell's modules, the
+// script search path, and the classes native code registers for scripts.
+#include <map>
+#include <utility>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "script/Error.h"
+#include "script/Function.h"
+#include "script/ScriptSource.h"
+#include "script/Value.h"
+
+struct lua_State;
+
+namespace script {
+
+template <class T>
+class ClassBuilder;
+class StaticBuilder;
+struct ClassInfo;
+struct BoundBase;
+
+class Host {
+public:
+    Host();
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    // The most recently made host that is still open.
+    static Host* Current();
+    lua_State* L() const { return L_; }
+
+    // Binding entry points (register<Sub>Bindings) applied to every host made for the shell.
+    using Binder = void (*)(Host&);
+    static void AddBinder(Binder binder);
+    void ApplyBinders();
+
+    void SetSource(std::unique_ptr<ScriptSource> source);
+    ScriptSource* source() const { return source_.get(); }
+
+    // Runs a script file of the search path ("logic/game"). Throws script::Error.
+    void Run(const std::string& module);
+    void DoString(const std::string& code, const std::string& chunkName = "=(native)");
+    // Looks up the global function "T.F" (or "F") and calls it; false when there is none.
+    // A Lua error inside the call throws script::Error.
+    bool CallNamed(const std::string& dotted, const std::vector<Value>& args = {});
+    bool HasFunction(const std::string& dotted);
+    // A global value by dotted name ("Game.version"); nil when absent.
+    Value GetGlobal(const std::string& dotted);
+
+    // The modules this build lacks among those the scripts may require.
+    const std::vector<std::string>& missingModules() const { return missing_; }
+
+    // Registration (see Bind.h).
+    template <class T>
+    ClassBuilder<T> Class(const std::string& dottedName);
+    StaticBuilder Table(const std::string& dottedName);
+
+    // Binding-layer internals.
+    ClassInfo* FindClass(const void* tag) const;
+    ClassInfo& NewClass(const void* tag, const std::string& name);
+    BoundBase* Keep(std::unique_ptr<BoundBase> bound);
+    void Push(const Value& v);
+    Value ToValue(int index);
+    std::shared_ptr<detail::HostState> state() const { return state_; }
+    // Calls the function below `nargs` arguments on the stack, with a traceback on error;
+    // throws script::Error.
+    void Invoke(int nargs, int nresults);
+    // Pushes the value at a dotted global path, creating tables on the way when asked.
+    bool PushPath(const std::string& dotted, bool create);
+
+private:
+    void OpenModules();
+    void InstallLoader();
+
+    lua_State* L_ = nullptr;
+    std::shared_ptr<detail::HostState> state_;
+    std::unique_ptr<ScriptSource> source_;
+    std::map<const void*, std::unique_ptr<ClassInfo>> classes_;
+    std::vector<std::unique_ptr<BoundBase>> bound_;
+    std::map<std::pair<int, std::string>, std::vector<BoundBase*>> members_;  // overload sets
+    int traceback_ = -2;
+    int instanceMeta_ = -2;
+    int staticMeta_ = -2;
+    friend void PushMember(lua_State*, Host&, int, const std::string&, std::unique_ptr<BoundBase>);
+    friend StaticBuilder MakeClass(Host&, ClassInfo&);
+    std::vector<std::string> missing_;
+    Host* previous_ = nullptr;
+};
+
+}  // namespace script

@@ -1,0 +1,28 @@
+#pragma once
+// Where the host finds script files. Desktop runs read plain files under one folder; phone
+// builds plug in a source that reads the script bundles instead.
+#include <optional>
+#include <string>
+
+namespace script {
+
+class ScriptSource {
+public:
+    virtual ~ScriptSource() = default;
+    // The code of a module ("logic/game" or "logic.game"), and a chunk name for messages.
+    virtual std::optional<std::string> Load(const std::string& module, std::string& chunkName) = 0;
+    virtual std::string Describe() const = 0;
+};
+
+class FileScriptSource final : public ScriptSource {
+public:
+    explicit FileScriptSource(std::string root) : root_(std::move(root)) {}
+    std::optional<std::string> Load(const std::string& module, std::string& chunkName) override;
+    std::string Describe() const override { return root_; }
+    const std::string& root() const { return root_; }
+
+private:
+    std::string root_;
+};
+
+}  // namespace script
