@@ -3,9 +3,15 @@
 #include "app/Subsystems.h"
 
 #include "app/bindings.h"
+#include "config/bindings.h"
 #include "core/ComponentKinds.h"
 #include "core/bindings.h"
+#include "media/TimeManager.h"
+#include "media/TimerManager.h"
+#include "media/bindings.h"
 #include "script/Host.h"
+#include "uibridge/ObjectPoolManager.h"
+#include "uibridge/bindings.h"
 #include "update/bindings.h"
 
 namespace app {
@@ -14,7 +20,13 @@ void InstallSubsystems() {
     using script::Host;
     Host::AddBinder(&shell::registerCoreBindings);
     Host::AddBinder(&shell::registerUpdateBindings);
+    Host::AddBinder(&shell::registerConfigBindings);
     Host::AddBinder(&app::registerAppBindings);
+    shell::ComponentKinds::Register<shell::TimeManager>("TimeManager");
+    shell::ComponentKinds::Register<Vandra::TimerManager>("TimerManager");
+    shell::ComponentKinds::Register<Vandra::ObjectPoolManager>("ObjectPoolManager");
+    Host::AddBinder(&shell::registerMediaBindings);
+    Host::AddBinder(&shell::registerUibridgeBindings);
 }
 
 }  // namespace app

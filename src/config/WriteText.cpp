@@ -2,20 +2,12 @@
 
 #include "config/TextEncoding.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <stdexcept>
+#include "engine/Files.h"
 
 namespace shell {
 
 void WriteText::WriteAll(const std::string& _path, const std::string& _data, bool _isUseDefault) {
-    std::ofstream out(_path, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("cannot write " + _path + ": " + std::strerror(errno));
-    if (!_isUseDefault) out << TextEncoding::kUtf8Bom;
-    out << _data;
-    out.close();
-    if (!out) throw std::runtime_error("cannot write " + _path);
+    engine::Files::WriteAtomic(_path, _isUseDefault ? _data : std::string(TextEncoding::kUtf8Bom) + _data);
 }
 
 } // namespace shell

@@ -3,6 +3,8 @@
 #include "config/ArgumentError.h"
 #include "config/XmlDocument.h"
 
+#include "engine/Runtime.h"
+
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 #include <xmlsec/crypto.h>
@@ -128,7 +130,10 @@ xmlNodePtr findFirst(xmlNodePtr node, Pred pred) {
 
 } // namespace
 
-XmlCryptography::XmlCryptography() {}
+XmlCryptography::XmlCryptography() {
+    if (engine::Runtime* rt = engine::Runtime::Current())
+        if (auto key = rt->GetSettings().Find(kKeySetting); key && !key->empty()) mKey = std::move(*key);
+}
 
 XmlCryptography::XmlCryptography(std::optional<std::string> key) : mKey(std::move(key)) {}
 

@@ -1,16 +1,15 @@
 #include "config/XmlDocument.h"
 
+#include "engine/Files.h"
+
 #include <libxml/parser.h>
 #include <libxml/xmlsave.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <unistd.h>
 
 namespace shell {
 
@@ -70,26 +69,7 @@ std::string XmlDocument::ToString() const {
     return out;
 }
 
-void XmlDocument::Save(const std::string& path) const {
-    const std::string text = ToString();
-    const std::string tmp = path + ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) throw std::runtime_error("cannot write " + tmp + ": " + std::strerror(errno));
-        out << text;
-        out.close();
-        if (!out) {
-            std::remove(tmp.c_str());
-            throw std::runtime_error("cannot write " + tmp);
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) {
-        std::remove(tmp.c_str());
-        throw std::runtime_error("cannot replace " + path + ": " + ec.message());
-    }
-}
+void XmlDocument::Save(const std::string& path) const { engine::Files::WriteAtomic(path, ToString()); }
 
 std::string XmlDocument::NodeName(const xmlNode* node) {
     switch (node->type) {

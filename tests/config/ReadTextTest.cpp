@@ -174,5 +174,6 @@ TEST(WriteText, WritesUtf8WithOrWithoutMarkAndTruncates) {
     ReadText t;
     ASSERT_TRUE(t.Load(path));
     EXPECT_EQ(t.ReadInt("k", 1), 7);
-    EXPECT_THROW(WriteText::WriteAll(dir.File("no/such/dir/x.txt"), "x"), std::runtime_error);
+    dir.Write("plain", "x");  // a file where a folder should be
+    EXPECT_THROW(WriteText::WriteAll(dir.File("plain/x.txt"), "x"), std::runtime_error);
 }
