@@ -1,3 +1,4 @@
 -- Demo modules that logic/game.lua runs after start-up, in order (one line each).
 return {
+  "demo.config",
 }
