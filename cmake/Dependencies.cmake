@@ -35,3 +35,6 @@ foreach(mod ${lua_modules})
   find_library(LUAMOD_${mod} NAMES liblua5.1-${mod}.a REQUIRED)
   list(APPEND VANDRA_LUA_MODULES ${LUAMOD_${mod}})
 endforeach()
+
+# The local update server (tools/devserver).
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)

@@ -1,0 +1,348 @@
+#include "engine/Http.h"
+
+#include <curl/curl.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "engine/Runtime.h"
+
+namespace engine {
+namespace {
+
+void GlobalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+std::string Lower(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string Trim(std::string s) {
+    auto sp = [](unsigned char c) { return std::isspace(c) != 0; };
+    while (!s.empty() && sp(s.back())) s.pop_back();
+    size_t i = 0;
+    while (i < s.size() && sp(s[i])) ++i;
+    return s.substr(i);
+}
+
+void CommonOptions(CURL* e, const HttpOptions& opt) {
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(opt.connectTimeout * 1000));
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_USERAGENT, "vandra-shell");
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- asynchronous requests
+
+size_t HttpRequest::OnBody(char* p, size_t size, size_t n, void* self) {
+    auto* r = static_cast<HttpRequest*>(self);
+    size_t len = size * n;
+    if (static_cast<int64_t>(r->body_.size() + len) > r->maxBody_) return 0;  // fails the transfer
+    r->body_.append(p, len);
+    return len;
+}
+
+Http& Http::Of(Runtime& runtime) {
+    bool created = false;
+    Http& http = runtime.Singleton<Http>(&created);
+    if (created) runtime.AddPoller([&http] { http.Poll(); });
+    return http;
+}
+
+Http::Http() {
+    GlobalInit();
+    multi_ = curl_multi_init();
+}
+
+Http::~Http() {
+    for (auto& r : active_) {
+        curl_multi_remove_handle(static_cast<CURLM*>(multi_), static_cast<CURL*>(r->easy_));
+        curl_easy_cleanup(static_cast<CURL*>(r->easy_));
+        r->easy_ = nullptr;
+        r->done_ = true;
+        r->error_ = "cancelled";
+    }
+    curl_multi_cleanup(static_cast<CURLM*>(multi_));
+}
+
+std::string Http::ReadJar(const std::string& url) {
+    // jar:file://PACKAGE!/PATH
+    const std::string prefix = "jar:file://";
+    size_t bang = url.find("!/");
+    if (!StartsWith(url, prefix.c_str()) || bang == std::string::npos)
+        throw HttpError("not a jar address: " + url);
+    std::string package = url.substr(prefix.size(), bang - prefix.size());
+    std::string entry = url.substr(bang + 2);
+    int err = 0;
+    zip_t* z = zip_open(package.c_str(), ZIP_RDONLY, &err);
+    if (!z) throw HttpError("cannot open package " + package);
+    std::string out;
+    zip_stat_t st;
+    zip_file_t* f = nullptr;
+    if (zip_stat(z, entry.c_str(), 0, &st) == 0 && (f = zip_fopen(z, entry.c_str(), 0))) {
+        char buf[65536];
+        zip_int64_t n;
+        while ((n = zip_fread(f, buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+        zip_fclose(f);
+        zip_close(z);
+        if (n < 0) throw HttpError("cannot read " + entry + " in " + package);
+        return out;
+    }
+    zip_close(z);
+    throw HttpError("no entry " + entry + " in " + package);
+}
+
+std::shared_ptr<HttpRequest> Http::Get(const std::string& url, const HttpOptions& opt) {
+    auto r = std::make_shared<HttpRequest>();
+    r->url_ = url;
+    return Start(std::move(r), opt);
+}
+
+std::shared_ptr<HttpRequest> Http::PostForm(const std::string& url,
+                                            const std::vector<std::pair<std::string, std::string>>& fields,
+                                            const HttpOptions& opt) {
+    auto r = std::make_shared<HttpRequest>();
+    r->url_ = url;
+    CURL* esc = curl_easy_init();
+    for (const auto& [k, v] : fields) {
+        char* ek = curl_easy_escape(esc, k.data(), static_cast<int>(k.size()));
+        char* ev = curl_easy_escape(esc, v.data(), static_cast<int>(v.size()));
+        if (!r->postData_.empty()) r->postData_ += '&';
+        r->postData_ += std::string(ek) + "=" + ev;
+        curl_free(ek);
+        curl_free(ev);
+    }
+    curl_easy_cleanup(esc);
+    if (fields.empty()) r->postData_ = "";
+    r->status_ = -1;  // marks a POST until started
+    return Start(std::move(r), opt);
+}
+
+std::shared_ptr<HttpRequest> Http::Start(std::shared_ptr<HttpRequest> r, const HttpOptions& opt) {
+    bool post = r->status_ == -1;
+    r->status_ = 0;
+    const std::string& url = r->url_;
+    if (StartsWith(url, "jar:")) {
+        try {
+            r->body_ = ReadJar(url);
+        } catch (const std::exception& e) {
+            r->error_ = e.what();
+        }
+        local_.push_back(r);
+        return r;
+    }
+    // A plain absolute path is a local file.
+    std::string target = StartsWith(url, "/") ? "file://" + url : url;
+    CURL* e = curl_easy_init();
+    r->easy_ = e;
+    r->maxBody_ = opt.maxBody;
+    CommonOptions(e, opt);
+    curl_easy_setopt(e, CURLOPT_URL, target.c_str());
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https,file");
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(opt.timeout * 1000));
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, r->errbuf_);
+    curl_easy_setopt(e, CURLOPT_PRIVATE, r.get());
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, HttpRequest::OnBody);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, r.get());
+    if (post) {
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE, static_cast<long>(r->postData_.size()));
+        curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, r->postData_.c_str());
+    }
+    curl_multi_add_handle(static_cast<CURLM*>(multi_), e);
+    active_.push_back(r);
+    // Start connecting now; the body comes in over the next frames.
+    int running = 0;
+    curl_multi_perform(static_cast<CURLM*>(multi_), &running);
+    return r;
+}
+
+void Http::Poll() {
+    for (auto& r : local_) r->done_ = true;
+    local_.clear();
+    if (active_.empty()) return;
+    auto* m = static_cast<CURLM*>(multi_);
+    int running = 0;
+    curl_multi_perform(m, &running);
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(m, &left)) {
+        if (msg->msg != CURLMSG_DONE) continue;
+        CURL* e = msg->easy_handle;
+        HttpRequest* raw = nullptr;
+        curl_easy_getinfo(e, CURLINFO_PRIVATE, &raw);
+        auto it = std::find_if(active_.begin(), active_.end(), [&](auto& p) { return p.get() == raw; });
+        if (it == active_.end()) continue;
+        auto r = *it;
+        active_.erase(it);
+        CURLcode rc = msg->data.result;
+        curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &r->status_);
+        if (rc != CURLE_OK) {
+            r->error_ = r->errbuf_[0] ? std::string(r->errbuf_) : curl_easy_strerror(rc);
+            if (rc == CURLE_WRITE_ERROR) r->error_ = "answer larger than " + std::to_string(r->maxBody_) + " bytes";
+        } else if (r->status_ >= 400) {
+            r->error_ = "HTTP " + std::to_string(r->status_);
+        }
+        curl_multi_remove_handle(m, e);
+        curl_easy_cleanup(e);
+        r->easy_ = nullptr;
+        r->done_ = true;
+    }
+}
+
+// ---------------------------------------------------------------- streaming download
+
+size_t HttpStream::OnHeader(char* p, size_t size, size_t n, void* self) {
+    auto* s = static_cast<HttpStream*>(self);
+    size_t len = size * n;
+    std::string line(p, len);
+    if (StartsWith(line, "HTTP/")) {
+        s->headers_.clear();  // a new response (after a redirect or a 100 Continue)
+    } else if (Trim(line).empty()) {
+        long code = 0;
+        curl_easy_getinfo(static_cast<CURL*>(s->easy_), CURLINFO_RESPONSE_CODE, &code);
+        bool redirect = code >= 300 && code < 400 && !s->Header("Location").empty();
+        if (code >= 200 && !redirect) s->headersDone_ = true;
+    } else if (auto colon = line.find(':'); colon != std::string::npos) {
+        s->headers_.emplace_back(Lower(Trim(line.substr(0, colon))), Trim(line.substr(colon + 1)));
+    }
+    return len;
+}
+
+size_t HttpStream::OnBody(char* p, size_t size, size_t n, void* self) {
+    auto* s = static_cast<HttpStream*>(self);
+    size_t len = size * n;
+    s->headersDone_ = true;
+    if (s->buf_.size() - s->pos_ >= s->highWater_) {
+        s->paused_ = true;
+        return CURL_WRITEFUNC_PAUSE;  // the reader is behind; resume when it takes bytes
+    }
+    if (s->pos_ > 0 && s->pos_ == s->buf_.size()) {
+        s->buf_.clear();
+        s->pos_ = 0;
+    }
+    s->buf_.append(p, len);
+    return len;
+}
+
+HttpStream::~HttpStream() {
+    if (easy_) {
+        curl_multi_remove_handle(static_cast<CURLM*>(multi_), static_cast<CURL*>(easy_));
+        curl_easy_cleanup(static_cast<CURL*>(easy_));
+    }
+    if (multi_) curl_multi_cleanup(static_cast<CURLM*>(multi_));
+}
+
+std::string HttpStream::Header(const std::string& name) const {
+    std::string key = Lower(name);
+    for (const auto& [k, v] : headers_)
+        if (k == key) return v;
+    return {};
+}
+
+bool HttpStream::AtEnd() const { return finished_ && pos_ == buf_.size(); }
+
+// One round of transfer work; false once the transfer has finished.
+bool HttpStream::Pump(int waitMs) {
+    if (finished_) return false;
+    auto* m = static_cast<CURLM*>(multi_);
+    auto* e = static_cast<CURL*>(easy_);
+    if (paused_ && buf_.size() - pos_ < highWater_) {
+        paused_ = false;
+        curl_easy_pause(e, CURLPAUSE_CONT);
+    }
+    int running = 0;
+    curl_multi_perform(m, &running);
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(m, &left)) {
+        if (msg->msg != CURLMSG_DONE) continue;
+        finished_ = true;
+        CURLcode rc = msg->data.result;
+        if (rc != CURLE_OK) error_ = errbuf_[0] ? std::string(errbuf_) : curl_easy_strerror(rc);
+    }
+    if (finished_) return false;
+    if (!paused_) curl_multi_poll(m, nullptr, 0, waitMs, nullptr);
+    return true;
+}
+
+size_t HttpStream::Read(char* buffer, size_t n) {
+    using Clock = std::chrono::steady_clock;
+    if (n == 0) return 0;
+    highWater_ = std::max(highWater_, n);
+    auto lastByte = Clock::now();
+    size_t had = buf_.size() - pos_;
+    while (buf_.size() - pos_ < n && !finished_) {
+        Pump(100);
+        size_t now = buf_.size() - pos_;
+        if (now != had) {
+            had = now;
+            lastByte = Clock::now();
+        } else if (std::chrono::duration<double>(Clock::now() - lastByte).count() > stallTimeout_) {
+            finished_ = true;
+            error_ = "no data for " + std::to_string(static_cast<int>(stallTimeout_)) + " s";
+        }
+    }
+    size_t take = std::min(n, buf_.size() - pos_);
+    if (take == 0 && finished_ && !error_.empty()) throw HttpError(error_);
+    std::copy_n(buf_.data() + pos_, take, buffer);
+    pos_ += take;
+    if (pos_ == buf_.size()) {
+        buf_.clear();
+        pos_ = 0;
+    }
+    return take;
+}
+
+std::unique_ptr<HttpStream> Http::OpenStream(const std::string& url, int64_t rangeFrom,
+                                             const HttpOptions& opt) {
+    using Clock = std::chrono::steady_clock;
+    std::unique_ptr<HttpStream> s(new HttpStream());
+    s->multi_ = curl_multi_init();
+    CURL* e = curl_easy_init();
+    s->easy_ = e;
+    s->stallTimeout_ = opt.stallTimeout;
+    s->highWater_ = 1 << 20;
+    CommonOptions(e, opt);
+    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, s->errbuf_);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, HttpStream::OnBody);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, s.get());
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, HttpStream::OnHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, s.get());
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max(1.0, opt.stallTimeout)));
+    std::string range;
+    if (rangeFrom > 0) {
+        range = std::to_string(rangeFrom) + "-";
+        curl_easy_setopt(e, CURLOPT_RANGE, range.c_str());
+    }
+    curl_multi_add_handle(static_cast<CURLM*>(s->multi_), e);
+
+    auto deadline = Clock::now() + std::chrono::milliseconds(static_cast<long>(
+                                       (opt.connectTimeout + opt.stallTimeout) * 1000));
+    while (!s->headersDone_ && s->Pump(100)) {
+        if (Clock::now() > deadline) throw HttpError("no answer from " + url);
+    }
+    if (!s->headersDone_ && !s->error_.empty()) throw HttpError(s->error_);
+    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &s->status_);
+    curl_off_t cl = -1;
+    curl_easy_getinfo(e, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &cl);
+    s->contentLength_ = cl;
+    if (s->status_ == 0) throw HttpError(s->error_.empty() ? "no answer from " + url : s->error_);
+    return s;
+}
+
+}  // namespace engine

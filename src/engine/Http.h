@@ -1,0 +1,134 @@
+#pragma once
+// HTTP for the shell, on libcurl.
+//
+// Asynchronous GET and form POST: the request is started at once and advanced by Poll(),
+// which the runtime runs once per frame; a stepwise task waits with
+//     co_await engine::WaitUntil{[r] { return r->IsDone(); }};
+// Addresses may be http(s)://, file://, a plain absolute path (read as a file), or
+// jar:file://PACKAGE!/PATH for an entry of a zip package (an Android package).
+//
+// Streaming download (HttpStream): opening it blocks until the response headers are in,
+// and each Read blocks until it has its bytes or the body ends, for the resumable
+// download that reads one chunk per step.
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace engine {
+
+class Runtime;
+
+class HttpError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct HttpOptions {
+    double connectTimeout = 10;  // seconds to connect
+    double timeout = 30;         // seconds for a whole asynchronous request
+    double stallTimeout = 30;    // seconds a stream may go without a byte before it fails
+    int64_t maxBody = 64 << 20;  // bytes an asynchronous answer may carry
+};
+
+class HttpRequest {
+public:
+    bool IsDone() const { return done_; }
+    // Done without a transport error and with a 2xx status (or a local file read).
+    bool Ok() const { return done_ && error_.empty(); }
+    long Status() const { return status_; }
+    const std::string& Error() const { return error_; }  // empty on success
+    const std::string& Body() const { return body_; }
+    const std::string& Url() const { return url_; }
+
+private:
+    friend class Http;
+    std::string url_;
+    std::string body_;
+    std::string error_;
+    long status_ = 0;
+    bool done_ = false;
+    void* easy_ = nullptr;
+    std::string postData_;
+    char errbuf_[256] = {};
+    int64_t maxBody_ = 0;
+    static size_t OnBody(char* p, size_t size, size_t n, void* self);
+};
+
+class HttpStream {
+public:
+    ~HttpStream();
+    HttpStream(const HttpStream&) = delete;
+    HttpStream& operator=(const HttpStream&) = delete;
+
+    long Status() const { return status_; }
+    int64_t ContentLength() const { return contentLength_; }  // -1 when not given
+    std::string Header(const std::string& name) const;         // "" when absent
+
+    // Blocks until n bytes are in or the body has ended; returns the count (0 at the end).
+    // Bytes that arrived before a failure are returned first; the failure (connection
+    // dropped, stall time-out) is thrown by the next call.
+    size_t Read(char* buffer, size_t n);
+    bool AtEnd() const;
+
+private:
+    friend class Http;
+    HttpStream() = default;
+    bool Pump(int waitMs);
+
+    void* multi_ = nullptr;
+    void* easy_ = nullptr;
+    std::string buf_;
+    size_t pos_ = 0;
+    size_t highWater_ = 0;
+    bool paused_ = false;
+    bool finished_ = false;
+    bool headersDone_ = false;
+    std::string error_;
+    long status_ = 0;
+    int64_t contentLength_ = -1;
+    std::vector<std::pair<std::string, std::string>> headers_;
+    double stallTimeout_ = 30;
+    char errbuf_[256] = {};
+
+    static size_t OnBody(char* p, size_t size, size_t n, void* self);
+    static size_t OnHeader(char* p, size_t size, size_t n, void* self);
+};
+
+class Http {
+public:
+    Http();
+    ~Http();
+
+    // The runtime's HTTP service, made at first use and polled once per frame from then on.
+    static Http& Of(Runtime& runtime);
+    Http(const Http&) = delete;
+    Http& operator=(const Http&) = delete;
+
+    std::shared_ptr<HttpRequest> Get(const std::string& url, const HttpOptions& opt = {});
+    std::shared_ptr<HttpRequest> PostForm(const std::string& url,
+                                          const std::vector<std::pair<std::string, std::string>>& fields,
+                                          const HttpOptions& opt = {});
+    // A GET whose body is read piece by piece; rangeFrom > 0 asks for the bytes from there on.
+    // Blocks until the response headers are in. Throws HttpError when no response comes.
+    std::unique_ptr<HttpStream> OpenStream(const std::string& url, int64_t rangeFrom = 0,
+                                           const HttpOptions& opt = {});
+
+    // Advances every transfer and completes the finished ones. Run once per frame.
+    void Poll();
+    size_t Pending() const { return active_.size() + local_.size(); }
+
+    // Reads PATH from the zip archive of a "jar:file://PACKAGE!/PATH" address.
+    static std::string ReadJar(const std::string& url);
+
+private:
+    std::shared_ptr<HttpRequest> Start(std::shared_ptr<HttpRequest> r, const HttpOptions& opt);
+
+    void* multi_ = nullptr;
+    std::vector<std::shared_ptr<HttpRequest>> active_;
+    std::vector<std::shared_ptr<HttpRequest>> local_;  // answered at the next Poll
+};
+
+}  // namespace engine

@@ -1,0 +1,261 @@
+#include "engine/UpkArchive.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+#include <unordered_set>
+#include <utility>
+#include <algorithm>
+#include <vector>
+
+namespace engine {
+namespace {
+
+std::system_error IoError(const std::string& what) {
+    return std::system_error(errno, std::generic_category(), what);
+}
+
+// Sequential reads over the index through a window, so a large index costs few syscalls.
+class IndexCursor {
+public:
+    IndexCursor(int fd, int64_t fileSize) : fd_(fd), fileSize_(fileSize) {}
+
+    int64_t Offset() const { return offset_; }
+    int64_t Remaining() const { return fileSize_ - offset_; }
+
+    void Read(void* out, size_t n) {
+        auto* dst = static_cast<char*>(out);
+        while (n > 0) {
+            if (pos_ == buf_.size()) Fill();
+            size_t take = std::min(n, buf_.size() - pos_);
+            std::memcpy(dst, buf_.data() + pos_, take);
+            pos_ += take;
+            dst += take;
+            n -= take;
+            offset_ += static_cast<int64_t>(take);
+        }
+    }
+
+    int32_t ReadInt() {
+        unsigned char b[4];
+        Read(b, 4);
+        return static_cast<int32_t>(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 |
+                                    uint32_t(b[3]) << 24);
+    }
+
+private:
+    void Fill() {
+        buf_.resize(64 * 1024);
+        ssize_t got;
+        do {
+            got = ::pread(fd_, buf_.data(), buf_.size(), offset_);
+        } while (got < 0 && errno == EINTR);
+        if (got < 0) throw IoError("read archive index");
+        if (got == 0) throw UpkError("archive ends inside its index");
+        buf_.resize(static_cast<size_t>(got));
+        pos_ = 0;
+    }
+
+    int fd_;
+    int64_t fileSize_;
+    int64_t offset_ = 0;
+    std::vector<char> buf_;
+    size_t pos_ = 0;
+};
+
+std::string EntryName(size_t index, const std::string& path) {
+    std::string s = "entry " + std::to_string(index);
+    if (!path.empty()) s += " (" + path + ")";
+    return s;
+}
+
+}  // namespace
+
+std::string UpkArchive::CheckEntryPath(std::string_view path) {
+    if (path.empty()) return "empty path";
+    if (path.find('\0') != std::string_view::npos) return "NUL byte in path";
+    if (path.front() == '/') return "absolute path";
+    if (path.find('\\') != std::string_view::npos) return "backslash in path";
+    if (path.size() >= 2 && path[1] == ':' &&
+        ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')))
+        return "drive letter in path";
+    if (path.find("..") != std::string_view::npos) return "\"..\" in path";
+    if (path.back() == '/' || path.find("//") != std::string_view::npos)
+        return "empty folder name in path";
+    return {};
+}
+
+UpkArchive::UpkArchive(const std::filesystem::path& file) : path_(file) {
+    fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) throw IoError("open " + file.string());
+    try {
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0) throw IoError("stat " + file.string());
+        fileSize_ = st.st_size;
+        if (fileSize_ < 4)
+            throw UpkError("archive too short (" + std::to_string(fileSize_) + " bytes)");
+
+        IndexCursor in(fd_, fileSize_);
+        int32_t count = in.ReadInt();
+        if (count < 0) throw UpkError("negative entry count " + std::to_string(count));
+        // Each entry takes at least its 16 header bytes.
+        if (count > (fileSize_ - 4) / 16)
+            throw UpkError("entry count " + std::to_string(count) +
+                           " is larger than the archive can hold");
+
+        entries_.reserve(static_cast<size_t>(count));
+        std::unordered_set<int32_t> ids;
+        ids.reserve(static_cast<size_t>(count));
+        for (int32_t i = 0; i < count; ++i) {
+            size_t idx = static_cast<size_t>(i);
+            if (in.Remaining() < 16)
+                throw UpkError(EntryName(idx, {}) + " runs past the end of the archive");
+            UpkEntry e;
+            e.id = in.ReadInt();
+            e.startPos = in.ReadInt();
+            e.size = in.ReadInt();
+            e.pathLength = in.ReadInt();
+            if (e.startPos < 0) throw UpkError(EntryName(idx, {}) + ": negative offset");
+            if (e.size < 0) throw UpkError(EntryName(idx, {}) + ": negative size");
+            if (e.pathLength < 0) throw UpkError(EntryName(idx, {}) + ": negative path length");
+            if (e.pathLength > in.Remaining())
+                throw UpkError(EntryName(idx, {}) + ": path length " +
+                               std::to_string(e.pathLength) + " is larger than the archive");
+            e.filePath.resize(static_cast<size_t>(e.pathLength));
+            in.Read(e.filePath.data(), e.filePath.size());
+            if (std::string why = CheckEntryPath(e.filePath); !why.empty())
+                throw UpkError(EntryName(idx, e.filePath) + ": " + why);
+            if (int64_t(e.startPos) + int64_t(e.size) > fileSize_)
+                throw UpkError(EntryName(idx, e.filePath) + ": data runs past the end of the archive");
+            if (!ids.insert(e.id).second)
+                throw UpkError(EntryName(idx, e.filePath) + ": duplicate id " + std::to_string(e.id));
+            totalSize_ += e.size;
+            entries_.push_back(std::move(e));
+        }
+    } catch (...) {
+        Close();
+        throw;
+    }
+}
+
+UpkArchive::UpkArchive(UpkArchive&& o) noexcept
+    : path_(std::move(o.path_)),
+      fd_(std::exchange(o.fd_, -1)),
+      fileSize_(o.fileSize_),
+      totalSize_(o.totalSize_),
+      entries_(std::move(o.entries_)) {}
+
+UpkArchive::~UpkArchive() { Close(); }
+
+void UpkArchive::Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+void UpkArchive::Read(const UpkEntry& e, int64_t offset, void* buffer, size_t n) const {
+    if (offset < 0 || offset + int64_t(n) > e.size)
+        throw std::out_of_range("read outside entry " + e.filePath);
+    auto* dst = static_cast<char*>(buffer);
+    int64_t at = int64_t(e.startPos) + offset;
+    while (n > 0) {
+        ssize_t got = ::pread(fd_, dst, n, at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throw IoError("read " + path_.string());
+        if (got == 0) {
+            errno = EIO;
+            throw IoError("archive " + path_.string() + " shrank while reading");
+        }
+        dst += got;
+        at += got;
+        n -= static_cast<size_t>(got);
+    }
+}
+
+void UpkArchive::CopyTo(const UpkEntry& e, int outFd) const {
+    loff_t in = e.startPos;
+    int64_t left = e.size;
+    // In-kernel copy first; plain reads and writes where the file systems refuse it.
+    while (left > 0) {
+        ssize_t n = ::copy_file_range(fd_, &in, outFd, nullptr, static_cast<size_t>(left), 0);
+        if (n > 0) {
+            left -= n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL ||
+                      errno == EOPNOTSUPP || errno == EBADF || errno == EPERM))
+            break;
+        if (n == 0) {
+            errno = EIO;
+            throw IoError("archive " + path_.string() + " shrank while reading");
+        }
+        throw IoError("write " + e.filePath);
+    }
+    if (left == 0) return;
+    std::vector<char> buf(static_cast<size_t>(std::min<int64_t>(left, 1 << 20)));
+    int64_t done = e.size - left;
+    while (left > 0) {
+        size_t take = static_cast<size_t>(std::min<int64_t>(left, int64_t(buf.size())));
+        Read(e, done, buf.data(), take);
+        const char* p = buf.data();
+        size_t rest = take;
+        while (rest > 0) {
+            ssize_t w = ::write(outFd, p, rest);
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0) throw IoError("write " + e.filePath);
+            p += w;
+            rest -= static_cast<size_t>(w);
+        }
+        done += int64_t(take);
+        left -= int64_t(take);
+    }
+}
+
+}  // namespace engine
+
+namespace engine {
+
+int64_t UpkArchive::Extract(const UpkEntry& e, const std::filesystem::path& targetFolder) const {
+    namespace fs = std::filesystem;
+    // Checked when the index was read; checked again since entries can be built by hand.
+    if (std::string why = CheckEntryPath(e.filePath); !why.empty())
+        throw UpkError(e.filePath + ": " + why);
+    fs::path target = targetFolder / e.filePath;
+    fs::path folder = target.parent_path();
+    std::string key = folder.string();
+    if (!safeFolders_.count(key)) {
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+        if (ec) throw std::system_error(ec, "create folder " + folder.string());
+        fs::path root = fs::weakly_canonical(targetFolder, ec);
+        fs::path real = ec ? fs::path() : fs::weakly_canonical(folder, ec);
+        if (ec) throw std::system_error(ec, "resolve folder " + folder.string());
+        auto [r, f] = std::mismatch(root.begin(), root.end(), real.begin(), real.end());
+        if (r != root.end()) throw UpkError(e.filePath + ": folder resolves outside the target folder");
+        safeFolders_.insert(key);
+    }
+    fs::path tmp = target;
+    tmp += ".upk-part";
+    int out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (out < 0) throw IoError("create " + tmp.string());
+    try {
+        CopyTo(e, out);
+        if (::close(out) != 0) {
+            out = -1;
+            throw IoError("write " + target.string());
+        }
+        out = -1;
+        if (::rename(tmp.c_str(), target.c_str()) != 0) throw IoError("replace " + target.string());
+    } catch (...) {
+        if (out >= 0) ::close(out);
+        ::unlink(tmp.c_str());
+        throw;
+    }
+    return e.size;
+}
+
+}  // namespace engine

@@ -1,0 +1,54 @@
+#pragma once
+// Downloads the versions the version check found, oldest first: each archive is fetched
+// (resuming a partial file from an earlier run), unpacked into the resource folder, and
+// only then recorded as the device's version. "DOWNLOAD_COMPLETION" ends the queue.
+//
+// A download that cannot start, or that breaks off, is tried again every 0.5 s from where
+// it stood, as every update-server request is; each failure is logged once.
+#include <any>
+#include <deque>
+#include <string>
+
+#include "engine/Component.h"
+#include "engine/Task.h"
+#include "update/BreakpointDownload.h"
+#include "update/UtilityUnpack.h"
+#include "update/VersionInfo.h"
+
+namespace shell {
+
+class DownloadController : public engine::Component {
+public:
+    static DownloadController* mInst;
+    static constexpr double kRetrySeconds = 0.5;
+
+    ~DownloadController() override;
+    void Awake() override;
+    void Start() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+
+    // Listener of "VERSION_UPDATE" (payload: std::shared_ptr<VersionLibrary>).
+    void OnVersionUpdate(const std::any& payload);
+    // Starts the next download, or sends "DOWNLOAD_COMPLETION" when there is none.
+    void DownloadAssets();
+    engine::Task YieldDownload(std::string localPath, std::string versionNum);
+
+    bool Downloading() const { return downloading_; }
+
+    std::deque<VersionInfo> downloadFileList;
+    int maxDownloadNum = 0;
+    int maxDownloadSize = 0;
+    BreakpointDownload breakpointDownload;
+
+private:
+    engine::Task DownloadNext();
+    void SendNumber();
+    bool Reopen(const std::string& localPath, const std::string& url, int attempt);
+
+    UtilityUnpack unpack_;
+    bool downloading_ = false;
+    bool listening_ = false;
+};
+
+}  // namespace shell

@@ -1,0 +1,83 @@
+#include "update/UtilityUnpack.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <any>
+#include <filesystem>
+#include <system_error>
+
+#include "core/Events.h"
+#include "update/VersionEvent.h"
+
+namespace shell {
+namespace {
+
+void Send(const char* evt, const std::any& payload = {}) {
+    if (Events::msInst) Events::msInst->DispatchEvent(evt, payload);
+}
+
+// Flushes everything written under the folder to the device, once per unpack, before the
+// archive goes: a power cut afterwards still finds every file.
+void SyncFolder(const std::string& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::syncfs(fd);
+    ::close(fd);
+}
+
+struct RunningFlag {
+    bool& flag;
+    explicit RunningFlag(bool& f) : flag(f) { flag = true; }
+    ~RunningFlag() { flag = false; }
+};
+
+}  // namespace
+
+engine::Task UtilityUnpack::UnpackFolder(std::string _upkFilePath, std::string _outFilePath, bool _isDownload) {
+    RunningFlag running(running_);
+    entries_.clear();
+    engine::UpkArchive archive(_upkFilePath);  // reads and checks the whole index
+    entries_ = archive.Entries();
+    const int64_t total = archive.TotalSize();
+    Send(VersionEvent::UNPACC_SIZE, static_cast<float>(total));
+
+    size_t first = 0;
+    int64_t written = 0;
+    if (resumePath_ == _upkFilePath && resumeArchiveSize_ == archive.FileSize() &&
+        resumeIndex_ <= entries_.size()) {
+        first = resumeIndex_;
+        written = resumeBytes_;
+    }
+    resumePath_ = _upkFilePath;
+    resumeArchiveSize_ = archive.FileSize();
+
+    std::filesystem::path out(_outFilePath);
+    std::error_code ec;
+    std::filesystem::create_directories(out, ec);
+    int frameCounter = 0;
+    for (size_t i = first; i < entries_.size(); ++i) {
+        resumeIndex_ = i;
+        resumeBytes_ = written;
+        written += archive.Extract(entries_[i], out);
+        if (_isDownload) {
+            co_await engine::NextFrame{};
+        } else if (frameCounter >= 10) {
+            frameCounter = 0;
+            co_await engine::NextFrame{};
+        }
+        ++frameCounter;
+        Send(VersionEvent::UNPACC_PROGRESS, total > 0 ? static_cast<float>(double(written) / double(total)) : 1.0f);
+    }
+    resumeIndex_ = entries_.size();
+    resumeBytes_ = written;
+
+    SyncFolder(_outFilePath);
+    archive.Close();
+    if (::unlink(_upkFilePath.c_str()) != 0 && errno != ENOENT)
+        throw std::system_error(errno, std::generic_category(), "delete " + _upkFilePath);
+    resumePath_.clear();
+    Send(VersionEvent::UNPACC_COMPLETION);
+}
+
+}  // namespace shell

@@ -1,0 +1,42 @@
+#pragma once
+// Unpacks a ".upk" archive into the resource folder over several frames, reporting
+// progress on the event bus, and deletes the archive when every file is in place.
+//
+// Every entry is checked before anything is written (see engine::UpkArchive). Each file is
+// replaced atomically, so a kill leaves the old or the new file, never a torn one. A failed
+// unpack (a malformed archive: engine::UpkError; a read or write failure, a full disk:
+// std::system_error) ends the task with that error, keeps the archive and the files already
+// written, and sends no "UNPACC_COMPLETION". Running the same unpack again with the same
+// object goes on from the file that failed.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/Task.h"
+#include "engine/UpkArchive.h"
+
+namespace shell {
+
+using OneFileInfo = engine::UpkEntry;
+
+class UtilityUnpack {
+public:
+    // _outFilePath ends in "/". _isDownload: wait a frame after every file (a downloaded
+    // version archive); otherwise after about every ten (the first-install archive).
+    engine::Task UnpackFolder(std::string _upkFilePath, std::string _outFilePath, bool _isDownload);
+
+    // Index of the archive being unpacked, in index order.
+    const std::vector<OneFileInfo>& allFileInfoDic() const { return entries_; }
+    bool Running() const { return running_; }
+
+private:
+    std::vector<OneFileInfo> entries_;
+    bool running_ = false;
+    // Where a failed unpack stood, so the next attempt on the same archive goes on from there.
+    std::string resumePath_;
+    int64_t resumeArchiveSize_ = -1;
+    size_t resumeIndex_ = 0;
+    int64_t resumeBytes_ = 0;
+};
+
+}  // namespace shell

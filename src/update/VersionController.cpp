@@ -1,0 +1,373 @@
+#include "update/VersionController.h"
+
+#include <algorithm>
+#include <any>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+#include "core/Events.h"
+#include "engine/Files.h"
+#include "engine/Http.h"
+#include "engine/Log.h"
+#include "engine/Runtime.h"
+#include "update/UpdateText.h"
+#include "update/VersionConst.h"
+#include "update/VersionEvent.h"
+#include "update/VersionInfo.h"
+
+namespace shell {
+namespace fs = std::filesystem;
+using engine::PlatformKind;
+
+VersionController* VersionController::mInst = nullptr;
+
+namespace {
+
+void Send(const char* evt, const std::any& payload = {}) {
+    if (Events::msInst) Events::msInst->DispatchEvent(evt, payload);
+}
+
+std::string Lower(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+void RemoveTree(const std::string& path) {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+    if (ec) engine::Log::Error("cannot remove " + path + ": " + ec.message());
+}
+
+void RemoveFile(const std::string& path) {
+    std::error_code ec;
+    fs::remove(path, ec);
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+    try {
+        engine::Files::WriteAtomic(path, text);
+    } catch (const std::exception& e) {
+        engine::Log::Error(std::string("cannot write ") + path + ": " + e.what());
+    }
+}
+
+}  // namespace
+
+VersionController::~VersionController() {
+    if (mInst == this) mInst = nullptr;
+    if (VersionFacts::live == this) VersionFacts::live = nullptr;
+}
+
+void VersionController::Awake() {
+    mInst = this;
+    VersionFacts::live = this;
+    if (runtime().GetPlatform().kind == PlatformKind::IPhone) {
+        std::string stamp = GetFileNumber_String(VersionConst::InPackageTimeStampFile());
+        if (!stamp.empty() && stamp != "9999") timeStampString = stamp;
+    }
+}
+
+void VersionController::OnDestroy() {
+    if (mInst == this) mInst = nullptr;
+    if (VersionFacts::live == this) VersionFacts::live = nullptr;
+}
+
+int VersionController::GetFileNumber(const std::string& path) {
+    if (!engine::Files::IsFile(path)) return 0;
+    return VersionInfo::ToNumber(UpdateText::ReadTrimmed(path));
+}
+
+std::string VersionController::GetFileNumber_String(const std::string& path) const {
+    if (runtime().GetPlatform().kind == PlatformKind::Editor) return "9999";
+    return UpdateText::ReadTrimmed(path);
+}
+
+int VersionController::GetVersionNumber() const { return GetFileNumber(VersionConst::VersionNumberFilePath()); }
+
+void VersionController::CheckUpdateResource() {
+    if (started_) return;  // once per app start
+    started_ = true;
+    StartCoroutine(CheckTask());
+}
+
+// ------------------------------------------------------------------ requests and copies
+
+engine::Task VersionController::Request(std::string url, bool post, std::string fieldName,
+                                        std::string fieldValue, TextCallback callback) {
+    auto& http = engine::Http::Of(runtime());
+    for (;;) {
+        auto r = post ? http.PostForm(url, {{fieldName, fieldValue}}) : http.Get(url);
+        co_await engine::WaitUntil{[r] { return r->IsDone(); }};
+        if (r->Ok()) {
+            if (callback) callback(UpdateText::Trim(r->Body()));
+            co_return;
+        }
+        engine::Log::Error("路径无法加载 = " + url);
+        co_await engine::WaitSeconds{0.5};
+    }
+}
+
+engine::Task VersionController::LoadWWW(std::string url, TextCallback callback) {
+    return Request(std::move(url), false, {}, {}, std::move(callback));
+}
+
+engine::Task VersionController::LoadWWW(std::string url, std::string fieldName, std::string fieldValue,
+                                        TextCallback callback) {
+    return Request(std::move(url), true, std::move(fieldName), std::move(fieldValue), std::move(callback));
+}
+
+// A shipped file read through the engine's fetch; a failed fetch gives its (empty) body.
+engine::Task VersionController::FetchText(std::string url, std::string* out) {
+    auto r = engine::Http::Of(runtime()).Get(url);
+    co_await engine::WaitUntil{[r] { return r->IsDone(); }};
+    if (!r->Ok()) engine::Log::Warning("cannot read shipped file " + url + ": " + r->Error());
+    *out = r->Body();
+}
+
+engine::Task VersionController::LoadFile(std::string inFile, std::string outFile) {
+    PlatformKind kind = runtime().GetPlatform().kind;
+    if (kind == PlatformKind::Editor) co_return;
+    if (kind == PlatformKind::Android) {
+        std::string body;
+        co_await FetchText(inFile, &body);
+        WriteText(outFile, body);
+        co_await engine::NextFrame{};
+        co_return;
+    }
+    if (!engine::Files::IsFile(inFile)) {
+        engine::Log::Error("shipped file missing: " + inFile);
+        co_return;
+    }
+    RemoveFile(outFile);
+    UpdateText::CopyAtomic(inFile, outFile);
+}
+
+std::vector<std::string> VersionController::GetDirectoryAllFile(const std::string& dir, const std::string& pattern) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    std::vector<fs::path> folders, files;
+    for (const auto& de : fs::directory_iterator(dir, ec)) {
+        if (de.is_directory(ec))
+            folders.push_back(de.path());
+        else if (de.is_regular_file(ec))
+            files.push_back(de.path());
+    }
+    std::sort(folders.begin(), folders.end());
+    std::sort(files.begin(), files.end());
+    for (const auto& f : folders) {
+        auto sub = GetDirectoryAllFile(f.string(), pattern);
+        out.insert(out.end(), sub.begin(), sub.end());
+    }
+    std::string suffix = pattern.empty() ? "" : "." + pattern;
+    for (const auto& f : files) {
+        std::string name = f.filename().string();
+        if (!suffix.empty() && (name.size() < suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0))
+            continue;
+        out.push_back(f.string());
+    }
+    return out;
+}
+
+engine::Task VersionController::LoadDirectory(std::string inFile, std::string outFile) {
+    std::vector<std::string> all;
+    for (auto& f : GetDirectoryAllFile(inFile, "")) {
+        std::string name = fs::path(f).filename().string();
+        if (name.find(".meta") != std::string::npos || name.find(".manifest") != std::string::npos) continue;
+        all.push_back(std::move(f));
+    }
+    std::string in = inFile;
+    std::replace(in.begin(), in.end(), '\\', '/');
+    const size_t n = all.size();
+    int copies = 0;
+    for (size_t i = 0; i < n; ++i) {
+        std::string src = all[i];
+        std::replace(src.begin(), src.end(), '\\', '/');
+        std::string rel = src.substr(std::min(src.size(), in.size()));
+        while (!rel.empty() && rel.front() == '/') rel.erase(0, 1);
+        std::string dst = outFile + rel;
+        engine::Files::CreateDirectories(engine::Files::Parent(dst));
+        if (engine::Files::Exists(dst)) continue;
+        if (++copies >= 30) {
+            copies = 0;
+            co_await engine::NextFrame{};
+        }
+        UpdateText::CopyAtomic(src, dst);
+        Send(VersionEvent::UNPACC_PROGRESS, static_cast<float>(double(i) / double(n)));
+    }
+    Send(VersionEvent::UNPACC_COMPLETION);
+}
+
+// ------------------------------------------------------------------ the check, step by step
+
+engine::Task VersionController::CheckTask() {
+    const std::string P = runtime().GetPlatform().persistentDataPath;
+    PlatformKind kind = runtime().GetPlatform().kind;
+    int oldNumber = GetFileNumber(VersionConst::OutPackageNumberFile());
+    if (kind != PlatformKind::Editor) {
+        int newNumber = 0;
+        if (kind == PlatformKind::IPhone) {
+            newNumber = GetFileNumber(VersionConst::InPackageNumberFile());
+        } else {
+            std::string text;
+            co_await FetchText(VersionConst::InPackageNumberFile(), &text);
+            newNumber = VersionInfo::ToNumber(UpdateText::Trim(text));
+        }
+        if (oldNumber == 0 || newNumber != oldNumber) {
+            isOldPackage = true;
+            engine::Files::CreateDirectories(P);
+            WriteText(VersionConst::OutPackageNumberFile(), std::to_string(newNumber));
+        }
+    }
+    if (isOldPackage) {
+        RemoveFile(VersionConst::OutPlatformNumberFile());
+        RemoveFile(VersionConst::OutVersionTypeFile());
+    }
+    if (!engine::Files::Exists(VersionConst::OutPlatformNumberFile()))
+        co_await LoadFile(VersionConst::InPlatformNumberFile(), VersionConst::OutPlatformNumberFile());
+    if (!engine::Files::Exists(VersionConst::OutVersionTypeFile()))
+        co_await LoadFile(VersionConst::InPackageVersionTypeFile(), VersionConst::OutVersionTypeFile());
+    if (kind == PlatformKind::IPhone) co_await SdkCheck();
+    co_await UpdateSwitch();
+}
+
+engine::Task VersionController::SdkCheck() {
+    if (timeStampString.empty()) {
+        hasSDK = true;
+        co_return;
+    }
+    std::string answer;
+    co_await LoadWWW(VersionConst::ToServerPath(VersionConst::checkSdkInitUrl), "timStamp", timeStampString,
+                     [&answer](const std::string& a) { answer = a; });
+    if (Lower(timeStampString).find("sorn") != std::string::npos) {
+        hasSDK = true;
+        sorn_isTishen = Lower(answer) != "ok";
+    } else if (answer.empty()) {
+        hasSDK = true;
+    } else {
+        hasSDK = answer == "OK";
+    }
+}
+
+engine::Task VersionController::UpdateSwitch() {
+    std::string s = "0";
+    if (hasSDK) {
+        co_await LoadWWW(VersionConst::ToServerPath(VersionConst::UpdateAssets), "platformNum",
+                         GetFileNumber_String(VersionConst::OutPlatformNumberFile()),
+                         [&s](const std::string& a) { s = a; });
+    }
+    isUpdate = s != "0";
+    if (isUpdate) {
+        co_await VersionBase();
+    } else if (runtime().GetPlatform().kind == PlatformKind::IPhone) {
+        co_await CopyShippedFolder();
+    } else {
+        Send(VersionEvent::DOWNLOAD_COMPLETION);
+    }
+}
+
+engine::Task VersionController::VersionBase() {
+    co_await LoadWWW(VersionConst::ToServerPath(VersionConst::AssetsUrl), "platformAssets",
+                     GetFileNumber_String(VersionConst::OutPlatformNumberFile()),
+                     [this](const std::string& a) { networkPath = a; });
+    if (isOldPackage) {
+        RemoveTree(VersionConst::InUnpackDirectory());
+        RemoveFile(VersionConst::UnpackMarkPath());
+    }
+    co_await UnpackAndList();
+}
+
+engine::Task VersionController::UnpackAndList() {
+    if (!engine::Files::Exists(VersionConst::UnpackMarkPath())) {
+        engine::Files::CreateDirectories(VersionConst::InUnpackDirectory());
+        // A full disk or a failed read is retried from where it stood; a malformed archive
+        // stops the update here, with the archive copy kept for a look.
+        bool copied = false;
+        for (int attempt = 1;; ++attempt) {
+            std::string failure;
+            bool retry = false;
+            if (!copied || !engine::Files::IsFile(VersionConst::OutUnpackFile())) {
+                try {
+                    co_await LoadFile(VersionConst::InUnpackFile(), VersionConst::OutUnpackFile());
+                    copied = true;
+                } catch (const std::exception& e) {
+                    failure = std::string("copy of the shipped archive failed: ") + e.what();
+                    retry = true;
+                }
+            }
+            if (failure.empty()) {
+                try {
+                    co_await unpack_.UnpackFolder(VersionConst::OutUnpackFile(),
+                                                  VersionConst::InUnpackDirectory() + "/", false);
+                    break;
+                } catch (const engine::UpkError& e) {
+                    failure = "unpack of " + VersionConst::OutUnpackFile() + " failed: " + e.what();
+                } catch (const std::exception& e) {
+                    failure = "unpack of " + VersionConst::OutUnpackFile() + " failed: " + e.what();
+                    retry = true;
+                }
+            }
+            if (!retry) {
+                engine::Log::Error(failure);
+                co_return;
+            }
+            engine::Log::Error(failure + " (attempt " + std::to_string(attempt) + ", retrying)");
+            co_await engine::WaitSeconds{1.0};
+        }
+    }
+    WriteText(VersionConst::UnpackMarkPath(), "2000");
+    versionLib->SetVersionNumber(GetFileNumber(VersionConst::VersionNumberFilePath()));
+    if (sorn_isTishen) {
+        ParseVersionList("");
+        co_return;
+    }
+    std::string list;
+    co_await LoadWWW(NetworkPath() + VersionConst::VersionFile + "?version=&v=" + VersionConst::CacheBuster(),
+                     [&list](const std::string& a) { list = a; });
+    ParseVersionList(list);
+}
+
+void VersionController::ParseVersionList(const std::string& text) {
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t hash = text.find('#', start);
+        std::string piece = UpdateText::Trim(text.substr(start, hash == std::string::npos ? std::string::npos : hash - start));
+        start = hash == std::string::npos ? text.size() + 1 : hash + 1;
+        if (piece.empty() || piece.find("php") != std::string::npos) continue;
+        std::vector<std::string> parts;
+        size_t p = 0;
+        for (size_t u; (u = piece.find('_', p)) != std::string::npos; p = u + 1) parts.push_back(piece.substr(p, u - p));
+        parts.push_back(piece.substr(p));
+        if (parts.size() < 2) continue;
+        // The entry becomes a file name on the device: only a plain name is taken.
+        if (!UpdateText::IsPlainFileName(piece)) {
+            engine::Log::Error("version list entry refused (not a plain file name): " + piece);
+            continue;
+        }
+        versionLib->AddVersionInfo(VersionInfo(parts[1], parts[0], NetworkPath() + piece, piece));
+    }
+    versionLib->SortVersionInfo();
+    Send(VersionEvent::VERSION_UPDATE, versionLib);
+}
+
+engine::Task VersionController::CopyShippedFolder() {
+    const std::string P = runtime().GetPlatform().persistentDataPath;
+    int oldNumber = GetFileNumber(VersionConst::OutPackageNumberFile());
+    int newNumber = runtime().GetPlatform().kind == PlatformKind::IPhone
+                        ? GetFileNumber(VersionConst::InPackageNumberFile())
+                        : 0;
+    if (newNumber != oldNumber) {
+        RemoveTree(VersionConst::InUnpackDirectory());
+        RemoveFile(VersionConst::UnpackMarkPath());
+        WriteText(VersionConst::OutPackageNumberFile(), std::to_string(newNumber));
+    }
+    if (!engine::Files::Exists(VersionConst::UnpackMarkPath())) {
+        engine::Files::CreateDirectories(VersionConst::InUnpackDirectory());
+        co_await LoadDirectory(VersionConst::AppContentPath() + VersionConst::UnpackFolder,
+                               VersionConst::InUnpackDirectory() + "/");
+        WriteText(VersionConst::UnpackMarkPath(), "2000");
+    }
+    Send(VersionEvent::DOWNLOAD_COMPLETION);
+}
+
+}  // namespace shell

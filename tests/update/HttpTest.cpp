@@ -1,0 +1,152 @@
+// The engine's HTTP layer against the real devserver on loopback: polled requests, form
+// POSTs, local and in-package addresses, and the blocking stream the downloads use.
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <string>
+
+#include "DevServer.h"
+#include "UpdateTestSupport.h"
+#include "engine/Http.h"
+
+using updatetest::TempDir;
+using updatetest::WriteFile;
+
+namespace {
+
+struct HttpFixture : ::testing::Test {
+    TempDir dir;
+    std::unique_ptr<devserver::DevServer> server;
+    engine::Http http;
+
+    void SetUp() override {
+        WriteFile(dir / "root/versions/105_1000_a.upk", Pattern(1000000));
+        devserver::Settings s;
+        s.root = dir / "root";
+        server = std::make_unique<devserver::DevServer>(s);
+        server->SetLog(nullptr);
+        server->Start();
+    }
+
+    // A loopback port that was just free and has nobody listening.
+    static int ClosedPort() {
+        devserver::DevServer other(devserver::Settings{});
+        int port = other.Start();
+        other.Stop();
+        return port;
+    }
+
+    static std::string Pattern(size_t n) {
+        std::string s(n, '\0');
+        for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>('a' + (i * 7 + i / 251) % 26);
+        return s;
+    }
+
+    std::shared_ptr<engine::HttpRequest> Wait(std::shared_ptr<engine::HttpRequest> r) {
+        for (int i = 0; i < 2000 && !r->IsDone(); ++i) {
+            http.Poll();
+            if (!r->IsDone()) usleep(1000);  // the server is another thread; frames are cheap
+        }
+        return r;
+    }
+
+    std::string ReadAll(engine::HttpStream& s, size_t chunk) {
+        std::string out(chunk, '\0'), all;
+        while (size_t n = s.Read(out.data(), chunk)) all.append(out.data(), n);
+        return all;
+    }
+};
+
+TEST_F(HttpFixture, PostsFormsAndGetsTextPolledPerFrame) {
+    auto r = http.PostForm(server->BaseUrl() + "update.php?version=&v=4.213471E+07",
+                           {{"platformNum", "3 & 4"}});
+    EXPECT_FALSE(r->IsDone());  // completes only through Poll
+    Wait(r);
+    ASSERT_TRUE(r->Ok()) << r->Error();
+    EXPECT_EQ(r->Body(), "1");
+    auto reqs = server->Requests();
+    ASSERT_EQ(reqs.size(), 1u);
+    EXPECT_EQ(reqs[0].form.at("platformNum"), "3 & 4");
+    EXPECT_EQ(reqs[0].query, "version=&v=4.213471E+07");
+
+    auto g = Wait(http.Get(server->BaseUrl() + "versions/version.php?version=&v=1"));
+    EXPECT_EQ(g->Body(), "105_1000_a.upk");
+}
+
+TEST_F(HttpFixture, FailuresCarryTheirReason) {
+    server->GetFaults().failNext = 1;
+    auto r = Wait(http.Get(server->BaseUrl() + "version.php"));
+    EXPECT_FALSE(r->Ok());
+    EXPECT_EQ(r->Status(), 500);
+    EXPECT_EQ(r->Error(), "HTTP 500");
+
+    auto missing = Wait(http.PostForm(server->BaseUrl() + "update.php", {}));
+    EXPECT_EQ(missing->Status(), 400);
+
+    auto refused = Wait(http.Get("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/version.php"));
+    EXPECT_FALSE(refused->Ok());
+    EXPECT_FALSE(refused->Error().empty());
+}
+
+TEST_F(HttpFixture, ReadsLocalFilesAndPackageEntries) {
+    WriteFile(dir / "content/PackageNumber.txt", " 12\n");
+    EXPECT_EQ(Wait(http.Get("file://" + (dir / "content/PackageNumber.txt").string()))->Body(), " 12\n");
+    EXPECT_EQ(Wait(http.Get((dir / "content/PackageNumber.txt").string()))->Body(), " 12\n");
+    EXPECT_FALSE(Wait(http.Get("file://" + (dir / "content/none.txt").string()))->Ok());
+
+    // An Android package is a zip archive with the shipped files under assets/.
+    std::string apk = (dir / "base.apk").string();
+    int err = 0;
+    zip_t* z = zip_open(apk.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    static const char text[] = "7";
+    zip_file_add(z, "assets/PackageNumber.txt", zip_source_buffer(z, text, 1, 0), ZIP_FL_OVERWRITE);
+    ASSERT_EQ(zip_close(z), 0);
+
+    auto jar = http.Get("jar:file://" + apk + "!/assets/PackageNumber.txt");
+    EXPECT_FALSE(jar->IsDone());
+    Wait(jar);
+    ASSERT_TRUE(jar->Ok()) << jar->Error();
+    EXPECT_EQ(jar->Body(), "7");
+    auto none = Wait(http.Get("jar:file://" + apk + "!/assets/none.txt"));
+    EXPECT_FALSE(none->Ok());
+    EXPECT_NE(none->Error().find("assets/none.txt"), std::string::npos);
+}
+
+TEST_F(HttpFixture, StreamReadsWholeAndRangedBodiesInFullChunks) {
+    std::string url = server->BaseUrl() + "versions/105_1000_a.upk";
+    auto s = http.OpenStream(url);
+    EXPECT_EQ(s->Status(), 200);
+    EXPECT_EQ(s->ContentLength(), 1000000);
+    std::string chunk(262144, '\0');
+    EXPECT_EQ(s->Read(chunk.data(), chunk.size()), 262144u);  // a full chunk, not what happened to be there
+    EXPECT_EQ(chunk, Pattern(262144));
+
+    auto r = http.OpenStream(url, 300000);
+    EXPECT_EQ(r->Status(), 206);
+    EXPECT_EQ(r->ContentLength(), 700000);
+    EXPECT_EQ(ReadAll(*r, 262144), Pattern(1000000).substr(300000));
+    EXPECT_TRUE(r->AtEnd());
+
+    auto past = http.OpenStream(url, 1000000);
+    EXPECT_EQ(past->Status(), 416);
+    EXPECT_EQ(past->Header("Content-Range"), "bytes */1000000");
+}
+
+TEST_F(HttpFixture, StreamCutMidBodyGivesItsBytesThenFails) {
+    server->GetFaults().cutAfter = 400000;
+    auto s = http.OpenStream(server->BaseUrl() + "versions/105_1000_a.upk");
+    std::string got, chunk(262144, '\0');
+    EXPECT_THROW(
+        {
+            while (size_t n = s->Read(chunk.data(), chunk.size())) got.append(chunk.data(), n);
+        },
+        engine::HttpError);
+    EXPECT_EQ(got, Pattern(400000));
+}
+
+TEST_F(HttpFixture, StreamThatCannotConnectThrows) {
+    EXPECT_THROW(http.OpenStream("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/x"),
+                 engine::HttpError);
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+// The ".upk" archive code shared by the shell and tools/upk: round trips, and every way a
+// damaged or hostile index must be refused before anything is written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/UpkArchive.h"
+#include "engine/UpkWriter.h"
+#include "UpdateTestSupport.h"
+
+namespace fs = std::filesystem;
+using engine::UpkArchive;
+using engine::UpkError;
+using updatetest::ArchiveBytes;
+using updatetest::ReadFile;
+using updatetest::TempDir;
+using updatetest::WriteFile;
+
+TEST(UpkArchive, PackListUnpackRoundTrip) {
+    TempDir dir;
+    WriteFile(dir / "src/top.txt", "top");
+    WriteFile(dir / "src/lua/game/x.bytes", std::string(2500, 'x'));
+    WriteFile(dir / "src/empty.bin", "");
+    engine::UpkWriter::Pack(dir / "src", dir / "a.upk");
+
+    UpkArchive a(dir / "a.upk");
+    ASSERT_EQ(a.Entries().size(), 3u);
+    EXPECT_EQ(a.Entries()[0].filePath, "empty.bin");
+    EXPECT_EQ(a.Entries()[1].filePath, "lua/game/x.bytes");
+    EXPECT_EQ(a.TotalSize(), 2503);
+    EXPECT_EQ(a.FileSize(), engine::UpkWriter::ArchiveSize(engine::UpkWriter::ListFolder(dir / "src")));
+
+    // A file already at the target is replaced, not appended to.
+    WriteFile(dir / "out/top.txt", std::string(100, 'o'));
+    for (const auto& e : a.Entries()) a.Extract(e, dir / "out");
+    EXPECT_EQ(ReadFile(dir / "out/top.txt"), "top");
+    EXPECT_EQ(ReadFile(dir / "out/lua/game/x.bytes"), std::string(2500, 'x'));
+    EXPECT_TRUE(fs::exists(dir / "out/empty.bin"));
+    EXPECT_FALSE(fs::exists(dir / "out/top.txt.upk-part"));
+}
+
+struct BadIndex {
+    const char* name;
+    std::string bytes;
+    const char* message;
+};
+
+class UpkBadIndex : public ::testing::TestWithParam<BadIndex> {};
+
+TEST_P(UpkBadIndex, IsRefusedWithAClearError) {
+    TempDir dir;
+    WriteFile(dir / "bad.upk", GetParam().bytes);
+    try {
+        UpkArchive a(dir / "bad.upk");
+        FAIL() << "accepted";
+    } catch (const UpkError& e) {
+        EXPECT_NE(std::string(e.what()).find(GetParam().message), std::string::npos) << e.what();
+    }
+}
+
+// ArchiveBytes(count).Entry(id, start, size, pathLength, path) lays an index out by hand;
+// Data(n) appends n bytes. An honest single entry "a.txt" of 3 bytes starts at 25.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UpkBadIndex,
+    ::testing::Values(
+        BadIndex{"TooShort", "\x01\x00", "too short"},
+        BadIndex{"NegativeCount", ArchiveBytes(-1).Data(40), "negative entry count"},
+        BadIndex{"CountLargerThanArchive", ArchiveBytes(1000).Data(40), "larger than the archive can hold"},
+        BadIndex{"EntryCutShort", ArchiveBytes(2).Entry(0, 0, 0, 20, std::string(20, 'a')).Data(10), "runs past the end"},
+        BadIndex{"NegativeOffset", ArchiveBytes(1).Entry(0, -5, 3, 5, "a.txt").Data(3), "negative offset"},
+        BadIndex{"NegativeSize", ArchiveBytes(1).Entry(0, 25, -3, 5, "a.txt").Data(3), "negative size"},
+        BadIndex{"NegativePathLength", ArchiveBytes(1).Entry(0, 25, 3, -5, "a.txt").Data(3), "negative path length"},
+        BadIndex{"PathLongerThanArchive", ArchiveBytes(1).Entry(0, 25, 3, 9000, "a.txt").Data(3), "larger than the archive"},
+        BadIndex{"DataPastEnd", ArchiveBytes(1).Entry(0, 25, 30, 5, "a.txt").Data(3), "data runs past the end"},
+        BadIndex{"DuplicateId", ArchiveBytes(2).Entry(7, 46, 1, 5, "a.txt").Entry(7, 46, 1, 5, "b.txt").Data(1), "duplicate id 7"},
+        BadIndex{"Absolute", ArchiveBytes(1).Entry(0, 25, 3, 5, "/etcx").Data(3), "absolute path"},
+        BadIndex{"DotDot", ArchiveBytes(1).Entry(0, 28, 3, 8, "../a.txt").Data(3), "\"..\" in path"},
+        BadIndex{"DotDotInside", ArchiveBytes(1).Entry(0, 30, 3, 10, "lua/../../x").Data(3), "\"..\" in path"},
+        BadIndex{"Backslash", ArchiveBytes(1).Entry(0, 26, 3, 6, "a\\b.tx").Data(3), "backslash"},
+        BadIndex{"DriveLetter", ArchiveBytes(1).Entry(0, 26, 3, 6, "C:a.tx").Data(3), "drive letter"},
+        BadIndex{"EmptyPath", ArchiveBytes(1).Entry(0, 20, 3, 0, "").Data(3), "empty path"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(UpkArchive, ExtractRefusesAFolderThatLeadsOutOfTheTarget) {
+    TempDir dir;
+    fs::create_directories(dir / "outside");
+    fs::create_directories(dir / "out");
+    fs::create_directory_symlink(dir / "outside", dir / "out/lua");
+    WriteFile(dir / "a.upk", ArchiveBytes(1).Entry(0, 29, 3, 9, "lua/x.txt").Data(3));
+    UpkArchive a(dir / "a.upk");
+    EXPECT_THROW(a.Extract(a.Entries()[0], dir / "out"), UpkError);
+    EXPECT_TRUE(fs::is_empty(dir / "outside"));
+}
+
+TEST(UpkWriter, RefusesNamesTheFormatCannotCarrySafely) {
+    TempDir dir;
+    WriteFile(dir / "src/a\\b.txt", "x");
+    EXPECT_THROW(engine::UpkWriter::ListFolder(dir / "src"), std::runtime_error);
+}
