@@ -6,6 +6,7 @@
 #include <libxml/xmlsave.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -27,6 +28,7 @@ XmlDocument::~XmlDocument() {
 }
 
 XmlDocument XmlDocument::Parse(std::string_view text, const std::string& name) {
+    if (text.size() > static_cast<size_t>(INT_MAX)) throw XmlError(name + ": document too large");
     xmlInitParser();
     std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> ctxt(xmlNewParserCtxt(), xmlFreeParserCtxt);
     if (!ctxt) throw XmlError("out of memory creating the XML parser");

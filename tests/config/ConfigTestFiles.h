@@ -1,37 +1,30 @@
 #pragma once
-// A temporary folder per test, removed afterwards, with small file helpers.
+// The shared temporary folder, with the path-returning helpers these tests use.
+#include "support/TempDir.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 
 namespace configtest {
 
 class TempFolder {
 public:
-    TempFolder() {
-        std::random_device rd;
-        path_ = std::filesystem::temp_directory_path() / ("vandra-config-" + std::to_string(rd()) + std::to_string(rd()));
-        std::filesystem::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
+    std::string File(const std::string& name) const { return dir_ / name; }
+    // Writes the bytes and returns the file's path.
     std::string Write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(File(name), std::ios::binary) << bytes;
+        dir_.Write(name, bytes);
         return File(name);
     }
     static std::string Read(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    const std::filesystem::path& Path() const { return path_; }
+    std::filesystem::path Path() const { return dir_.path(); }
 
 private:
-    std::filesystem::path path_;
+    testsupport::TempDir dir_;
 };
 
 } // namespace configtest

@@ -160,10 +160,12 @@ TEST_F(XmlCryptographyInterop, DecryptsWhatXmlsec1Encrypted) {
     auto tmpl = dir.Write("tmpl.xml", std::string("<?xml version=\"1.0\"?><xenc:EncryptedData xmlns:xenc=\"") + kXmlEnc +
                                           "\" Type=\"" + kXmlEnc + "Element\"><xenc:EncryptionMethod Algorithm=\"" +
                                           kXmlEnc +
-                                          "aes256-cbc\"/><xenc:CipherData><xenc:CipherValue/></xenc:CipherData>"
-                                          "</xenc:EncryptedData>");
+                                          "aes256-cbc\"/><dsig:KeyInfo xmlns:dsig=\"http://www.w3.org/2000/09/xmldsig#\">"
+                                          "<dsig:KeyName>xmlkey</dsig:KeyName></dsig:KeyInfo>"
+                                          "<xenc:CipherData><xenc:CipherValue/></xenc:CipherData></xenc:EncryptedData>");
     auto out = dir.File("enc.xml");
-    ASSERT_EQ(run("xmlsec1 encrypt --aeskey " + keyFile + " --xml-data " + data + " --node-name root --output " +
+    // A prefixed template with a key name, as other tools write them.
+    ASSERT_EQ(run("xmlsec1 encrypt --aeskey:xmlkey " + keyFile + " --xml-data " + data + " --node-name root --output " +
                   out + " " + tmpl),
               0);
     ReadXmlFile reader(XmlCryptography{kKey});
