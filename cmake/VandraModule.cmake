@@ -12,8 +12,11 @@ endfunction()
 function(vandra_test_suite folder)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
   add_executable(vandra_${folder}_tests ${sources})
-  target_link_libraries(vandra_${folder}_tests PRIVATE ${ARG_DEPS} vandra_testsupport GTest::gtest GTest::gmock)
+  target_link_libraries(vandra_${folder}_tests PRIVATE ${ARG_DEPS} vandra_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(vandra_${folder}_tests PRIVATE
     VANDRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VANDRA_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(vandra_${folder}_tests DISCOVERY_TIMEOUT 60

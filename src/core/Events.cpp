@@ -121,13 +121,20 @@ void Events::RemoveEventListener(const void* owner) {
 void Events::DispatchEvent(std::string_view evt, const std::any& param) {
     auto it = listeners_.find(evt);
     if (it == listeners_.end()) return;
-    EUnitList* list = it->second;  // lists are never freed while the bus lives
-    size_t n = list->size();
+    // Walk the units registered when the dispatch began, newest first. A unit removed during
+    // the walk is skipped; one reused for a listener added during it is not called.
+    const EUnitList& list = *it->second;
+    size_t start = dispatching_.size();
+    for (EUnit* u : list) dispatching_.emplace_back(u, u->serial);
+    size_t n = list.size();
+    struct Unwind {
+        std::vector<std::pair<EUnit*, std::uint64_t>>& v;
+        size_t start;
+        ~Unwind() { v.resize(start); }
+    } unwind{dispatching_, start};
     for (size_t k = n; k-- > 0;) {
-        // Listeners may remove others during the walk: an index past the end is skipped.
-        if (k >= list->size()) continue;
-        EUnit* unit = (*list)[k];
-        if (!unit->callback) continue;
+        auto [unit, serial] = dispatching_[start + k];
+        if (unit->serial != serial || !unit->callback) continue;
         GameEventCallBack cb = unit->callback;  // the unit may be reset by its own listener
         cb(param);
     }

@@ -49,6 +49,8 @@ private:
     std::deque<EUnit*> unitPool_;
     std::deque<EUnitList*> listPool_;
     std::map<std::string, EUnitList*, std::less<>> listeners_;
+    // The units of the dispatches in progress (nested dispatches stack up here).
+    std::vector<std::pair<EUnit*, std::uint64_t>> dispatching_;
 };
 
 }  // namespace shell

@@ -11,7 +11,7 @@
 
 namespace shell {
 
-const StartUpCommand::Manager StartUpCommand::kManagers[] = {
+const StartUpCommand::Manager StartUpCommand::kManagers[8] = {
     {ManagerName::Lua, "LuaManager"},
     {ManagerName::Panel, "PanelManager"},
     {ManagerName::Sound, "SoundManager"},

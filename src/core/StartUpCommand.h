@@ -12,7 +12,7 @@ public:
         const char* kind;  // component class
     };
     // The framework managers, in creation order; "GameManager" comes last and starts the scripts.
-    static const Manager kManagers[];
+    static const Manager kManagers[8];
     static constexpr const char* kOverlayKind = "AppView";
 
     void Execute(const framework::Message& message) override;

@@ -109,7 +109,10 @@ Ref Ref::FromStack(lua_State* L, int index) {
     if (lua_isnoneornil(L, index)) return r;
     lua_pushvalue(L, index);
     int ref = luaL_ref(L, LUA_REGISTRYINDEX);
-    r.data_ = std::make_shared<detail::RefData>(detail::RefData{HostOf(L).state(), ref});
+    auto data = std::make_shared<detail::RefData>();
+    data->state = HostOf(L).state();
+    data->ref = ref;
+    r.data_ = std::move(data);
     return r;
 }
 

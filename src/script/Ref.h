@@ -17,7 +17,10 @@ struct HostState {
 };
 struct RefData {
     std::shared_ptr<HostState> state;
-    int ref;
+    int ref = -2;  // LUA_NOREF
+    RefData() = default;
+    RefData(const RefData&) = delete;
+    RefData& operator=(const RefData&) = delete;
     ~RefData();
 };
 }  // namespace detail
