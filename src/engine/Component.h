@@ -43,6 +43,10 @@ public:
     virtual void OnApplicationFocus(bool focused) {}
     virtual void OnApplicationQuit() {}
 
+    // A fresh copy of this component's settings for Runtime::Instantiate, or null when the
+    // kind cannot be copied (the copy of the object then goes without it).
+    virtual std::shared_ptr<Component> Clone() const { return nullptr; }
+
     // Stepwise tasks, stopped when this component goes.
     TaskId StartCoroutine(Task task);
     void StopCoroutine(TaskId id);

@@ -133,6 +133,17 @@ SceneObject& Runtime::CreateObject(std::string name, SceneObject* parent) {
     return *o;
 }
 
+SceneObject& Runtime::Instantiate(const SceneObject& original, SceneObject* parent) {
+    SceneObject& copy = CreateObject(original.name() + "(Clone)", parent);
+    copy.CopyFrom(original);
+    // A copy of the list: the copy may be made under the original itself.
+    for (auto& child : std::vector(original.children())) {
+        if (child->destroyed()) continue;
+        Instantiate(*child, &copy).SetName(child->name());
+    }
+    return copy;
+}
+
 namespace {
 template <class Pred>
 SceneObject* FindIn(const std::vector<std::shared_ptr<SceneObject>>& list, Pred& pred) {

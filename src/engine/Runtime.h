@@ -52,6 +52,10 @@ public:
 
     // Scene.
     SceneObject& CreateObject(std::string name, SceneObject* parent = nullptr);
+    // A copy of `original` and its children, under `parent` or at the root: name (the copy
+    // itself gets "(Clone)" appended), tag, layer, transform, active flag, and every
+    // component that can copy itself (Component::Clone).
+    SceneObject& Instantiate(const SceneObject& original, SceneObject* parent = nullptr);
     SceneObject* Find(std::string_view name) const;  // active objects only, like the engine's Find
     SceneObject* FindWithTag(std::string_view tag) const;
     std::vector<SceneObject*> FindAllWithTag(std::string_view tag) const;

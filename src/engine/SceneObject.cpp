@@ -82,4 +82,20 @@ void SceneObject::Attach(std::shared_ptr<Component> c) {
     }
 }
 
+void SceneObject::CopyFrom(const SceneObject& from) {
+    tag = from.tag;
+    layer = from.layer;
+    localPosition = from.localPosition;
+    localScale = from.localScale;
+    localEulerAngles = from.localEulerAngles;
+    active_ = from.active_;  // before the components, so that they wake in the right state
+    for (auto& c : std::vector(from.components_)) {
+        if (c->destroyQueued_) continue;
+        if (auto clone = c->Clone()) {
+            clone->enabled_ = c->enabled_;
+            Attach(std::move(clone));
+        }
+    }
+}
+
 }  // namespace engine

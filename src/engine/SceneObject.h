@@ -69,6 +69,8 @@ public:
 
 private:
     friend class Runtime;
+    // Takes over tag, layer, transform, active flag and copyable components (Instantiate).
+    void CopyFrom(const SceneObject& from);
     void Attach(std::shared_ptr<Component> c);
     void NotifyActiveChanged();
 

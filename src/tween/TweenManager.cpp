@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/Log.h"
+#include "engine/Runtime.h"
 
 namespace tween {
 namespace {
@@ -28,6 +29,18 @@ void Guarded(Fn&& fn) {
 }  // namespace
 
 TweenManager::~TweenManager() = default;
+
+TweenManager& TweenManager::Of(engine::Runtime& runtime) {
+  bool created = false;
+  TweenManager& manager = runtime.Singleton<TweenManager>(&created);
+  if (created) {
+    runtime.AddPoller([&runtime, &manager] {
+      const engine::Time& time = runtime.GetTime();
+      manager.Update(time.deltaTime, time.unscaledDeltaTime);
+    });
+  }
+  return manager;
+}
 
 void TweenManager::Add(std::shared_ptr<Tween> tween) {
   if (tween) tweens_.push_back(std::move(tween));

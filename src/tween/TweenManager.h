@@ -5,6 +5,10 @@
 
 #include "tween/Tweener.h"
 
+namespace engine {
+class Runtime;
+}
+
 namespace tween {
 
 // Owns the running tweens and steps them once per frame. Tweens made during a step
@@ -19,6 +23,10 @@ class TweenManager {
   TweenManager(const TweenManager&) = delete;
   TweenManager& operator=(const TweenManager&) = delete;
   ~TweenManager();
+
+  // The tweens of a runtime, stepped once per frame by one of its pollers (made on
+  // first use, gone with the runtime).
+  static TweenManager& Of(engine::Runtime& runtime);
 
   template <class T>
   std::shared_ptr<Tweener<T>> To(typename Tweener<T>::Getter getter,

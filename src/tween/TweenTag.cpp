@@ -31,6 +31,7 @@ bool TweenTag::Matches(const TweenTag& other) const {
     case Kind::Number: return number_ == other.number_;
     case Kind::Text: return text_ == other.text_;
     case Kind::Object: return identity_ == other.identity_;
+    case Kind::Value: return equals_ == other.equals_ && equals_(keepAlive_.get(), other.keepAlive_.get());
     case Kind::None: break;
   }
   return false;

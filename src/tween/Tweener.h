@@ -3,12 +3,13 @@
 #include <functional>
 #include <utility>
 
+#include "tween/Lerp.h"
 #include "tween/Tween.h"
 
 namespace tween {
 
-// A tween of one value through a getter and a setter. T is a float or any vector type
-// with +, - and scaling by a float. The start value is read from the getter when the
+// A tween of one value through a getter and a setter. T is a float, an engine vector,
+// or any type with +, - and scaling by a float (see Lerp.h). The start value is read from the getter when the
 // tween begins (after its delay); each step hands start + (end - start) * eased to the setter.
 template <class T>
 class Tweener final : public Tween {
@@ -28,7 +29,7 @@ class Tweener final : public Tween {
     if (getter_) start_ = getter_();
   }
   void Apply(double eased) override {
-    if (setter_) setter_(start_ + (end_ - start_) * static_cast<float>(eased));
+    if (setter_) setter_(Lerp(start_, end_, static_cast<float>(eased)));
   }
 
  private:

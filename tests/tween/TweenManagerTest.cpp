@@ -145,6 +145,10 @@ TEST(TweenManager, KillByTargetOrIdCountsAndOptionallyCompletes) {
   EXPECT_EQ(m.Kill(TweenTag::Text("fade"), true), 1);
   EXPECT_EQ(m.Kill(TweenTag::Number(8), true), 0);
   EXPECT_EQ(m.Kill(TweenTag(), true), 0);  // an empty tag matches nothing
+  // Value tags match by value, not by the address of the copy.
+  d.To(m, 1, 1.0)->SetTarget(TweenTag::Value(std::make_shared<const std::string>("ui")));
+  EXPECT_EQ(m.Kill(TweenTag::Value(std::make_shared<const std::string>("ui")), false), 1);
+  EXPECT_EQ(m.Kill(TweenTag::Text("ui"), false), 0);
   EXPECT_FLOAT_EQ(c.value, 10);
   EXPECT_EQ(completedC, 1);
 

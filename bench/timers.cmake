@@ -1,0 +1,1 @@
+vandra_benchmark(timers DEPS vandra_media vandra_script vandra_engine)

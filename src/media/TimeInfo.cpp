@@ -1,0 +1,22 @@
+#include "media/TimeInfo.h"
+
+#include <exception>
+#include <string>
+
+#include "engine/Log.h"
+
+namespace shell {
+
+void TimeInfo::UpdateTime(int64_t _time) {
+  if (_time - time < delay) return;
+  // The function may remove this very event: keep the handle alive for the call.
+  script::Function fn = luaFun;
+  try {
+    if (fn) fn.Call();
+  } catch (const std::exception& e) {
+    engine::Log::Error(std::string("interval event failed: ") + e.what());
+  }
+  time = _time;
+}
+
+}  // namespace shell

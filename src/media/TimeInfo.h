@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+
+#include "script/Function.h"
+
+namespace shell {
+
+// One named interval event: its interval in milliseconds, the manager time of its last
+// call (or its start point) and the script function it calls.
+class TimeInfo {
+ public:
+  TimeInfo(int delay, int64_t time, script::Function luaFun)
+      : delay(delay), time(time), luaFun(std::move(luaFun)) {}
+
+  // Calls the function when at least `delay` milliseconds have passed since `time`,
+  // then takes `_time` as the new last call.
+  void UpdateTime(int64_t _time);
+
+  int delay;
+  int64_t time;
+  script::Function luaFun;
+};
+
+}  // namespace shell

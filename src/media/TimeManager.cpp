@@ -1,0 +1,48 @@
+#include "media/TimeManager.h"
+
+#include "engine/Runtime.h"
+#include "engine/WallClock.h"
+
+namespace shell {
+
+TimeManager* TimeManager::mInst = nullptr;
+
+TimeManager::~TimeManager() {
+  if (mInst == this) mInst = nullptr;
+}
+
+void TimeManager::Awake() {
+  // Events added before the first frame count from here; Start takes the clock again.
+  time = runtime().GetWallClock().NowTicks();
+}
+
+void TimeManager::Start() {
+  mInst = this;
+  time = runtime().GetWallClock().NowTicks();
+}
+
+void TimeManager::OnDestroy() {
+  if (mInst == this) mInst = nullptr;
+}
+
+int64_t TimeManager::NowMilliseconds() const {
+  return (runtime().GetWallClock().NowTicks() - time) / engine::kTicksPerMillisecond;
+}
+
+void TimeManager::AddTimeEvent(const std::string& _eventName, int _delay,
+                               script::Function _luaFun, bool _callImmediately) {
+  const int64_t now = NowMilliseconds();
+  timeLib.AddTimeEvent(_eventName, _delay, std::move(_luaFun), _callImmediately ? 0 : now);
+}
+
+void TimeManager::RemoveTimeEvent(const std::string& _eventName) {
+  timeLib.RemoveTimeEvent(_eventName);
+}
+
+bool TimeManager::IsExistEventName(const std::string& _eventName) const {
+  return timeLib.IsExistEventName(_eventName);
+}
+
+void TimeManager::Update() { timeLib.UpdateTimeEvent(NowMilliseconds()); }
+
+}  // namespace shell

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace script {
+class Host;
+}
+
+namespace shell {
+
+// Value tweens for scripts: TweenUtils, DOTweenUtil, the tween handle, the ease numbers,
+// and the Vector2 / Vector3 values they carry.
+void registerUibridgeBindings(script::Host& host);
+
+}  // namespace shell
