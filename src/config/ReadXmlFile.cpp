@@ -110,7 +110,10 @@ std::vector<float> ReadXmlFile::ReadFloatArray(const std::string& nodeName, cons
     return out;
 }
 
-std::vector<NodeAttribute> ReadXmlFile::ReadAllNode() const { return NodesOf(xmlDocument); }
+const std::vector<NodeAttribute>& ReadXmlFile::ReadAllNode() {
+    nodeAttribute = NodesOf(xmlDocument);
+    return *nodeAttribute;
+}
 
 void ReadXmlFile::Decrypt() {
     xmlCryptography.Decrypt(xmlDocument.get());

@@ -38,11 +38,11 @@ public:
     std::vector<float> ReadFloatArray(const std::string& nodeName, const std::string& elementName) const;
     static float StringToFloat(const std::string& str);
 
-    // The nodes of the current document; throws "查找不到根节点" without a
-    // document element.
-    std::vector<NodeAttribute> ReadAllNode() const;
+    // Rebuilds the node list from the current document and returns it;
+    // throws "查找不到根节点" without a document element (the list stays).
+    const std::vector<NodeAttribute>& ReadAllNode();
     // Decrypts the loaded document in place. The node list is not rebuilt:
-    // call ReadAllNode() to see the decrypted nodes.
+    // call ReadAllNode() to read the decrypted nodes.
     void Decrypt();
 
     // Shared by the reader and the writer.

@@ -23,7 +23,7 @@ WriteXmlFile::WriteXmlFile(const std::string& filePath, XmlCryptography crypto)
     if (!filePath.empty() && std::filesystem::is_regular_file(filePath, ec)) {
         xmlDocument = XmlDocument::ParseFile(filePath);
         rootNode = xmlDocument.Root();
-        nodeAttributeList = ReadAllNode();
+        ReadAllNode();
     }
 }
 
@@ -88,7 +88,10 @@ void WriteXmlFile::Save() {
     xmlDocument.Save(mFilePath);
 }
 
-std::vector<NodeAttribute> WriteXmlFile::ReadAllNode() const { return ReadXmlFile::NodesOf(xmlDocument); }
+const std::vector<NodeAttribute>& WriteXmlFile::ReadAllNode() {
+    nodeAttributeList = ReadXmlFile::NodesOf(xmlDocument);
+    return nodeAttributeList;
+}
 
 void WriteXmlFile::Encrypt() {
     xmlCryptography.Encrypt(xmlDocument.get(), "root");

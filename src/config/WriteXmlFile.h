@@ -32,7 +32,8 @@ public:
     // file. A key that is not a valid XML name throws XmlError and nothing is
     // written.
     void Save();
-    std::vector<NodeAttribute> ReadAllNode() const;
+    // Rebuilds the node list from the current document and returns it.
+    const std::vector<NodeAttribute>& ReadAllNode();
     // Encrypts the in-memory document's "root" element.
     void Encrypt();
     // Empty or absent → argument error naming "paramValue"; a space →

@@ -172,7 +172,8 @@ TEST_F(XmlCryptographyInterop, DecryptsWhatXmlsec1Encrypted) {
     ASSERT_TRUE(reader.Load(out));
     EXPECT_FALSE(reader.HasNode("Server"));
     reader.Decrypt();
-    reader.nodeAttribute = reader.ReadAllNode();
+    EXPECT_FALSE(reader.HasNode("Server"));  // the list is still the one parsed at load
+    reader.ReadAllNode();
     EXPECT_EQ(reader.ReadString("Server", "Name"), "服务器");
     EXPECT_STREQ(reinterpret_cast<const char*>(reader.rootNode->name), "root");
 }

@@ -51,7 +51,7 @@ TEST(XmlcryptTool, EncryptsAnElementAndDecryptsItBack) {
     shell::ReadXmlFile reader(shell::XmlCryptography{kKey});
     ASSERT_TRUE(reader.Load(enc));
     reader.Decrypt();
-    reader.nodeAttribute = reader.ReadAllNode();
+    reader.ReadAllNode();
     EXPECT_EQ(reader.ReadString("Login", "Token"), "abc");
 
     r = xmlcrypt("decrypt -o " + dec + " " + enc, "VANDRA_XML_KEY=" + kKey);
