@@ -6,7 +6,12 @@
 #include "config/bindings.h"
 #include "core/ComponentKinds.h"
 #include "core/bindings.h"
+#include "media/TimeManager.h"
+#include "media/TimerManager.h"
+#include "media/bindings.h"
 #include "script/Host.h"
+#include "uibridge/ObjectPoolManager.h"
+#include "uibridge/bindings.h"
 #include "update/bindings.h"
 
 namespace app {
@@ -17,6 +22,11 @@ void InstallSubsystems() {
     Host::AddBinder(&shell::registerUpdateBindings);
     Host::AddBinder(&shell::registerConfigBindings);
     Host::AddBinder(&app::registerAppBindings);
+    shell::ComponentKinds::Register<shell::TimeManager>("TimeManager");
+    shell::ComponentKinds::Register<Vandra::TimerManager>("TimerManager");
+    shell::ComponentKinds::Register<Vandra::ObjectPoolManager>("ObjectPoolManager");
+    Host::AddBinder(&shell::registerMediaBindings);
+    Host::AddBinder(&shell::registerUibridgeBindings);
 }
 
 }  // namespace app
