@@ -1,0 +1,1 @@
+vandra_benchmark(config DEPS vandra_config)
