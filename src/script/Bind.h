@@ -387,8 +387,8 @@ struct Bound final : BoundBase {
     }
 
     template <size_t... I>
-    static int Invoke(lua_State* L, Bound* self, std::index_sequence<I...>) {
-        int base = self->firstArg;
+    static int Invoke([[maybe_unused]] lua_State* L, Bound* self, std::index_sequence<I...>) {
+        [[maybe_unused]] int base = self->firstArg;
         std::tuple<Held<std::tuple_element_t<I, Args>>...> args{
             StackOf<std::tuple_element_t<I, Args>>::Get(L, base + static_cast<int>(I))...};
         if constexpr (std::is_void_v<typename Sig::Result>) {
@@ -402,7 +402,7 @@ struct Bound final : BoundBase {
         return Invoke(L, static_cast<Bound*>(b), std::make_index_sequence<kArity>{});
     }
     template <size_t... I>
-    static bool MatchImpl(lua_State* L, int base, std::index_sequence<I...>) {
+    static bool MatchImpl([[maybe_unused]] lua_State* L, [[maybe_unused]] int base, std::index_sequence<I...>) {
         return (StackOf<std::tuple_element_t<I, Args>>::Is(L, base + static_cast<int>(I)) && ...);
     }
     static bool Match(lua_State* L, BoundBase* b) {

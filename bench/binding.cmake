@@ -1,0 +1,1 @@
+vandra_benchmark(binding DEPS vandra_script vandra_engine)
