@@ -36,7 +36,7 @@ void captureError(const char* file, int line, const char* func, const char* erro
     std::string text = func ? func : "xmlsec";
     if (errorSubject && *errorSubject) text += std::string(" (") + errorSubject + ")";
     text += ": ";
-    text += msg && *msg ? msg : xmlSecErrorsGetMsg(static_cast<xmlSecSize>(reason));
+    text += msg && *msg ? std::string(msg) : "error " + std::to_string(reason);
     tLastError = text;
 }
 

@@ -4,6 +4,8 @@
 #include "config/XmlCryptography.h"
 #include "config/XmlDocument.h"
 
+#include "engine/Runtime.h"
+
 #include "ConfigTestFiles.h"
 
 #include <gtest/gtest.h>
@@ -80,6 +82,28 @@ TEST(XmlCryptography, FreshIvEachTimeAndKeySizeSelectsTheAlgorithm) {
         crypto.Decrypt(d.get());
         EXPECT_EQ(d.ToString(), XmlDocument::Parse(kDoc).ToString());
     }
+}
+
+TEST(XmlCryptography, KeyComesFromTheBuildSetting) {
+    {
+        engine::Runtime rt;  // no key set: nothing to encrypt with
+        XmlDocument doc = XmlDocument::Parse(kDoc);
+        EXPECT_EQ(errorOf([&] { XmlCryptography().Encrypt(doc.get(), "root"); }), "param:mKey");
+    }
+    engine::Runtime rt;
+    rt.GetSettings().Set("build.xml_key", kKey);
+    configtest::TempFolder dir;
+    WriteXmlFile writer(dir.Write("s.xml", kDoc));  // both take the key from the settings
+    writer.Encrypt();
+    ReadXmlFile reader;
+    ASSERT_TRUE(reader.LoadXml(writer.xmlDocument.ToString()));
+    reader.Decrypt();
+    reader.ReadAllNode();
+    EXPECT_EQ(reader.ReadString("Server", "Ip"), "127.0.0.1");
+    // The same document does not open under another key.
+    ASSERT_TRUE(reader.LoadXml(writer.xmlDocument.ToString()));
+    reader.xmlCryptography = XmlCryptography(std::string(32, 'k'));
+    EXPECT_THROW(reader.Decrypt(), std::exception);
 }
 
 TEST(XmlCryptography, EncryptsTheFirstMatchingElementOnly) {
