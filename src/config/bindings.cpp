@@ -9,19 +9,23 @@
 #include <memory>
 #include <string>
 
-namespace script {
+namespace shell {
 
 // A light native pointer handed over by a script (LuaStringBuffer.New(ptr, len)).
-struct LightPointer {
+struct StringBufferSource {
     const void* address = nullptr;
 };
 
+} // namespace shell
+
+namespace script {
+
 template <>
-struct Stack<LightPointer, void> {
+struct Stack<shell::StringBufferSource, void> {
     static bool Is(lua_State* L, int i) { return lua_type(L, i) == LUA_TLIGHTUSERDATA; }
-    static LightPointer Get(lua_State* L, int i) {
+    static shell::StringBufferSource Get(lua_State* L, int i) {
         if (lua_type(L, i) != LUA_TLIGHTUSERDATA) ThrowArg(L, i, "light userdata");
-        return LightPointer{lua_touserdata(L, i)};
+        return shell::StringBufferSource{lua_touserdata(L, i)};
     }
 };
 
@@ -52,7 +56,7 @@ void registerConfigBindings(script::Host& host) {
     host.Class<LuaStringBuffer>("LuaStringBuffer")
         .Constructor([] { return std::make_shared<LuaStringBuffer>(); })
         .Constructor([](std::string s) { return std::make_shared<LuaStringBuffer>(bytesOf(s)); })
-        .Constructor([](script::LightPointer source, int len) {
+        .Constructor([](StringBufferSource source, int len) {
             return std::make_shared<LuaStringBuffer>(source.address, len);
         })
         .Method("write", [](LuaStringBuffer& self, std::string s) { self.write(bytesOf(s)); })
