@@ -12,6 +12,8 @@
 #include "script/Host.h"
 #include "uibridge/ObjectPoolManager.h"
 #include "uibridge/bindings.h"
+#include "update/DownloadController.h"
+#include "update/VersionController.h"
 #include "update/bindings.h"
 
 namespace app {
@@ -20,6 +22,8 @@ void InstallSubsystems() {
     using script::Host;
     Host::AddBinder(&shell::registerCoreBindings);
     Host::AddBinder(&shell::registerUpdateBindings);
+    shell::ComponentKinds::Register<shell::VersionController>("VersionController");
+    shell::ComponentKinds::Register<shell::DownloadController>("DownloadController");
     Host::AddBinder(&shell::registerConfigBindings);
     Host::AddBinder(&app::registerAppBindings);
     shell::ComponentKinds::Register<shell::TimeManager>("TimeManager");

@@ -59,7 +59,10 @@ size_t HttpRequest::OnBody(char* p, size_t size, size_t n, void* self) {
 Http& Http::Of(Runtime& runtime) {
     bool created = false;
     Http& http = runtime.Singleton<Http>(&created);
-    if (created) runtime.AddPoller([&http] { http.Poll(); });
+    if (created) {
+        http.SetPollWait(static_cast<int>(runtime.GetSettings().GetInt("http.poll_wait_ms", 0)));
+        runtime.AddPoller([&http] { http.Poll(); });
+    }
     return http;
 }
 
@@ -170,6 +173,11 @@ std::shared_ptr<HttpRequest> Http::Start(std::shared_ptr<HttpRequest> r, const H
     return r;
 }
 
+void Http::WaitForActivity(int ms) {
+    if (!local_.empty() || active_.empty()) return;
+    curl_multi_poll(static_cast<CURLM*>(multi_), nullptr, 0, ms, nullptr);
+}
+
 void Http::Poll() {
     for (auto& r : local_) r->done_ = true;
     local_.clear();
@@ -177,6 +185,10 @@ void Http::Poll() {
     auto* m = static_cast<CURLM*>(multi_);
     int running = 0;
     curl_multi_perform(m, &running);
+    if (pollWaitMs_ > 0 && running > 0) {
+        curl_multi_poll(m, nullptr, 0, pollWaitMs_, nullptr);
+        curl_multi_perform(m, &running);
+    }
     int left = 0;
     while (CURLMsg* msg = curl_multi_info_read(m, &left)) {
         if (msg->msg != CURLMSG_DONE) continue;

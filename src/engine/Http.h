@@ -103,7 +103,11 @@ public:
     ~Http();
 
     // The runtime's HTTP service, made at first use and polled once per frame from then on.
+    // The setting "http.poll_wait_ms" makes each poll wait that long for an answer while
+    // requests are in flight: runs on simulated time (frames back to back) then keep pace
+    // with the network instead of running out of frames before a server can answer.
     static Http& Of(Runtime& runtime);
+    void SetPollWait(int ms) { pollWaitMs_ = ms; }
     Http(const Http&) = delete;
     Http& operator=(const Http&) = delete;
 
@@ -119,6 +123,9 @@ public:
     // Advances every transfer and completes the finished ones. Run once per frame.
     void Poll();
     size_t Pending() const { return active_.size() + local_.size(); }
+    // Blocks until a transfer has something to do, at most ms milliseconds; returns at once
+    // when nothing is in flight. For loops that tick frames while answers travel (tests, tools).
+    void WaitForActivity(int ms);
 
     // Reads PATH from the zip archive of a "jar:file://PACKAGE!/PATH" address.
     static std::string ReadJar(const std::string& url);
@@ -127,6 +134,7 @@ private:
     std::shared_ptr<HttpRequest> Start(std::shared_ptr<HttpRequest> r, const HttpOptions& opt);
 
     void* multi_ = nullptr;
+    int pollWaitMs_ = 0;
     std::vector<std::shared_ptr<HttpRequest>> active_;
     std::vector<std::shared_ptr<HttpRequest>> local_;  // answered at the next Poll
 };

@@ -98,7 +98,9 @@ engine::Task VersionController::Request(std::string url, bool post, std::string 
     auto& http = engine::Http::Of(runtime());
     for (;;) {
         auto r = post ? http.PostForm(url, {{fieldName, fieldValue}}) : http.Get(url);
-        co_await engine::WaitUntil{[r] { return r->IsDone(); }};
+        // A named awaiter: GCC 12 destroys a temporary one with captures twice.
+        engine::WaitUntil answered{[r] { return r->IsDone(); }};
+        co_await answered;
         if (r->Ok()) {
             if (callback) callback(UpdateText::Trim(r->Body()));
             co_return;
@@ -120,7 +122,8 @@ engine::Task VersionController::LoadWWW(std::string url, std::string fieldName, 
 // A shipped file read through the engine's fetch; a failed fetch gives its (empty) body.
 engine::Task VersionController::FetchText(std::string url, std::string* out) {
     auto r = engine::Http::Of(runtime()).Get(url);
-    co_await engine::WaitUntil{[r] { return r->IsDone(); }};
+    engine::WaitUntil fetched{[r] { return r->IsDone(); }};
+    co_await fetched;
     if (!r->Ok()) engine::Log::Warning("cannot read shipped file " + url + ": " + r->Error());
     *out = r->Body();
 }

@@ -1,6 +1,6 @@
 // devserver: the local update server. See DevServer.h for what it serves.
 //
-//   devserver --settings FILE [--host 127.0.0.1] [--port 0] [--port-file FILE] [--control]
+//   devserver --settings FILE [--host 127.0.0.1] [--port 0] [--port-file FILE] [--log FILE] [--control]
 //             [--refuse-range] [--cut-after N] [--fail-next N] [--delay-ms N] [--quiet]
 #include <csignal>
 #include <cstdio>
@@ -18,7 +18,7 @@ namespace {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: devserver --settings FILE [--host ADDR] [--port N] [--port-file FILE]\n"
+                 "usage: devserver --settings FILE [--host ADDR] [--port N] [--port-file FILE] [--log FILE]\n"
                  "                 [--control] [--refuse-range] [--cut-after N] [--fail-next N]\n"
                  "                 [--delay-ms N] [--quiet]\n");
     return 2;
@@ -27,7 +27,7 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string settingsFile, host = "127.0.0.1", portFile;
+    std::string settingsFile, host = "127.0.0.1", portFile, logFile;
     int port = 0;
     bool control = false, quiet = false, refuse = false;
     long long cut = -1, failNext = 0, delay = 0;
@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
             else if (a == "--host" && (v = next())) host = v;
             else if (a == "--port" && (v = next())) port = std::stoi(v);
             else if (a == "--port-file" && (v = next())) portFile = v;
+            else if (a == "--log" && (v = next())) logFile = v;
             else if (a == "--control") control = true;
             else if (a == "--quiet") quiet = true;
             else if (a == "--refuse-range") refuse = true;
@@ -61,6 +62,12 @@ int main(int argc, char** argv) {
         f.failNext = static_cast<int>(failNext);
         f.delayMs = static_cast<int>(delay);
         server.EnableControl(control);
+        std::FILE* log = nullptr;
+        if (!logFile.empty() && !(log = std::fopen(logFile.c_str(), "a"))) {
+            std::fprintf(stderr, "devserver: cannot write %s\n", logFile.c_str());
+            return 1;
+        }
+        if (log) server.SetLog(log);
         if (quiet) server.SetLog(nullptr);
         // Block the stop signals before any thread starts, then wait for one of them.
         sigset_t stop;
@@ -74,7 +81,7 @@ int main(int argc, char** argv) {
             std::ofstream(tmp) << bound << "\n";
             std::rename(tmp.c_str(), portFile.c_str());
         }
-        if (!quiet) std::fprintf(stderr, "devserver: serving %s\n", server.BaseUrl().c_str());
+        if (!quiet && !log) std::fprintf(stderr, "devserver: serving %s\n", server.BaseUrl().c_str());
         int sig = 0;
         sigwait(&stop, &sig);
         server.Stop();

@@ -1,4 +1,6 @@
 -- Demo modules that logic/game.lua runs after start-up, in order (one line each).
 return {
   "demo.config",
+  "demo.update",
+  "demo.timing",
 }

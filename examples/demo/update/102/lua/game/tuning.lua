@@ -1,0 +1,2 @@
+-- tuning values delivered by version 102
+return { speed = 7 }

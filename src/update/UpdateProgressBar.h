@@ -1,0 +1,43 @@
+#pragma once
+// Shows the hot update's progress on a terminal: one bar for the unpack (bytes and files)
+// and one per downloaded version (bytes of the file, version n of m). On a terminal the bar
+// is redrawn in place; otherwise a line is written at every quarter.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace shell {
+
+class Events;
+
+class UpdateProgressBar {
+public:
+    UpdateProgressBar(std::FILE* out, bool interactive);
+    ~UpdateProgressBar();
+    UpdateProgressBar(const UpdateProgressBar&) = delete;
+    UpdateProgressBar& operator=(const UpdateProgressBar&) = delete;
+
+    void Attach(Events& events);
+    void Detach();
+
+    // "[update] download 1/2 [#####...............]  25%  256.0 KiB / 1.0 MiB"
+    static std::string Render(const std::string& what, double fraction, int64_t done, int64_t total);
+    static std::string Bytes(int64_t n);
+
+private:
+    void Draw(const std::string& what, double fraction, int64_t done, int64_t total, bool final);
+
+    std::FILE* out_;
+    bool interactive_;
+    Events* events_ = nullptr;
+    int64_t unpackTotal_ = 0;
+    int unpackFiles_ = 0;
+    int64_t fileSize_ = 0;
+    int versionsDone_ = 0;
+    int versionsTotal_ = 0;
+    int lastQuarter_ = -1;
+    std::string lastWhat_;
+    bool open_ = false;  // an in-place bar is on the current line
+};
+
+}  // namespace shell
