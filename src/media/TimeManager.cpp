@@ -12,6 +12,7 @@ TimeManager::~TimeManager() {
 }
 
 void TimeManager::Awake() {
+  mInst = this;
   // Events added before the first frame count from here; Start takes the clock again.
   time = runtime().GetWallClock().NowTicks();
 }
