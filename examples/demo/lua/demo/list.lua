@@ -3,5 +3,4 @@ return {
   "demo.config",
   "demo.update",
   "demo.timing",
-  "demo.timing",
 }
