@@ -1,5 +1,6 @@
 #include "media/TimerManager.h"
 
+#include <algorithm>
 #include <exception>
 #include <string>
 
@@ -74,6 +75,13 @@ Info* TimerManager::Take(std::vector<Info*>& pool) {
   return info;
 }
 
+namespace {
+// Delays beyond these never come due in practice; capping them keeps the due times
+// (clock + delay, step + delay) from overflowing.
+constexpr int64_t kMaxDelayMilliseconds = int64_t{1} << 40;  // about 35 years
+constexpr int64_t kMaxDelaySteps = int64_t{1} << 50;
+}  // namespace
+
 template <class Info, class Fn>
 int TimerManager::Start(std::vector<Info*>& pool, bool useFrame, bool repeat, int64_t delay, Fn&& f) {
   Info* info = Take(pool);
@@ -81,10 +89,10 @@ int TimerManager::Start(std::vector<Info*>& pool, bool useFrame, bool repeat, in
   info->useFrame = useFrame;
   info->repeat = repeat;
   if (useFrame) {
-    info->delay = delay;
+    info->delay = std::min(delay, kMaxDelaySteps);
     info->exeTime = _currentFrame + delay;
   } else {
-    info->delay = delay * engine::kTicksPerMillisecond;
+    info->delay = std::min(delay, kMaxDelayMilliseconds) * engine::kTicksPerMillisecond;
     info->exeTime = _currentTick + info->delay;
   }
   info->key = ++_key;

@@ -163,6 +163,21 @@ TEST_F(ScriptTimingTest, MovingTheClockStallsOrHurriesEvents) {
   EXPECT_EQ(Hits("slow"), 1);
 }
 
+TEST_F(ScriptTimingTest, AFailingEventIsLoggedAndKeepsItsPlace) {
+  engine::LogCapture log;
+  host.DoString(R"(
+    local m = TimeManager.mInst
+    m:AddTimeEvent("bad", 0, function() hits.bad = hits.bad + 1; error("event broke") end, false)
+    m:AddTimeEvent("good", 0, counter("good"), false)
+  )");
+  Frame(20);
+  Frame(20);
+  EXPECT_EQ(Hits("bad"), 2);
+  EXPECT_EQ(Hits("good"), 2);
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "event broke"));
+  EXPECT_TRUE(events->IsExistEventName("bad"));
+}
+
 TEST_F(ScriptTimingTest, ScriptsReadAndWriteTheInstance) {
   host.DoString(R"(
     saved = TimeManager.mInst

@@ -63,6 +63,16 @@ TEST_F(TimerManagerTest, NonPositiveDelaysRunAtOnceAndMakeNoTimer) {
   EXPECT_EQ(timers->DoOnce(10, [] {}), 1);
 }
 
+TEST_F(TimerManagerTest, HugeDelaysStayPendingWithoutOverflow) {
+  int calls = 0;
+  timers->DoOnce(INT64_MAX, [&] { ++calls; });
+  timers->DoFrameLoop(INT64_MAX, [&] { ++calls; });
+  clock->Advance(10LL * 365 * 24 * 3600 * engine::kTicksPerSecond);  // ten years later
+  Steps(2);
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(timers->Count(), 2);
+}
+
 TEST_F(TimerManagerTest, StepCountedTimers) {
   timers->DoFrameOnce(1, Record(1));
   timers->DoFrameLoop(2, Record(2));
