@@ -298,6 +298,15 @@ engine::Task VersionController::UnpackAndList() {
                     retry = true;
                 }
             }
+            if (failure.empty() && !engine::Files::IsFile(VersionConst::OutUnpackFile())) {
+                // The editor copies nothing: it works on the project's own files.
+                if (runtime().GetPlatform().kind == PlatformKind::Editor) {
+                    engine::Log::Info("no shipped archive to unpack in the editor");
+                    break;
+                }
+                engine::Log::Error("the shipped archive " + VersionConst::InUnpackFile() + " is missing");
+                co_return;
+            }
             if (failure.empty()) {
                 try {
                     co_await unpack_.UnpackFolder(VersionConst::OutUnpackFile(),

@@ -133,6 +133,7 @@ size_t DevServer::CountRequests(const std::string& path) const {
 void DevServer::ClearRequests() {
     std::lock_guard lock(mu_);
     requests_.clear();
+    inFlight_.clear();
 }
 
 void DevServer::SetUpdateSwitch(const std::string& s) {
@@ -173,26 +174,46 @@ bool DevServer::TakeFailure() {
     return false;
 }
 
-void DevServer::Record(RequestRecord r) {
-    if (std::FILE* out = log_) {
-        std::string form;
-        for (const auto& [k, v] : r.form) form += " " + k + "=" + v;
-        std::fprintf(out, "devserver: %s %s%s%s%s%s -> %d\n", r.method.c_str(), r.path.c_str(),
-                     r.query.empty() ? "" : "?", r.query.c_str(), form.c_str(),
-                     r.range.empty() ? "" : (" range " + r.range).c_str(), r.status);
-        std::fflush(out);
-    }
+void DevServer::Begin(const httplib::Request& req) {
     std::lock_guard lock(mu_);
+    BeginLocked(req);
+}
+
+void DevServer::BeginLocked(const httplib::Request& req) {
+    if (inFlight_.count(&req)) return;
+    RequestRecord r;
+    r.method = req.method;
+    r.path = req.path;
+    auto q = req.target.find('?');
+    if (q != std::string::npos) r.query = req.target.substr(q + 1);
+    if (req.get_header_value("Content-Type").find("application/x-www-form-urlencoded") != std::string::npos)
+        r.form = ParseForm(req.body);
+    r.range = req.get_header_value("Range");
+    inFlight_[&req] = requests_.size();
     requests_.push_back(std::move(r));
+}
+
+void DevServer::Print(const RequestRecord& r) {
+    std::FILE* out = log_;
+    if (!out) return;
+    std::string form;
+    for (const auto& [k, v] : r.form) form += " " + k + "=" + v;
+    std::fprintf(out, "devserver: %s %s%s%s%s%s -> %d\n", r.method.c_str(), r.path.c_str(),
+                 r.query.empty() ? "" : "?", r.query.c_str(), form.c_str(),
+                 r.range.empty() ? "" : (" range " + r.range).c_str(), r.status);
+    std::fflush(out);
 }
 
 void DevServer::Routes() {
     auto& s = *server_;
     s.set_keep_alive_timeout(2);  // Stop() waits for idle keep-alive connections
 
+    // A request is recorded when its handler starts (its body is read by then), so a client
+    // that has its answer always finds it in Requests(); the status follows once it is out.
     s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         Sleep(faults_.delayMs.load());
         if (req.path.rfind("/_devserver/", 0) != 0 && TakeFailure()) {
+            Begin(req);
             res.status = 500;
             res.set_content("injected failure", "text/plain");
             return httplib::Server::HandlerResponse::Handled;
@@ -202,23 +223,24 @@ void DevServer::Routes() {
 
     s.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
         RequestRecord r;
-        r.method = req.method;
-        r.path = req.path;
-        auto q = req.target.find('?');
-        if (q != std::string::npos) r.query = req.target.substr(q + 1);
-        // Form fields only; the query's own keys are in the query text.
-        if (req.get_header_value("Content-Type").find("application/x-www-form-urlencoded") !=
-            std::string::npos) {
-            r.form = ParseForm(req.body);
+        {
+            std::lock_guard lock(mu_);
+            auto it = inFlight_.find(&req);
+            if (it == inFlight_.end() || it->second >= requests_.size()) {
+                BeginLocked(req);
+                it = inFlight_.find(&req);
+            }
+            requests_[it->second].status = res.status;
+            r = requests_[it->second];
+            inFlight_.erase(it);
         }
-        r.range = req.get_header_value("Range");
-        r.status = res.status;
-        Record(std::move(r));
+        Print(r);
     });
 
     // A form POST with one required field; the answer comes from the settings.
     auto form = [this](const char* field, auto answer) {
         return [this, field, answer](const httplib::Request& req, httplib::Response& res) {
+            Begin(req);
             if (!req.has_param(field)) {
                 res.status = 400;
                 res.set_content(std::string("missing form field ") + field, "text/plain");
@@ -238,14 +260,16 @@ void DevServer::Routes() {
         return st.assetsBase.empty() ? BaseUrl() + st.assetsFolder : st.assetsBase;
     }));
     // The version list sits under the base address that assets.php names.
-    auto versions = [this](const httplib::Request&, httplib::Response& res) {
+    auto versions = [this](const httplib::Request& req, httplib::Response& res) {
+        Begin(req);
         res.set_content(VersionList(), "text/plain; charset=utf-8");
     };
     s.Get("/version.php", versions);
     s.Get("/" + settings_.assetsFolder + "/version.php", versions);
 
     auto page = [this](fs::path Settings::*which) {
-        return [this, which](const httplib::Request&, httplib::Response& res) {
+        return [this, which](const httplib::Request& req, httplib::Response& res) {
+            Begin(req);
             fs::path file;
             {
                 std::lock_guard lock(mu_);
@@ -263,6 +287,7 @@ void DevServer::Routes() {
 
     s.Get("/" + settings_.assetsFolder + "/([^/]+)", [this](const httplib::Request& req,
                                                             httplib::Response& res) {
+        Begin(req);
         std::string name = req.matches[1];
         fs::path file = settings_.root / settings_.assetsFolder / name;
         std::error_code ec;

@@ -20,6 +20,7 @@
 
 namespace httplib {
 class Server;
+struct Request;
 }
 
 namespace devserver {
@@ -51,7 +52,7 @@ struct RequestRecord {
     std::string query;
     std::map<std::string, std::string> form;
     std::string range;
-    int status = 0;
+    int status = 0;  // 0 while the answer is being sent
 };
 
 class DevServer {
@@ -88,11 +89,14 @@ public:
 private:
     void Routes();
     bool TakeFailure();
-    void Record(RequestRecord r);
+    void Begin(const httplib::Request& req);
+    void BeginLocked(const httplib::Request& req);
+    void Print(const RequestRecord& r);
 
     Settings settings_;
     mutable std::mutex mu_;  // settings_ answers and the request log
     std::vector<RequestRecord> requests_;
+    std::map<const void*, size_t> inFlight_;  // request being answered -> its record
     Faults faults_;
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
