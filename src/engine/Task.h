@@ -8,6 +8,12 @@
 //   }
 //
 // A task is owned by the component that started it and stops with it.
+//
+// g++ 12 destroys some temporaries of a co_await expression twice. Keep temporaries that own
+// memory out of the expression: name a capturing lambda first,
+//     auto done = [request] { return request->IsDone(); };
+//     co_await engine::WaitUntil{done};
+// (lambdas that capture only by reference, and awaited tasks, are fine).
 #include <coroutine>
 #include <cstdint>
 #include <exception>
@@ -60,8 +66,11 @@ public:
     }
     Task(const Task&) = delete;
     Task& operator=(const Task&) = delete;
+    // Written to be harmless when run twice on the same object: g++ 12 may destroy a
+    // temporary awaited in a co_await expression twice.
     ~Task() {
         if (h_) h_.destroy();
+        h_ = {};
     }
 
     bool Valid() const { return static_cast<bool>(h_); }
@@ -105,14 +114,29 @@ struct WaitRealtime : SimpleWait<WaitKind::Realtime> {
 };
 
 // Resumes, from the next frame on, in the first frame the condition holds (polled each frame).
-struct WaitUntil {
-    std::function<bool()> pred;
+// The condition lives on the heap behind a plain pointer, so that a second destruction of the
+// awaiter (a g++ 12 fault with temporaries in co_await) finds nothing left to free.
+class WaitUntil {
+public:
+    template <class F>
+    explicit WaitUntil(F&& pred) : pred_(new std::function<bool()>(std::forward<F>(pred))) {}
+    WaitUntil(const WaitUntil&) = delete;
+    WaitUntil& operator=(const WaitUntil&) = delete;
+    ~WaitUntil() {
+        delete pred_;
+        pred_ = nullptr;
+    }
     bool await_ready() const { return false; }
     void await_suspend(Task::Handle h) {
         detail::Suspend(h.promise(), WaitKind::Until, 0);
-        h.promise().pred = std::move(pred);
+        if (pred_) h.promise().pred = std::move(*pred_);
+        delete pred_;
+        pred_ = nullptr;
     }
     void await_resume() const noexcept {}
+
+private:
+    std::function<bool()>* pred_;
 };
 
 }  // namespace engine

@@ -127,9 +127,11 @@ int CallOverloaded(lua_State* L) {
         if (n >= 0) return n;
         return Raise(L, err);
     }
-    std::string given;
-    for (int i = 1; i <= lua_gettop(L); ++i) given += (i > 1 ? ", " : "") + std::string(TypeNameAt(L, i));
-    Copy(err, set->name + ": no form takes (" + given + ")", true);
+    {  // the string must be gone before the Lua error unwinds
+        std::string given;
+        for (int i = 1; i <= lua_gettop(L); ++i) given += (i > 1 ? ", " : "") + std::string(TypeNameAt(L, i));
+        Copy(err, set->name + ": no form takes (" + given + ")", true);
+    }
     return Raise(L, err);
 }
 

@@ -86,16 +86,18 @@ TEST_F(TaskTest, ErrorsInAChildReachTheAwaitingTask) {
 TEST_F(TaskTest, AnUncaughtErrorIsLoggedAndEndsOnlyThatTask) {
     LogCapture log;
     int other = 0;
-    owner.StartCoroutine([]() -> Task {
+    auto failing = []() -> Task {
         co_await NextFrame{};
         throw std::runtime_error("task boom");
-    }());
-    owner.StartCoroutine([&]() -> Task {
+    };
+    auto counting = [&]() -> Task {
         for (;;) {
             ++other;
             co_await NextFrame{};
         }
-    }());
+    };
+    owner.StartCoroutine(failing());
+    owner.StartCoroutine(counting());
     Frames(3);
     EXPECT_TRUE(log.Contains(LogLevel::Error, "task boom"));
     EXPECT_EQ(other, 4);
@@ -104,27 +106,31 @@ TEST_F(TaskTest, AnUncaughtErrorIsLoggedAndEndsOnlyThatTask) {
 
 TEST_F(TaskTest, TasksStopWithTheirOwnerAndCanStopThemselves) {
     bool destroyed = false, selfStopped = false;
-    owner.StartCoroutine([&]() -> Task {
+    // Coroutine lambdas must outlive their tasks: their captures live in the lambda.
+    auto forever = [&]() -> Task {
         Flag f{&destroyed};
         for (;;) co_await NextFrame{};
-    }());
-    owner.StartCoroutine([&]() -> Task {
+    };
+    auto stopper = [&]() -> Task {
         Flag f{&selfStopped};
         co_await NextFrame{};
         owner.StopAllCoroutines();  // stops this very task too
         co_await NextFrame{};
         ADD_FAILURE() << "resumed after being stopped";
-    }());
+    };
+    owner.StartCoroutine(forever());
+    owner.StartCoroutine(stopper());
     Frames(3);
     EXPECT_TRUE(destroyed);
     EXPECT_TRUE(selfStopped);
     EXPECT_EQ(rt.TaskCount(), 0u);
 
     destroyed = false;
-    owner.StartCoroutine([&]() -> Task {
+    auto waiting = [&]() -> Task {
         Flag f{&destroyed};
         for (;;) co_await WaitUntil{[] { return false; }};
-    }());
+    };
+    owner.StartCoroutine(waiting());
     rt.Destroy(owner);
     rt.Tick(0.1);
     EXPECT_TRUE(destroyed);
