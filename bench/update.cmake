@@ -1,0 +1,2 @@
+vandra_benchmark(update_unpack DEPS vandra_update vandra_core vandra_engine)
+vandra_benchmark(update_download DEPS vandra_update vandra_core vandra_engine vandra_devserver)
