@@ -70,6 +70,7 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
     std::atomic<std::uint16_t> port{0};
     std::atomic<std::size_t> accepted{0}, requests{0}, open{0};
     std::uint32_t pushCount = 0;
+    bool stopping = false;  // io thread only
 
     void Log(const std::string& s) {
         if (opt.verbose) std::fprintf(stderr, "gameserver: %s\n", s.c_str());
@@ -92,10 +93,11 @@ struct Session : std::enable_shared_from_this<Session> {
     bool closing = false;  // close once the queued writes are out
     bool compress;
     std::size_t chunk;
+    std::chrono::milliseconds chunkDelay;
     std::size_t replies = 0;
 
     Session(GameServer::Impl& s, asio::ip::tcp::socket so)
-        : srv(s), sock(std::move(so)), chunkTimer(s.io), compress(s.opt.compress), chunk(s.opt.chunk) {}
+        : srv(s), sock(std::move(so)), chunkTimer(s.io), compress(s.opt.compress), chunk(s.opt.chunk), chunkDelay(s.opt.chunkDelay) {}
 
     void Start() {
         asio::error_code ec;
@@ -160,6 +162,7 @@ struct Session : std::enable_shared_from_this<Session> {
             return true;
         case kSplit:
             chunk = LE32(body, 0);
+            if (body.size() >= 8) chunkDelay = std::chrono::milliseconds(LE32(body, 4));
             Queue(Frame(svc, cb, {}, false));
             return true;
         case kCompress:
@@ -209,8 +212,8 @@ struct Session : std::enable_shared_from_this<Session> {
                 return;
             }
             self->out.pop_front();
-            if (self->chunk && self->srv.opt.chunkDelay.count() > 0 && !self->out.empty()) {
-                self->chunkTimer.expires_after(self->srv.opt.chunkDelay);
+            if (self->chunk && self->chunkDelay.count() > 0 && !self->out.empty()) {
+                self->chunkTimer.expires_after(self->chunkDelay);
                 self->chunkTimer.async_wait([self](asio::error_code e) {
                     if (!e) self->Write();
                 });
@@ -237,6 +240,12 @@ void GameServer::Impl::Accept() {
     auto self = shared_from_this();
     acceptor.async_accept([self](asio::error_code ec, asio::ip::tcp::socket s) {
         if (ec) return;  // closed for refusing, or stopping
+        if (self->stopping) {
+            // Accepted just before the stop: do not keep the server running for it.
+            asio::error_code ignore;
+            s.close(ignore);
+            return;
+        }
         self->accepted++;
         self->open++;
         auto sess = std::make_shared<Session>(*self, std::move(s));
@@ -253,7 +262,7 @@ void GameServer::Impl::Refuse(std::chrono::milliseconds ms) {
     auto self = shared_from_this();
     refuseTimer.expires_after(ms);
     refuseTimer.async_wait([self](asio::error_code e) {
-        if (e) return;
+        if (e || self->stopping) return;
         try {
             self->Listen();
         } catch (const std::exception& ex) {
@@ -295,6 +304,7 @@ void GameServer::Stop() {
     if (!impl_->thread.joinable()) return;
     auto impl = impl_;
     asio::post(impl->io, [impl] {
+        impl->stopping = true;
         asio::error_code ec;
         impl->acceptor.close(ec);
         impl->refuseTimer.cancel();

@@ -22,7 +22,8 @@ enum Control : std::uint32_t {
     kPush = 900002,      // int32 count, uint32 service, rest = payload: send count
                          // unrequested messages (callback id 0) after the ack
     kRefuse = 900003,    // int32 ms: stop accepting for that long (connects are refused)
-    kSplit = 900004,     // int32 n: write this connection's later packets n bytes per write
+    kSplit = 900004,     // int32 n[, int32 ms]: write this connection's later packets n bytes
+                         // per write (0: whole), waiting ms between writes
     kCompress = 900005,  // byte 0/1: compress this connection's later replies
     kRaw = 900006,       // rest = bytes written to the socket as they are
 };

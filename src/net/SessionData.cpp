@@ -1,0 +1,65 @@
+#include "net/SessionData.h"
+
+namespace GameFramework {
+
+const SessionData::Bytes SessionData::EMPTY;
+
+std::shared_ptr<ByteBuffer> SessionData::BodyBuffer(std::span<const std::uint8_t> data) {
+    auto b = std::make_shared<ByteBuffer>();
+    b->WriteBytes(data.data(), data.size());
+    b->Flush();
+    b->ResetPosition();
+    return b;
+}
+
+void SessionData::SetSendingData(std::optional<Bytes> data) {
+    if (!data) {
+        sendingData.reset();
+        return;
+    }
+    luaSendingData = BodyBuffer(*data);
+    sendingData.reset();
+}
+
+void SessionData::SetSendingBytes(std::span<const std::uint8_t> data) {
+    luaSendingData = BodyBuffer(data);
+    sendingData.reset();
+}
+
+void SessionData::SetReceiveData(std::optional<Bytes> data) {
+    if (!data) {
+        receiveData.reset();
+        return;
+    }
+    luaReceiveData = BodyBuffer(*data);
+    receiveData.reset();
+}
+
+void SessionData::SetReceiveBytes(std::span<const std::uint8_t> data) {
+    luaReceiveData = BodyBuffer(data);
+    receiveData.reset();
+}
+
+void SessionData::Init(std::uint32_t callbackId_, std::uint32_t serviceid, script::Value requestData_) {
+    requestData = std::move(requestData_);
+    callbackId = callbackId_;
+    serviceId = serviceid;
+    size = 0;
+    receiveData.reset();
+}
+
+void SessionData::InitMsg(std::span<const std::uint8_t> byteData, std::uint32_t size_) {
+    SetReceiveBytes(byteData);
+    size = size_;
+}
+
+void SessionData::Clear() {
+    if (luaSendingData && !luaSendingData->IsClosed()) luaSendingData->Clear();
+    if (luaReceiveData && !luaReceiveData->IsClosed()) luaReceiveData->Clear();
+    sendingData.reset();
+    receiveData.reset();
+    luaSendingData.reset();
+    luaReceiveData.reset();
+}
+
+} // namespace GameFramework

@@ -1,0 +1,58 @@
+#pragma once
+// The record of one request or one received message: ids, body size, error code,
+// the body as a ByteBuffer for scripts, and the script's own context object.
+
+#include "net/ByteBuffer.h"
+#include "script/Value.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace GameFramework {
+
+class SessionData {
+public:
+    using Bytes = std::vector<std::uint8_t>;
+
+    static const Bytes EMPTY;
+    static constexpr int NORMAL = 0;
+
+    std::uint32_t errCode = 0;
+    std::uint32_t size = 0;
+    std::uint32_t serviceId = 0;
+    std::uint32_t callbackId = 0;
+    std::optional<Bytes> sendingData;
+    std::optional<Bytes> receiveData;
+    script::Value requestData;
+    std::shared_ptr<ByteBuffer> luaSendingData;
+    std::shared_ptr<ByteBuffer> luaReceiveData;
+
+    // The transient array, or EMPTY when there is none.
+    const Bytes& SendingData() const { return sendingData ? *sendingData : EMPTY; }
+    // Assigning bytes converts them at once into luaSendingData (count + bytes,
+    // positioned at the start); assigning none changes nothing else.
+    void SetSendingData(std::optional<Bytes> data);
+    void SetSendingBytes(std::span<const std::uint8_t> data);
+    const std::optional<Bytes>& ReceiveData() const { return receiveData; }
+    void SetReceiveData(std::optional<Bytes> data);
+    void SetReceiveBytes(std::span<const std::uint8_t> data);
+
+    std::uint32_t Size() const { return size; }
+    std::uint32_t ServiceID() const { return serviceId; }
+    std::uint32_t CallbackID() const { return callbackId; }
+    const script::Value& RequestData() const { return requestData; }
+    std::shared_ptr<ByteBuffer> LuaSendingData() const { return luaSendingData; }
+    std::shared_ptr<ByteBuffer> LuaReceiveData() const { return luaReceiveData; }
+
+    void Init(std::uint32_t callbackId, std::uint32_t serviceid, script::Value requestData);
+    void InitMsg(std::span<const std::uint8_t> byteData, std::uint32_t size);
+    void Clear();
+
+private:
+    static std::shared_ptr<ByteBuffer> BodyBuffer(std::span<const std::uint8_t> data);
+};
+
+} // namespace GameFramework

@@ -1,0 +1,43 @@
+#pragma once
+// The class made for every game-server connection: framing plus request records,
+// a queue of decoded responses, per-service script listeners and a per-frame
+// dispatch. Requests are matched to responses by service id.
+
+#include "net/SessionData.h"
+#include "net/SocketClient.h"
+#include "script/Ref.h"
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace GameFramework {
+
+class SocketClientProxy : public SocketClient {
+public:
+    explicit SocketClientProxy(int serverType);
+
+    // A function already listening to the service is not added again.
+    void AddListener(std::uint32_t serviceId, const script::Function& callBack);
+    void RemoveListener(std::uint32_t serviceId, const script::Function& callBack);
+    void SendData(const Bytes* data, std::uint32_t serviceid, script::Value requestData);
+    std::shared_ptr<SessionData> CreateSession(std::uint32_t callbackId, std::uint32_t serviceid,
+                                               script::Value requestData);
+
+    void DecodePackage(std::span<const std::uint8_t> byteData) override;
+    void Loop() override;
+    void HandlerRespones();
+    void HandlerRespone(const std::shared_ptr<SessionData>& sd);
+    void Clear() override;
+
+    script::Function onNetMsgBack;
+    script::Function onNetDataError;
+
+    std::map<std::uint32_t, std::shared_ptr<SessionData>> requestList;
+    std::vector<std::shared_ptr<SessionData>> responeList;
+    std::deque<std::shared_ptr<SessionData>> sessionDataList;
+    std::map<std::uint32_t, std::vector<script::Function>> listeners;
+};
+
+} // namespace GameFramework

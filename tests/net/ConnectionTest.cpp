@@ -1,0 +1,192 @@
+// A connection against the real game server on loopback: connect, announce, send,
+// receive, liveness, failures and the cache of sent bytes.
+#include "NetFixture.h"
+#include "Packets.h"
+
+#include "net/Reachability.h"
+
+using namespace nettest;
+using GameFramework::SocketClientProxy;
+
+namespace {
+
+class Connection : public NetFixture, public ::testing::WithParamInterface<const char*> {
+protected:
+    std::shared_ptr<SocketClientProxy> Connected(const std::string& host) {
+        auto s = std::make_shared<SocketClientProxy>(7);
+        s->Connect(host, server->Port());
+        EXPECT_TRUE(TickUntil([&] {
+            s->Loop();
+            return log.Count("CONNECT_SUCCEED") > 0;
+        }));
+        return s;
+    }
+};
+
+} // namespace
+
+TEST_P(Connection, ConnectsOnceAnnouncedAndRoundTripsAPacket) {
+    gameserver::Options o;
+    o.host = GetParam();
+    StartServer(o);
+    auto s = std::make_shared<SocketClientProxy>(7);
+    s->Connect(GetParam(), server->Port());
+    EXPECT_TRUE(log.names.empty());  // announced by the per-frame step, never by Connect
+    ASSERT_TRUE(TickUntil([&] {
+        s->Loop();
+        return !log.names.empty();
+    }));
+    EXPECT_EQ(log.names, std::vector<std::string>{"CONNECT_SUCCEED"});
+    EXPECT_EQ(log.sockets[0], s);
+    EXPECT_EQ(s->SocketIsV6(), std::string(GetParam()) == "::1");
+    EXPECT_TRUE(s->IsConnected(false));
+    EXPECT_TRUE(s->IsConnected(true));
+
+    // Connect on a live connection does nothing; the success is not announced again.
+    s->Connect(GetParam(), server->Port());
+    for (int i = 0; i < 3; ++i) s->Loop();
+    EXPECT_EQ(log.names.size(), 1u);
+
+    int got = 0;
+    std::int32_t id = s->SocketClient::Send(Text("ping"), std::int32_t(1001));
+    EXPECT_EQ(id, 2);  // the first id a connection issues
+    ASSERT_TRUE(TickUntil([&] {
+        s->Loop();
+        got = static_cast<int>(s->sessionDataList.size());
+        return got > 0;
+    }));
+    auto sd = s->sessionDataList.back();
+    EXPECT_EQ(sd->serviceId, 1001u);
+    EXPECT_EQ(sd->callbackId, 2u);
+    sd->luaReceiveData->ReadInt();
+    EXPECT_EQ(sd->luaReceiveData->ReadBytes(100), Text("ping"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Loopback, Connection, ::testing::Values("127.0.0.1", "::1"),
+                         [](const auto& info) { return std::string(info.param[0] == ':' ? "IPv6" : "IPv4"); });
+
+TEST_F(NetFixture, UnresolvableHostFailsBeforeConnectReturns) {
+    auto s = std::make_shared<SocketClientProxy>(3);
+    // A label longer than 63 bytes is refused by the resolver without asking any server.
+    s->Connect(std::string(64, 'a') + ".invalid", 4000);
+    EXPECT_EQ(log.names, std::vector<std::string>{"CONNECT_FAILED"});
+    EXPECT_FALSE(s->ErrorMessage().empty());
+    EXPECT_FALSE(s->HasSocket());
+}
+
+TEST_F(NetFixture, RefusedConnectIsReportedByTheNextFrameAndReConnectAnnouncesAgain) {
+    StartServer();
+    std::uint16_t port = server->Port();
+    server.reset();  // nothing listens there now
+    auto s = std::make_shared<SocketClientProxy>(3);
+    s->Connect("127.0.0.1", port);
+    EXPECT_TRUE(log.names.empty());
+    ASSERT_TRUE(TickUntil([&] {
+        s->Loop();
+        return !log.names.empty();
+    }));
+    EXPECT_EQ(log.names, std::vector<std::string>{"CONNECT_FAILED"});
+    EXPECT_NE(s->ErrorMessage().find("refused"), std::string::npos) << s->ErrorMessage();
+
+    gameserver::Options o;
+    o.port = port;
+    StartServer(o);
+    s->ReConnect();
+    ASSERT_TRUE(TickUntil([&] {
+        s->Loop();
+        return log.Count("CONNECT_SUCCEED") == 1;
+    }));
+    s->ReConnect();  // a repeated success is announced again
+    ASSERT_TRUE(TickUntil([&] {
+        s->Loop();
+        return log.Count("CONNECT_SUCCEED") == 2;
+    }));
+    EXPECT_EQ(log.Count("CONNECT_FAILED"), 1);
+}
+
+TEST_F(NetFixture, ServerCloseIsNoticedByTheLivenessTestBeforeASend) {
+    StartServer();
+    auto s = std::make_shared<SocketClientProxy>(4);
+    s->Connect("127.0.0.1", server->Port());
+    ASSERT_TRUE(TickUntil([&] {
+        s->Loop();
+        return log.Count("CONNECT_SUCCEED") == 1;
+    }));
+    ASSERT_TRUE(WaitServerConnections(1));
+    server->CloseAll();
+    // The per-frame receive alone only sees that nothing is there.
+    ASSERT_TRUE(TickUntil([&] {
+        s->Loop();
+        return s->HasSocket() && !s->IsConnected(true);
+    }));
+    EXPECT_TRUE(s->IsConnected(false));  // still "connected" until a send finds out
+    log.names.clear();
+    logs.Clear();
+    s->SendData(nullptr, 1001, script::Value());
+    EXPECT_EQ(log.names, std::vector<std::string>{"DISCONNECTED"});
+    ASSERT_GE(logs.Lines().size(), 2u);
+    const auto& lines = logs.Lines();
+    EXPECT_EQ(lines[lines.size() - 2].text, "--------------------DoSend-------------------CheckReceive3------- ");
+    EXPECT_EQ(lines.back().text, "--------------------NetState.DISCONNECTED--------------------------");
+    EXPECT_EQ(lines.back().level, engine::LogLevel::Error);
+    // The request record is still pending for its service.
+    EXPECT_EQ(s->requestList.count(1001), 1u);
+}
+
+TEST_F(NetFixture, NoNetworkMeansNotConnected) {
+    StartServer();
+    auto s = std::make_shared<SocketClientProxy>(5);
+    s->Connect("127.0.0.1", server->Port());
+    ASSERT_TRUE(TickUntil([&] {
+        s->Loop();
+        return log.Count("CONNECT_SUCCEED") == 1;
+    }));
+    GameFramework::Reachability::SetReachable(false);
+    EXPECT_FALSE(s->IsConnected(false));
+    EXPECT_FALSE(s->IsConnected(true));
+    EXPECT_FALSE(s->Send(Text("x"), std::uint32_t(9)));  // the checked form reports the loss
+    EXPECT_EQ(log.Count("DISCONNECTED"), 1);
+    GameFramework::Reachability::SetReachable(true);
+    EXPECT_TRUE(s->IsConnected(true));
+}
+
+TEST_F(NetFixture, ClearAndCloseRaiseNoEventAndStopTheStep) {
+    StartServer();
+    auto s = std::make_shared<SocketClientProxy>(6);
+    s->Connect("127.0.0.1", server->Port());
+    ASSERT_TRUE(TickUntil([&] {
+        s->Loop();
+        return log.Count("CONNECT_SUCCEED") == 1;
+    }));
+    s->CloseAndInitTcp();
+    EXPECT_FALSE(s->HasSocket());
+    s->Connect();  // the stored address
+    ASSERT_TRUE(TickUntil([&] {
+        s->Loop();
+        return log.Count("CONNECT_SUCCEED") == 2;
+    }));
+    s->Clear();
+    EXPECT_EQ(s->ErrorMessage(), "");
+    for (int i = 0; i < 5; ++i) s->Loop();
+    EXPECT_EQ(log.names.size(), 2u);
+}
+
+// The send completion runs on the worker while the main thread keeps appending.
+TEST_F(NetFixture, SentBytesCacheIsEmptiedByTheSendCompletion) {
+    StartServer();
+    auto s = std::make_shared<SocketClientProxy>(8);
+    s->Connect("127.0.0.1", server->Port());
+    ASSERT_TRUE(TickUntil([&] {
+        s->Loop();
+        return log.Count("CONNECT_SUCCEED") == 1;
+    }));
+    int replies = 0;
+    for (int i = 0; i < 200; ++i) s->SocketClient::Send(Bytes(100, std::uint8_t(i)), std::int32_t(1000 + i % 3));
+    ASSERT_TRUE(TickUntil([&] {
+        s->Loop();
+        replies = static_cast<int>(server->Requests());
+        return replies == 200 && s->SentCacheLength() == 0;
+    }));
+    s->ReSendCachedData();  // nothing is left readable to resend
+    EXPECT_EQ(s->SentCacheLength(), 0);
+}

@@ -1,0 +1,106 @@
+#pragma once
+// A runtime with the event bus and the network manager, a script host with the
+// network classes, and a real game server on loopback.
+
+#include "GameServer.h"
+#include "config/bindings.h"
+#include "core/Events.h"
+#include "engine/Log.h"
+#include "engine/Runtime.h"
+#include "net/NetManager.h"
+#include "net/bindings.h"
+#include "script/Bind.h"
+#include "script/Host.h"
+
+#include <gtest/gtest.h>
+
+#include <any>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace nettest {
+
+// Records the NetState events of the bus in order.
+struct EventLog {
+    std::vector<std::string> names;
+    std::vector<std::shared_ptr<GameFramework::SocketTcp>> sockets;
+    void Attach(shell::Events& ev) {
+        for (const char* n : {GameFramework::NetState::CONNECT_SUCCEED, GameFramework::NetState::CONNECT_FAILED,
+                              GameFramework::NetState::DISCONNECTED}) {
+            std::string name = n;
+            ev.AddEventListener(n, shell::GameEventCallBack(this, n, [this, name](const std::any& p) {
+                names.push_back(name);
+                auto* s = std::any_cast<std::shared_ptr<GameFramework::SocketTcp>>(&p);
+                sockets.push_back(s ? *s : nullptr);
+            }));
+        }
+    }
+    int Count(const std::string& n) const { return static_cast<int>(std::count(names.begin(), names.end(), n)); }
+};
+
+class NetFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::Log::SetConsoleEnabled(false);
+        auto& obj = runtime.CreateObject("Game");
+        events = &obj.AddComponent<shell::Events>();
+        net = &obj.AddComponent<GameFramework::NetManager>();
+        log.Attach(*events);
+        shell::registerConfigBindings(host);
+        GameFramework::registerNetBindings(host);
+        runtime.Tick(0.02);  // Start: the manager listens on the bus
+    }
+    void TearDown() override {
+        if (net && GameFramework::NetManager::mInst) net->Clear();
+        server.reset();
+    }
+
+    void StartServer(gameserver::Options o = {}) {
+        server = std::make_unique<gameserver::GameServer>(std::move(o));
+        server->Start();
+    }
+
+    // Runs frames (game time `dt` each) until `done` holds; real network I/O needs a few.
+    bool TickUntil(const std::function<bool()>& done, double dt = 0.02, double wallSeconds = 5) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            runtime.Tick(dt);
+            if (done()) return true;
+            std::this_thread::yield();
+        }
+        return done();
+    }
+
+    // The server side of a connection exists only once the server has accepted it.
+    bool WaitServerConnections(std::size_t n) {
+        return TickUntil([&] { return server->OpenConnections() == n; }, 0.0);
+    }
+
+    // Runs a chunk and gives back the global "result".
+    script::Value Lua(const std::string& code) {
+        host.DoString(code);
+        return host.GetGlobal("result");
+    }
+
+    engine::LogCapture logs;
+    engine::Runtime runtime;
+    script::Host host;
+    shell::Events* events = nullptr;
+    GameFramework::NetManager* net = nullptr;
+    EventLog log;
+    std::unique_ptr<gameserver::GameServer> server;
+};
+
+// Little-endian helpers for control-service bodies.
+inline std::vector<std::uint8_t> LE32(std::initializer_list<std::uint32_t> vs) {
+    std::vector<std::uint8_t> out;
+    for (auto v : vs)
+        for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
+    return out;
+}
+
+}  // namespace nettest
