@@ -9,6 +9,8 @@
 #include "media/TimeManager.h"
 #include "media/TimerManager.h"
 #include "media/bindings.h"
+#include "net/NetManager.h"
+#include "net/bindings.h"
 #include "script/Host.h"
 #include "uibridge/ObjectPoolManager.h"
 #include "uibridge/bindings.h"
@@ -26,6 +28,8 @@ void InstallSubsystems() {
     shell::ComponentKinds::Register<shell::DownloadController>("DownloadController");
     Host::AddBinder(&shell::registerConfigBindings);
     Host::AddBinder(&app::registerAppBindings);
+    shell::ComponentKinds::Register<GameFramework::NetManager>("NetManager");
+    Host::AddBinder(&GameFramework::registerNetBindings);
     shell::ComponentKinds::Register<shell::TimeManager>("TimeManager");
     shell::ComponentKinds::Register<Vandra::TimerManager>("TimerManager");
     shell::ComponentKinds::Register<Vandra::ObjectPoolManager>("ObjectPoolManager");
