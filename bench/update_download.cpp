@@ -97,9 +97,9 @@ void Download(benchmark::State& state, int64_t readSize) {
 
 void BM_ShellDownloadDefaultReadSize(benchmark::State& s) { Download(s, shell::BreakpointDownload::ReadSize); }
 void BM_ShellDownloadUnboundedReadSize(benchmark::State& s) { Download(s, 0); }
-BENCHMARK(BM_CurlDownload)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ShellDownloadDefaultReadSize)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ShellDownloadUnboundedReadSize)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CurlDownload)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_ShellDownloadDefaultReadSize)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_ShellDownloadUnboundedReadSize)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -107,7 +107,7 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs)
             if (r.run_type == Run::RT_Iteration)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+                times[r.benchmark_name().substr(0, r.benchmark_name().find('/'))] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
     }
     std::map<std::string, double> times;
 };

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -56,14 +58,17 @@ Data& TheData() {
     return d;
 }
 
-void Cp(benchmark::State& state, const char* which, int64_t bytes) {
+// cp -r, and with durable set, a sync of the file system afterwards as the unpacker does.
+void Cp(benchmark::State& state, const char* which, int64_t bytes, bool durable) {
     Data& d = TheData();
     fs::path out = d.root / "out";
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(out);
+        ::sync();  // nothing left over from the last round to flush
         state.ResumeTiming();
         std::string cmd = "cp -r " + (d.root / which).string() + " " + out.string();
+        if (durable) cmd += " && sync -f " + out.string();
         if (std::system(cmd.c_str()) != 0) state.SkipWithError("cp failed");
     }
     state.SetBytesProcessed(state.iterations() * bytes);
@@ -78,12 +83,13 @@ engine::Task RunUnpack(shell::UtilityUnpack& u, std::string archive, std::string
     }
 }
 
-void Unpack(benchmark::State& state, const char* which, int64_t bytes) {
+void Unpack(benchmark::State& state, const char* which, int64_t bytes, bool durable) {
     Data& d = TheData();
     engine::Log::SetConsoleEnabled(false);
     engine::Runtime rt;
     auto& events = rt.CreateObject("GameManager").AddComponent<shell::Events>();
     shell::UtilityUnpack unpack;
+    unpack.SetDurable(durable);
     fs::path out = d.root / "out";
     fs::path work = d.root / "work.upk";
     int64_t frames = 0;
@@ -91,6 +97,7 @@ void Unpack(benchmark::State& state, const char* which, int64_t bytes) {
         state.PauseTiming();
         fs::remove_all(out);
         fs::copy_file(d.root / (std::string(which) + ".upk"), work, fs::copy_options::overwrite_existing);
+        ::sync();
         state.ResumeTiming();
         bool failed = false;
         events.StartCoroutine(RunUnpack(unpack, work.string(), out.string() + "/", &failed));
@@ -104,14 +111,23 @@ void Unpack(benchmark::State& state, const char* which, int64_t bytes) {
     state.counters["frames"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
 }
 
-void BM_CpSmallFiles(benchmark::State& s) { Cp(s, "small", TheData().smallBytes); }
-void BM_UnpackSmallFiles(benchmark::State& s) { Unpack(s, "small", TheData().smallBytes); }
-void BM_CpLargeFiles(benchmark::State& s) { Cp(s, "large", TheData().largeBytes); }
-void BM_UnpackLargeFiles(benchmark::State& s) { Unpack(s, "large", TheData().largeBytes); }
-BENCHMARK(BM_CpSmallFiles)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_UnpackSmallFiles)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_CpLargeFiles)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_UnpackLargeFiles)->Unit(benchmark::kMillisecond)->Iterations(5);
+void BM_CpSmallFiles(benchmark::State& s) { Cp(s, "small", TheData().smallBytes, false); }
+void BM_UnpackSmallFiles(benchmark::State& s) { Unpack(s, "small", TheData().smallBytes, false); }
+void BM_CpSyncSmallFiles(benchmark::State& s) { Cp(s, "small", TheData().smallBytes, true); }
+void BM_DurableUnpackSmallFiles(benchmark::State& s) { Unpack(s, "small", TheData().smallBytes, true); }
+void BM_CpLargeFiles(benchmark::State& s) { Cp(s, "large", TheData().largeBytes, false); }
+void BM_UnpackLargeFiles(benchmark::State& s) { Unpack(s, "large", TheData().largeBytes, false); }
+void BM_CpSyncLargeFiles(benchmark::State& s) { Cp(s, "large", TheData().largeBytes, true); }
+void BM_DurableUnpackLargeFiles(benchmark::State& s) { Unpack(s, "large", TheData().largeBytes, true); }
+#define UNPACK_BENCH(f) BENCHMARK(f)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime()
+UNPACK_BENCH(BM_CpSmallFiles);
+UNPACK_BENCH(BM_UnpackSmallFiles);
+UNPACK_BENCH(BM_CpSyncSmallFiles);
+UNPACK_BENCH(BM_DurableUnpackSmallFiles);
+UNPACK_BENCH(BM_CpLargeFiles);
+UNPACK_BENCH(BM_UnpackLargeFiles);
+UNPACK_BENCH(BM_CpSyncLargeFiles);
+UNPACK_BENCH(BM_DurableUnpackLargeFiles);
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -119,7 +135,7 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs)
             if (r.run_type == Run::RT_Iteration)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+                times[r.benchmark_name().substr(0, r.benchmark_name().find('/'))] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
     }
     std::map<std::string, double> times;  // seconds per iteration
 };
@@ -132,11 +148,14 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");
     for (auto [ours, base] : {std::pair{"BM_UnpackSmallFiles", "BM_CpSmallFiles"},
-                              std::pair{"BM_UnpackLargeFiles", "BM_CpLargeFiles"}}) {
+                              std::pair{"BM_DurableUnpackSmallFiles", "BM_CpSyncSmallFiles"},
+                              std::pair{"BM_UnpackLargeFiles", "BM_CpLargeFiles"},
+                              std::pair{"BM_DurableUnpackLargeFiles", "BM_CpSyncLargeFiles"}}) {
         if (!reporter.times.count(ours) || !reporter.times.count(base)) continue;
         // Same bytes both ways: the throughput ratio is the inverse of the time ratio.
-        std::printf("%s: %.2fx the throughput of cp -r (target 0.70x or more)\n", ours,
-                    reporter.times[base] / reporter.times[ours]);
+        std::printf("%s: %.2fx the throughput of %s (target 0.70x or more)\n", ours,
+                    reporter.times[base] / reporter.times[ours],
+                    std::string(base).find("Sync") != std::string::npos ? "cp -r + sync" : "cp -r");
     }
     benchmark::Shutdown();
     return 0;

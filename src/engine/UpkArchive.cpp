@@ -240,19 +240,38 @@ int64_t UpkArchive::Extract(const UpkEntry& e, const std::filesystem::path& targ
     }
     fs::path tmp = target;
     tmp += ".upk-part";
-    int out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    // An unnamed file in the folder, given its name only once it is whole: a kill leaves
+    // nothing behind, and a new file costs one directory update. Where the file system
+    // has no unnamed files, or the target exists, a temporary name is renamed over it.
+    int out = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+    bool unnamed = out >= 0;
+    if (!unnamed) out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (out < 0) throw IoError("create " + tmp.string());
+    bool named = !unnamed;
     try {
         CopyTo(e, out);
+        if (unnamed) {
+            std::string self = "/proc/self/fd/" + std::to_string(out);
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                unnamed = false;
+            } else if (errno == EEXIST) {
+                ::unlink(tmp.c_str());
+                if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) != 0)
+                    throw IoError("create " + tmp.string());
+                named = true;
+            } else {
+                throw IoError("create " + target.string());
+            }
+        }
         if (::close(out) != 0) {
             out = -1;
             throw IoError("write " + target.string());
         }
         out = -1;
-        if (::rename(tmp.c_str(), target.c_str()) != 0) throw IoError("replace " + target.string());
+        if (named && ::rename(tmp.c_str(), target.c_str()) != 0) throw IoError("replace " + target.string());
     } catch (...) {
         if (out >= 0) ::close(out);
-        ::unlink(tmp.c_str());
+        if (named) ::unlink(tmp.c_str());
         throw;
     }
     return e.size;

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -67,6 +68,9 @@ public:
     static std::string CheckEntryPath(std::string_view path);
 
     void Close();
+    // Gives up the open file: the caller closes it (after deleting a large archive, the
+    // close is what frees its blocks, which can take a while).
+    int ReleaseFile() { return std::exchange(fd_, -1); }
 
 private:
     std::filesystem::path path_;

@@ -6,6 +6,7 @@
 #include <any>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include "core/Events.h"
 #include "update/VersionEvent.h"
@@ -72,10 +73,18 @@ engine::Task UtilityUnpack::UnpackFolder(std::string _upkFilePath, std::string _
     resumeIndex_ = entries_.size();
     resumeBytes_ = written;
 
-    SyncFolder(_outFilePath);
-    archive.Close();
+    if (durable_) SyncFolder(_outFilePath);
+    // The name goes now; freeing a large archive's blocks happens when its last descriptor
+    // closes, which is left to a short-lived thread so the frame does not wait for it.
     if (::unlink(_upkFilePath.c_str()) != 0 && errno != ENOENT)
         throw std::system_error(errno, std::generic_category(), "delete " + _upkFilePath);
+    if (int fd = archive.ReleaseFile(); fd >= 0) {
+        try {
+            std::thread([fd] { ::close(fd); }).detach();
+        } catch (const std::system_error&) {
+            ::close(fd);
+        }
+    }
     resumePath_.clear();
     Send(VersionEvent::UNPACC_COMPLETION);
 }
