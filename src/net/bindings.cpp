@@ -2,6 +2,7 @@
 #include "net/bindings.h"
 
 #include "config/LuaStringBuffer.h"
+#include "engine/Runtime.h"
 #include "net/ByteBuffer.h"
 #include "net/NetManager.h"
 #include "net/SessionData.h"
@@ -198,6 +199,13 @@ void BindNetManager(script::Host& host) {
         .Method("OnCloseAndClearAllTcp", [](N& n) { n.OnCloseAndClearAllTcp(); })
         .Method("Clear", [](N& n) { n.Clear(); })
         .Method("GetSocket", [](N& n, int type) { return n.GetSocket(type); })
+        // Game-server addresses the build provides ("net.<key>" settings); nil when unset.
+        .Static("GetServerSetting",
+                [](std::string key) -> std::optional<std::string> {
+                    engine::Runtime* rt = engine::Runtime::Current();
+                    if (!rt) return std::nullopt;
+                    return rt->GetSettings().Find("net." + key);
+                })
         .Method("Update", [](N& n) { n.Update(); });
 }
 

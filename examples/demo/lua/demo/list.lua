@@ -3,4 +3,5 @@ return {
   "demo.config",
   "demo.update",
   "demo.timing",
+  "demo.net",
 }

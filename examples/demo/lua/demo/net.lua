@@ -1,0 +1,42 @@
+-- Game-server networking as the game's scripts use it: connect, send a request built
+-- with ByteBuffer, and read the server's compressed reply in a listener.
+local function log(...)
+  print("[demo.net] " .. string.format(...))
+end
+
+local NM = GameFramework.NetManager.mInst
+local host = GameFramework.NetManager.GetServerSetting("game_host") or "127.0.0.1"
+local port = tonumber(GameFramework.NetManager.GetServerSetting("game_port") or "")
+if not port then
+  log("no game server configured (net.game_port)")
+  return
+end
+
+local SERVER = 1      -- server type: one connection per type
+local LOGIN = 1001    -- service id of the demo request
+
+NM:AddListener(SERVER, LOGIN, function(serverType, sd)
+  local body = sd.LuaReceiveData
+  local length = body:ReadInt()   -- the record's buffer starts with the body's byte count
+  log("reply: server type %d, service %d, callback %d, %d bytes on the wire, %d after inflating",
+      serverType, sd.ServiceID, sd.CallbackID, sd.Size, length)
+  log("reply body: name=%s level=%d ratio=%.2f (%d bytes of padding)",
+      body:ReadString(), body:ReadInt(), body:ReadFloat(), #body:ReadString())
+  log("request context: %s", sd.RequestData and sd.RequestData.note or "none")
+end)
+
+NM:ConnectAsync(SERVER, host, port,
+  function(socket)
+    log("connected to %s:%d (server type %d)", socket.Host, socket.Port, socket.ServerType)
+    local request = GameFramework.ByteBuffer.New()
+    request:WriteString("勇者Vandra")
+    request:WriteInt(7)
+    request:WriteFloat(0.75)
+    request:WriteString(string.rep("padding ", 32))
+    local bytes = request:ToBytes()
+    log("request: service %d, %d body bytes", LOGIN, #bytes)
+    NM:SendData(SERVER, bytes, LOGIN, { note = "login request" })
+  end,
+  function(socket) log("disconnected from server type %d", socket.ServerType) end,
+  function(socket) log("connect to %s:%d failed: %s", socket.Host, socket.Port, socket.ErrorMessage) end,
+  function(serverType) log("gave up reconnecting server type %d", serverType) end)
