@@ -127,7 +127,8 @@ float BreakpointDownload::Progress() {
         return 1.0f;
     }
     const size_t chunk = readSize_ > 0 ? static_cast<size_t>(readSize_) : size_t(1) << 20;
-    std::vector<char> buf(chunk);
+    if (buffer_.size() != chunk) buffer_.resize(chunk);
+    std::vector<char>& buf = buffer_;
     bool ended = false;
     do {
         size_t n = 0;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/Http.h"
 
@@ -56,6 +57,7 @@ private:
     bool complete_ = false;  // the local file already has the server's whole length
     bool failed_ = false;
     std::string error_;
+    std::vector<char> buffer_;  // one chunk, kept between steps
 };
 
 }  // namespace shell
