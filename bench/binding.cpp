@@ -3,10 +3,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 
 #include "script/Bind.h"
+#include "support/RatioReporter.h"
 
 namespace {
 
@@ -14,6 +14,7 @@ struct Counter {
     double total = 0;
     double Add(double n) { return total += n; }
 };
+struct Gauge : Counter {};  // the same, on a class that also has properties
 
 constexpr int kCallsPerRun = 1000;
 const char* kLoop = "local c, n = ... ; for i = 1, n do c:Add(1) end";
@@ -66,26 +67,26 @@ void BM_Bound(benchmark::State& state) {
     RunLoop(state, host, [](lua_State* L) { lua_getglobal(L, "bench_counter"); });
 }
 
+// Classes with properties index through a function that also reads them.
+void BM_BoundWithProperties(benchmark::State& state) {
+    script::Host host;
+    host.Class<Gauge>("Gauge").Constructor<>().Method("Add", &Gauge::Add).Property("total", &Gauge::total);
+    host.DoString("bench_gauge = Gauge.New()");
+    RunLoop(state, host, [](lua_State* L) { lua_getglobal(L, "bench_gauge"); });
+}
+
 BENCHMARK(BM_HandWritten);
 BENCHMARK(BM_Bound);
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> perCall;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (auto& r : runs) perCall[r.benchmark_name()] = r.GetAdjustedCPUTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
+BENCHMARK(BM_BoundWithProperties);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    benchsupport::RatioReporter reporter(/*cpuTime=*/true);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    double hand = reporter.perCall["BM_HandWritten"], bound = reporter.perCall["BM_Bound"];
-    if (hand > 0 && bound > 0)
-        std::printf("\nbound method / hand-written lua_CFunction: %.2fx (target: at most 1.3x)\n", bound / hand);
+    std::printf("\n");
+    reporter.PrintRatio("BM_Bound", "BM_HandWritten", "bound method / hand-written lua_CFunction (target: at most 1.3x)");
+    reporter.PrintRatio("BM_BoundWithProperties", "BM_HandWritten", "the same on a class with properties");
     return 0;
 }

@@ -28,6 +28,7 @@ function(vandra_benchmark name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   add_executable(bench_${name} ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp)
   target_link_libraries(bench_${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+  target_include_directories(bench_${name} PRIVATE ${PROJECT_SOURCE_DIR}/bench)
   target_compile_definitions(bench_${name} PRIVATE
     VANDRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VANDRA_BINARY_DIR="${PROJECT_BINARY_DIR}")
 endfunction()

@@ -223,6 +223,16 @@ void InheritMembers(lua_State* L, ClassInfo& derived, ClassInfo& base) {
     copy(base.methods, derived.methods);
     copy(base.getters, derived.getters);
     copy(base.setters, derived.setters);
+    if (base.hasGetters) EnableGetters(L, derived);
+}
+
+void EnableGetters(lua_State* L, ClassInfo& info) {
+    if (info.hasGetters) return;
+    info.hasGetters = true;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, info.metatable);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, info.indexFunction);
+    lua_setfield(L, -2, "__index");
+    lua_pop(L, 1);
 }
 
 // Gives a table (on top of the stack) static getters and setters; returns their references.
@@ -284,6 +294,8 @@ StaticBuilder MakeClass(Host& host, ClassInfo& info) {
     lua_pushstring(L, info.shortName.c_str());
     lua_call(L, 4, 2);
     lua_setfield(L, -3, "__newindex");
+    info.indexFunction = NewRef(L);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, info.methods);
     lua_setfield(L, -2, "__index");
     info.metatable = NewRef(L);
 

@@ -49,6 +49,8 @@ struct ClassInfo {
     int getters = -2;
     int setters = -2;
     int classTable = -2;
+    int indexFunction = -2;      // __index once the class has getters (a plain table before)
+    bool hasGetters = false;
 };
 
 // The userdata behind every bound object.
@@ -442,6 +444,9 @@ auto AsCallable(F f) {
 int CallDirect(lua_State* L);
 int CallOverloaded(lua_State* L);
 void PushMember(lua_State* L, Host& host, int table, const std::string& key, std::unique_ptr<BoundBase> bound);
+// Instances of a class without getters index their methods table directly (the fast path);
+// the first getter switches __index to the function that also reads properties.
+void EnableGetters(lua_State* L, ClassInfo& info);
 
 // ------------------------------------------------------------------ builders
 
@@ -503,8 +508,8 @@ public:
     }
 
     // A read-write field, or a getter and setter pair.
-    template <class M>
-    ClassBuilder& Property(const std::string& key, M T::*field) {
+    template <class M, class C, std::enable_if_t<std::is_base_of_v<C, T>, int> = 0>
+    ClassBuilder& Property(const std::string& key, M C::*field) {
         ReadOnly(key, [field](T& self) { return self.*field; });
         return Setter(key, [field](T& self, M v) { self.*field = std::move(v); });
     }
@@ -518,10 +523,11 @@ public:
         auto c = AsCallable<T>(getter);
         PushMember(host_.L(), host_, info_.getters, key,
                    std::make_unique<Bound<decltype(c)>>(info_.shortName + "." + key, std::move(c)));
+        EnableGetters(host_.L(), info_);
         return *this;
     }
-    template <class M>
-    ClassBuilder& ReadOnly(const std::string& key, M T::*field) {
+    template <class M, class C, std::enable_if_t<std::is_base_of_v<C, T>, int> = 0>
+    ClassBuilder& ReadOnly(const std::string& key, M C::*field) {
         return ReadOnly(key, [field](T& self) { return self.*field; });
     }
 
