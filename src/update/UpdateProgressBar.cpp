@@ -76,6 +76,7 @@ void UpdateProgressBar::Attach(Events& events) {
         events_->AddEventListener(evt, GameEventCallBack(this, evt, std::move(fn)), this);
     };
     on(VersionEvent::UNPACC_SIZE, [this](const std::any& a) {
+        busy_ = true;
         unpackTotal_ = static_cast<int64_t>(Get<float>(a, 0));
         unpackFiles_ = 0;
         Draw("unpack", 0, 0, unpackTotal_, false);
@@ -91,6 +92,7 @@ void UpdateProgressBar::Attach(Events& events) {
     });
     on(VersionEvent::DOWNLOAD_NUMBER, [this](const std::any& a) {
         auto v = Get<std::vector<int>>(a, {});
+        busy_ = true;
         if (v.size() == 2) {
             versionsDone_ = v[1] - v[0];
             versionsTotal_ = v[1];
@@ -113,7 +115,7 @@ void UpdateProgressBar::Attach(Events& events) {
         if (!out_) return;
         if (open_) std::fputc('\n', out_);
         open_ = false;
-        std::fprintf(out_, "[update] resources ready\n");
+        std::fprintf(out_, busy_ ? "[update] resources ready\n" : "[update] resources up to date: nothing to unpack or download\n");
         std::fflush(out_);
     });
 }

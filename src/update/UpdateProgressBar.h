@@ -37,6 +37,7 @@ private:
     int versionsTotal_ = 0;
     int lastQuarter_ = -1;
     std::string lastWhat_;
+    bool busy_ = false;  // something was unpacked or downloaded
     bool open_ = false;  // an in-place bar is on the current line
 };
 
