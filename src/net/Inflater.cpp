@@ -36,7 +36,7 @@ Inflater::Result Inflater::Inflate(std::span<const std::uint8_t> in, std::vector
     int rc = Z_OK;
     while (true) {
         if (zs_->avail_in == 0 && consumed < in.size()) {
-            std::size_t n = std::min(kInputChunk, in.size() - consumed);
+            std::size_t n = std::min<std::size_t>(in.size() - consumed, 1u << 30);
             zs_->next_in = const_cast<Bytef*>(in.data() + consumed);
             zs_->avail_in = static_cast<uInt>(n);
             consumed += n;

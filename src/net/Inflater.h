@@ -16,8 +16,6 @@ class Inflater {
 public:
     enum class Result { Ok, Corrupt, TooLarge };
 
-    static constexpr std::size_t kInputChunk = 1024;
-
     Inflater();
     ~Inflater();
     Inflater(const Inflater&) = delete;
