@@ -139,6 +139,11 @@ std::shared_ptr<HttpRequest> Http::Start(std::shared_ptr<HttpRequest> r, const H
     bool post = r->status_ == -1;
     r->status_ = 0;
     const std::string& url = r->url_;
+    if (!opt.allowLocal && !StartsWith(Lower(url), "http://") && !StartsWith(Lower(url), "https://")) {
+        r->error_ = "not an http address: " + url;
+        local_.push_back(r);
+        return r;
+    }
     if (StartsWith(url, "jar:")) {
         try {
             r->body_ = ReadJar(url);
@@ -155,7 +160,7 @@ std::shared_ptr<HttpRequest> Http::Start(std::shared_ptr<HttpRequest> r, const H
     r->maxBody_ = opt.maxBody;
     CommonOptions(e, opt);
     curl_easy_setopt(e, CURLOPT_URL, target.c_str());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https,file");
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, opt.allowLocal ? "http,https,file" : "http,https");
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(opt.timeout * 1000));
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, r->errbuf_);
     curl_easy_setopt(e, CURLOPT_PRIVATE, r.get());

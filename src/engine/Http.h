@@ -31,6 +31,7 @@ struct HttpOptions {
     double timeout = 30;         // seconds for a whole asynchronous request
     double stallTimeout = 30;    // seconds a stream may go without a byte before it fails
     int64_t maxBody = 64 << 20;  // bytes an asynchronous answer may carry
+    bool allowLocal = true;      // file://, jar: and plain paths; off for addresses a server chose
 };
 
 class HttpRequest {

@@ -96,8 +96,11 @@ void VersionController::CheckUpdateResource() {
 engine::Task VersionController::Request(std::string url, bool post, std::string fieldName,
                                         std::string fieldValue, TextCallback callback) {
     auto& http = engine::Http::Of(runtime());
+    // Update-server addresses are built from server answers: only http(s), never a local file.
+    engine::HttpOptions opt;
+    opt.allowLocal = false;
     for (;;) {
-        auto r = post ? http.PostForm(url, {{fieldName, fieldValue}}) : http.Get(url);
+        auto r = post ? http.PostForm(url, {{fieldName, fieldValue}}, opt) : http.Get(url, opt);
         // A named awaiter: GCC 12 destroys a temporary one with captures twice.
         engine::WaitUntil answered{[r] { return r->IsDone(); }};
         co_await answered;

@@ -107,6 +107,10 @@ TEST_F(HttpFixture, ReadsLocalFilesAndPackageEntries) {
     Wait(jar);
     ASSERT_TRUE(jar->Ok()) << jar->Error();
     EXPECT_EQ(jar->Body(), "7");
+    engine::HttpOptions remoteOnly;
+    remoteOnly.allowLocal = false;
+    EXPECT_FALSE(Wait(http.Get("file://" + apk, remoteOnly))->Ok());
+    EXPECT_FALSE(Wait(http.Get("jar:file://" + apk + "!/assets/PackageNumber.txt", remoteOnly))->Ok());
     auto none = Wait(http.Get("jar:file://" + apk + "!/assets/none.txt"));
     EXPECT_FALSE(none->Ok());
     EXPECT_NE(none->Error().find("assets/none.txt"), std::string::npos);
