@@ -75,9 +75,8 @@ TEST_F(NetFixture, UnresolvableHostFailsBeforeConnectReturns) {
 }
 
 TEST_F(NetFixture, RefusedConnectIsReportedByTheNextFrameAndReConnectAnnouncesAgain) {
-    StartServer();
-    std::uint16_t port = server->Port();
-    server.reset();  // nothing listens there now
+    DeadPort dead;
+    std::uint16_t port = dead.port();
     auto s = std::make_shared<SocketClientProxy>(3);
     s->Connect("127.0.0.1", port);
     EXPECT_TRUE(log.names.empty());
@@ -88,6 +87,7 @@ TEST_F(NetFixture, RefusedConnectIsReportedByTheNextFrameAndReConnectAnnouncesAg
     EXPECT_EQ(log.names, std::vector<std::string>{"CONNECT_FAILED"});
     EXPECT_NE(s->ErrorMessage().find("refused"), std::string::npos) << s->ErrorMessage();
 
+    dead.Release();
     gameserver::Options o;
     o.port = port;
     StartServer(o);

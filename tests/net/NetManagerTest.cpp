@@ -26,19 +26,13 @@ protected:
                                     "', 1, true) == 1 then n = n + 1 end end result = n")
                                     .AsNumber());
     }
-    // A port where nothing listens.
-    std::uint16_t DeadPort() {
-        gameserver::GameServer probe;
-        probe.Start();
-        return probe.Port();
-    }
 };
 
 } // namespace
 
 TEST_F(Manager, ThirtyOneAttemptsThenOnReConnectFailedOnce) {
-    std::uint16_t port = DeadPort();
-    host.DoString("connect(4, " + std::to_string(port) + ")");
+    DeadPort dead;
+    host.DoString("connect(4, " + std::to_string(dead.port()) + ")");
     ASSERT_TRUE(TickUntil([&] { return Count("failed") == 1; }));
     EXPECT_EQ(net->reConnectList, std::vector<int>{4});
     int attempts = 0;
