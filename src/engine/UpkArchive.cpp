@@ -178,8 +178,9 @@ void UpkArchive::Read(const UpkEntry& e, int64_t offset, void* buffer, size_t n)
 void UpkArchive::CopyTo(const UpkEntry& e, int outFd) const {
     loff_t in = e.startPos;
     int64_t left = e.size;
-    // In-kernel copy first; plain reads and writes where the file systems refuse it.
-    while (left > 0) {
+    // In-kernel copy for page-aligned data (large files); plain reads and writes for the
+    // rest, which the kernel copy handles slower, and where the file systems refuse it.
+    while (left > 0 && e.startPos % 4096 == 0) {
         ssize_t n = ::copy_file_range(fd_, &in, outFd, nullptr, static_cast<size_t>(left), 0);
         if (n > 0) {
             left -= n;
@@ -196,7 +197,9 @@ void UpkArchive::CopyTo(const UpkEntry& e, int outFd) const {
         throw IoError("write " + e.filePath);
     }
     if (left == 0) return;
-    std::vector<char> buf(static_cast<size_t>(std::min<int64_t>(left, 1 << 20)));
+    std::vector<char>& buf = copyBuffer_;
+    if (buf.size() < static_cast<size_t>(std::min<int64_t>(left, 1 << 20)))
+        buf.resize(static_cast<size_t>(std::min<int64_t>(left, 1 << 20)));
     int64_t done = e.size - left;
     while (left > 0) {
         size_t take = static_cast<size_t>(std::min<int64_t>(left, int64_t(buf.size())));

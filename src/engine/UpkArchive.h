@@ -79,6 +79,7 @@ private:
     int64_t totalSize_ = 0;
     std::vector<UpkEntry> entries_;
     mutable std::unordered_set<std::string> safeFolders_;  // folders already checked
+    mutable std::vector<char> copyBuffer_;
 };
 
 }  // namespace engine

@@ -36,6 +36,14 @@ void WriteAll(int fd, const char* p, size_t n, const std::string& what) {
 }
 
 constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
+// Large files start on a page boundary: the format lets data sit anywhere after the index,
+// and aligned data is copied by the kernel without touching every byte twice.
+constexpr int64_t kAlignFrom = 1 << 20;
+constexpr int64_t kAlign = 4096;
+
+int64_t Aligned(int64_t pos, int64_t size) {
+    return size >= kAlignFrom ? (pos + kAlign - 1) / kAlign * kAlign : pos;
+}
 
 }  // namespace
 
@@ -59,7 +67,8 @@ std::vector<UpkWriter::Source> UpkWriter::ListFolder(const fs::path& folder) {
 
 int64_t UpkWriter::ArchiveSize(const std::vector<Source>& sources) {
     int64_t n = 4;
-    for (const auto& s : sources) n += 16 + int64_t(s.path.size()) + s.size;
+    for (const auto& s : sources) n += 16 + int64_t(s.path.size());
+    for (const auto& s : sources) n = Aligned(n, s.size) + s.size;
     return n;
 }
 
@@ -72,7 +81,10 @@ void UpkWriter::Write(const std::vector<Source>& sources, const fs::path& out,
     int64_t pos = 4;
     for (const auto& s : sources) pos += 16 + int64_t(s.path.size());
     int32_t id = 0;
+    std::vector<int64_t> starts;
     for (const auto& s : sources) {
+        pos = Aligned(pos, s.size);
+        starts.push_back(pos);
         PutInt(index, id++);
         PutInt(index, static_cast<int32_t>(pos));
         PutInt(index, static_cast<int32_t>(s.size));
@@ -89,8 +101,15 @@ void UpkWriter::Write(const std::vector<Source>& sources, const fs::path& out,
         WriteAll(fd, index.data(), index.size(), "write " + tmp.string());
         std::vector<char> buf(1 << 20);
         int64_t bytes = 0;
+        int64_t at = static_cast<int64_t>(index.size());
         for (size_t i = 0; i < sources.size(); ++i) {
             const auto& s = sources[i];
+            if (starts[i] > at) {
+                std::string pad(static_cast<size_t>(starts[i] - at), '\0');
+                WriteAll(fd, pad.data(), pad.size(), "write " + tmp.string());
+                at = starts[i];
+            }
+            at += s.size;
             std::ifstream in(s.file, std::ios::binary);
             if (!in) throw std::runtime_error("cannot read " + s.file.string());
             int64_t left = s.size;

@@ -95,6 +95,21 @@ TEST(UpkArchive, ExtractRefusesAFolderThatLeadsOutOfTheTarget) {
     EXPECT_TRUE(fs::is_empty(dir / "outside"));
 }
 
+TEST(UpkWriter, StartsLargeFilesOnAPageAndTheyComeBackWhole) {
+    TempDir dir;
+    std::string big(3 << 19, '\0');  // 1.5 MiB
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 13 + i / 4096);
+    WriteFile(dir / "src/a.txt", "small");
+    WriteFile(dir / "src/big.bin", big);
+    engine::UpkWriter::Pack(dir / "src", dir / "a.upk");
+    UpkArchive a(dir / "a.upk");
+    EXPECT_EQ(a.Entries()[1].startPos % 4096, 0);
+    EXPECT_EQ(a.FileSize(), engine::UpkWriter::ArchiveSize(engine::UpkWriter::ListFolder(dir / "src")));
+    for (const auto& e : a.Entries()) a.Extract(e, dir / "out");
+    EXPECT_EQ(ReadFile(dir / "out/big.bin"), big);
+    EXPECT_EQ(ReadFile(dir / "out/a.txt"), "small");
+}
+
 TEST(UpkWriter, RefusesNamesTheFormatCannotCarrySafely) {
     TempDir dir;
     WriteFile(dir / "src/a\\b.txt", "x");
