@@ -7,6 +7,7 @@
 #include "core/AppFacade.h"
 #include "core/Events.h"
 #include "core/GameEventCallBack.h"
+#include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "update/DownloadController.h"
 #include "update/UpdateProgressBar.h"
@@ -57,6 +58,7 @@ void StartUpTrigger::OnDownloadSize(const std::any&) {
 void StartUpTrigger::OnDownloadCompletion(const std::any&) {
     if (sent_) return;
     sent_ = true;
+    engine::Log::Info("DOWNLOAD_COMPLETION: the resources are ready, starting the game");
     StartCoroutine(EnterGame());
 }
 
