@@ -36,7 +36,17 @@ NM:ConnectAsync(SERVER, host, port,
     local bytes = request:ToBytes()
     log("request: service %d, %d body bytes", LOGIN, #bytes)
     NM:SendData(SERVER, bytes, LOGIN, { note = "login request" })
+    -- The demo runs its frames back to back on simulated time, faster than any real server
+    -- answers. The full liveness test waits up to 0.1 ms for data and reads what came, so a
+    -- few hundred of them give the reply time to arrive; it is dispatched next frame.
+    for _ = 1, 500 do NM:IsConnected(SERVER, true) end
   end,
   function(socket) log("disconnected from server type %d", socket.ServerType) end,
   function(socket) log("connect to %s:%d failed: %s", socket.Host, socket.Port, socket.ErrorMessage) end,
   function(serverType) log("gave up reconnecting server type %d", serverType) end)
+
+-- The connect completes on the network worker in real time, while the demo's frames race
+-- through simulated time: wait for it here (at most half a second of CPU time); the next
+-- frame announces it.
+local started = os.clock()
+while not NM:IsConnected(SERVER, false) and os.clock() - started < 0.5 do end
