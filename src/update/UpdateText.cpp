@@ -1,6 +1,11 @@
 #include "update/UpdateText.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
+#include <vector>
 #include <filesystem>
 #include <system_error>
 
@@ -27,14 +32,44 @@ bool UpdateText::IsPlainFileName(std::string_view name) {
 }
 
 void UpdateText::CopyAtomic(const std::string& from, const std::string& to) {
+    // Plain reads and writes so that a failure keeps its own reason (a full disk says so).
+    auto fail = [](const std::string& what) { throw std::system_error(errno, std::generic_category(), what); };
+    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) fail("open " + from);
     std::string tmp = to + ".part";
-    std::error_code ec;
-    std::filesystem::copy_file(from, tmp, std::filesystem::copy_options::overwrite_existing, ec);
-    if (!ec) std::filesystem::rename(tmp, to, ec);
-    if (ec) {
-        std::error_code ignored;
-        std::filesystem::remove(tmp, ignored);
-        throw std::system_error(ec, "copy " + from + " to " + to);
+    int out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0) {
+        int err = errno;
+        ::close(in);
+        errno = err;
+        fail("create " + tmp);
+    }
+    try {
+        std::vector<char> buf(1 << 20);
+        for (;;) {
+            ssize_t n = ::read(in, buf.data(), buf.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) fail("read " + from);
+            if (n == 0) break;
+            for (ssize_t done = 0; done < n;) {
+                ssize_t w = ::write(out, buf.data() + done, static_cast<size_t>(n - done));
+                if (w < 0 && errno == EINTR) continue;
+                if (w < 0) fail("write " + to);
+                done += w;
+            }
+        }
+        if (::close(out) != 0) {
+            out = -1;
+            fail("write " + to);
+        }
+        out = -1;
+        if (::rename(tmp.c_str(), to.c_str()) != 0) fail("replace " + to);
+        ::close(in);
+    } catch (...) {
+        if (out >= 0) ::close(out);
+        ::close(in);
+        ::unlink(tmp.c_str());
+        throw;
     }
 }
 

@@ -137,7 +137,7 @@ engine::Task VersionController::LoadFile(std::string inFile, std::string outFile
     if (kind == PlatformKind::Android) {
         std::string body;
         co_await FetchText(inFile, &body);
-        WriteText(outFile, body);
+        engine::Files::WriteAtomic(outFile, body);  // a failure (a full disk) goes to the caller
         co_await engine::NextFrame{};
         co_return;
     }
@@ -147,6 +147,22 @@ engine::Task VersionController::LoadFile(std::string inFile, std::string outFile
     }
     RemoveFile(outFile);
     UpdateText::CopyAtomic(inFile, outFile);
+}
+
+// LoadFile, tried again every second while it fails (a full disk), one line per attempt.
+engine::Task VersionController::CopyShippedFile(std::string inFile, std::string outFile) {
+    for (int attempt = 1;; ++attempt) {
+        std::string failure;
+        try {
+            co_await LoadFile(inFile, outFile);
+            co_return;
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        engine::Log::Error("copy of " + inFile + " failed: " + failure + " (attempt " + std::to_string(attempt) +
+                           ", retrying)");
+        co_await engine::WaitSeconds{1.0};
+    }
 }
 
 std::vector<std::string> VersionController::GetDirectoryAllFile(const std::string& dir, const std::string& pattern) {
@@ -230,9 +246,9 @@ engine::Task VersionController::CheckTask() {
         RemoveFile(VersionConst::OutVersionTypeFile());
     }
     if (!engine::Files::Exists(VersionConst::OutPlatformNumberFile()))
-        co_await LoadFile(VersionConst::InPlatformNumberFile(), VersionConst::OutPlatformNumberFile());
+        co_await CopyShippedFile(VersionConst::InPlatformNumberFile(), VersionConst::OutPlatformNumberFile());
     if (!engine::Files::Exists(VersionConst::OutVersionTypeFile()))
-        co_await LoadFile(VersionConst::InPackageVersionTypeFile(), VersionConst::OutVersionTypeFile());
+        co_await CopyShippedFile(VersionConst::InPackageVersionTypeFile(), VersionConst::OutVersionTypeFile());
     if (kind == PlatformKind::IPhone) co_await SdkCheck();
     co_await UpdateSwitch();
 }

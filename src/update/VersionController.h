@@ -71,6 +71,7 @@ private:
     engine::Task Request(std::string url, bool post, std::string fieldName, std::string fieldValue,
                          TextCallback callback);
     engine::Task FetchText(std::string url, std::string* out);
+    engine::Task CopyShippedFile(std::string inFile, std::string outFile);
 
     UtilityUnpack unpack_;
     bool started_ = false;

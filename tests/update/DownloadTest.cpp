@@ -262,3 +262,37 @@ TEST_F(DownloadFixture, FullDiskDuringUnpackLeavesNoTornFileAndGoesOn) {
 }
 
 }  // namespace
+
+namespace {
+
+class FullDiskCopy : public DownloadFixture, public ::testing::WithParamInterface<engine::PlatformKind> {};
+
+TEST_P(FullDiskCopy, ShippedArchiveCopyIsRetriedOnceSpaceIsBack) {
+    device.kind = GetParam();
+    SmallDisk disk(device.Persistent().parent_path() / "small", "size=4m");
+    if (!disk.Mounted()) GTEST_SKIP() << "needs root to mount a tmpfs";
+    fs::path p = device.Persistent().parent_path() / "small/persistent";
+    fs::create_directories(p);
+    fs::remove_all(device.Persistent());
+    fs::create_directory_symlink(p, device.Persistent());
+    TempDir pack;
+    PackFiles(pack / "GameAssets.upk", {{"f.bin", Pattern(600 * 1024)}});
+    device.Ship({{"PackageNumber.txt", "3"}, {"PlatformNumber.txt", "7"}, {"VersionTypeTxt.txt", ""},
+                 {"GameAssets.upk", ReadFile(pack / "GameAssets.upk")}});
+    disk.Fill(300 * 1024);
+
+    UpdateWorld w(device, server.Url());
+    w.version->CheckUpdateResource();
+    ASSERT_TRUE(w.RunUntil([&] { return w.log.Count("No space left on device") >= 2; }));
+    EXPECT_EQ(w.Count(VersionEvent::UNPACC_SIZE), 0u);
+    disk.Free();
+    ASSERT_TRUE(w.RunToCompletion());
+    EXPECT_EQ(ReadFile(device.P("Vandra/f.bin")), Pattern(600 * 1024));
+    EXPECT_EQ(ReadFile(device.P("UnpackMark.txt")), "2000");
+}
+
+INSTANTIATE_TEST_SUITE_P(Platforms, FullDiskCopy,
+                         ::testing::Values(engine::PlatformKind::Other, engine::PlatformKind::Android),
+                         [](const auto& info) { return std::string(engine::Platform::KindName(info.param)); });
+
+}  // namespace
