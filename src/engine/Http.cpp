@@ -318,6 +318,10 @@ size_t HttpStream::Read(char* buffer, size_t n) {
     if (pos_ == buf_.size()) {
         buf_.clear();
         pos_ = 0;
+    } else if (pos_ >= buf_.size() / 2) {
+        // Drop what was read so the buffer stays near the read-ahead limit, not the body size.
+        buf_.erase(0, pos_);
+        pos_ = 0;
     }
     return take;
 }
