@@ -135,13 +135,13 @@ bool Ref::operator==(const Ref& o) const {
     return same;
 }
 
-Value Function::CallValues(const std::vector<Value>& args) const {
+Value Function::CallValues(const Value* args, size_t count) const {
     Host* h = host();
     if (!h) return {};
     lua_State* L = h->L();
     Push(L);
-    for (auto& a : args) h->Push(a);
-    h->Invoke(static_cast<int>(args.size()), 1);
+    for (size_t i = 0; i < count; ++i) h->Push(args[i]);
+    h->Invoke(static_cast<int>(count), 1);
     Value v = h->ToValue(-1);
     lua_pop(L, 1);
     return v;

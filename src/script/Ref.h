@@ -54,6 +54,7 @@ public:
     template <class... A>
     Value Call(A&&... args) const;
     Value CallValues(const std::vector<Value>& args) const;
+    Value CallValues(const Value* args, size_t count) const;
 };
 
 }  // namespace script
