@@ -43,9 +43,10 @@ struct HttpFixture : ::testing::Test {
     }
 
     std::shared_ptr<engine::HttpRequest> Wait(std::shared_ptr<engine::HttpRequest> r) {
+        // One frame's poll at a time; between them wait on the sockets, not on a clock.
         for (int i = 0; i < 2000 && !r->IsDone(); ++i) {
             http.Poll();
-            if (!r->IsDone()) usleep(1000);  // the server is another thread; frames are cheap
+            if (!r->IsDone()) http.WaitForActivity(20);
         }
         return r;
     }
@@ -146,6 +147,19 @@ TEST_F(HttpFixture, StreamCutMidBodyGivesItsBytesThenFails) {
         },
         engine::HttpError);
     EXPECT_EQ(got, Pattern(400000));
+}
+
+TEST_F(HttpFixture, SlowServersRunIntoTheTimeOuts) {
+    server->GetFaults().delayMs = 600;
+    engine::HttpOptions quick;
+    quick.timeout = 0.2;
+    quick.stallTimeout = 0.2;
+    quick.connectTimeout = 0.2;
+    auto r = Wait(http.Get(server->BaseUrl() + "version.php", quick));
+    EXPECT_FALSE(r->Ok());
+    EXPECT_NE(r->Error().find("imed out"), std::string::npos) << r->Error();
+    EXPECT_THROW(http.OpenStream(server->BaseUrl() + "versions/105_1000_a.upk", 0, quick), engine::HttpError);
+    server->GetFaults().delayMs = 0;
 }
 
 TEST_F(HttpFixture, StreamThatCannotConnectThrows) {
