@@ -28,15 +28,20 @@ Result RunShell(const std::string& args) {
 
 }  // namespace
 
-TEST(ShellTest, TheDemoStartsItsScriptsHeadlessAndEndsByItself) {
+TEST(ShellTest, TheDemoRunsFromFirstInstallToItsScriptsAndEndsByItself) {
     testsupport::TempDir dir;
-    dir.Write("over.toml", "device.persistent_folder = \"" + dir.path() + "/p\"\n");
-    auto r = RunShell("run --settings " + std::string(VANDRA_SOURCE_DIR) + "/examples/demo/shell.toml --settings " +
-                      (dir / "over.toml") + " --frames 5 --fast");
-    EXPECT_EQ(r.code, 0) << r.output;
-    EXPECT_NE(r.output.find("Game.OnInitOK(true, \"newGame\", \"newName\")"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("stopping after 5 frames"), std::string::npos);
-    EXPECT_NE(r.output.find("~GameManager was destroyed"), std::string::npos);
+    std::string demo = "DEMO_PERSISTENT_FOLDER=" + dir.path() + " " + VANDRA_SOURCE_DIR + "/examples/demo/run-demo " +
+                       VANDRA_BINARY_DIR + " 2>&1";
+    for (int run = 0; run < 2; ++run) {
+        FILE* p = popen(demo.c_str(), "r");
+        std::string out;
+        std::array<char, 4096> buf{};
+        while (size_t n = fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
+        int status = pclose(p);
+        EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+        EXPECT_NE(out.find("Game.OnInitOK(true, \"newGame\", \"newName\")"), std::string::npos) << out;
+        EXPECT_NE(out.find("~GameManager was destroyed"), std::string::npos) << out;
+    }
 }
 
 TEST(ShellTest, BadCommandLinesAndSettingsAreRefusedClearly) {
