@@ -248,7 +248,9 @@ TEST_F(DownloadFixture, FullDiskDuringUnpackLeavesNoTornFileAndGoesOn) {
     EXPECT_FALSE(fs::exists(device.P("UnpackMark.txt")));
     for (int i = 0; i < 4; ++i) {  // each file is whole or absent, never torn
         fs::path f = device.P("Vandra/f" + std::to_string(i) + ".bin");
-        if (fs::exists(f)) EXPECT_EQ(ReadFile(f), files[i].second) << f;
+        if (fs::exists(f)) {
+            EXPECT_EQ(ReadFile(f), files[i].second) << f;
+        }
     }
     EXPECT_FALSE(fs::exists(device.P("Vandra/f2.bin")));
     EXPECT_FALSE(fs::exists(device.P("Vandra/f2.bin.upk-part")));

@@ -206,7 +206,9 @@ TEST_P(IosSdkCheck, DecidesTheSdkModeAndReviewMode) {
     UpdateWorld w(device, server.Url());
     ASSERT_TRUE(w.RunToCompletion());
     EXPECT_EQ(server->CountRequests("/dateCheck.php"), c.dateCheckAsked ? 1u : 0u);
-    if (c.dateCheckAsked) EXPECT_EQ(server->Requests()[0].form.at("timStamp"), c.stamp);
+    if (c.dateCheckAsked) {
+        EXPECT_EQ(server->Requests()[0].form.at("timStamp"), c.stamp);
+    }
     EXPECT_EQ(w.version->HasSDK(), c.hasSDK);
     EXPECT_EQ(w.version->sorn_isTishen, c.tishen);
     EXPECT_EQ(server->CountRequests("/versions/version.php"), c.listAsked ? 1u : 0u);
