@@ -18,6 +18,11 @@ long long Shell::Run(const RunOptions& options, const std::atomic<bool>* stop) {
     using Clock = std::chrono::steady_clock;
     const double frameTime = 1.0 / std::max(1, options.framesPerSecond);
     long long frames = 0;
+    if (options.fast) {
+        engine::SystemWallClock real;
+        runtime_.SetWallClock(std::make_shared<engine::SimulatedWallClock>(
+            runtime_.GetTime().realtimeSinceStartup, real.NowTicks(), real.UtcNowTicks()));
+    }
     auto last = Clock::now();
     auto next = last;
     while (true) {

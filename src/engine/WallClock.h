@@ -34,6 +34,22 @@ private:
     int64_t ticks_;
 };
 
+// A clock that starts at the real time and then follows the runtime's own time: runs that go
+// frame after frame on simulated time see the device clock move at the same pace.
+class SimulatedWallClock final : public WallClock {
+public:
+    SimulatedWallClock(const double& realtimeSinceStartup, int64_t startLocal, int64_t startUtc)
+        : elapsed_(realtimeSinceStartup), base_(realtimeSinceStartup), local_(startLocal), utc_(startUtc) {}
+    int64_t NowTicks() const override { return local_ + Elapsed(); }
+    int64_t UtcNowTicks() const override { return utc_ + Elapsed(); }
+
+private:
+    int64_t Elapsed() const { return static_cast<int64_t>((elapsed_ - base_) * kTicksPerSecond); }
+    const double& elapsed_;
+    double base_;
+    int64_t local_, utc_;
+};
+
 // Ticks of 1970-01-01T00:00:00.
 constexpr int64_t kUnixEpochTicks = 621355968000000000LL;
 

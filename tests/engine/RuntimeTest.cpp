@@ -205,3 +205,12 @@ TEST_F(RuntimeTest, KeysPressedAreDownForOneFrameAndGuiDrawListIsReadable) {
     ASSERT_EQ(rt.GetGui().DrawList().size(), 1u);
     EXPECT_EQ(rt.GetGui().DrawList()[0].text, "hello");
 }
+
+TEST_F(RuntimeTest, ASimulatedWallClockFollowsTheRuntimesTime) {
+    rt.SetWallClock(std::make_shared<SimulatedWallClock>(rt.GetTime().realtimeSinceStartup, 1000, 500));
+    rt.Tick(0.25);
+    rt.GetTime().timeScale = 0;  // game time stops; the device clock does not
+    rt.Tick(0.25);
+    EXPECT_EQ(rt.GetWallClock().NowTicks(), 1000 + kTicksPerSecond / 2);
+    EXPECT_EQ(rt.GetWallClock().UtcNowTicks(), 500 + kTicksPerSecond / 2);
+}
