@@ -394,8 +394,20 @@ engine::Task VersionController::CopyShippedFolder() {
     }
     if (!engine::Files::Exists(VersionConst::UnpackMarkPath())) {
         engine::Files::CreateDirectories(VersionConst::InUnpackDirectory());
-        co_await LoadDirectory(VersionConst::AppContentPath() + VersionConst::UnpackFolder,
-                               VersionConst::InUnpackDirectory() + "/");
+        // A failed copy (a full disk) is tried again; files already copied are skipped.
+        for (int attempt = 1;; ++attempt) {
+            std::string failure;
+            try {
+                co_await LoadDirectory(VersionConst::AppContentPath() + VersionConst::UnpackFolder,
+                                       VersionConst::InUnpackDirectory() + "/");
+                break;
+            } catch (const std::exception& e) {
+                failure = e.what();
+            }
+            engine::Log::Error("copy of the shipped resources failed: " + failure + " (attempt " +
+                               std::to_string(attempt) + ", retrying)");
+            co_await engine::WaitSeconds{1.0};
+        }
         WriteText(VersionConst::UnpackMarkPath(), "2000");
     }
     Send(VersionEvent::DOWNLOAD_COMPLETION);
