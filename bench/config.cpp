@@ -8,6 +8,7 @@
 #include "config/XmlDocument.h"
 
 #include <benchmark/benchmark.h>
+#include "support/RatioReporter.h"
 
 #include <cstdio>
 #include <map>
@@ -109,22 +110,11 @@ void BM_BaselineEncodingRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_BaselineEncodingRoundTrip)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
-    }
-    std::map<std::string, double> times;  // seconds per iteration
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");
     const std::pair<const char*, const char*> pairs[] = {

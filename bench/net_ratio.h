@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/RatioReporter.h"
+
 #include <cstdio>
 #include <map>
 #include <string>
@@ -12,28 +14,20 @@
 
 namespace netbench {
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs) {
-            auto it = r.counters.find("items_per_second");
-            if (it != r.counters.end()) rates[r.benchmark_name()] = it->second;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> rates;
-};
-
 // pairs: {label, measured benchmark name, baseline benchmark name}
 inline int RunWithRatios(int argc, char** argv, const std::vector<std::pair<std::string, std::pair<std::string, std::string>>>& pairs) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto rate = [&](const std::string& name) {
+        auto it = reporter.counters.find(name);
+        if (it == reporter.counters.end() || !it->second.count("items_per_second")) return 0.0;
+        return it->second.at("items_per_second");
+    };
     for (const auto& [label, names] : pairs) {
-        auto m = reporter.rates.find(names.first), b = reporter.rates.find(names.second);
-        if (m == reporter.rates.end() || b == reporter.rates.end() || b->second <= 0) continue;
-        std::printf("ratio %s: %.2f (%.0f/s against %.0f/s)\n", label.c_str(), m->second / b->second, m->second,
-                    b->second);
+        double m = rate(names.first), b = rate(names.second);
+        if (m <= 0 || b <= 0) continue;
+        std::printf("ratio %s: %.2f (%.0f/s against %.0f/s)\n", label.c_str(), m / b, m, b);
     }
     benchmark::Shutdown();
     return 0;

@@ -2,6 +2,7 @@
 // pools are warm (counted, expected 0), and the time of one fixed step with 10,000
 // running timers, set against a bare scan of 10,000 records in the same run.
 #include <benchmark/benchmark.h>
+#include "support/RatioReporter.h"
 
 #include <atomic>
 #include <cstdio>
@@ -129,32 +130,17 @@ void BM_BaselineScan(benchmark::State& state) {
 }
 BENCHMARK(BM_BaselineScan)->Unit(benchmark::kMicrosecond);
 
-// Keeps each benchmark's time per iteration so the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration) continue;
-      times[r.benchmark_name()] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
-      auto it = r.counters.find("allocations");
-      if (it != r.counters.end()) allocations[r.benchmark_name()] = it->second.value;
-    }
-  }
-  std::map<std::string, double> times;  // seconds per iteration
-  std::map<std::string, double> allocations;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  benchsupport::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\n");
-  for (auto& [name, count] : reporter.allocations)
-    std::printf("%s: %.0f allocations per %d timers started and cleared\n", name.c_str(), count,
-                kStartClear);
+  for (auto& [name, counters] : reporter.counters)
+    if (auto count = counters.find("allocations"); count != counters.end() && name.find('/') == std::string::npos)
+      std::printf("%s: %.0f allocations per %d timers started and cleared\n", name.c_str(), count->second,
+                  kStartClear);
   const double base = reporter.times.count("BM_BaselineScan") ? reporter.times["BM_BaselineScan"] : 0;
   for (const char* name : {"BM_FixedStepIdleTimers", "BM_FixedStepDueTimers"}) {
     if (!reporter.times.count(name) || base <= 0) continue;

@@ -3,6 +3,7 @@
 // `curl -o` of the same file in the same run. The downloader's half-second pacing is game
 // time; here the steps run back to back, so what is measured is the transfer path itself.
 #include <benchmark/benchmark.h>
+#include "support/RatioReporter.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -101,22 +102,11 @@ BENCHMARK(BM_CurlDownload)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRea
 BENCHMARK(BM_ShellDownloadDefaultReadSize)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_ShellDownloadUnboundedReadSize)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration)
-                times[r.benchmark_name().substr(0, r.benchmark_name().find('/'))] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");
     const double base = reporter.times.count("BM_CurlDownload") ? reporter.times["BM_CurlDownload"] : 0;

@@ -3,6 +3,7 @@
 // the same files in the same run: an archive of 10,000 small files and one of four large
 // files. Folder: $VANDRA_BENCH_DIR, else /tmp.
 #include <benchmark/benchmark.h>
+#include "support/RatioReporter.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -129,22 +130,11 @@ UNPACK_BENCH(BM_UnpackLargeFiles);
 UNPACK_BENCH(BM_CpSyncLargeFiles);
 UNPACK_BENCH(BM_DurableUnpackLargeFiles);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration)
-                times[r.benchmark_name().substr(0, r.benchmark_name().find('/'))] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
-    }
-    std::map<std::string, double> times;  // seconds per iteration
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");
     for (auto [ours, base] : {std::pair{"BM_UnpackSmallFiles", "BM_CpSmallFiles"},

@@ -17,10 +17,14 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
             if (r.run_type != Run::RT_Iteration) continue;
-            std::string name = r.benchmark_name().substr(0, r.benchmark_name().find('/'));
-            double t = cpuTime_ ? r.GetAdjustedCPUTime() : r.GetAdjustedRealTime();
-            times[name] = t / benchmark::GetTimeUnitMultiplier(r.time_unit);
-            for (auto& [key, counter] : r.counters) counters[name][key] = counter.value;
+            // Kept under the full name ("BM_X/64/real_time") and the bare one ("BM_X").
+            std::string full = r.benchmark_name();
+            double t = (cpuTime_ ? r.GetAdjustedCPUTime() : r.GetAdjustedRealTime()) /
+                       benchmark::GetTimeUnitMultiplier(r.time_unit);
+            for (const std::string& name : {full, full.substr(0, full.find('/'))}) {
+                times[name] = t;
+                for (auto& [key, counter] : r.counters) counters[name][key] = counter.value;
+            }
         }
     }
 
