@@ -108,6 +108,7 @@ return index, newindex
 
 int NewRef(lua_State* L) { return luaL_ref(L, LUA_REGISTRYINDEX); }
 
+
 }  // namespace
 
 int CallDirect(lua_State* L) {
@@ -135,10 +136,8 @@ int CallOverloaded(lua_State* L) {
     return Raise(L, err);
 }
 
-Box* ToBox(lua_State* L, int index) {
-    if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) != sizeof(Box)) return nullptr;
-    auto* b = static_cast<Box*>(lua_touserdata(L, index));
-    return b->magic == Box::kMagic ? b : nullptr;
+void ThrowDestroyed(int index, const Box& b) {
+    throw ArgError{index, b.cls->shortName + " object is destroyed"};
 }
 
 void PushBox(lua_State* L, const ClassInfo& cls, void* ptr, std::shared_ptr<void> strong, std::weak_ptr<void> weak,
@@ -294,7 +293,7 @@ StaticBuilder MakeClass(Host& host, ClassInfo& info) {
     lua_pushstring(L, info.shortName.c_str());
     lua_call(L, 4, 2);
     lua_setfield(L, -3, "__newindex");
-    info.indexFunction = NewRef(L);
+    info.indexFunction = NewRef(L);  // a Lua function: LuaJIT runs it faster than a C one
     lua_rawgeti(L, LUA_REGISTRYINDEX, info.methods);
     lua_setfield(L, -2, "__index");
     info.metatable = NewRef(L);

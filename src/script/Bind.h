@@ -72,20 +72,27 @@ struct ArgError {
     std::string message;
 };
 
-Box* ToBox(lua_State* L, int index);
+inline Box* ToBox(lua_State* L, int index) {
+    if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) != sizeof(Box)) return nullptr;
+    auto* b = static_cast<Box*>(lua_touserdata(L, index));
+    return b->magic == Box::kMagic ? b : nullptr;
+}
 void PushBox(lua_State* L, const ClassInfo& cls, void* ptr, std::shared_ptr<void> strong,
              std::weak_ptr<void> weak, bool isWeak);
 const char* TypeNameAt(lua_State* L, int index);  // "nil", "number", or a bound class name
 [[noreturn]] void ThrowArg(lua_State* L, int index, const char* expected);
 Host& HostOf(lua_State* L);
 
+[[noreturn]] void ThrowDestroyed(int index, const Box& b);
+
 template <class T>
-T* ResolveBox(lua_State* L, int index, Box* b) {
+inline T* ResolveBox(lua_State* L, int index, Box* b) {
     if (!b) return nullptr;
-    if (!b->alive()) throw ArgError{index, std::string(b->cls->shortName) + " object is destroyed"};
+    if (!b->alive()) ThrowDestroyed(index, *b);
     const void* want = TypeTag<T>();
     const ClassInfo* c = b->cls;
     void* p = b->ptr;
+    if (c->tag == want) return static_cast<T*>(p);  // the common case: the exact class
     while (c && c->tag != want) {
         p = c->toBase ? c->toBase(p) : p;
         c = c->base;
@@ -146,8 +153,8 @@ template <class N>
 struct Stack<N, std::enable_if_t<std::is_arithmetic_v<N> && !std::is_same_v<N, bool>>> {
     static bool Is(lua_State* L, int i) { return lua_type(L, i) == LUA_TNUMBER; }
     static N Get(lua_State* L, int i) {
-        if (lua_type(L, i) != LUA_TNUMBER) ThrowArg(L, i, "number");
-        lua_Number d = lua_tonumber(L, i);
+        lua_Number d = lua_tonumber(L, i);  // 0 for what is not a number: only then check
+        if (d == 0 && lua_type(L, i) != LUA_TNUMBER) ThrowArg(L, i, "number");
         if constexpr (std::is_integral_v<N>) {
             if (!(d >= -9.2e18 && d <= 9.2e18)) ThrowArg(L, i, "integer");
             return static_cast<N>(static_cast<int64_t>(d));
