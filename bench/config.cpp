@@ -113,10 +113,8 @@ BENCHMARK(BM_BaselineEncodingRoundTrip)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
     benchsupport::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n");
+    benchsupport::RunAll(argc, argv, reporter);
     const std::pair<const char*, const char*> pairs[] = {
         {"BM_ReadTextLoadText", "BM_BaselineSplitFields"},
         {"BM_ReadXmlLoadXml", "BM_BaselineXmlParse"},

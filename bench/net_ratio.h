@@ -16,9 +16,8 @@ namespace netbench {
 
 // pairs: {label, measured benchmark name, baseline benchmark name}
 inline int RunWithRatios(int argc, char** argv, const std::vector<std::pair<std::string, std::pair<std::string, std::string>>>& pairs) {
-    benchmark::Initialize(&argc, argv);
     benchsupport::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchsupport::RunAll(argc, argv, reporter);
     auto rate = [&](const std::string& name) {
         auto it = reporter.counters.find(name);
         if (it == reporter.counters.end() || !it->second.count("items_per_second")) return 0.0;

@@ -133,10 +133,8 @@ BENCHMARK(BM_BaselineScan)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
   benchsupport::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\n");
+  benchsupport::RunAll(argc, argv, reporter);
   for (auto& [name, counters] : reporter.counters)
     if (auto count = counters.find("allocations"); count != counters.end() && name.find('/') == std::string::npos)
       std::printf("%s: %.0f allocations per %d timers started and cleared\n", name.c_str(), count->second,

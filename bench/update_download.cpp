@@ -105,10 +105,8 @@ BENCHMARK(BM_ShellDownloadUnboundedReadSize)->Unit(benchmark::kMillisecond)->Ite
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
     benchsupport::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n");
+    benchsupport::RunAll(argc, argv, reporter);
     const double base = reporter.times.count("BM_CurlDownload") ? reporter.times["BM_CurlDownload"] : 0;
     for (const char* name : {"BM_ShellDownloadDefaultReadSize", "BM_ShellDownloadUnboundedReadSize"}) {
         if (!reporter.times.count(name) || base <= 0) continue;

@@ -133,10 +133,8 @@ UNPACK_BENCH(BM_DurableUnpackLargeFiles);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
     benchsupport::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n");
+    benchsupport::RunAll(argc, argv, reporter);
     for (auto [ours, base] : {std::pair{"BM_UnpackSmallFiles", "BM_CpSmallFiles"},
                               std::pair{"BM_DurableUnpackSmallFiles", "BM_CpSyncSmallFiles"},
                               std::pair{"BM_UnpackLargeFiles", "BM_CpLargeFiles"},

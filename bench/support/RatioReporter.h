@@ -46,4 +46,12 @@ private:
     bool cpuTime_;
 };
 
+// Runs the benchmarks named on the command line through the reporter, then starts a new
+// line for the ratios.
+inline void RunAll(int& argc, char** argv, RatioReporter& reporter) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\n");
+}
+
 }  // namespace benchsupport
