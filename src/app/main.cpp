@@ -69,6 +69,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vandra: %s\n", e.what());
         return 1;
     }
+    // What this run uses, secrets only as "(set)".
+    std::string used;
+    for (auto& [key, value] : runtime.GetSettings().All()) {
+        bool secret = app::ShellSettings::IsSecret(key);
+        used += (used.empty() ? "" : ", ") + key + "=" + (secret ? (value.empty() ? "(empty)" : "(set)") : value);
+    }
+    engine::Log::Info("vandra: settings " + used);
     app::Shell shell(runtime);
     shell.BuildStartScene();
     long long frames = shell.Run(options, &g_stop);
