@@ -54,7 +54,8 @@ bool ShellSettings::IsSecret(const std::string& key) {
 
 void ShellSettings::Load(const std::vector<std::string>& files, engine::Runtime& runtime) {
     engine::Settings& settings = runtime.GetSettings();
-    std::string base = fs::current_path().string();
+    // Relative paths are relative to the first file (or to the working folder without one).
+    std::string base = files.empty() ? fs::current_path().string() : fs::absolute(files.front()).parent_path().string();
     for (auto& file : files) {
         toml::table table;
         try {
@@ -63,7 +64,6 @@ void ShellSettings::Load(const std::vector<std::string>& files, engine::Runtime&
             throw std::runtime_error("settings " + file + ": " + std::string(e.description()) + " (line " +
                                      std::to_string(e.source().begin.line) + ")");
         }
-        if (base == fs::current_path().string()) base = fs::absolute(file).parent_path().string();
         Flatten(table, "", settings);
     }
     // Secrets and addresses of the build may come from the environment.
