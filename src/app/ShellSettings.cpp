@@ -90,7 +90,6 @@ void ShellSettings::ApplyDevice(engine::Runtime& runtime, const std::string& bas
     p.dataPath = Trim(Resolve(base, s.Get("device.app_data_folder", ".")));
     p.persistentDataPath = Trim(Resolve(base, s.Get("device.persistent_folder", "run/persistent")));
     p.streamingAssetsPath = Trim(Resolve(base, s.Get("device.streaming_assets_folder", "run/streaming")));
-    p.temporaryCachePath = Trim(Resolve(base, s.Get("device.cache_folder", "run/cache")));
     if (s.Has("device.data_folder")) s.Set("device.data_folder", Trim(Resolve(base, s.Get("device.data_folder"))) + "/");
     engine::Files::CreateDirectories(p.persistentDataPath);
 

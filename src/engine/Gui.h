@@ -9,7 +9,7 @@
 namespace engine {
 
 struct GuiItem {
-    std::string kind;  // "label", "box"
+    std::string kind;  // "label"
     Rect rect;
     std::string text;
     int fontSize = 0;
@@ -21,7 +21,6 @@ public:
     void Label(const Rect& rect, std::string text, int fontSize = 0, Color color = {}) {
         items_.push_back({"label", rect, std::move(text), fontSize, color});
     }
-    void Box(const Rect& rect, Color color = {}) { items_.push_back({"box", rect, {}, 0, color}); }
 
     const std::vector<GuiItem>& DrawList() const { return items_; }
     void BeginFrame() { items_.clear(); }

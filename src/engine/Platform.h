@@ -13,10 +13,8 @@ struct Platform {
     std::string persistentDataPath;    // writable, private to the app
     std::string streamingAssetsPath;   // read-only files shipped with the package
     std::string dataPath;              // the app's own data folder (the package on Android)
-    std::string temporaryCachePath;
 
     bool isPhone() const { return kind == PlatformKind::Android || kind == PlatformKind::IPhone; }
-    bool isEditor() const { return kind == PlatformKind::Editor; }
 
     // "android", "ios", "editor", "other" (case-insensitive).
     static std::optional<PlatformKind> ParseKind(std::string_view text);

@@ -166,16 +166,6 @@ SceneObject* Runtime::FindWithTag(std::string_view tag) const {
     return FindIn(roots_, pred);
 }
 
-std::vector<SceneObject*> Runtime::FindAllWithTag(std::string_view tag) const {
-    std::vector<SceneObject*> out;
-    auto pred = [&](SceneObject& o) {
-        if (o.tag == tag) out.push_back(&o);
-        return false;
-    };
-    FindIn(roots_, pred);
-    return out;
-}
-
 void Runtime::Destroy(SceneObject& object) {
     if (object.destroyQueued_) return;
     object.destroyQueued_ = true;

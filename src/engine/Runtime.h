@@ -58,7 +58,6 @@ public:
     SceneObject& Instantiate(const SceneObject& original, SceneObject* parent = nullptr);
     SceneObject* Find(std::string_view name) const;  // active objects only, like the engine's Find
     SceneObject* FindWithTag(std::string_view tag) const;
-    std::vector<SceneObject*> FindAllWithTag(std::string_view tag) const;
     const std::vector<std::shared_ptr<SceneObject>>& roots() const { return roots_; }
     void Destroy(SceneObject& object);   // queued to the end of the frame
     void Destroy(Component& component);  // queued to the end of the frame
