@@ -1,8 +1,64 @@
 #pragma once
+#include <memory>
+#include <type_traits>
+
 #include "script/Ref.h"
+#include "script/TypeTag.h"
 #include "script/Value.h"
 
 namespace script {
+
+namespace detail {
+
+// Argument pushers behind Function::Run; the host defines them, so callers need no Lua.
+void PushArg(Host& host, double v);
+void PushArg(Host& host, bool v);
+void PushArg(Host& host, const Value& v);
+void PushArg(Host& host, const Ref& v);
+// `owner` points at the caller's std::shared_ptr; `share` copies it as shared_ptr<void>
+// only when a new userdata has to hold it.
+using ShareFn = std::shared_ptr<void> (*)(const void* owner);
+void PushSharedArg(Host& host, const void* tag, void* ptr, const void* owner, ShareFn share);
+// Starts a call: pushes the error handler and the function; returns the handler's index.
+int BeginCall(Host& host, const Ref& fn);
+// Calls the function above `base` with `nargs` arguments, drops its results and the
+// handler; throws script::Error on a Lua error. AbortCall undoes BeginCall.
+void FinishCall(Host& host, int base, int nargs);
+void AbortCall(Host& host, int base);
+
+template <class T>
+std::shared_ptr<void> ShareOwner(const void* owner) {
+    return *static_cast<const std::shared_ptr<T>*>(owner);
+}
+
+template <class T>
+struct IsSharedPtr : std::false_type {};
+template <class T>
+struct IsSharedPtr<std::shared_ptr<T>> : std::true_type {
+    using Element = T;
+};
+
+template <class A>
+void PushOne(Host& host, const A& a) {
+    using B = std::remove_cv_t<std::remove_reference_t<A>>;
+    if constexpr (std::is_same_v<B, bool>) {
+        PushArg(host, a);
+    } else if constexpr (std::is_arithmetic_v<B>) {
+        PushArg(host, static_cast<double>(a));
+    } else if constexpr (std::is_base_of_v<Ref, B>) {
+        PushArg(host, static_cast<const Ref&>(a));
+    } else if constexpr (IsSharedPtr<B>::value) {
+        using T = typename IsSharedPtr<B>::Element;
+        if (!a)
+            PushArg(host, Value());
+        else
+            PushSharedArg(host, TypeTag<T>(), const_cast<std::remove_cv_t<T>*>(a.get()), &a, &ShareOwner<T>);
+    } else {
+        PushArg(host, Value(a));
+    }
+}
+
+}  // namespace detail
 
 inline Value Function::CallValues(const std::vector<Value>& args) const { return CallValues(args.data(), args.size()); }
 
@@ -14,6 +70,20 @@ Value Function::Call(A&&... args) const {
         const Value values[] = {Value(std::forward<A>(args))...};  // on the stack: no allocation
         return CallValues(values, sizeof...(A));
     }
+}
+
+template <class... A>
+void Function::Run(A&&... args) const {
+    Host* h = host();
+    if (!h) return;
+    const int base = detail::BeginCall(*h, *this);
+    try {
+        (detail::PushOne(*h, args), ...);
+    } catch (...) {
+        detail::AbortCall(*h, base);
+        throw;
+    }
+    detail::FinishCall(*h, base, static_cast<int>(sizeof...(A)));
 }
 
 }  // namespace script

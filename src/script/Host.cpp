@@ -98,6 +98,23 @@ void SplitTraceback(const std::string& full, std::string& message, std::string& 
     }
 }
 
+// After a protected call with the handler at `base`: on failure, takes the message,
+// clears the stack down to below the handler and throws script::Error.
+void RaiseIfFailed(lua_State* L, int rc, int base) {
+    if (rc == 0) return;
+    std::string message, traceback;
+    {
+        std::string full;
+        if (const char* s = lua_tostring(L, -1))
+            full = s;
+        else
+            full = std::string("(error object is a ") + luaL_typename(L, -1) + " value)";
+        SplitTraceback(full, message, traceback);
+    }
+    lua_settop(L, base - 1);
+    throw Error(message, traceback);
+}
+
 }  // namespace
 
 detail::RefData::~RefData() {
@@ -139,13 +156,50 @@ Value Function::CallValues(const Value* args, size_t count) const {
     Host* h = host();
     if (!h) return {};
     lua_State* L = h->L();
-    Push(L);
-    for (size_t i = 0; i < count; ++i) h->Push(args[i]);
-    h->Invoke(static_cast<int>(count), 1);
+    const int base = detail::BeginCall(*h, *this);
+    try {
+        for (size_t i = 0; i < count; ++i) h->Push(args[i]);
+    } catch (...) {
+        detail::AbortCall(*h, base);
+        throw;
+    }
+    RaiseIfFailed(L, lua_pcall(L, static_cast<int>(count), 1, base), base);
     Value v = h->ToValue(-1);
-    lua_pop(L, 1);
+    lua_settop(L, base - 1);
     return v;
 }
+
+namespace detail {
+
+void PushArg(Host& host, double v) { lua_pushnumber(host.L(), v); }
+void PushArg(Host& host, bool v) { lua_pushboolean(host.L(), v); }
+void PushArg(Host& host, const Value& v) { host.Push(v); }
+void PushArg(Host& host, const Ref& v) { v.Push(host.L()); }
+
+void PushSharedArg(Host& host, const void* tag, void* ptr, const void* owner, ShareFn share) {
+    ClassInfo* c = host.FindClass(tag);
+    if (!c) throw std::runtime_error("native type is not bound for scripts");
+    PushBox(host.L(), *c, ptr, share(owner), {}, false);
+}
+
+int BeginCall(Host& host, const Ref& fn) {
+    lua_State* L = host.L();
+    // The handler goes below the function, so nothing has to be moved around the call.
+    host.PushTraceback();
+    const int base = lua_gettop(L);
+    fn.Push(L);
+    return base;
+}
+
+void FinishCall(Host& host, int base, int nargs) {
+    lua_State* L = host.L();
+    RaiseIfFailed(L, lua_pcall(L, nargs, 0, base), base);
+    lua_settop(L, base - 1);
+}
+
+void AbortCall(Host& host, int base) { lua_settop(host.L(), base - 1); }
+
+}  // namespace detail
 
 std::optional<std::string> FileScriptSource::Load(const std::string& module, std::string& chunkName) {
     std::string rel = module;
@@ -257,22 +311,15 @@ void Host::InstallLoader() {
 
 void Host::SetSource(std::unique_ptr<ScriptSource> source) { source_ = std::move(source); }
 
+void Host::PushTraceback() { lua_rawgeti(L_, LUA_REGISTRYINDEX, traceback_); }
+
 void Host::Invoke(int nargs, int nresults) {
     int base = lua_gettop(L_) - nargs;  // the function
     lua_rawgeti(L_, LUA_REGISTRYINDEX, traceback_);
     lua_insert(L_, base);
     int rc = lua_pcall(L_, nargs, nresults, base);
     lua_remove(L_, base);
-    if (rc == 0) return;
-    std::string full;
-    if (const char* s = lua_tostring(L_, -1))
-        full = s;
-    else
-        full = std::string("(error object is a ") + luaL_typename(L_, -1) + " value)";
-    lua_pop(L_, 1);
-    std::string message, traceback;
-    SplitTraceback(full, message, traceback);
-    throw Error(message, traceback);
+    RaiseIfFailed(L_, rc, base);  // the message, if any, now sits at `base`
 }
 
 void Host::Run(const std::string& module) {
@@ -347,8 +394,12 @@ bool Host::CallNamed(const std::string& dotted, const std::vector<Value>& args) 
 }
 
 ClassInfo* Host::FindClass(const void* tag) const {
+    if (tag == lastTag_ && lastClass_) return lastClass_;
     auto it = classes_.find(tag);
-    return it == classes_.end() ? nullptr : it->second.get();
+    if (it == classes_.end()) return nullptr;
+    lastTag_ = tag;
+    lastClass_ = it->second.get();
+    return lastClass_;
 }
 
 ClassInfo& Host::NewClass(const void* tag, const std::string& name) {
@@ -381,6 +432,19 @@ void Host::Push(const Value& v) {
             break;
         }
     }
+}
+
+Ref Host::ToRef(const Value& v) {
+    Push(v);
+    Ref r;
+    try {
+        r = Ref::FromStack(L_, -1);
+    } catch (...) {
+        lua_pop(L_, 1);
+        throw;
+    }
+    lua_pop(L_, 1);
+    return r;
 }
 
 Value Host::ToValue(int index) {

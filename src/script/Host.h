@@ -2,6 +2,7 @@
 // The script host: one Lua 5.1 state (LuaJIT or PUC Lua) with the shell's modules, the
 // script search path, and the classes native code registers for scripts.
 #include <map>
+#include <unordered_map>
 #include <utility>
 #include <memory>
 #include <string>
@@ -65,10 +66,14 @@ public:
     BoundBase* Keep(std::unique_ptr<BoundBase> bound);
     void Push(const Value& v);
     Value ToValue(int index);
+    // The script value of `v` held as a reference; an object gets one userdata, which
+    // every push of the reference hands out again.
+    Ref ToRef(const Value& v);
     std::shared_ptr<detail::HostState> state() const { return state_; }
     // Calls the function below `nargs` arguments on the stack, with a traceback on error;
     // throws script::Error.
     void Invoke(int nargs, int nresults);
+    void PushTraceback();
     // Pushes the value at a dotted global path, creating tables on the way when asked.
     bool PushPath(const std::string& dotted, bool create);
 
@@ -79,7 +84,9 @@ private:
     lua_State* L_ = nullptr;
     std::shared_ptr<detail::HostState> state_;
     std::unique_ptr<ScriptSource> source_;
-    std::map<const void*, std::unique_ptr<ClassInfo>> classes_;
+    std::unordered_map<const void*, std::unique_ptr<ClassInfo>> classes_;
+    mutable const void* lastTag_ = nullptr;  // the class found last
+    mutable ClassInfo* lastClass_ = nullptr;
     std::vector<std::unique_ptr<BoundBase>> bound_;
     std::map<std::pair<int, std::string>, std::vector<BoundBase*>> members_;  // overload sets
     int traceback_ = -2;

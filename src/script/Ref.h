@@ -53,6 +53,10 @@ public:
     // An empty handle does nothing and returns nil.
     template <class... A>
     Value Call(A&&... args) const;
+    // Calls the function and drops whatever it returns. Numbers, booleans, references and
+    // shared bound objects go straight onto the Lua stack; anything else goes through Value.
+    template <class... A>
+    void Run(A&&... args) const;
     Value CallValues(const std::vector<Value>& args) const;
     Value CallValues(const Value* args, size_t count) const;
 };
