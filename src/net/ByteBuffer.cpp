@@ -61,8 +61,14 @@ void ByteBuffer::RequireStream() const {
 
 void ByteBuffer::Put(const void* src, std::size_t n) {
     if (n == 0) return;
-    if (position_ + n > data_.size()) data_.resize(position_ + n);
-    std::memcpy(data_.data() + position_, src, n);
+    const auto* p = static_cast<const std::uint8_t*>(src);
+    if (position_ == data_.size()) {
+        // Appending (the usual case): no zero fill before the copy.
+        data_.insert(data_.end(), p, p + n);
+    } else {
+        if (position_ + n > data_.size()) data_.resize(position_ + n);
+        std::memcpy(data_.data() + position_, p, n);
+    }
     position_ += n;
 }
 
@@ -238,6 +244,12 @@ void ByteBuffer::Clear() {
 void ByteBuffer::ResetPosition() {
     RequireStream();
     position_ = 0;
+}
+
+void ByteBuffer::Reset() {
+    data_.clear();
+    position_ = 0;
+    hasStream_ = hasWriter_ = hasReader_ = true;
 }
 
 void ByteBuffer::Close() {

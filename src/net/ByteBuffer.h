@@ -63,6 +63,9 @@ public:
     std::size_t Length() const { return data_.size(); }
     std::size_t Position() const { return position_; }
     bool IsClosed() const { return !hasStream_; }
+    // Back to the state of a new ByteBuffer() (writer and reader, empty, position 0),
+    // keeping the storage for reuse.
+    void Reset();
 
 private:
     void RequireWriter() const;

@@ -25,19 +25,18 @@ std::size_t PacketDecoder::Parse(std::span<const std::uint8_t> data, PacketSink&
     std::size_t off = 0;
     while (data.size() - off >= kHeaderLen) {
         const std::uint8_t* h = data.data() + off;
-        last_.size = BE32(h);
-        last_.callbackId = BE32(h + 4);
-        last_.service = BE32(h + 8);
-        last_.compressed = h[12] != 0;
-        if (last_.size > maxBody_) {
+        // Built whole, then stored: reading back a header written field by field costs
+        // a store-forwarding stall per packet.
+        const PacketHeader header{BE32(h), BE32(h + 4), BE32(h + 8), h[12] != 0};
+        last_ = header;
+        if (header.size > maxBody_) {
             status = Status::BodyTooLarge;
             return data.size();
         }
         std::uint64_t avail = data.size() - off - kHeaderLen;
-        if (avail < last_.size) break;
-        std::span<const std::uint8_t> body(h + kHeaderLen, last_.size);
-        off += kHeaderLen + last_.size;
-        const PacketHeader header = last_;
+        if (avail < header.size) break;
+        std::span<const std::uint8_t> body(h + kHeaderLen, header.size);
+        off += kHeaderLen + header.size;
         if (header.compressed && !body.empty()) {
             std::string error;
             if (inflater_.Inflate(body, inflated_, maxInflate_, error) == Inflater::Result::Ok)

@@ -4,11 +4,15 @@ namespace GameFramework {
 
 const SessionData::Bytes SessionData::EMPTY;
 
+void SessionData::FillBody(ByteBuffer& b, std::span<const std::uint8_t> data) {
+    b.WriteBytes(data.data(), data.size());
+    b.Flush();
+    b.ResetPosition();
+}
+
 std::shared_ptr<ByteBuffer> SessionData::BodyBuffer(std::span<const std::uint8_t> data) {
     auto b = std::make_shared<ByteBuffer>();
-    b->WriteBytes(data.data(), data.size());
-    b->Flush();
-    b->ResetPosition();
+    FillBody(*b, data);
     return b;
 }
 
@@ -36,7 +40,15 @@ void SessionData::SetReceiveData(std::optional<Bytes> data) {
 }
 
 void SessionData::SetReceiveBytes(std::span<const std::uint8_t> data) {
-    luaReceiveData = BodyBuffer(data);
+    // A pooled record gets a message after message: when nothing but this record holds
+    // its buffer (no script and no native code kept it), the buffer is refilled in place
+    // and keeps its storage. A buffer someone kept is left to them.
+    if (luaReceiveData && luaReceiveData.use_count() == 1) {
+        luaReceiveData->Reset();
+        FillBody(*luaReceiveData, data);
+    } else {
+        luaReceiveData = BodyBuffer(data);
+    }
     receiveData.reset();
 }
 

@@ -47,11 +47,16 @@ public:
     std::shared_ptr<ByteBuffer> LuaSendingData() const { return luaSendingData; }
     std::shared_ptr<ByteBuffer> LuaReceiveData() const { return luaReceiveData; }
 
+    // Native-side bookkeeping (no script binding): where the connection that dispatches
+    // this record keeps the record's script object.
+    std::uint32_t scriptSlot = UINT32_MAX;
+
     void Init(std::uint32_t callbackId, std::uint32_t serviceid, script::Value requestData);
     void InitMsg(std::span<const std::uint8_t> byteData, std::uint32_t size);
     void Clear();
 
 private:
+    static void FillBody(ByteBuffer& b, std::span<const std::uint8_t> data);
     static std::shared_ptr<ByteBuffer> BodyBuffer(std::span<const std::uint8_t> data);
 };
 

@@ -39,7 +39,7 @@ std::int32_t SocketClient::NextCallbackId() {
 
 std::int32_t SocketClient::Send(const Bytes& data, std::int32_t service) {
     std::int32_t id = NextCallbackId();
-    SocketTcp::Send(WrapHead(&data, service, id));
+    SendPacket(WrapHead(&data, service, id));
     return id;
 }
 
@@ -55,11 +55,13 @@ bool SocketClient::Send(const Bytes& data, std::uint32_t service) {
 SocketClient::Bytes SocketClient::WrapHead(const Bytes* data, std::int32_t service, std::int32_t callbackid) {
     const std::size_t n = data ? data->size() : 0;
     if (n > 0xFFFFFFFFull) throw std::length_error("body too large for its length field");
-    Bytes out(DATA_HEAD_NOCOMP_LEN + n);
+    Bytes out;
+    out.reserve(DATA_HEAD_NOCOMP_LEN + n);  // the body is appended, not zeroed first
+    out.resize(DATA_HEAD_NOCOMP_LEN);
     IntSaveToBytes(out, 0, static_cast<std::int32_t>(n), DATA_LEN);
     IntSaveToBytes(out, DATA_LEN, callbackid, REQ_ID_LEN);
     IntSaveToBytes(out, DATA_LEN + REQ_ID_LEN, service, SERVICE_ID_LEN);
-    if (n) std::copy(data->begin(), data->end(), out.begin() + DATA_HEAD_NOCOMP_LEN);
+    if (n) out.insert(out.end(), data->begin(), data->end());
     return out;
 }
 

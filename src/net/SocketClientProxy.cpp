@@ -1,6 +1,7 @@
 #include "net/SocketClientProxy.h"
 
 #include "script/Function.h"
+#include "script/Host.h"
 
 #include <algorithm>
 
@@ -38,7 +39,7 @@ std::shared_ptr<SessionData> SocketClientProxy::CreateSession(std::uint32_t call
 
 void SocketClientProxy::SendData(const Bytes* data, std::uint32_t serviceid, script::Value requestData) {
     const std::int32_t id = NextCallbackId();
-    SocketTcp::Send(WrapHead(data, static_cast<std::int32_t>(serviceid), id));
+    SendPacket(WrapHead(data, static_cast<std::int32_t>(serviceid), id));
     auto sd = CreateSession(static_cast<std::uint32_t>(id), serviceid, std::move(requestData));
     if (data)
         sd->SetSendingBytes(*data);
@@ -73,20 +74,33 @@ void SocketClientProxy::Loop() {
 void SocketClientProxy::HandlerRespones() {
     CheckReceive();
     if (responeList.empty()) return;
+    // The batch takes the storage kept from the last dispatch and leaves it to the queue,
+    // so neither regrows each frame. A nested dispatch (a listener running Loop) finds
+    // the kept storage already taken and starts from an empty one.
     std::vector<std::shared_ptr<SessionData>> batch;
+    batch.swap(batch_);
     batch.swap(responeList);
-    for (std::size_t i = 0; i < batch.size(); ++i) {
-        try {
+    std::size_t i = 0;
+    try {
+        for (; i < batch.size(); ++i) {
             HandlerRespone(batch[i]);
-        } catch (...) {
-            // The failing record is done with; the ones after it stay queued, in order,
-            // ahead of anything decoded since, for the next dispatch.
-            sessionDataList.push_back(batch[i]);
-            responeList.insert(responeList.begin(), batch.begin() + static_cast<std::ptrdiff_t>(i + 1), batch.end());
-            throw;
+            sessionDataList.push_back(std::move(batch[i]));
         }
-        sessionDataList.push_back(batch[i]);
+    } catch (...) {
+        // The failing record is done with; the ones after it stay queued, in order,
+        // ahead of anything decoded since, for the next dispatch.
+        sessionDataList.push_back(std::move(batch[i]));
+        responeList.insert(responeList.begin(), std::make_move_iterator(batch.begin() + static_cast<std::ptrdiff_t>(i + 1)),
+                           std::make_move_iterator(batch.end()));
+        FinishBatch(batch);
+        throw;
     }
+    FinishBatch(batch);
+}
+
+void SocketClientProxy::FinishBatch(std::vector<std::shared_ptr<SessionData>>& batch) {
+    batch.clear();
+    if (batch.capacity() > batch_.capacity()) batch_.swap(batch);
 }
 
 void SocketClientProxy::HandlerRespone(const std::shared_ptr<SessionData>& sd) {
@@ -99,7 +113,7 @@ void SocketClientProxy::HandlerRespone(const std::shared_ptr<SessionData>& sd) {
         auto it = listeners.find(service);
         if (it == listeners.end() || next >= it->second.size()) break;
         script::Function fn = it->second[next];
-        fn.Call(serverType, sd);
+        if (script::Host* host = fn.host()) fn.Run(serverType, ScriptObjectOf(sd, *host));
         it = listeners.find(service);
         if (it == listeners.end()) break;
         auto& list = it->second;
@@ -108,7 +122,47 @@ void SocketClientProxy::HandlerRespone(const std::shared_ptr<SessionData>& sd) {
             next = static_cast<std::size_t>(pos - list.begin()) + 1;
         // else: it removed itself; whatever followed it has moved up to `next`.
     }
-    if (onNetMsgBack) onNetMsgBack.Call();
+    if (onNetMsgBack) onNetMsgBack.Run();
+}
+
+const script::Ref& SocketClientProxy::ScriptObjectOf(const std::shared_ptr<SessionData>& sd, script::Host& host) {
+    const std::uint32_t slot = sd->scriptSlot;
+    if (slot < scriptObjects_.size()) {
+        ScriptObject& o = scriptObjects_[slot];
+        const bool same = !o.record.owner_before(sd) && !sd.owner_before(o.record);
+        if (same) {
+            if (o.object.host() != &host) o.object = host.ToRef(script::Value(sd));
+            return o.object;
+        }
+    }
+    if (scriptObjects_.size() - freeSlots_.size() >= pruneAt_) {
+        PruneScriptObjects();
+        pruneAt_ = std::max<std::size_t>(64, 2 * (scriptObjects_.size() - freeSlots_.size()));
+    }
+    std::uint32_t at;
+    if (!freeSlots_.empty()) {
+        at = freeSlots_.back();
+        freeSlots_.pop_back();
+    } else {
+        at = static_cast<std::uint32_t>(scriptObjects_.size());
+        scriptObjects_.emplace_back();
+    }
+    scriptObjects_[at] = ScriptObject{sd, host.ToRef(script::Value(sd))};
+    sd->scriptSlot = at;
+    return scriptObjects_[at].object;
+}
+
+void SocketClientProxy::PruneScriptObjects() {
+    // A record that nothing but its own userdata owns has left this connection (the pool
+    // was emptied by hand, say): let the userdata go, so the record goes when scripts do.
+    for (std::size_t i = 0; i < scriptObjects_.size(); ++i) {
+        ScriptObject& o = scriptObjects_[i];
+        if (!o.object) continue;
+        if (o.record.use_count() <= 1 || !o.object.host()) {
+            o = ScriptObject{};
+            freeSlots_.push_back(static_cast<std::uint32_t>(i));
+        }
+    }
 }
 
 void SocketClientProxy::Clear() {

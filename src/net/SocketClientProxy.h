@@ -12,6 +12,10 @@
 #include <memory>
 #include <vector>
 
+namespace script {
+class Host;
+}
+
 namespace GameFramework {
 
 class SocketClientProxy : public SocketClient {
@@ -38,6 +42,23 @@ public:
     std::vector<std::shared_ptr<SessionData>> responeList;
     std::deque<std::shared_ptr<SessionData>> sessionDataList;
     std::map<std::uint32_t, std::vector<script::Function>> listeners;
+
+private:
+    void FinishBatch(std::vector<std::shared_ptr<SessionData>>& batch);
+    // The script object listeners receive for a record. Records come back from the pool
+    // message after message; each keeps the one userdata made for it in `host` for as
+    // long as it is alive, instead of a new userdata (and a finalizer) per message.
+    const script::Ref& ScriptObjectOf(const std::shared_ptr<SessionData>& sd, script::Host& host);
+    void PruneScriptObjects();
+
+    struct ScriptObject {
+        std::weak_ptr<SessionData> record;
+        script::Ref object;  // owns the record through its userdata
+    };
+    std::vector<ScriptObject> scriptObjects_;  // by SessionData::scriptSlot
+    std::vector<std::uint32_t> freeSlots_;
+    std::size_t pruneAt_ = 64;
+    std::vector<std::shared_ptr<SessionData>> batch_;  // storage for the next dispatch
 };
 
 } // namespace GameFramework

@@ -102,27 +102,39 @@ void SocketTcp::Send(const Bytes& data) {
     DoSend(data);
 }
 
+void SocketTcp::SendPacket(Bytes&& packet) {
+    {
+        std::lock_guard<std::mutex> lock(shared->sentMutex);
+        shared->sendedData.WriteBytes(packet);
+    }
+    if (SendAllowed()) socket->StartSend(std::make_shared<const Bytes>(std::move(packet)), &SocketTcp::SendCallback);
+}
+
 void SocketTcp::SendCallback(ConnectionShared& s, std::size_t sent, const std::error_code&) {
     std::lock_guard<std::mutex> lock(s.sentMutex);
     s.sendedData.ReadBytes(static_cast<std::int32_t>(std::min<std::size_t>(sent, std::numeric_limits<std::int32_t>::max())));
     if (s.sendedData.ReadableLen() == 0) s.sendedData.Clear();
 }
 
-void SocketTcp::DoSend(const Bytes& data) {
+bool SocketTcp::SendAllowed() {
     const bool hadSocket = socket != nullptr;
     if (!IsConnected(true)) {
         engine::Log::Error(kSendRefused);
         // A receive inside the test may already have dropped the connection and reported it.
         if (!(hadSocket && !socket)) OnDisConnect();
-        return;
+        return false;
     }
     if (!socket || socket->Closed()) {
         errorMessage = kDisposed;
         engine::Log::Error(std::string(kSendClosed) + errorMessage);
         OnDisConnect();
-        return;
+        return false;
     }
-    socket->StartSend(std::make_shared<const Bytes>(data), &SocketTcp::SendCallback);
+    return true;
+}
+
+void SocketTcp::DoSend(const Bytes& data) {
+    if (SendAllowed()) socket->StartSend(std::make_shared<const Bytes>(data), &SocketTcp::SendCallback);
 }
 
 bool SocketTcp::IsConnected(bool really) {

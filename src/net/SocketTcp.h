@@ -65,6 +65,11 @@ public:
     std::int64_t SentCacheLength();
 
 protected:
+    // Send for a packet made for the purpose: the same steps, and the bytes handed to
+    // the socket are the packet itself rather than a copy.
+    void SendPacket(Bytes&& packet);
+    // The checks in front of a send (liveness test, closed socket), with their reports.
+    bool SendAllowed();
     // Dispatches a NetState event with this connection as its parameter.
     void Dispatch(const char* event);
     void DropSocket(bool silent);
