@@ -252,6 +252,15 @@ void ByteBuffer::Reset() {
     hasStream_ = hasWriter_ = hasReader_ = true;
 }
 
+void ByteBuffer::ResetToBytes(const std::uint8_t* data, std::size_t size) {
+    if (size > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+        throw std::length_error("WriteBytes: array too large for its count");
+    Reset();
+    data_.resize(4 + size);
+    StoreLE(data_.data(), static_cast<std::uint32_t>(size));
+    if (size) std::memcpy(data_.data() + 4, data, size);
+}
+
 void ByteBuffer::Close() {
     hasWriter_ = hasReader_ = hasStream_ = false;
     data_.clear();

@@ -66,6 +66,9 @@ public:
     // Back to the state of a new ByteBuffer() (writer and reader, empty, position 0),
     // keeping the storage for reuse.
     void Reset();
+    // Reset, then WriteBytes(data, size) and the position back at 0: the buffer a
+    // received body is handed over in.
+    void ResetToBytes(const std::uint8_t* data, std::size_t size);
 
 private:
     void RequireWriter() const;

@@ -25,10 +25,19 @@ std::size_t PacketDecoder::Parse(std::span<const std::uint8_t> data, PacketSink&
     std::size_t off = 0;
     while (data.size() - off >= kHeaderLen) {
         const std::uint8_t* h = data.data() + off;
-        // Built whole, then stored: reading back a header written field by field costs
-        // a store-forwarding stall per packet.
-        const PacketHeader header{BE32(h), BE32(h + 4), BE32(h + 8), h[12] != 0};
-        last_ = header;
+        // Field by field from registers, into both copies: a whole-struct copy of a header
+        // just written field by field reads it back in wider pieces and stalls per packet.
+        const std::uint32_t size = BE32(h), callbackId = BE32(h + 4), service = BE32(h + 8);
+        const bool compressed = h[12] != 0;
+        last_.size = size;
+        last_.callbackId = callbackId;
+        last_.service = service;
+        last_.compressed = compressed;
+        PacketHeader header;
+        header.size = size;
+        header.callbackId = callbackId;
+        header.service = service;
+        header.compressed = compressed;
         if (header.size > maxBody_) {
             status = Status::BodyTooLarge;
             return data.size();

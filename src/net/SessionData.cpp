@@ -44,8 +44,7 @@ void SessionData::SetReceiveBytes(std::span<const std::uint8_t> data) {
     // its buffer (no script and no native code kept it), the buffer is refilled in place
     // and keeps its storage. A buffer someone kept is left to them.
     if (luaReceiveData && luaReceiveData.use_count() == 1) {
-        luaReceiveData->Reset();
-        FillBody(*luaReceiveData, data);
+        luaReceiveData->ResetToBytes(data.data(), data.size());
     } else {
         luaReceiveData = BodyBuffer(data);
     }
@@ -54,6 +53,14 @@ void SessionData::SetReceiveBytes(std::span<const std::uint8_t> data) {
 
 void SessionData::Init(std::uint32_t callbackId_, std::uint32_t serviceid, script::Value requestData_) {
     requestData = std::move(requestData_);
+    callbackId = callbackId_;
+    serviceId = serviceid;
+    size = 0;
+    receiveData.reset();
+}
+
+void SessionData::InitReceived(std::uint32_t callbackId_, std::uint32_t serviceid) {
+    if (!requestData.isNil()) requestData = script::Value();
     callbackId = callbackId_;
     serviceId = serviceid;
     size = 0;

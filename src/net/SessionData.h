@@ -52,6 +52,8 @@ public:
     std::uint32_t scriptSlot = UINT32_MAX;
 
     void Init(std::uint32_t callbackId, std::uint32_t serviceid, script::Value requestData);
+    // Init with no request data, for a message nobody asked for (no Value to build).
+    void InitReceived(std::uint32_t callbackId, std::uint32_t serviceid);
     void InitMsg(std::span<const std::uint8_t> byteData, std::uint32_t size);
     void Clear();
 

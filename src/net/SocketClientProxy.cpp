@@ -24,15 +24,16 @@ void SocketClientProxy::RemoveListener(std::uint32_t serviceId, const script::Fu
     if (list.empty()) listeners.erase(it);
 }
 
+std::shared_ptr<SessionData> SocketClientProxy::TakeSession() {
+    if (sessionDataList.empty()) return std::make_shared<SessionData>();
+    std::shared_ptr<SessionData> sd = std::move(sessionDataList.front());
+    sessionDataList.pop_front();
+    return sd;
+}
+
 std::shared_ptr<SessionData> SocketClientProxy::CreateSession(std::uint32_t callbackId_, std::uint32_t serviceid,
                                                               script::Value requestData) {
-    std::shared_ptr<SessionData> sd;
-    if (sessionDataList.empty()) {
-        sd = std::make_shared<SessionData>();
-    } else {
-        sd = std::move(sessionDataList.front());
-        sessionDataList.pop_front();
-    }
+    std::shared_ptr<SessionData> sd = TakeSession();
     sd->Init(callbackId_, serviceid, std::move(requestData));
     return sd;
 }
@@ -59,7 +60,8 @@ void SocketClientProxy::DecodePackage(std::span<const std::uint8_t> byteData) {
         sd = std::move(it->second);
         requestList.erase(it);
     } else {
-        sd = CreateSession(package_callbackId(), package_service(), script::Value());
+        sd = TakeSession();  // CreateSession with no request data
+        sd->InitReceived(package_callbackId(), package_service());
     }
     sd->errCode = package_errCode();
     sd->InitMsg(byteData, package_size());

@@ -44,6 +44,8 @@ public:
     std::map<std::uint32_t, std::vector<script::Function>> listeners;
 
 private:
+    // A record from the pool, or a new one when the pool is empty.
+    std::shared_ptr<SessionData> TakeSession();
     void FinishBatch(std::vector<std::shared_ptr<SessionData>>& batch);
     // The script object listeners receive for a record. Records come back from the pool
     // message after message; each keeps the one userdata made for it in `host` for as
