@@ -1,0 +1,69 @@
+// Function::Run: the call native code makes when it has no use for the result (network
+// listeners, callbacks). Arguments go onto the Lua stack without a Value in between.
+#include <gtest/gtest.h>
+
+#include "script/Bind.h"
+#include "support/ScriptFixture.h"
+
+namespace {
+
+struct Item {
+    int id = 0;
+};
+struct Unbound {};
+
+class FunctionRunTest : public testsupport::ScriptFixture {
+protected:
+    void SetUp() override {
+        host.Class<Item>("Test.Item").ReadOnly("id", [](Item& i) { return i.id; });
+    }
+    script::Function Fn(const std::string& name) { return script::Function(host.GetGlobal(name).AsRef()); }
+};
+
+TEST_F(FunctionRunTest, EveryKindOfArgumentArrivesInOrder) {
+    Run(R"(
+        function f(...)
+            local out = {}
+            for i = 1, select('#', ...) do
+                local v = select(i, ...)
+                local t = type(v)
+                out[i] = t == 'userdata' and ('item ' .. v.id) or t == 'function' and 'fn' or tostring(v)
+            end
+            seen = table.concat(out, ',')
+            return 'ignored'
+        end
+        function g() end
+    )");
+    auto item = std::make_shared<Item>();
+    item->id = 7;
+    std::shared_ptr<Item> none;
+    lua_State* L = host.L();
+    const int top = lua_gettop(L);
+    Fn("f").Run(3, 2.5, true, item, none, std::string("s"), "c", Fn("g"));
+    EXPECT_EQ(lua_gettop(L), top);
+    EXPECT_EQ(String("seen"), "3,2.5,true,item 7,nil,s,c,fn");
+    script::Function().Run(1);  // an empty handle does nothing
+    EXPECT_EQ(lua_gettop(L), top);
+}
+
+TEST_F(FunctionRunTest, FailuresLeaveTheStackAsItWas) {
+    Run("function boom(n) error('boom ' .. n) end function ok(x) end");
+    lua_State* L = host.L();
+    const int top = lua_gettop(L);
+    try {
+        Fn("boom").Run(4);
+        FAIL() << "no error";
+    } catch (const script::Error& e) {
+        EXPECT_NE(e.message().find("boom 4"), std::string::npos);
+        EXPECT_NE(e.traceback().find("stack traceback"), std::string::npos);
+    }
+    EXPECT_EQ(lua_gettop(L), top);
+    // An argument that cannot be pushed fails before the call, with nothing left behind.
+    EXPECT_THROW(Fn("ok").Run(1, std::make_shared<Unbound>()), std::runtime_error);
+    EXPECT_EQ(lua_gettop(L), top);
+    // The Value-returning form shares the call path: its failures unwind the same way.
+    EXPECT_THROW(Fn("boom").Call(5), script::Error);
+    EXPECT_EQ(lua_gettop(L), top);
+}
+
+}  // namespace
