@@ -1,5 +1,6 @@
 #include "net/PacketDecoder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -63,37 +64,56 @@ std::size_t PacketDecoder::Parse(std::span<const std::uint8_t> data, PacketSink&
 
 PacketDecoder::Status PacketDecoder::Feed(std::span<const std::uint8_t> arrival, PacketSink& sink) {
     Status status = Status::Ok;
-    if (CachedSize() == 0) {
-        // Nothing cached: parse straight from the arrival and keep only its tail.
-        buf_.clear();
-        start_ = 0;
+    if (CachedSize() > 0) {
+        // Complete the cached packet with only as much of the arrival as it lacks (its
+        // header first, then its body); the rest is parsed where it arrived instead of
+        // being appended to the cache as a whole.
+        if (start_ > 0) {
+            buf_.erase(buf_.begin(), buf_.begin() + static_cast<std::ptrdiff_t>(start_));
+            start_ = 0;
+        }
+        std::size_t used = 0;
+        auto fillTo = [&](std::size_t want) {
+            std::size_t k = std::min<std::size_t>(want - buf_.size(), arrival.size() - used);
+            buf_.insert(buf_.end(), arrival.begin() + static_cast<std::ptrdiff_t>(used),
+                        arrival.begin() + static_cast<std::ptrdiff_t>(used + k));
+            used += k;
+            return buf_.size() == want;
+        };
+        if (buf_.size() < kHeaderLen && !fillTo(kHeaderLen)) return status;
+        const std::uint8_t* h = buf_.data();
+        last_.size = BE32(h);
+        last_.callbackId = BE32(h + 4);
+        last_.service = BE32(h + 8);
+        last_.compressed = h[12] != 0;
+        if (last_.size > maxBody_) {
+            Clear();
+            return Status::BodyTooLarge;
+        }
+        if (!fillTo(kHeaderLen + static_cast<std::size_t>(last_.size))) return status;
         const unsigned gen = generation_;
-        std::size_t used = Parse(arrival, sink, status);
+        // Parse from a snapshot of the pointer: the buffer is not touched until Parse returns.
+        Parse(std::span<const std::uint8_t>(buf_.data(), buf_.size()), sink, status);  // exactly this packet
         if (status != Status::Ok) {
             Clear();
             return status;
         }
-        if (gen == generation_ && used < arrival.size())
-            buf_.assign(arrival.begin() + static_cast<std::ptrdiff_t>(used), arrival.end());
-        return status;
+        if (gen != generation_) return status;
+        buf_.clear();
+        arrival = arrival.subspan(used);
+        if (arrival.empty()) return status;
     }
-    buf_.insert(buf_.end(), arrival.begin(), arrival.end());
+    // Nothing cached: parse straight from the arrival and keep only its tail.
+    buf_.clear();
+    start_ = 0;
     const unsigned gen = generation_;
-    // Parse from a snapshot of the pointer: the buffer is not touched until Parse returns.
-    std::size_t used = Parse(std::span<const std::uint8_t>(buf_.data() + start_, buf_.size() - start_), sink, status);
+    std::size_t used = Parse(arrival, sink, status);
     if (status != Status::Ok) {
         Clear();
         return status;
     }
-    if (gen != generation_) return status;
-    start_ += used;
-    if (start_ == buf_.size()) {
-        buf_.clear();
-        start_ = 0;
-    } else if (start_ > 0) {
-        buf_.erase(buf_.begin(), buf_.begin() + static_cast<std::ptrdiff_t>(start_));
-        start_ = 0;
-    }
+    if (gen == generation_ && used < arrival.size())
+        buf_.assign(arrival.begin() + static_cast<std::ptrdiff_t>(used), arrival.end());
     return status;
 }
 

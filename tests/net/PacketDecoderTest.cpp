@@ -181,6 +181,24 @@ TEST_F(Decoder, SinkMayClearTheDecoderMidArrival) {
     EXPECT_EQ(dec.CachedSize(), 0u);
 }
 
+TEST_F(Decoder, SinkMayClearTheDecoderOnThePacketCompletedFromTheCache) {
+    struct Clearing : Recorder {
+        PacketDecoder* d = nullptr;
+        void OnPacket(const PacketHeader& h, std::span<const std::uint8_t> body) override {
+            Recorder::OnPacket(h, body);
+            d->Clear();
+        }
+    } sink;
+    sink.d = &dec;
+    Bytes stream = Cat({Packet(1, 1, {1, 2, 3}), Packet(2, 2, {4}), Bytes{0, 0}});
+    dec.Feed(std::span<const std::uint8_t>(stream.data(), 14), sink);  // header and one body byte
+    EXPECT_TRUE(sink.got.empty());
+    dec.Feed(std::span<const std::uint8_t>(stream.data() + 14, stream.size() - 14), sink);
+    ASSERT_EQ(sink.got.size(), 1u);  // the rest of that arrival is not parsed after the clear
+    EXPECT_EQ(sink.got[0].body, (Bytes{1, 2, 3}));
+    EXPECT_EQ(dec.CachedSize(), 0u);
+}
+
 // A body that fails with input left unread must not leak that input into the next body.
 TEST_F(Decoder, FailedInflateLeavesNoInputForTheNextBody) {
     Bytes badHeader = RawPacket(8, 1, 1, 1, {0x78, 0x9c, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff});
