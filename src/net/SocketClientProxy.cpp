@@ -12,7 +12,10 @@ SocketClientProxy::SocketClientProxy(int serverType_) : SocketClient(serverType_
 void SocketClientProxy::AddListener(std::uint32_t serviceId, const script::Function& callBack) {
     if (!callBack) return;
     auto& list = listeners[serviceId];
-    if (std::find(list.begin(), list.end(), callBack) == list.end()) list.push_back(callBack);
+    if (std::find(list.begin(), list.end(), callBack) == list.end()) {
+        list.push_back(callBack);
+        ++listenersVersion_;
+    }
 }
 
 void SocketClientProxy::RemoveListener(std::uint32_t serviceId, const script::Function& callBack) {
@@ -20,7 +23,10 @@ void SocketClientProxy::RemoveListener(std::uint32_t serviceId, const script::Fu
     if (it == listeners.end()) return;
     auto& list = it->second;
     auto pos = std::find(list.begin(), list.end(), callBack);
-    if (pos != list.end()) list.erase(pos);
+    if (pos != list.end()) {
+        list.erase(pos);
+        ++listenersVersion_;
+    }
     if (list.empty()) listeners.erase(it);
 }
 
@@ -115,7 +121,12 @@ void SocketClientProxy::HandlerRespone(const std::shared_ptr<SessionData>& sd) {
         auto it = listeners.find(service);
         if (it == listeners.end() || next >= it->second.size()) break;
         script::Function fn = it->second[next];
+        const std::uint64_t version = listenersVersion_;
         if (script::Host* host = fn.host()) fn.Run(serverType, ScriptObjectOf(sd, *host));
+        if (listenersVersion_ == version) {  // nothing added or removed: it is still at `next`
+            ++next;
+            continue;
+        }
         it = listeners.find(service);
         if (it == listeners.end()) break;
         auto& list = it->second;
@@ -172,6 +183,7 @@ void SocketClientProxy::Clear() {
     responeList.clear();
     for (auto& [service, list] : listeners) list.clear();
     listeners.clear();
+    ++listenersVersion_;
     onNetMsgBack.Reset();
     onNetDataError.Reset();
     SocketClient::Clear();

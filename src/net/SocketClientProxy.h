@@ -41,6 +41,8 @@ public:
     std::map<std::uint32_t, std::shared_ptr<SessionData>> requestList;
     std::vector<std::shared_ptr<SessionData>> responeList;
     std::deque<std::shared_ptr<SessionData>> sessionDataList;
+    // Changed through AddListener, RemoveListener and Clear, which a dispatch in progress
+    // notices; native code that edits the map directly does so outside a dispatch.
     std::map<std::uint32_t, std::vector<script::Function>> listeners;
 
 private:
@@ -61,6 +63,7 @@ private:
     std::vector<std::uint32_t> freeSlots_;
     std::size_t pruneAt_ = 64;
     std::vector<std::shared_ptr<SessionData>> batch_;  // storage for the next dispatch
+    std::uint64_t listenersVersion_ = 0;  // bumped by every change through the listener calls
 };
 
 } // namespace GameFramework
