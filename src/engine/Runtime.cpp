@@ -20,9 +20,7 @@ Runtime::Runtime() : wallClock_(std::make_shared<SystemWallClock>()) {
 Runtime::~Runtime() {
     // Tear the scene down (OnDisable/OnDestroy) without quit notifications.
     shutDown_ = true;
-    auto roots = roots_;
-    for (auto& o : roots) DestroyObjectNow(*o);
-    roots_.clear();
+    DestroyScene();
     components_.clear();
     for (auto& t : tasks_)
         if (t.root) t.root.destroy();
@@ -71,7 +69,7 @@ void Runtime::Tick(double seconds) {
             Guard(*c, "Start", [&] { c->Start(); });
         }
     }
-    ForEachLive([](Component& c) { c.Update(); }, true);
+    ForEachLive("Update", [](Component& c) { c.Update(); }, true);
 
     {
         size_t n = pollers_.size();
@@ -88,9 +86,9 @@ void Runtime::Tick(double seconds) {
     }
     ResumeTasks(false);
     FireInvokes();
-    ForEachLive([](Component& c) { c.LateUpdate(); }, true);
+    ForEachLive("LateUpdate", [](Component& c) { c.LateUpdate(); }, true);
     gui_.BeginFrame();
-    ForEachLive([](Component& c) { c.OnGUI(); }, true);
+    ForEachLive("OnGUI", [](Component& c) { c.OnGUI(); }, true);
     ResumeTasks(true);
     RunDestructions();
 }
@@ -106,19 +104,18 @@ void Runtime::RunFixedSteps() {
         time_.fixedTime += time_.fixedDeltaTime;
         time_.inFixedTimeStep = true;
         time_.deltaTime = time_.fixedDeltaTime;
-        ForEachLive([](Component& c) { c.FixedUpdate(); }, false);
+        ForEachLive("FixedUpdate", [](Component& c) { c.FixedUpdate(); }, false);
         time_.inFixedTimeStep = false;
         time_.deltaTime = frameDelta;
     }
 }
 
-void Runtime::ForEachLive(void (*step)(Component&), bool needsStart) {
-    static const char* kHook = "frame step";
+void Runtime::ForEachLive(const char* hook, void (*step)(Component&), bool needsStart) {
     size_t n = components_.size();
     for (size_t i = 0; i < n; ++i) {
         auto c = components_[i];
         if (!c->isActiveAndEnabled() || (needsStart && !c->started_)) continue;
-        Guard(*c, kHook, [&] { step(*c); });
+        Guard(*c, hook, [&] { step(*c); });
     }
 }
 
@@ -248,9 +245,13 @@ void Runtime::Shutdown() {
     if (shutDown_) return;
     ForAll("OnApplicationQuit", [](Component& c) { c.OnApplicationQuit(); });
     shutDown_ = true;
+    DestroyScene();
+    RunDestructions();
+}
+
+void Runtime::DestroyScene() {
     auto roots = roots_;
     for (auto& o : roots) DestroyObjectNow(*o);
-    RunDestructions();
 }
 
 // ---------------------------------------------------------------- services

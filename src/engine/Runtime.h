@@ -132,13 +132,14 @@ private:
 
     void Register(const std::shared_ptr<Component>& c);
     void RunFixedSteps();
-    void ForEachLive(void (*step)(Component&), bool needsStart);
+    void ForEachLive(const char* hook, void (*step)(Component&), bool needsStart);
     void ResumeTasks(bool endOfFrame);
     void CompactTasks();
     void FireInvokes();
     void RunDestructions();
     void DestroyNow(Component& c);
     void DestroyObjectNow(SceneObject& o);
+    void DestroyScene();
     void ForAll(const char* hook, const std::function<void(Component&)>& fn);
 
 public:
