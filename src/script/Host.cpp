@@ -327,12 +327,7 @@ void Host::Run(const std::string& module) {
     std::string chunk;
     auto code = source_->Load(module, chunk);
     if (!code) throw Error("cannot find script '" + module + "' in " + source_->Describe());
-    if (luaL_loadbuffer(L_, code->data(), code->size(), chunk.c_str()) != 0) {
-        std::string msg = lua_tostring(L_, -1);
-        lua_pop(L_, 1);
-        throw Error(msg);
-    }
-    Invoke(0, 0);
+    DoString(*code, chunk);
 }
 
 void Host::DoString(const std::string& code, const std::string& chunkName) {
