@@ -27,6 +27,14 @@ public:
         return it == Table().end() ? nullptr : &it->second;
     }
     static void Unregister(const std::string& name) { Table().erase(name); }
+    // The kinds of the start-up core itself (the event bus, the framework managers...).
+    // Idempotent; the start-up tables call it before they look kinds up.
+    static void RegisterCore();
+    // Adds a component of the named kind; null when this build has no such kind.
+    static engine::Component* Add(const std::string& name, engine::SceneObject& object) {
+        const Kind* k = Find(name);
+        return k ? k->add(object) : nullptr;
+    }
 
 private:
     static std::map<std::string, Kind>& Table() {

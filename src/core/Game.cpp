@@ -1,8 +1,6 @@
 #include "core/Game.h"
 
 #include "core/ComponentKinds.h"
-#include "core/Events.h"
-#include "core/GlobalController.h"
 #include "core/LuaCall.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
@@ -44,15 +42,8 @@ void Game::Awake() {
     mInst = this;
     const engine::Screen& screen = runtime().GetScreen();
     SetContentScaleFactor(screen.width, screen.height);
-    for (const char* name : kCreationOrder) {
-        if (std::string_view(name) == "Events") {
-            gameObject().AddComponent<Events>();
-        } else if (std::string_view(name) == "GlobalController") {
-            gameObject().AddComponent<GlobalController>();
-        } else if (const ComponentKinds::Kind* kind = ComponentKinds::Find(name)) {
-            kind->add(gameObject());
-        }
-    }
+    ComponentKinds::RegisterCore();
+    for (const char* name : kCreationOrder) ComponentKinds::Add(name, gameObject());
 }
 
 void Game::Update() {

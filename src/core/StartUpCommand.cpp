@@ -2,12 +2,9 @@
 
 #include "core/AppFacade.h"
 #include "core/ComponentKinds.h"
-#include "core/GameManager.h"
 #include "core/ManagerName.h"
 #include "core/NotiConst.h"
 #include "engine/Runtime.h"
-#include "framework/LuaManager.h"
-#include "framework/ThreadManager.h"
 
 namespace shell {
 
@@ -34,25 +31,16 @@ void StartUpCommand::Execute(const framework::Message& message) {
     if (message.name == NotiConst::START_UP_LOADING_COMPLETE) LoadingComplete();
 }
 
-namespace {
-engine::Component* AddKind(engine::SceneObject& o, const std::string& kind) {
-    if (kind == "LuaManager") return &o.AddComponent<Vandra::LuaManager>();
-    if (kind == "ThreadManager") return &o.AddComponent<Vandra::ThreadManager>();
-    if (kind == "GameManager") return &o.AddComponent<GameManager>();
-    if (const ComponentKinds::Kind* k = ComponentKinds::Find(kind)) return k->add(o);
-    return nullptr;  // not in this build
-}
-}  // namespace
-
 void StartUpCommand::StartUp() {
     framework::Facade& facade = AppFacade::Instance();
+    ComponentKinds::RegisterCore();
     if (engine::SceneObject* host = engine::Runtime::Current()->Find("GameManager")) {
-        if (const ComponentKinds::Kind* overlay = ComponentKinds::Find(kOverlayKind)) overlay->add(*host);
+        ComponentKinds::Add(kOverlayKind, *host);
         facade.RegisterCommand<StartUpCommand>(NotiConst::START_UP_LOADING_COMPLETE);
     }
     for (const Manager& m : kManagers) {
         std::string kind = m.kind;
-        facade.AddManager(m.name, [&kind](engine::SceneObject& o) { return AddKind(o, kind); });
+        facade.AddManager(m.name, [&kind](engine::SceneObject& o) { return ComponentKinds::Add(kind, o); });
     }
 }
 

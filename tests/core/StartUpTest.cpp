@@ -75,7 +75,7 @@ TEST_F(StartUpTest, StartUpCreatesTheManagersInOrderAndHandsOverToTheScripts) {
     for (auto& m : StartUpCommand::kManagers) {
         if (std::string(m.name) == "GameManager") break;
         std::string kind = m.kind;
-        if (kind == "LuaManager" || kind == "ThreadManager" || ComponentKinds::Find(kind)) expected.push_back(m.name);
+        if (ComponentKinds::Find(kind)) expected.push_back(m.name);
     }
     EXPECT_EQ(g_managersSeen, expected);
     EXPECT_EQ(expected.front(), "LuaManager");
