@@ -119,8 +119,7 @@ void PushObject(lua_State* L, T* p, std::shared_ptr<void> strong, bool weak) {
         lua_pushnil(L);
         return;
     }
-    ClassInfo* c = HostOf(L).FindClass(TypeTag<T>());
-    if (!c) throw std::runtime_error("native type is not bound for scripts");
+    const ClassInfo* c = &HostOf(L).BoundClass(TypeTag<T>());
     if constexpr (std::is_base_of_v<engine::Component, T>) {
         if (weak) {
             PushBox(L, *c, p, nullptr, p->weak_from_this(), true);

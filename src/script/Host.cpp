@@ -177,9 +177,7 @@ void PushArg(Host& host, const Value& v) { host.Push(v); }
 void PushArg(Host& host, const Ref& v) { v.Push(host.L()); }
 
 void PushSharedArg(Host& host, const void* tag, void* ptr, const void* owner, ShareFn share) {
-    ClassInfo* c = host.FindClass(tag);
-    if (!c) throw std::runtime_error("native type is not bound for scripts");
-    PushBox(host.L(), *c, ptr, share(owner), {}, false);
+    PushBox(host.L(), host.BoundClass(tag), ptr, share(owner), {}, false);
 }
 
 int BeginCall(Host& host, const Ref& fn) {
@@ -388,6 +386,12 @@ bool Host::CallNamed(const std::string& dotted, const std::vector<Value>& args) 
     return true;
 }
 
+ClassInfo& Host::BoundClass(const void* tag) const {
+    ClassInfo* c = FindClass(tag);
+    if (!c) throw std::runtime_error("native type is not bound for scripts");
+    return *c;
+}
+
 ClassInfo* Host::FindClass(const void* tag) const {
     if (tag == lastTag_ && lastClass_) return lastClass_;
     auto it = classes_.find(tag);
@@ -421,9 +425,7 @@ void Host::Push(const Value& v) {
         case Value::Type::String: lua_pushlstring(L_, v.AsString().data(), v.AsString().size()); break;
         case Value::Type::Ref: v.AsRef().Push(L_); break;
         case Value::Type::Object: {
-            ClassInfo* c = FindClass(v.tag());
-            if (!c) throw std::runtime_error("native type is not bound for scripts");
-            PushBox(L_, *c, v.ptr(), v.strong(), v.weak(), v.weakRef());
+            PushBox(L_, BoundClass(v.tag()), v.ptr(), v.strong(), v.weak(), v.weakRef());
             break;
         }
     }

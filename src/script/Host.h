@@ -62,6 +62,7 @@ public:
 
     // Binding-layer internals.
     ClassInfo* FindClass(const void* tag) const;
+    ClassInfo& BoundClass(const void* tag) const;  // throws when the type is not bound
     ClassInfo& NewClass(const void* tag, const std::string& name);
     BoundBase* Keep(std::unique_ptr<BoundBase> bound);
     void Push(const Value& v);
