@@ -70,8 +70,6 @@ engine::Component* Facade::GetManager(const std::string& name) const {
     return c && !c->destroyed() ? c.get() : nullptr;
 }
 
-void Facade::RemoveManager(const std::string& name) { managers_.erase(name); }
-
 void Facade::StartUp() {
     SendMessageCommand("StartUp");
     RemoveCommand("StartUp");

@@ -35,24 +35,17 @@ public:
     void RemoveViewCommand(View* view, const std::vector<std::string>& names);
 
     // Adds a component of the kind to "GameManager" unless one is registered under the name.
-    template <class T>
-    T* AddManager(const std::string& name) {
-        if (auto* existing = GetManager(name)) return dynamic_cast<T*>(existing);
-        engine::SceneObject* host = ManagerObject();
-        if (!host) return nullptr;
-        T& c = host->AddComponent<T>();
-        managers_[name] = c.weak_from_this();
-        return &c;
-    }
-    // The same, for a kind chosen at run time.
     engine::Component* AddManager(const std::string& name,
                                   const std::function<engine::Component*(engine::SceneObject&)>& add);
+    template <class T>
+    T* AddManager(const std::string& name) {
+        return dynamic_cast<T*>(AddManager(name, [](engine::SceneObject& o) { return &o.AddComponent<T>(); }));
+    }
     engine::Component* GetManager(const std::string& name) const;
     template <class T>
     T* GetManager(const std::string& name) const {
         return dynamic_cast<T*>(GetManager(name));
     }
-    void RemoveManager(const std::string& name);
 
     // Sends "StartUp" with no body, then unregisters it: start-up runs once.
     void StartUp();
