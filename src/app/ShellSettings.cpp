@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <stdexcept>
 
 #include "engine/Files.h"
@@ -67,11 +68,9 @@ void ShellSettings::Load(const std::vector<std::string>& files, engine::Runtime&
         Flatten(table, "", settings);
     }
     // Secrets and addresses of the build may come from the environment.
-    std::vector<std::string> buildKeys;
+    std::set<std::string> buildKeys{"update_server", "web_server", "login_server", "product_key", "xml_key"};
     for (auto& [k, v] : settings.All())
-        if (k.rfind("build.", 0) == 0) buildKeys.push_back(k.substr(6));
-    for (const char* k : {"update_server", "web_server", "login_server", "product_key", "xml_key"})
-        if (std::find(buildKeys.begin(), buildKeys.end(), k) == buildKeys.end()) buildKeys.push_back(k);
+        if (k.rfind("build.", 0) == 0) buildKeys.insert(k.substr(6));
     for (auto& k : buildKeys) {
         std::string env = "VANDRA_" + k;
         std::transform(env.begin(), env.end(), env.begin(), [](unsigned char c) { return std::toupper(c); });
