@@ -1,35 +1,24 @@
 #pragma once
 // Small helpers shared by the update tests: a temporary folder, whole-file helpers and a
 // builder for hand-made archive indexes.
-#include <unistd.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
+
+#include "engine/Files.h"
+#include "support/TempDir.h"
 
 namespace updatetest {
 
+// The shared test folder, with std::filesystem paths for the archive and tool calls.
 class TempDir {
 public:
-    TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "vandra-update-XXXXXX").string();
-        if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = tmpl;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::filesystem::path& Path() const { return path_; }
-    std::filesystem::path operator/(const std::filesystem::path& p) const { return path_ / p; }
+    std::filesystem::path Path() const { return dir_.path(); }
+    std::filesystem::path operator/(const std::filesystem::path& p) const { return Path() / p; }
 
 private:
-    std::filesystem::path path_;
+    testsupport::TempDir dir_;
 };
 
 inline void WriteFile(const std::filesystem::path& p, const std::string& data) {
@@ -39,10 +28,7 @@ inline void WriteFile(const std::filesystem::path& p, const std::string& data) {
 }
 
 inline std::string ReadFile(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return engine::Files::ReadAll(p.string()).value_or("");
 }
 
 // Lays out an archive by hand, so tests can write indexes the writer never would.
