@@ -20,10 +20,6 @@ DownloadController* DownloadController::mInst = nullptr;
 
 namespace {
 
-void Send(const char* evt, const std::any& payload = {}) {
-    if (Events::msInst) Events::msInst->DispatchEvent(evt, payload);
-}
-
 // Records a version so that a kill leaves the old number or the new one.
 void WriteVersion(const std::string& path, const std::string& versionNum) {
     engine::Files::WriteAtomic(path, versionNum);
@@ -66,27 +62,27 @@ void DownloadController::OnDestroy() {
 }
 
 void DownloadController::SendNumber() {
-    Send(VersionEvent::DOWNLOAD_NUMBER, std::vector<int>{static_cast<int>(downloadFileList.size()), maxDownloadNum});
+    VersionEvent::Send(VersionEvent::DOWNLOAD_NUMBER, std::vector<int>{static_cast<int>(downloadFileList.size()), maxDownloadNum});
 }
 
 void DownloadController::OnVersionUpdate(const std::any& payload) {
     std::shared_ptr<VersionLibrary> lib;
     if (auto* p = std::any_cast<std::shared_ptr<VersionLibrary>>(&payload)) lib = *p;
     if (!lib || lib->IsEmptyArray()) {
-        Send(VersionEvent::DOWNLOAD_COMPLETION);
+        VersionEvent::Send(VersionEvent::DOWNLOAD_COMPLETION);
         return;
     }
     for (const auto& info : lib->GetVersionFileArray()) downloadFileList.push_back(info);
     maxDownloadNum = static_cast<int>(downloadFileList.size());
     maxDownloadSize = lib->GetFileSize();
     SendNumber();
-    Send(VersionEvent::DOWNLOAD_SIZE, maxDownloadSize);
+    VersionEvent::Send(VersionEvent::DOWNLOAD_SIZE, maxDownloadSize);
 }
 
 void DownloadController::DownloadAssets() {
     if (downloading_) return;  // a second confirm while a download runs changes nothing
     if (downloadFileList.empty()) {
-        Send(VersionEvent::DOWNLOAD_COMPLETION);
+        VersionEvent::Send(VersionEvent::DOWNLOAD_COMPLETION);
         return;
     }
     downloading_ = true;
@@ -110,7 +106,7 @@ engine::Task DownloadController::DownloadNext() {
 }
 
 engine::Task DownloadController::YieldDownload(std::string localPath, std::string versionNum) {
-    Send(VersionEvent::DOWNLOAD_FILE_SIZE, breakpointDownload.GetMaxFileLength());
+    VersionEvent::Send(VersionEvent::DOWNLOAD_FILE_SIZE, breakpointDownload.GetMaxFileLength());
     co_await engine::WaitSeconds{kRetrySeconds};
     for (;;) {
         float p = breakpointDownload.Progress();
@@ -126,7 +122,7 @@ engine::Task DownloadController::YieldDownload(std::string localPath, std::strin
             } while (!Reopen(localPath, url, attempt++));
             continue;
         }
-        Send(VersionEvent::DOWNLOAD_UPDATE, p);
+        VersionEvent::Send(VersionEvent::DOWNLOAD_UPDATE, p);
         if (p >= 1.0f) break;
         co_await engine::WaitSeconds{kRetrySeconds};
     }

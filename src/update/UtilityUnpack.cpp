@@ -3,20 +3,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <any>
 #include <filesystem>
 #include <system_error>
 #include <thread>
 
-#include "core/Events.h"
 #include "update/VersionEvent.h"
 
 namespace shell {
 namespace {
-
-void Send(const char* evt, const std::any& payload = {}) {
-    if (Events::msInst) Events::msInst->DispatchEvent(evt, payload);
-}
 
 // Flushes everything written under the folder to the device, once per unpack, before the
 // archive goes: a power cut afterwards still finds every file.
@@ -41,7 +35,7 @@ engine::Task UtilityUnpack::UnpackFolder(std::string _upkFilePath, std::string _
     engine::UpkArchive archive(_upkFilePath);  // reads and checks the whole index
     entries_ = archive.Entries();
     const int64_t total = archive.TotalSize();
-    Send(VersionEvent::UNPACC_SIZE, static_cast<float>(total));
+    VersionEvent::Send(VersionEvent::UNPACC_SIZE, static_cast<float>(total));
 
     size_t first = 0;
     int64_t written = 0;
@@ -68,7 +62,7 @@ engine::Task UtilityUnpack::UnpackFolder(std::string _upkFilePath, std::string _
             co_await engine::NextFrame{};
         }
         ++frameCounter;
-        Send(VersionEvent::UNPACC_PROGRESS, total > 0 ? static_cast<float>(double(written) / double(total)) : 1.0f);
+        VersionEvent::Send(VersionEvent::UNPACC_PROGRESS, total > 0 ? static_cast<float>(double(written) / double(total)) : 1.0f);
     }
     resumeIndex_ = entries_.size();
     resumeBytes_ = written;
@@ -86,7 +80,7 @@ engine::Task UtilityUnpack::UnpackFolder(std::string _upkFilePath, std::string _
         }
     }
     resumePath_.clear();
-    Send(VersionEvent::UNPACC_COMPLETION);
+    VersionEvent::Send(VersionEvent::UNPACC_COMPLETION);
 }
 
 }  // namespace shell

@@ -1,12 +1,10 @@
 #include "update/VersionController.h"
 
 #include <algorithm>
-#include <any>
 #include <cctype>
 #include <filesystem>
 #include <system_error>
 
-#include "core/Events.h"
 #include "engine/Files.h"
 #include "engine/Http.h"
 #include "engine/Log.h"
@@ -23,10 +21,6 @@ using engine::PlatformKind;
 VersionController* VersionController::mInst = nullptr;
 
 namespace {
-
-void Send(const char* evt, const std::any& payload = {}) {
-    if (Events::msInst) Events::msInst->DispatchEvent(evt, payload);
-}
 
 std::string Lower(std::string s) {
     for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -215,9 +209,9 @@ engine::Task VersionController::LoadDirectory(std::string inFile, std::string ou
             co_await engine::NextFrame{};
         }
         UpdateText::CopyAtomic(src, dst);
-        Send(VersionEvent::UNPACC_PROGRESS, static_cast<float>(double(i) / double(n)));
+        VersionEvent::Send(VersionEvent::UNPACC_PROGRESS, static_cast<float>(double(i) / double(n)));
     }
-    Send(VersionEvent::UNPACC_COMPLETION);
+    VersionEvent::Send(VersionEvent::UNPACC_COMPLETION);
 }
 
 // ------------------------------------------------------------------ the check, step by step
@@ -284,7 +278,7 @@ engine::Task VersionController::UpdateSwitch() {
     } else if (runtime().GetPlatform().kind == PlatformKind::IPhone) {
         co_await CopyShippedFolder();
     } else {
-        Send(VersionEvent::DOWNLOAD_COMPLETION);
+        VersionEvent::Send(VersionEvent::DOWNLOAD_COMPLETION);
     }
 }
 
@@ -378,7 +372,7 @@ void VersionController::ParseVersionList(const std::string& text) {
         versionLib->AddVersionInfo(VersionInfo(parts[1], parts[0], NetworkPath() + piece, piece));
     }
     versionLib->SortVersionInfo();
-    Send(VersionEvent::VERSION_UPDATE, versionLib);
+    VersionEvent::Send(VersionEvent::VERSION_UPDATE, versionLib);
 }
 
 engine::Task VersionController::CopyShippedFolder() {
@@ -410,7 +404,7 @@ engine::Task VersionController::CopyShippedFolder() {
         }
         WriteText(VersionConst::UnpackMarkPath(), "2000");
     }
-    Send(VersionEvent::DOWNLOAD_COMPLETION);
+    VersionEvent::Send(VersionEvent::DOWNLOAD_COMPLETION);
 }
 
 }  // namespace shell

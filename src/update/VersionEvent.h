@@ -1,5 +1,6 @@
 #pragma once
 // Names of the hot-update events on the event bus, with the payload each carries.
+#include <any>
 
 namespace shell {
 
@@ -22,6 +23,9 @@ struct VersionEvent {
     static constexpr const char* DOWNLOAD_FILE_SIZE = "DOWNLOAD_FILE_SIZE";
     // no payload
     static constexpr const char* DOWNLOAD_COMPLETION = "DOWNLOAD_COMPLETION";
+
+    // Dispatches evt on the event bus; nothing happens while there is none.
+    static void Send(const char* evt, const std::any& payload = {});
 };
 
 }  // namespace shell
