@@ -41,8 +41,13 @@ void BreakpointDownload::Close() {
     fileStream = -1;
 }
 
-bool BreakpointDownload::Open(const std::string& url) {
-    stream = http_->OpenStream(url, fileLength, options_);
+bool BreakpointDownload::StartOver() {
+    if (::ftruncate(fileStream, 0) != 0 || ::lseek(fileStream, 0, SEEK_SET) != 0) {
+        std::string why = std::strerror(errno);
+        Close();
+        return Fail("truncate " + fileName_ + ": " + why);
+    }
+    fileLength = 0;
     return true;
 }
 
@@ -62,7 +67,7 @@ bool BreakpointDownload::CheckDownload(const std::string& fileName, const std::s
     }
     try {
         for (int attempt = 0; attempt < 2; ++attempt) {
-            Open(url);
+            stream = http_->OpenStream(url, fileLength, options_);
             long status = stream->Status();
             int64_t length = stream->ContentLength();
             if (status == 206 && fileLength > 0) {
@@ -81,12 +86,7 @@ bool BreakpointDownload::CheckDownload(const std::string& fileName, const std::s
                     // The range was ignored: this is the whole file, so it replaces the part.
                     engine::Log::Warning("download " + url + ": range refused, starting " + fileName +
                                          " again from 0");
-                    if (::ftruncate(fileStream, 0) != 0 || ::lseek(fileStream, 0, SEEK_SET) != 0) {
-                        std::string why = std::strerror(errno);
-                        Close();
-                        return Fail("truncate " + fileName + ": " + why);
-                    }
-                    fileLength = 0;
+                    if (!StartOver()) return false;
                 }
                 maxFileLength = length;
                 return true;
@@ -101,12 +101,7 @@ bool BreakpointDownload::CheckDownload(const std::string& fileName, const std::s
                     return true;
                 }
                 // The local part is longer than the file on the server: start again.
-                if (::ftruncate(fileStream, 0) != 0 || ::lseek(fileStream, 0, SEEK_SET) != 0) {
-                    std::string why = std::strerror(errno);
-                    Close();
-                    return Fail("truncate " + fileName + ": " + why);
-                }
-                fileLength = 0;
+                if (!StartOver()) return false;
                 continue;
             }
             Close();

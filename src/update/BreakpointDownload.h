@@ -45,7 +45,8 @@ public:
 
 private:
     bool Fail(std::string why);
-    bool Open(const std::string& url);
+    // Empties the local file so the download begins again at byte 0.
+    bool StartOver();
 
     engine::Http* http_;
     engine::HttpOptions options_;

@@ -376,7 +376,6 @@ void VersionController::ParseVersionList(const std::string& text) {
 }
 
 engine::Task VersionController::CopyShippedFolder() {
-    const std::string P = runtime().GetPlatform().persistentDataPath;
     int oldNumber = GetFileNumber(VersionConst::OutPackageNumberFile());
     int newNumber = runtime().GetPlatform().kind == PlatformKind::IPhone
                         ? GetFileNumber(VersionConst::InPackageNumberFile())
