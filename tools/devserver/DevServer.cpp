@@ -8,20 +8,13 @@
 #include <string_view>
 #include <chrono>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
+
+#include "engine/Files.h"
 
 namespace devserver {
 namespace fs = std::filesystem;
 namespace {
-
-std::string ReadText(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // A plain file name: no folder part, nothing that climbs out of the folder.
 bool PlainName(const std::string& s) {
@@ -279,7 +272,7 @@ void DevServer::Routes() {
                 res.status = 404;
                 return;
             }
-            res.set_content(ReadText(file), "text/plain; charset=utf-8");
+            res.set_content(engine::Files::ReadAll(file.string()).value_or(""), "text/plain; charset=utf-8");
         };
     };
     s.Get("/info/UserAgreement", page(&Settings::userAgreement));
