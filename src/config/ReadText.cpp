@@ -3,9 +3,8 @@
 #include "config/NumberText.h"
 #include "config/TextEncoding.h"
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include "engine/Files.h"
+
 #include <stdexcept>
 
 namespace shell {
@@ -60,15 +59,10 @@ void ReadText::addRecord(std::vector<std::string> fields) {
 }
 
 bool ReadText::Load(const std::string& _path) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(_path, ec)) return false;
-    std::string bytes;
-    {
-        std::ifstream in(_path, std::ios::binary);
-        if (!in) throw std::runtime_error("cannot read " + _path);
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    appendLines(TextEncoding::DecodeWithBom(bytes), readTextList);
+    if (!engine::Files::IsFile(_path)) return false;
+    const std::optional<std::string> bytes = engine::Files::ReadAll(_path);
+    if (!bytes) throw std::runtime_error("cannot read " + _path);
+    appendLines(TextEncoding::DecodeWithBom(*bytes), readTextList);
     for (const auto& line : readTextList) {
         auto fields = split(line, '#');
         if (fields.size() >= 2) addRecord(std::move(fields));

@@ -4,7 +4,8 @@
 #include "config/ElementAttribute.h"
 #include "config/NumberText.h"
 
-#include <filesystem>
+#include "engine/Files.h"
+
 #include <stdexcept>
 
 namespace shell {
@@ -53,8 +54,7 @@ void ReadXmlFile::take(XmlDocument document) {
 
 bool ReadXmlFile::Load(const std::string& filePath) {
     if (filePath.empty()) throw ArgumentError::Null("filePath");
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(filePath, ec)) return false;
+    if (!engine::Files::IsFile(filePath)) return false;
     take(XmlDocument::ParseFile(filePath));
     return true;
 }

@@ -3,8 +3,9 @@
 #include "config/ArgumentError.h"
 #include "config/ReadXmlFile.h"
 
+#include "engine/Files.h"
+
 #include <algorithm>
-#include <filesystem>
 #include <stdexcept>
 
 namespace shell {
@@ -19,8 +20,7 @@ WriteXmlFile::WriteXmlFile(const std::string& filePath) : WriteXmlFile(filePath,
 
 WriteXmlFile::WriteXmlFile(const std::string& filePath, XmlCryptography crypto)
     : xmlCryptography(std::move(crypto)), mFilePath(filePath) {
-    std::error_code ec;
-    if (!filePath.empty() && std::filesystem::is_regular_file(filePath, ec)) {
+    if (!filePath.empty() && engine::Files::IsFile(filePath)) {
         xmlDocument = XmlDocument::ParseFile(filePath);
         rootNode = xmlDocument.Root();
         ReadAllNode();

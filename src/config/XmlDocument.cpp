@@ -8,9 +8,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
+#include <optional>
 
 namespace shell {
 
@@ -49,10 +48,11 @@ XmlDocument XmlDocument::Parse(std::string_view text, const std::string& name) {
 }
 
 XmlDocument XmlDocument::ParseFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw XmlError("cannot read " + path + ": " + std::strerror(errno));
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return Parse(bytes, path);
+    errno = 0;
+    const std::optional<std::string> bytes = engine::Files::ReadAll(path);
+    // A folder is refused without an errno.
+    if (!bytes) throw XmlError("cannot read " + path + ": " + (errno ? std::strerror(errno) : "not a file"));
+    return Parse(*bytes, path);
 }
 
 XmlDocument XmlDocument::New() {

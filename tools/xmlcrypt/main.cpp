@@ -4,12 +4,12 @@
 #include "config/XmlCryptography.h"
 #include "config/XmlDocument.h"
 
+#include "engine/Files.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -40,9 +40,12 @@ int usage(const std::string& problem) {
 bool validSize(size_t n) { return n == 16 || n == 24 || n == 32; }
 
 std::string readKeyFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read the key file " + path + ": " + std::strerror(errno));
-    std::string key((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    errno = 0;
+    std::optional<std::string> read = engine::Files::ReadAll(path);
+    // A folder is refused without an errno.
+    if (!read)
+        throw std::runtime_error("cannot read the key file " + path + ": " + (errno ? std::strerror(errno) : "not a file"));
+    std::string key = std::move(*read);
     if (!validSize(key.size()) && key.size() > 1 && key.back() == '\n') {
         std::string trimmed = key.substr(0, key.size() - 1);
         if (!trimmed.empty() && trimmed.back() == '\r') trimmed.pop_back();
