@@ -2,9 +2,9 @@
 // The shared temporary folder, with the path-returning helpers these tests use.
 #include "support/TempDir.h"
 
+#include "engine/Files.h"
+
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace configtest {
@@ -17,10 +17,8 @@ public:
         dir_.Write(name, bytes);
         return File(name);
     }
-    static std::string Read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    // The file's bytes; empty when it cannot be read.
+    static std::string Read(const std::string& path) { return engine::Files::ReadAll(path).value_or(std::string()); }
     std::filesystem::path Path() const { return dir_.path(); }
 
 private:
