@@ -11,7 +11,6 @@
 #include "support/RatioReporter.h"
 
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -120,10 +119,8 @@ int main(int argc, char** argv) {
         {"BM_ReadXmlLoadXml", "BM_BaselineXmlParse"},
         {"BM_TextCipherRoundTrip", "BM_BaselineEncodingRoundTrip"},
     };
-    for (auto [name, base] : pairs) {
-        if (!reporter.times.count(name) || !reporter.times.count(base) || reporter.times[base] <= 0) continue;
-        std::printf("%s: %.2fx %s\n", name, reporter.times[name] / reporter.times[base], base);
-    }
+    for (auto [name, base] : pairs)
+        if (double r = reporter.Ratio(name, base); r > 0) std::printf("%s: %.2fx %s\n", name, r, base);
     benchmark::Shutdown();
     return 0;
 }
