@@ -45,6 +45,18 @@ int64_t Aligned(int64_t pos, int64_t size) {
     return size >= kAlignFrom ? (pos + kAlign - 1) / kAlign * kAlign : pos;
 }
 
+// The archive's size; starts, when given, gets where each file's data begins.
+int64_t Layout(const std::vector<UpkWriter::Source>& sources, std::vector<int64_t>* starts) {
+    int64_t pos = 4;
+    for (const auto& s : sources) pos += 16 + int64_t(s.path.size());
+    for (const auto& s : sources) {
+        pos = Aligned(pos, s.size);
+        if (starts) starts->push_back(pos);
+        pos += s.size;
+    }
+    return pos;
+}
+
 }  // namespace
 
 std::vector<UpkWriter::Source> UpkWriter::ListFolder(const fs::path& folder) {
@@ -65,32 +77,22 @@ std::vector<UpkWriter::Source> UpkWriter::ListFolder(const fs::path& folder) {
     return out;
 }
 
-int64_t UpkWriter::ArchiveSize(const std::vector<Source>& sources) {
-    int64_t n = 4;
-    for (const auto& s : sources) n += 16 + int64_t(s.path.size());
-    for (const auto& s : sources) n = Aligned(n, s.size) + s.size;
-    return n;
-}
+int64_t UpkWriter::ArchiveSize(const std::vector<Source>& sources) { return Layout(sources, nullptr); }
 
 void UpkWriter::Write(const std::vector<Source>& sources, const fs::path& out,
                       const std::function<void(size_t, int64_t)>& progress) {
-    if (ArchiveSize(sources) > kMax)
+    std::vector<int64_t> starts;
+    if (Layout(sources, &starts) > kMax)
         throw std::runtime_error("archive would be 2 GiB or larger: " + out.string());
     std::string index;
     PutInt(index, static_cast<int32_t>(sources.size()));
-    int64_t pos = 4;
-    for (const auto& s : sources) pos += 16 + int64_t(s.path.size());
-    int32_t id = 0;
-    std::vector<int64_t> starts;
-    for (const auto& s : sources) {
-        pos = Aligned(pos, s.size);
-        starts.push_back(pos);
-        PutInt(index, id++);
-        PutInt(index, static_cast<int32_t>(pos));
+    for (size_t i = 0; i < sources.size(); ++i) {
+        const auto& s = sources[i];
+        PutInt(index, static_cast<int32_t>(i));
+        PutInt(index, static_cast<int32_t>(starts[i]));
         PutInt(index, static_cast<int32_t>(s.size));
         PutInt(index, static_cast<int32_t>(s.path.size()));
         index += s.path;
-        pos += s.size;
     }
 
     fs::path tmp = out;
