@@ -9,6 +9,7 @@
 #include "UpdateTestSupport.h"
 #include "engine/Http.h"
 
+using updatetest::Pattern;
 using updatetest::TempDir;
 using updatetest::WriteFile;
 
@@ -34,12 +35,6 @@ struct HttpFixture : ::testing::Test {
         int port = other.Start();
         other.Stop();
         return port;
-    }
-
-    static std::string Pattern(size_t n) {
-        std::string s(n, '\0');
-        for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>('a' + (i * 7 + i / 251) % 26);
-        return s;
     }
 
     std::shared_ptr<engine::HttpRequest> Wait(std::shared_ptr<engine::HttpRequest> r) {

@@ -31,6 +31,13 @@ inline std::string ReadFile(const std::filesystem::path& p) {
     return engine::Files::ReadAll(p.string()).value_or("");
 }
 
+// n bytes of letters that repeat only over long stretches, so a misplaced chunk shows.
+inline std::string Pattern(size_t n, int seed = 0) {
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>('a' + (i * 7 + i / 251 + seed) % 26);
+    return s;
+}
+
 // Lays out an archive by hand, so tests can write indexes the writer never would.
 class ArchiveBytes {
 public:

@@ -50,12 +50,6 @@ inline std::string PackVersion(const fs::path& folder, int version,
     return name;
 }
 
-inline std::string Pattern(size_t n, int seed = 0) {
-    std::string s(n, '\0');
-    for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>('a' + (i * 7 + i / 251 + seed) % 26);
-    return s;
-}
-
 // The shipped files of a package, laid out as each platform kind ships them.
 struct Device {
     engine::PlatformKind kind = engine::PlatformKind::Other;
