@@ -1,6 +1,7 @@
 #include "config/ElementAttribute.h"
 
 #include "config/NumberText.h"
+#include "config/TextFields.h"
 
 #include <charconv>
 #include <stdexcept>
@@ -10,15 +11,8 @@ namespace shell {
 namespace {
 
 std::vector<std::string> splitSlash(const std::optional<std::string>& value) {
-    std::vector<std::string> parts;
-    if (!value) return parts;
-    size_t start = 0;
-    for (;;) {
-        size_t at = value->find('/', start);
-        parts.push_back(value->substr(start, at == std::string::npos ? std::string::npos : at - start));
-        if (at == std::string::npos) return parts;
-        start = at + 1;
-    }
+    if (!value) return {};
+    return TextFields::Split(*value, '/');
 }
 
 template <typename T>

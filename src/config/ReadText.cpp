@@ -2,6 +2,7 @@
 
 #include "config/NumberText.h"
 #include "config/TextEncoding.h"
+#include "config/TextFields.h"
 
 #include "engine/Files.h"
 
@@ -10,20 +11,6 @@
 namespace shell {
 
 namespace {
-
-std::vector<std::string> split(const std::string& s, char sep) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (;;) {
-        size_t at = s.find(sep, start);
-        if (at == std::string::npos) {
-            parts.push_back(s.substr(start));
-            return parts;
-        }
-        parts.push_back(s.substr(start, at - start));
-        start = at + 1;
-    }
-}
 
 // Line reading as a text reader does it: "\n", "\r" and "\r\n" end a line;
 // a final terminator does not start another line.
@@ -46,7 +33,7 @@ template <typename T, typename Parse>
 std::optional<std::vector<T>> parseArray(const std::string* f, Parse parse) {
     if (!f || f->empty()) return std::nullopt;
     std::vector<T> out;
-    for (const auto& item : split(*f, ',')) out.push_back(parse(item));
+    for (const auto& item : TextFields::Split(*f, ',')) out.push_back(parse(item));
     return out;
 }
 
@@ -64,14 +51,14 @@ bool ReadText::Load(const std::string& _path) {
     if (!bytes) throw std::runtime_error("cannot read " + _path);
     appendLines(TextEncoding::DecodeWithBom(*bytes), readTextList);
     for (const auto& line : readTextList) {
-        auto fields = split(line, '#');
+        auto fields = TextFields::Split(line, '#');
         if (fields.size() >= 2) addRecord(std::move(fields));
     }
     return true;
 }
 
 bool ReadText::LoadText(const std::string& _textAsset) {
-    for (const auto& line : split(_textAsset, '\n')) addRecord(split(line, '#'));
+    for (const auto& line : TextFields::Split(_textAsset, '\n')) addRecord(TextFields::Split(line, '#'));
     return true;
 }
 

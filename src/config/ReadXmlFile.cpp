@@ -3,6 +3,7 @@
 #include "config/ArgumentError.h"
 #include "config/ElementAttribute.h"
 #include "config/NumberText.h"
+#include "config/TextFields.h"
 
 #include "engine/Files.h"
 
@@ -11,17 +12,6 @@
 namespace shell {
 
 namespace {
-
-std::vector<std::string> splitComma(const std::string& s) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (;;) {
-        size_t at = s.find(',', start);
-        parts.push_back(s.substr(start, at == std::string::npos ? std::string::npos : at - start));
-        if (at == std::string::npos) return parts;
-        start = at + 1;
-    }
-}
 
 int toIntOrThrow(const std::string& text) {
     auto v = NumberText::ParseInt(NumberText::TrimXmlSpace(text));
@@ -83,7 +73,7 @@ std::string ReadXmlFile::ReadString(const std::string& nodeName, const std::stri
 }
 
 std::vector<std::string> ReadXmlFile::ReadStringArray(const std::string& nodeName, const std::string& elementName) const {
-    return splitComma(ReadString(nodeName, elementName));
+    return TextFields::Split(ReadString(nodeName, elementName), ',');
 }
 
 int ReadXmlFile::ReadInt(const std::string& nodeName, const std::string& elementName) const {
