@@ -107,11 +107,10 @@ BENCHMARK(BM_ShellDownloadUnboundedReadSize)->Unit(benchmark::kMillisecond)->Ite
 int main(int argc, char** argv) {
     benchsupport::RatioReporter reporter;
     benchsupport::RunAll(argc, argv, reporter);
-    const double base = reporter.times.count("BM_CurlDownload") ? reporter.times["BM_CurlDownload"] : 0;
     for (const char* name : {"BM_ShellDownloadDefaultReadSize", "BM_ShellDownloadUnboundedReadSize"}) {
-        if (!reporter.times.count(name) || base <= 0) continue;
-        std::printf("%s: %.2fx the throughput of curl -o (64 MiB, steps back to back)\n", name,
-                    base / reporter.times[name]);
+        // Same bytes both ways: the throughput ratio is the inverse of the time ratio.
+        if (double r = reporter.Ratio("BM_CurlDownload", name); r > 0)
+            std::printf("%s: %.2fx the throughput of curl -o (64 MiB, steps back to back)\n", name, r);
     }
     benchmark::Shutdown();
     return 0;

@@ -139,11 +139,10 @@ int main(int argc, char** argv) {
                               std::pair{"BM_DurableUnpackSmallFiles", "BM_CpSyncSmallFiles"},
                               std::pair{"BM_UnpackLargeFiles", "BM_CpLargeFiles"},
                               std::pair{"BM_DurableUnpackLargeFiles", "BM_CpSyncLargeFiles"}}) {
-        if (!reporter.times.count(ours) || !reporter.times.count(base)) continue;
         // Same bytes both ways: the throughput ratio is the inverse of the time ratio.
-        std::printf("%s: %.2fx the throughput of %s (target 0.70x or more)\n", ours,
-                    reporter.times[base] / reporter.times[ours],
-                    std::string(base).find("Sync") != std::string::npos ? "cp -r + sync" : "cp -r");
+        if (double r = reporter.Ratio(base, ours); r > 0)
+            std::printf("%s: %.2fx the throughput of %s (target 0.70x or more)\n", ours, r,
+                        std::string(base).find("Sync") != std::string::npos ? "cp -r + sync" : "cp -r");
     }
     benchmark::Shutdown();
     return 0;
