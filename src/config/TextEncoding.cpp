@@ -76,15 +76,16 @@ char32_t nextUtf8(std::string_view s, size_t& i) {
     return cp;
 }
 
-std::string decodeUtf16(std::string_view bytes, bool bigEndian) {
+// An odd trailing byte becomes U+FFFD.
+std::u16string utf16Units(std::string_view bytes, bool bigEndian) {
     std::u16string units;
-    units.reserve(bytes.size() / 2);
+    units.reserve(bytes.size() / 2 + 1);
     for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
         auto a = static_cast<uint8_t>(bytes[i]), b = static_cast<uint8_t>(bytes[i + 1]);
         units += static_cast<char16_t>(bigEndian ? (a << 8 | b) : (b << 8 | a));
     }
     if (bytes.size() % 2) units += static_cast<char16_t>(kReplacement);
-    return TextEncoding::Utf16ToUtf8(units);
+    return units;
 }
 
 std::string decodeUtf32(std::string_view bytes, bool bigEndian) {
@@ -145,15 +146,7 @@ std::string TextEncoding::Utf16LeBytes(std::u16string_view utf16) {
     return out;
 }
 
-std::u16string TextEncoding::FromUtf16LeBytes(std::string_view bytes) {
-    std::u16string out;
-    out.reserve(bytes.size() / 2 + 1);
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-        out += static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) |
-                                     static_cast<uint8_t>(bytes[i + 1]) << 8);
-    if (bytes.size() % 2) out += static_cast<char16_t>(kReplacement);
-    return out;
-}
+std::u16string TextEncoding::FromUtf16LeBytes(std::string_view bytes) { return utf16Units(bytes, false); }
 
 std::string TextEncoding::DecodeWithBom(std::string_view b) {
     auto starts = [&](std::string_view p) { return b.substr(0, p.size()) == p; };
@@ -161,8 +154,8 @@ std::string TextEncoding::DecodeWithBom(std::string_view b) {
     if (starts(kUtf8Bom)) return sanitizeUtf8(b.substr(3));
     if (starts("\xFF\xFE\x00\x00"sv)) return decodeUtf32(b.substr(4), false);
     if (starts("\x00\x00\xFE\xFF"sv)) return decodeUtf32(b.substr(4), true);
-    if (starts("\xFF\xFE"sv)) return decodeUtf16(b.substr(2), false);
-    if (starts("\xFE\xFF"sv)) return decodeUtf16(b.substr(2), true);
+    if (starts("\xFF\xFE"sv)) return Utf16ToUtf8(utf16Units(b.substr(2), false));
+    if (starts("\xFE\xFF"sv)) return Utf16ToUtf8(utf16Units(b.substr(2), true));
     return sanitizeUtf8(b);
 }
 
