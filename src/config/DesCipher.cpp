@@ -4,7 +4,6 @@
 #include <openssl/provider.h>
 
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 
 namespace shell {
