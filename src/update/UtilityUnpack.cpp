@@ -21,16 +21,9 @@ void SyncFolder(const std::string& folder) {
     ::close(fd);
 }
 
-struct RunningFlag {
-    bool& flag;
-    explicit RunningFlag(bool& f) : flag(f) { flag = true; }
-    ~RunningFlag() { flag = false; }
-};
-
 }  // namespace
 
 engine::Task UtilityUnpack::UnpackFolder(std::string _upkFilePath, std::string _outFilePath, bool _isDownload) {
-    RunningFlag running(running_);
     entries_.clear();
     engine::UpkArchive archive(_upkFilePath);  // reads and checks the whole index
     entries_ = archive.Entries();

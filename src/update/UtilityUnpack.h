@@ -27,14 +27,12 @@ public:
 
     // Index of the archive being unpacked, in index order.
     const std::vector<OneFileInfo>& allFileInfoDic() const { return entries_; }
-    bool Running() const { return running_; }
     // Flush the written files to the device before the archive goes (the default), so a
     // power cut afterwards still finds them. Off only where nothing must survive one.
     void SetDurable(bool on) { durable_ = on; }
 
 private:
     std::vector<OneFileInfo> entries_;
-    bool running_ = false;
     bool durable_ = true;
     // Where a failed unpack stood, so the next attempt on the same archive goes on from there.
     std::string resumePath_;
