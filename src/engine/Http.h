@@ -123,7 +123,6 @@ public:
 
     // Advances every transfer and completes the finished ones. Run once per frame.
     void Poll();
-    size_t Pending() const { return active_.size() + local_.size(); }
     // Blocks until a transfer has something to do, at most ms milliseconds; returns at once
     // when nothing is in flight. For loops that tick frames while answers travel (tests, tools).
     void WaitForActivity(int ms);
