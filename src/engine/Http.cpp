@@ -112,7 +112,7 @@ std::string Http::ReadJar(const std::string& url) {
 std::shared_ptr<HttpRequest> Http::Get(const std::string& url, const HttpOptions& opt) {
     auto r = std::make_shared<HttpRequest>();
     r->url_ = url;
-    return Start(std::move(r), opt);
+    return Start(std::move(r), opt, false);
 }
 
 std::shared_ptr<HttpRequest> Http::PostForm(const std::string& url,
@@ -130,14 +130,10 @@ std::shared_ptr<HttpRequest> Http::PostForm(const std::string& url,
         curl_free(ev);
     }
     curl_easy_cleanup(esc);
-    if (fields.empty()) r->postData_ = "";
-    r->status_ = -1;  // marks a POST until started
-    return Start(std::move(r), opt);
+    return Start(std::move(r), opt, true);
 }
 
-std::shared_ptr<HttpRequest> Http::Start(std::shared_ptr<HttpRequest> r, const HttpOptions& opt) {
-    bool post = r->status_ == -1;
-    r->status_ = 0;
+std::shared_ptr<HttpRequest> Http::Start(std::shared_ptr<HttpRequest> r, const HttpOptions& opt, bool post) {
     const std::string& url = r->url_;
     if (!opt.allowLocal && !StartsWith(Lower(url), "http://") && !StartsWith(Lower(url), "https://")) {
         r->error_ = "not an http address: " + url;

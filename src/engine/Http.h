@@ -131,7 +131,7 @@ public:
     static std::string ReadJar(const std::string& url);
 
 private:
-    std::shared_ptr<HttpRequest> Start(std::shared_ptr<HttpRequest> r, const HttpOptions& opt);
+    std::shared_ptr<HttpRequest> Start(std::shared_ptr<HttpRequest> r, const HttpOptions& opt, bool post);
 
     void* multi_ = nullptr;
     int pollWaitMs_ = 0;
