@@ -46,8 +46,7 @@ void NetManager::Start() {
 void NetManager::OnDestroy() {
     if (listening_ && shell::Events::msInst) shell::Events::msInst->RemoveEventListener(this);
     listening_ = false;
-    for (auto& s : socketList) s->Clear();
-    socketList.clear();
+    Clear();
     if (mInst == this) mInst = nullptr;
 }
 
