@@ -94,13 +94,7 @@ void SocketTcp::Clear() {
 
 void SocketTcp::DoReceive(const std::uint8_t*, int) {}
 
-void SocketTcp::Send(const Bytes& data) {
-    {
-        std::lock_guard<std::mutex> lock(shared->sentMutex);
-        shared->sendedData.WriteBytes(data);
-    }
-    DoSend(data);
-}
+void SocketTcp::Send(const Bytes& data) { SendPacket(Bytes(data)); }
 
 void SocketTcp::SendPacket(Bytes&& packet) {
     {
