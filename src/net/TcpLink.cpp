@@ -25,19 +25,13 @@ void TcpLink::StartConnect(std::vector<asio::ip::tcp::endpoint> endpoints) {
     auto self = shared_from_this();
     asio::post(socket_.get_executor(), [self, endpoints = std::move(endpoints)] {
         if (self->closed_.load(std::memory_order_acquire)) {
-            if (!self->silent_) {
-                self->shared_->SetFailure(asio::error_code(asio::error::operation_aborted).message());
-                self->shared_->connectFailedPending.store(true, std::memory_order_release);
-            }
+            self->ReportConnectFailure(asio::error::operation_aborted);
             return;
         }
         asio::async_connect(self->socket_, endpoints,
                             [self](const asio::error_code& ec, const asio::ip::tcp::endpoint&) {
                                 if (ec) {
-                                    if (!self->silent_.load(std::memory_order_acquire)) {
-                                        self->shared_->SetFailure(ec.message());
-                                        self->shared_->connectFailedPending.store(true, std::memory_order_release);
-                                    }
+                                    self->ReportConnectFailure(ec);
                                     return;
                                 }
                                 asio::error_code ignore;
@@ -47,6 +41,12 @@ void TcpLink::StartConnect(std::vector<asio::ip::tcp::endpoint> endpoints) {
                                     self->connected_.store(true, std::memory_order_release);
                             });
     });
+}
+
+void TcpLink::ReportConnectFailure(const asio::error_code& ec) {
+    if (silent_.load(std::memory_order_acquire)) return;
+    shared_->SetFailure(ec.message());
+    shared_->connectFailedPending.store(true, std::memory_order_release);
 }
 
 void TcpLink::StartSend(std::shared_ptr<const Bytes> data, SendDone done) {

@@ -80,6 +80,8 @@ public:
     int NativeHandle() const { return fd_.load(std::memory_order_acquire); }
 
 private:
+    // Hands a failed connect to the connection's next step, unless the close was silent.
+    void ReportConnectFailure(const asio::error_code& ec);
     void WriteNext();
 
     asio::ip::tcp::socket socket_;
