@@ -4,25 +4,17 @@ namespace GameFramework {
 
 const SessionData::Bytes SessionData::EMPTY;
 
-void SessionData::FillBody(ByteBuffer& b, std::span<const std::uint8_t> data) {
-    b.WriteBytes(data.data(), data.size());
-    b.Flush();
-    b.ResetPosition();
-}
-
 std::shared_ptr<ByteBuffer> SessionData::BodyBuffer(std::span<const std::uint8_t> data) {
     auto b = std::make_shared<ByteBuffer>();
-    FillBody(*b, data);
+    b->ResetToBytes(data.data(), data.size());
     return b;
 }
 
 void SessionData::SetSendingData(std::optional<Bytes> data) {
-    if (!data) {
+    if (data)
+        SetSendingBytes(*data);
+    else
         sendingData.reset();
-        return;
-    }
-    luaSendingData = BodyBuffer(*data);
-    sendingData.reset();
 }
 
 void SessionData::SetSendingBytes(std::span<const std::uint8_t> data) {

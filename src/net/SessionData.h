@@ -58,7 +58,6 @@ public:
     void Clear();
 
 private:
-    static void FillBody(ByteBuffer& b, std::span<const std::uint8_t> data);
     static std::shared_ptr<ByteBuffer> BodyBuffer(std::span<const std::uint8_t> data);
 };
 
