@@ -1,11 +1,12 @@
 // gameserver: the demo game server (see GameServer.h for what it speaks).
 #include "GameServer.h"
 
+#include "engine/Files.h"
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <string>
 
 namespace {
@@ -108,9 +109,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!portFile.empty()) {
-        std::string tmp = portFile + ".tmp";
-        std::ofstream(tmp) << server.Port() << "\n";
-        std::rename(tmp.c_str(), portFile.c_str());
+        try {
+            engine::Files::WriteAtomic(portFile, std::to_string(server.Port()) + "\n");
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "gameserver: %s\n", e.what());
+            return 1;
+        }
     }
     if (opt.verbose) std::fprintf(stderr, "gameserver: listening on %s port %u\n", opt.host.c_str(), server.Port());
     sigset_t none;
