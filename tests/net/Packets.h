@@ -27,18 +27,6 @@ inline Bytes Zlib(const Bytes& body, int level = Z_DEFAULT_COMPRESSION) {
     return out;
 }
 
-// A packet as the server sends it; `flag` non-zero compresses `body` first.
-inline Bytes Packet(std::uint32_t service, std::uint32_t callbackId, const Bytes& body, std::uint8_t flag = 0) {
-    Bytes wire = flag ? Zlib(body) : body;
-    Bytes out;
-    PutBE32(out, std::uint32_t(wire.size()));
-    PutBE32(out, callbackId);
-    PutBE32(out, service);
-    out.push_back(flag);
-    out.insert(out.end(), wire.begin(), wire.end());
-    return out;
-}
-
 // A header with an explicit size and raw body bytes (for corrupt or lying packets).
 inline Bytes RawPacket(std::uint32_t size, std::uint32_t callbackId, std::uint32_t service, std::uint8_t flag,
                        const Bytes& raw) {
@@ -49,6 +37,12 @@ inline Bytes RawPacket(std::uint32_t size, std::uint32_t callbackId, std::uint32
     out.push_back(flag);
     out.insert(out.end(), raw.begin(), raw.end());
     return out;
+}
+
+// A packet as the server sends it; `flag` non-zero compresses `body` first.
+inline Bytes Packet(std::uint32_t service, std::uint32_t callbackId, const Bytes& body, std::uint8_t flag = 0) {
+    Bytes wire = flag ? Zlib(body) : body;
+    return RawPacket(std::uint32_t(wire.size()), callbackId, service, flag, wire);
 }
 
 inline Bytes Cat(std::initializer_list<Bytes> parts) {
