@@ -131,14 +131,18 @@ SceneObject& Runtime::CreateObject(std::string name, SceneObject* parent) {
 }
 
 SceneObject& Runtime::Instantiate(const SceneObject& original, SceneObject* parent) {
-    SceneObject& copy = CreateObject(original.name() + "(Clone)", parent);
-    copy.CopyFrom(original);
-    // A copy of the list: the copy may be made under the original itself.
-    for (auto& child : std::vector(original.children())) {
-        if (child->destroyed()) continue;
-        Instantiate(*child, &copy).SetName(child->name());
-    }
-    return copy;
+    SceneObject& top = CreateObject(original.name() + "(Clone)", parent);
+    // The copy may be made inside the original's own tree: it is never copied into itself.
+    auto copyTree = [&](auto& self, const SceneObject& from, SceneObject& to) -> void {
+        to.CopyFrom(from);
+        // A copy of the list: waking the copied components may change the original's.
+        for (auto& child : std::vector(from.children())) {
+            if (child->destroyed() || child.get() == &top) continue;
+            self(self, *child, CreateObject(child->name(), &to));
+        }
+    };
+    copyTree(copyTree, original, top);
+    return top;
 }
 
 namespace {

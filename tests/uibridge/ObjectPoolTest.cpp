@@ -111,6 +111,24 @@ TEST_F(ObjectPoolTest, ASecondPoolOfOneNameReplacesTheFirst) {
   EXPECT_THROW(pools->Get("coins"), std::runtime_error);
 }
 
+// Regression: a copy made inside its own original's tree once copied itself without end.
+TEST_F(ObjectPoolTest, ACopyMadeInsideItsOriginalCopiesOnlyWhatWasThere) {
+  SceneObject& shine = *prefab->FindChild("Shine");
+  for (SceneObject* parent : {prefab, &shine}) {
+    SCOPED_TRACE(parent->name());
+    const size_t before = parent->children().size();
+    SceneObject& copy = rt.Instantiate(*prefab, parent);
+    EXPECT_EQ(copy.name(), "Coin(Clone)");
+    EXPECT_EQ(copy.parent(), parent);
+    EXPECT_EQ(parent->children().size(), before + 1);
+    ASSERT_EQ(copy.children().size(), 1u);
+    EXPECT_EQ(copy.children()[0]->name(), "Shine");
+    ASSERT_NE(copy.GetComponent<Badge>(), nullptr);
+    EXPECT_EQ(copy.GetComponent<Badge>()->number, 7);
+    rt.DestroyImmediate(copy);
+  }
+}
+
 TEST_F(ObjectPoolTest, ACopyDestroyedWhileIdleIsPassedOver) {
   pools->CreatePool("coins", 2, 2, *prefab);
   SceneObject* top = pools->PoolRootObject().children().back().get();
