@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <new>
 #include <string>
@@ -139,11 +138,10 @@ int main(int argc, char** argv) {
     if (auto count = counters.find("allocations"); count != counters.end() && name.find('/') == std::string::npos)
       std::printf("%s: %.0f allocations per %d timers started and cleared\n", name.c_str(), count->second,
                   kStartClear);
-  const double base = reporter.times.count("BM_BaselineScan") ? reporter.times["BM_BaselineScan"] : 0;
   for (const char* name : {"BM_FixedStepIdleTimers", "BM_FixedStepDueTimers"}) {
-    if (!reporter.times.count(name) || base <= 0) continue;
-    std::printf("%s: %.1f us per fixed step with %d timers, %.2fx the bare scan\n", name,
-                reporter.times[name] * 1e6, kRunning, reporter.times[name] / base);
+    if (double r = reporter.Ratio(name, "BM_BaselineScan"); r > 0)
+      std::printf("%s: %.1f us per fixed step with %d timers, %.2fx the bare scan\n", name,
+                  reporter.times[name] * 1e6, kRunning, r);
   }
   benchmark::Shutdown();
   return 0;
