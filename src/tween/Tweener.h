@@ -21,9 +21,6 @@ class Tweener final : public Tween {
       : Tween(duration), getter_(std::move(getter)), setter_(std::move(setter)),
         start_(endValue), end_(endValue) {}
 
-  const T& StartValue() const { return start_; }
-  const T& EndValue() const { return end_; }
-
  protected:
   void Begin() override {
     if (getter_) start_ = getter_();
