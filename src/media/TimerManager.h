@@ -43,7 +43,6 @@ class TimerManager : public engine::Component {
   int Count() const { return _count; }
   bool IsRunning(int key) const { return _runTimers.Find(key) != nullptr; }
   int64_t CurrentFrame() const { return _currentFrame; }
-  int64_t CurrentTick() const { return _currentTick; }
 
   void Awake() override;
   void Start() override;
