@@ -9,10 +9,9 @@ namespace shell {
 
 void TimeInfo::UpdateTime(int64_t _time) {
   if (_time - time < delay) return;
-  // The function may remove this very event: keep the handle alive for the call.
-  script::Function fn = luaFun;
+  // The function may remove this very event; the library's walk keeps it alive meanwhile.
   try {
-    if (fn) fn.Call();
+    if (luaFun) luaFun.Call();
   } catch (const std::exception& e) {
     engine::Log::Error(std::string("interval event failed: ") + e.what());
   }
