@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <string>
 
+#include <pthread.h>
+#include <signal.h>
+
 namespace {
 
 const char kUsage[] =
@@ -26,10 +29,6 @@ const char kUsage[] =
     "  --verbose            log requests to standard error\n"
     "control services: 900001 close, 900002 push, 900003 refuse, 900004 split,\n"
     "  900005 compress, 900006 raw (see tools/gameserver/GameServer.h)\n";
-
-volatile std::sig_atomic_t gStop = 0;
-
-void OnSignal(int) { gStop = 1; }
 
 unsigned long Number(const char* flag, const char* v) {
     char* end = nullptr;
@@ -99,8 +98,12 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
+    // Block the stop signals before the server thread starts, then wait for one of them.
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGINT);
+    sigaddset(&stop, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
     gameserver::GameServer server(opt);
     try {
         server.Start();
@@ -117,9 +120,8 @@ int main(int argc, char** argv) {
         }
     }
     if (opt.verbose) std::fprintf(stderr, "gameserver: listening on %s port %u\n", opt.host.c_str(), server.Port());
-    sigset_t none;
-    sigemptyset(&none);
-    while (!gStop) sigsuspend(&none);
+    int sig = 0;
+    sigwait(&stop, &sig);
     server.Stop();
     return 0;
 }
