@@ -17,7 +17,6 @@ std::uint32_t BE32(const std::uint8_t* p) {
 
 void PacketDecoder::Clear() {
     buf_.clear();
-    start_ = 0;
     ++generation_;
 }
 
@@ -68,10 +67,6 @@ PacketDecoder::Status PacketDecoder::Feed(std::span<const std::uint8_t> arrival,
         // Complete the cached packet with only as much of the arrival as it lacks (its
         // header first, then its body); the rest is parsed where it arrived instead of
         // being appended to the cache as a whole.
-        if (start_ > 0) {
-            buf_.erase(buf_.begin(), buf_.begin() + static_cast<std::ptrdiff_t>(start_));
-            start_ = 0;
-        }
         std::size_t used = 0;
         auto fillTo = [&](std::size_t want) {
             std::size_t k = std::min<std::size_t>(want - buf_.size(), arrival.size() - used);
@@ -104,8 +99,6 @@ PacketDecoder::Status PacketDecoder::Feed(std::span<const std::uint8_t> arrival,
         if (arrival.empty()) return status;
     }
     // Nothing cached: parse straight from the arrival and keep only its tail.
-    buf_.clear();
-    start_ = 0;
     const unsigned gen = generation_;
     std::size_t used = Parse(arrival, sink, status);
     if (status != Status::Ok) {

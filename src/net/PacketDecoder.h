@@ -47,8 +47,7 @@ public:
 
     // The header parsed last (also when its packet is not complete yet).
     const PacketHeader& LastHeader() const { return last_; }
-    std::size_t CachedSize() const { return buf_.size() - start_; }
-    std::span<const std::uint8_t> Cached() const { return {buf_.data() + start_, buf_.size() - start_}; }
+    std::size_t CachedSize() const { return buf_.size(); }
     void Clear();
 
     void SetMaxBodySize(std::uint64_t v) { maxBody_ = v; }
@@ -64,7 +63,6 @@ private:
     std::size_t Parse(std::span<const std::uint8_t> data, PacketSink& sink, Status& status);
 
     std::vector<std::uint8_t> buf_;
-    std::size_t start_ = 0;
     PacketHeader last_;
     std::uint64_t maxBody_ = kDefaultMaxBodySize;
     std::size_t maxInflate_ = kDefaultMaxInflateSize;
