@@ -63,9 +63,6 @@ public:
     std::uint64_t MaxBodySize() const { return decoder_.MaxBodySize(); }
     std::size_t MaxInflateSize() const { return decoder_.MaxInflateSize(); }
 
-protected:
-    void ClearCachedBytes() { decoder_.Clear(); }
-
 private:
     void OnPacket(const PacketHeader& header, std::span<const std::uint8_t> body) override;
     void OnBadBody(const PacketHeader& header, const std::string& error) override;
