@@ -1,7 +1,6 @@
 #include "net/PacketDecoder.h"
 
 #include <algorithm>
-#include <cstring>
 #include <stdexcept>
 
 namespace GameFramework {
