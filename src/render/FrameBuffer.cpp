@@ -5,6 +5,31 @@
 #include "engine/Runtime.h"
 
 namespace render {
+namespace {
+
+bool SameGui(const std::vector<engine::GuiItem>& a, const std::vector<engine::GuiItem>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].kind != b[i].kind || !(a[i].rect == b[i].rect) || a[i].text != b[i].text ||
+            a[i].fontSize != b[i].fontSize || !(a[i].color == b[i].color))
+            return false;
+    return true;
+}
+
+void DrawGui(Canvas& canvas, const std::vector<engine::GuiItem>& items) {
+    for (auto& item : items) {
+        if (item.kind == "fill") {
+            canvas.FillRect(item.rect, item.color);
+        } else if (item.kind == "label") {
+            TextStyle style;
+            style.size = item.fontSize > 0 ? float(item.fontSize) : 14;
+            style.color = item.color;
+            canvas.DrawText(item.text, item.rect, style);
+        }
+    }
+}
+
+}  // namespace
 
 FrameBuffer::FrameBuffer(int width, int height) : image_(Image::Create(width, height)) {}
 
@@ -18,6 +43,7 @@ FrameBuffer& FrameBuffer::Of(engine::Runtime& runtime) {
     auto fb = std::make_shared<FrameBuffer>(screen.width, screen.height);
     fb->runtime_ = &runtime;
     FrameBuffer& ref = *fb;
+    fb->AddLayer(kGuiLayerOrder, [&ref](Canvas& canvas) { DrawGui(canvas, ref.gui_); });
     runtime.SetDisplay(std::move(fb));
     return ref;
 }
@@ -46,7 +72,14 @@ void FrameBuffer::Resize(int width, int height) {
 }
 
 bool FrameBuffer::Render() {
-    if (runtime_) Resize(runtime_->GetScreen().width, runtime_->GetScreen().height);
+    if (runtime_) {
+        Resize(runtime_->GetScreen().width, runtime_->GetScreen().height);
+        const auto& gui = runtime_->GetGui().DrawList();
+        if (!SameGui(gui, gui_)) {
+            gui_ = gui;
+            dirty_ = true;
+        }
+    }
     if (!dirty_) {
         ++framesSkipped;
         return false;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/Display.h"
+#include "engine/Gui.h"
 #include "engine/Math.h"
 #include "render/Canvas.h"
 #include "render/Image.h"
@@ -25,13 +26,15 @@ public:
     FrameBuffer(int width, int height);
 
     // The runtime's frame buffer, made on first use at the runtime's screen size and installed
-    // as its display. It follows later changes of the screen size.
+    // as its display. It follows later changes of the screen size, and draws the immediate-mode
+    // GUI list of each frame (labels, fills) on top, at kGuiLayerOrder, redrawing when it changes.
     static FrameBuffer& Of(engine::Runtime& runtime);
     // The runtime's frame buffer if one was made, else null.
     static FrameBuffer* Find(engine::Runtime& runtime);
 
     // Layers draw in ascending order (equal orders: in the order added). Returns an id.
     using Drawer = std::function<void(Canvas&)>;
+    static constexpr int kGuiLayerOrder = 1000000;
     int AddLayer(int order, Drawer draw);
     void RemoveLayer(int id);
 
@@ -61,6 +64,7 @@ private:
     engine::Runtime* runtime_ = nullptr;
     std::shared_ptr<Image> image_;
     std::vector<Layer> layers_;
+    std::vector<engine::GuiItem> gui_;  // the GUI list last drawn
     int nextId_ = 1;
     bool dirty_ = true;
 };

@@ -11,12 +11,6 @@
 #include "engine/Log.h"
 #include "render/Canvas.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-// fontconfig keeps its font caches for the life of the process; the leak checker is told so
-// here, where the text layer starts using it.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-#endif
-
 namespace render {
 namespace {
 

@@ -67,3 +67,29 @@ TEST(FrameBuffer, IsDrawnBeforeEndOfFrameTasksResume) {
     EXPECT_EQ(probe.seen[0], 1u);
     EXPECT_EQ(probe.seen[1], 2u);
 }
+
+namespace {
+
+class Overlay : public engine::Component {
+public:
+    std::string text = "42%";
+    void OnGUI() override { runtime().GetGui().Label({0, 0, 60, 20}, text, 16, {1, 1, 1, 1}); }
+};
+
+}  // namespace
+
+TEST(FrameBuffer, DrawsTheGuiListAndRedrawsOnlyWhenItChanges) {
+    engine::Runtime runtime;
+    runtime.GetScreen() = {60, 20};
+    auto& fb = FrameBuffer::Of(runtime);
+    auto& overlay = runtime.CreateObject("overlay").AddComponent<Overlay>();
+    for (int i = 0; i < 3; ++i) runtime.Tick(1.0 / 60);
+    EXPECT_EQ(fb.framesDrawn, 1u);
+    int lit = 0;
+    for (int x = 0; x < 60; ++x)
+        for (int y = 0; y < 20; ++y) lit += fb.image().GetPixel(x, y).r > 128;
+    EXPECT_GT(lit, 10);
+    overlay.text = "43%";
+    runtime.Tick(1.0 / 60);
+    EXPECT_EQ(fb.framesDrawn, 2u);
+}
