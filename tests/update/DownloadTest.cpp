@@ -139,7 +139,10 @@ TEST_F(DownloadFixture, DownloadThatCannotStartIsRetried) {
     server->GetFaults().failNext = 3;
     w.download->DownloadAssets();
     ASSERT_TRUE(w.RunUntilEvent(VersionEvent::DOWNLOAD_COMPLETION));
-    EXPECT_EQ(w.log.Count("could not start: HTTP 500"), 3u);
+    // Logged once with its cause, then counted when it is over.
+    EXPECT_EQ(w.log.Count("could not start: HTTP 500"), 2u);
+    EXPECT_TRUE(w.log.Contains(engine::LogLevel::Warning, "could not start: HTTP 500 from " + server.Url()));
+    EXPECT_TRUE(w.log.Contains(engine::LogLevel::Warning, "(3 times in all)"));
     EXPECT_EQ(ReadFile(device.P("Vandra/a.txt")), "a");
 }
 
@@ -152,22 +155,40 @@ TEST_F(DownloadFixture, FileAlreadyWholeOnDiskIsNotFetchedAgain) {
     EXPECT_EQ(ReadFile(device.P("Vandra/a.txt")), "whole");
 }
 
-TEST_F(DownloadFixture, MalformedDownloadedArchiveStopsTheQueueAndStays) {
-    std::string name = "101_60_bad.upk";
-    WriteFile(server.Versions() / name, ArchiveBytes(1).Entry(0, 25, 30, 5, "a.txt").Data(3));
+TEST_F(DownloadFixture, MalformedArchiveIsDeletedAndFetchedAgainWithoutSkippingItsVersion) {
+    const std::string bad = ArchiveBytes(1).Entry(0, 25, 30, 5, "a.txt").Data(3);
+    std::string name = "101_" + std::to_string(bad.size()) + "_res.upk";
+    WriteFile(server.Versions() / name, bad);
     PackVersion(server.Versions(), 102, {{"b.txt", "b"}});
     UpdateWorld w(device, server.Url());
     w.version->CheckUpdateResource();
-    EXPECT_FALSE(w.RunUntil([&] {
-        if (w.Count(VersionEvent::DOWNLOAD_SIZE) == 1 && !w.download->Downloading() &&
-            w.Count(VersionEvent::DOWNLOAD_FILE_SIZE) == 0)
-            w.download->DownloadAssets();
-        return w.Count(VersionEvent::DOWNLOAD_COMPLETION) > 0;
-    }, 200));
-    EXPECT_TRUE(w.log.Contains(engine::LogLevel::Error, "data runs past the end"));
-    EXPECT_TRUE(fs::exists(device.P(name)));
-    EXPECT_EQ(ReadFile(device.P("Vandra/VersionNumber.txt")), "100");
+    ASSERT_TRUE(w.RunUntilEvent(VersionEvent::DOWNLOAD_SIZE));
+    w.download->DownloadAssets();
+    ASSERT_TRUE(w.RunUntil([&] { return w.log.Contains(engine::LogLevel::Error, "data runs past the end"); }));
+    ASSERT_TRUE(w.RunUntil([&] { return !w.download->Downloading(); }));
+    EXPECT_TRUE(w.log.Contains(engine::LogLevel::Error, "deleted and downloaded again on the next attempt"));
+    EXPECT_FALSE(fs::exists(device.P(name)));
+    EXPECT_EQ(w.download->downloadFileList.size(), 2u);  // 101 is still first
     EXPECT_EQ(w.Count(VersionEvent::UNPACC_COMPLETION), 0u);
+
+    // The confirm button again: the same version is fetched anew, and still refused; 102 is
+    // not applied over it.
+    w.download->DownloadAssets();
+    ASSERT_TRUE(w.RunUntil([&] { return w.log.Count("data runs past the end") == 2; }));
+    ASSERT_TRUE(w.RunUntil([&] { return !w.download->Downloading(); }));
+    EXPECT_EQ(ReadFile(device.P("Vandra/VersionNumber.txt")), "100");
+    EXPECT_FALSE(fs::exists(device.P("Vandra/b.txt")));
+    EXPECT_EQ(server.Archives().size(), 2u);
+
+    // Once the server has it right, the next attempt applies both, in order.
+    PackFiles(server.Versions() / name, {{"a.txt", "a"}});
+    w.download->DownloadAssets();
+    ASSERT_TRUE(w.RunUntilEvent(VersionEvent::DOWNLOAD_COMPLETION));
+    EXPECT_EQ(ReadFile(device.P("Vandra/a.txt")), "a");
+    EXPECT_EQ(ReadFile(device.P("Vandra/b.txt")), "b");
+    EXPECT_EQ(ReadFile(device.P("Vandra/VersionNumber.txt")), "102");
+    EXPECT_EQ(w.Payloads<std::vector<int>>(VersionEvent::DOWNLOAD_NUMBER),
+              (std::vector<std::vector<int>>{{2, 2}, {1, 2}, {0, 2}}));
 }
 
 // ----------------------------------------------------------------- a full disk (small tmpfs)

@@ -178,7 +178,7 @@ TEST_F(Fixture, MalformedShippedArchiveStopsBeforeWritingAnything) {
     EXPECT_TRUE(w.log.Contains(engine::LogLevel::Error, "\"..\" in path"));
     EXPECT_EQ(w.Count(VersionEvent::UNPACC_COMPLETION), 0u);
     EXPECT_EQ(w.Count(VersionEvent::UNPACC_SIZE), 0u);
-    EXPECT_TRUE(fs::exists(device.P("GameAssets.upk")));  // kept for a look
+    EXPECT_FALSE(fs::exists(device.P("GameAssets.upk")));  // the copy goes; the next start copies it again
     EXPECT_FALSE(fs::exists(device.P("Vandra/a.txt")));
     EXPECT_FALSE(fs::exists(device.P("x.txt")));
     EXPECT_FALSE(fs::exists(device.P("UnpackMark.txt")));
