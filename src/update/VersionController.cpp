@@ -93,7 +93,7 @@ namespace {
 // "host:port" of an address, or the address itself when it has none.
 std::string HostOf(const std::string& url) {
     size_t scheme = url.find("://");
-    if (scheme == std::string::npos) return url;
+    if (scheme == std::string::npos) return "(no server address)";
     size_t start = scheme + 3;
     size_t end = url.find_first_of("/?#", start);
     std::string host = url.substr(start, end == std::string::npos ? std::string::npos : end - start);

@@ -4,6 +4,8 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <chrono>
+
 #include "UpdateWorld.h"
 #include "update/BreakpointDownload.h"
 #include "update/VersionLibrary.h"
@@ -317,5 +319,52 @@ TEST_P(FullDiskCopy, ShippedArchiveCopyIsRetriedOnceSpaceIsBack) {
 INSTANTIATE_TEST_SUITE_P(Platforms, FullDiskCopy,
                          ::testing::Values(engine::PlatformKind::Other, engine::PlatformKind::Android),
                          [](const auto& info) { return std::string(engine::Platform::KindName(info.param)); });
+
+}  // namespace
+
+namespace {
+
+struct BadLink {
+    const char* name;
+    bool stall;   // the body's bytes stop coming
+    int delayMs;  // each piece of the body comes this late
+};
+
+class SlowServer : public DownloadFixture, public ::testing::WithParamInterface<BadLink> {};
+
+// Frames go on at their pace whatever the network does: no step waits for bytes, the
+// progress events keep their half-second pace, and the file is exact once the link recovers.
+TEST_P(SlowServer, NeverHoldsUpAFrame) {
+    PackExactly(server.Versions(), 101, 1000000);
+    UpdateWorld w(device, server.Url());
+    w.fastNetwork = false;
+    w.version->CheckUpdateResource();
+    ASSERT_TRUE(w.RunUntilEvent(VersionEvent::DOWNLOAD_SIZE));
+    server->GetFaults().stall = GetParam().stall;
+    server->GetFaults().delayMs = GetParam().delayMs;
+    w.download->DownloadAssets();
+    using Clock = std::chrono::steady_clock;
+    double longest = 0;
+    auto& http = engine::Http::Of(w.runtime);
+    for (int frame = 0; frame < 150; ++frame) {  // about two and a half seconds at 60 frames a second
+        auto t0 = Clock::now();
+        w.runtime.Tick(1.0 / 60);
+        longest = std::max(longest, std::chrono::duration<double>(Clock::now() - t0).count());
+        http.WaitForActivity(16);  // the rest of the frame goes by on the sockets
+    }
+    // The link holds each piece back for seconds; a frame that waited for it would show.
+    EXPECT_LT(longest, 0.25);
+    EXPECT_GE(w.Count(VersionEvent::DOWNLOAD_UPDATE), 3u);
+    EXPECT_EQ(w.Count(VersionEvent::DOWNLOAD_COMPLETION), 0u);
+
+    server->GetFaults().stall = false;
+    server->GetFaults().delayMs = 0;
+    ASSERT_TRUE(w.RunUntilEvent(VersionEvent::DOWNLOAD_COMPLETION, 20000));
+    EXPECT_EQ(ReadFile(device.P("Vandra/big.bin")), BigFile(1000000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, SlowServer,
+                         ::testing::Values(BadLink{"Stalling", true, 0}, BadLink{"Slow", false, 800}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
