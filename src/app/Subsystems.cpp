@@ -16,6 +16,7 @@
 #include "sdk/QuickSDKManager.h"
 #include "sdk/bindings.h"
 #include "uibridge/ObjectPoolManager.h"
+#include "uibridge/ResourceManager.h"
 #include "uibridge/bindings.h"
 #include "update/DownloadController.h"
 #include "update/VersionController.h"
@@ -36,6 +37,7 @@ void InstallSubsystems() {
     shell::ComponentKinds::Register<shell::TimeManager>("TimeManager");
     shell::ComponentKinds::Register<Vandra::TimerManager>("TimerManager");
     shell::ComponentKinds::Register<Vandra::ObjectPoolManager>("ObjectPoolManager");
+    shell::ComponentKinds::Register<Vandra::ResourceManager>("ResourceManager");
     Host::AddBinder(&shell::registerMediaBindings);
     Host::AddBinder(&shell::registerUibridgeBindings);
     shell::ComponentKinds::Register<shell::QuickSDKManager>("QuickSDKManager");
