@@ -17,44 +17,70 @@ std::atomic<bool> g_stop{false};
 
 void OnSignal(int) { g_stop = true; }
 
+const char kUsage[] =
+    "usage: vandra run [--settings FILE]... [--frames N] [--seconds S] [--fast]\n"
+    "  --settings FILE  TOML settings (repeatable; later files override earlier keys)\n"
+    "  --frames N       stop after N frames\n"
+    "  --seconds S      stop after S seconds of game time\n"
+    "  --fast           run frames back to back on simulated time\n";
+
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: vandra run [--settings FILE]... [--frames N] [--seconds S] [--fast]\n"
-                 "  --settings FILE  TOML settings (repeatable; later files override earlier keys)\n"
-                 "  --frames N       stop after N frames\n"
-                 "  --seconds S      stop after S seconds of game time\n"
-                 "  --fast           run frames back to back on simulated time\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
 bool ParseNumber(const char* text, double& out) {
     char* end = nullptr;
     out = std::strtod(text, &end);
-    return end && *end == '\0' && out >= 0;
+    return *text && end && *end == '\0' && out >= 0 && out <= 1e15;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || std::strcmp(argv[1], "run") != 0) return Usage();
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ||
+                      std::strcmp(argv[1], "help") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc < 2 || std::strcmp(argv[1], "run") != 0) {
+        if (argc >= 2) std::fprintf(stderr, "vandra: unknown command %s\n", argv[1]);
+        return Usage();
+    }
     app::RunOptions options;
     for (int i = 2; i < argc; ++i) {
         std::string arg = argv[i];
-        double n = 0;
-        if (arg == "--settings" && i + 1 < argc) {
-            options.settingsFiles.push_back(argv[++i]);
-        } else if (arg == "--frames" && i + 1 < argc && ParseNumber(argv[i + 1], n)) {
-            options.frames = static_cast<long long>(n);
-            ++i;
-        } else if (arg == "--seconds" && i + 1 < argc && ParseNumber(argv[i + 1], n)) {
-            options.seconds = n;
-            ++i;
-        } else if (arg == "--fast") {
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (arg == "--fast") {
             options.fast = true;
-        } else {
-            std::fprintf(stderr, "vandra: unknown or incomplete option %s\n", arg.c_str());
+            continue;
+        }
+        if (arg != "--settings" && arg != "--frames" && arg != "--seconds") {
+            std::fprintf(stderr, "vandra: unknown option %s\n", arg.c_str());
             return Usage();
         }
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "vandra: %s needs a value\n", arg.c_str());
+            return Usage();
+        }
+        const char* value = argv[++i];
+        if (arg == "--settings") {
+            options.settingsFiles.push_back(value);
+            continue;
+        }
+        double n = 0;
+        if (!ParseNumber(value, n) || (arg == "--frames" && n != static_cast<double>(static_cast<long long>(n)))) {
+            std::fprintf(stderr, "vandra: %s wants %s, got \"%s\"\n", arg.c_str(),
+                         arg == "--frames" ? "a whole number of frames" : "a number of seconds", value);
+            return Usage();
+        }
+        if (arg == "--frames")
+            options.frames = static_cast<long long>(n);
+        else
+            options.seconds = n;
     }
 
     std::signal(SIGINT, OnSignal);
