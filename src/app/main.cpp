@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
+#include "app/FrameOutput.h"
 #include "app/Shell.h"
 #include "app/ShellSettings.h"
 #include "app/Subsystems.h"
@@ -19,10 +21,15 @@ void OnSignal(int) { g_stop = true; }
 
 const char kUsage[] =
     "usage: vandra run [--settings FILE]... [--frames N] [--seconds S] [--fast]\n"
+    "                  [--window [--window-scale S]] [--screenshot FILE.png [--screenshot-frame N]...]\n"
     "  --settings FILE  TOML settings (repeatable; later files override earlier keys)\n"
     "  --frames N       stop after N frames\n"
     "  --seconds S      stop after S seconds of game time\n"
-    "  --fast           run frames back to back on simulated time\n";
+    "  --fast           run frames back to back on simulated time\n"
+    "  --window         show the screen in a window (mouse, touch and keys go to the UI)\n"
+    "  --window-scale S window size as a share of the screen size (default: fit the desktop)\n"
+    "  --screenshot F   write the frame as PNG to F (the last frame unless frames are given)\n"
+    "  --screenshot-frame N  the frame to write (repeatable; F gets -NNNN then)\n";
 
 int Usage() {
     std::fputs(kUsage, stderr);
@@ -34,6 +41,8 @@ bool ParseNumber(const char* text, double& out) {
     out = std::strtod(text, &end);
     return *text && end && *end == '\0' && out >= 0 && out <= 1e15;
 }
+
+bool Whole(double n) { return n == static_cast<double>(static_cast<long long>(n)); }
 
 }  // namespace
 
@@ -48,6 +57,7 @@ int main(int argc, char** argv) {
         return Usage();
     }
     app::RunOptions options;
+    app::OutputOptions output;
     for (int i = 2; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -58,7 +68,14 @@ int main(int argc, char** argv) {
             options.fast = true;
             continue;
         }
-        if (arg != "--settings" && arg != "--frames" && arg != "--seconds") {
+        if (arg == "--window") {
+            output.window = true;
+            continue;
+        }
+        const bool takesText = arg == "--settings" || arg == "--screenshot";
+        const bool takesNumber =
+            arg == "--frames" || arg == "--seconds" || arg == "--window-scale" || arg == "--screenshot-frame";
+        if (!takesText && !takesNumber) {
             std::fprintf(stderr, "vandra: unknown option %s\n", arg.c_str());
             return Usage();
         }
@@ -71,16 +88,29 @@ int main(int argc, char** argv) {
             options.settingsFiles.push_back(value);
             continue;
         }
+        if (arg == "--screenshot") {
+            output.screenshot = value;
+            continue;
+        }
         double n = 0;
-        if (!ParseNumber(value, n) || (arg == "--frames" && n != static_cast<double>(static_cast<long long>(n)))) {
-            std::fprintf(stderr, "vandra: %s wants %s, got \"%s\"\n", arg.c_str(),
-                         arg == "--frames" ? "a whole number of frames" : "a number of seconds", value);
+        const bool parsed = ParseNumber(value, n);
+        const char* want = nullptr;
+        if (arg == "--frames" && !(parsed && Whole(n))) want = "a whole number of frames";
+        if (arg == "--seconds" && !parsed) want = "a number of seconds";
+        if (arg == "--window-scale" && !(parsed && n > 0)) want = "a number above 0";
+        if (arg == "--screenshot-frame" && !(parsed && n >= 1 && Whole(n))) want = "a frame number from 1";
+        if (want) {
+            std::fprintf(stderr, "vandra: %s wants %s, got \"%s\"\n", arg.c_str(), want, value);
             return Usage();
         }
         if (arg == "--frames")
             options.frames = static_cast<long long>(n);
-        else
+        else if (arg == "--seconds")
             options.seconds = n;
+        else if (arg == "--window-scale")
+            output.windowScale = float(n);
+        else
+            output.screenshotFrames.insert(static_cast<long long>(n));
     }
 
     std::signal(SIGINT, OnSignal);
@@ -103,10 +133,25 @@ int main(int argc, char** argv) {
     }
     engine::Log::Info("vandra: settings " + used);
     app::Shell shell(runtime);
+    if (!output.screenshotFrames.empty() && output.screenshot.empty()) {
+        std::fprintf(stderr, "vandra: --screenshot-frame needs --screenshot FILE\n");
+        return Usage();
+    }
+    std::unique_ptr<app::FrameOutput> frameOutput;
+    try {
+        frameOutput = std::make_unique<app::FrameOutput>(runtime, output);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vandra: %s\n", e.what());
+        return 1;
+    }
     shell.BuildStartScene();
-    long long frames = shell.Run(options, &g_stop);
+    app::FrameHooks hooks{[&] { return frameOutput->BeforeFrame(); },
+                          [&](long long frame) { frameOutput->AfterFrame(frame); }};
+    long long frames = shell.Run(options, &g_stop, hooks);
+    bool shotsOk = frameOutput->Finish(frames);
     engine::Log::Info("vandra: stopping after " + std::to_string(frames) + " frames" +
                       (g_stop ? " (signal)" : ""));
     runtime.Shutdown();  // application-quit notifications, then the scene goes
-    return 0;
+    frameOutput.reset();
+    return shotsOk ? 0 : 1;
 }
