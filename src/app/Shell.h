@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/StopGuard.h"
 #include "engine/Runtime.h"
 
 namespace app {
@@ -13,6 +14,7 @@ struct RunOptions {
     long long frames = -1;   // stop after this many frames (headless runs)
     double seconds = -1;     // stop after this much game time
     bool fast = false;       // frames back to back on simulated time
+    bool watch = false;      // reload script modules when their files change
     int framesPerSecond = 60;
 };
 
@@ -23,7 +25,8 @@ public:
     // The start scene: the object "GameManager" carrying the entry component.
     void BuildStartScene();
     // Runs frames until a bound, the scripts or `stop` end the run. Returns the frames run.
-    long long Run(const RunOptions& options, const std::atomic<bool>* stop);
+    // `watch`, when given, learns when each frame begins and ends.
+    long long Run(const RunOptions& options, const std::atomic<bool>* stop, FrameWatch* watch = nullptr);
 
 private:
     engine::Runtime& runtime_;

@@ -1,29 +1,31 @@
 // vandra: the native shell of the game client.
-#include <atomic>
-#include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "app/Shell.h"
 #include "app/ShellSettings.h"
+#include "app/StopGuard.h"
 #include "app/Subsystems.h"
+#include "engine/Files.h"
 #include "engine/Log.h"
+#include "script/Host.h"
 
 namespace {
 
-std::atomic<bool> g_stop{false};
-
-void OnSignal(int) { g_stop = true; }
-
 int Usage() {
     std::fprintf(stderr,
-                 "usage: vandra run [--settings FILE]... [--frames N] [--seconds S] [--fast]\n"
-                 "  --settings FILE  TOML settings (repeatable; later files override earlier keys)\n"
-                 "  --frames N       stop after N frames\n"
-                 "  --seconds S      stop after S seconds of game time\n"
-                 "  --fast           run frames back to back on simulated time\n");
+                 "usage: vandra run [--settings FILE]... [--frames N] [--seconds S] [--fast] [--watch]\n"
+                 "       vandra api [FILE]\n"
+                 "  run                the shell\n"
+                 "    --settings FILE  TOML settings (repeatable; later files override earlier keys)\n"
+                 "    --frames N       stop after N frames\n"
+                 "    --seconds S      stop after S seconds of game time\n"
+                 "    --fast           run frames back to back on simulated time\n"
+                 "    --watch          reload a script module when its file changes\n"
+                 "  api [FILE]         the script API reference (Markdown), to standard output or FILE\n");
     return 2;
 }
 
@@ -33,9 +35,37 @@ bool ParseNumber(const char* text, double& out) {
     return end && *end == '\0' && out >= 0;
 }
 
+// The reference of every binding the shell registers, from the binding layer itself: to
+// standard output, or into a file (left untouched when it already says the same).
+int PrintApi(const char* file) {
+    app::InstallSubsystems();
+    engine::Log::SetConsoleEnabled(false);
+    std::string text;
+    {
+        engine::Runtime runtime;
+        script::Host host;
+        host.ApplyBinders();
+        text = host.ApiReference();
+    }
+    if (!file) {
+        std::fputs(text.c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (auto old = engine::Files::ReadAll(file); old && *old == text) return 0;
+    try {
+        std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+        engine::Files::WriteAtomic(file, text);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vandra api: cannot write %s: %s\n", file, e.what());
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "api") == 0) return argc <= 3 ? PrintApi(argc == 3 ? argv[2] : nullptr) : Usage();
     if (argc < 2 || std::strcmp(argv[1], "run") != 0) return Usage();
     app::RunOptions options;
     for (int i = 2; i < argc; ++i) {
@@ -51,16 +81,15 @@ int main(int argc, char** argv) {
             ++i;
         } else if (arg == "--fast") {
             options.fast = true;
+        } else if (arg == "--watch") {
+            options.watch = true;
         } else {
             std::fprintf(stderr, "vandra: unknown or incomplete option %s\n", arg.c_str());
             return Usage();
         }
     }
 
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
-    std::signal(SIGPIPE, SIG_IGN);
-
+    app::StopGuard guard(options.seconds);
     app::InstallSubsystems();
     engine::Runtime runtime;
     try {
@@ -78,9 +107,10 @@ int main(int argc, char** argv) {
     engine::Log::Info("vandra: settings " + used);
     app::Shell shell(runtime);
     shell.BuildStartScene();
-    long long frames = shell.Run(options, &g_stop);
+    long long frames = shell.Run(options, &guard.stop(), &guard.watch());
     engine::Log::Info("vandra: stopping after " + std::to_string(frames) + " frames" +
-                      (g_stop ? " (signal)" : ""));
-    runtime.Shutdown();  // application-quit notifications, then the scene goes
+                      (guard.signal() ? " (signal)" : guard.stop() ? " (stop)" : ""));
+    script::Host::ClearStop();  // the scripts' quit handlers run in full
+    runtime.Shutdown();         // application-quit notifications, then the scene goes
     return 0;
 }
