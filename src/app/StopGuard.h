@@ -24,7 +24,7 @@ struct FrameWatch {
 class StopGuard {
 public:
     // Installs the signal handlers. `seconds` < 0: no bound.
-    StopGuard(double seconds, double graceSeconds = 5);
+    StopGuard(double seconds, double graceSeconds = 3);
     ~StopGuard();
     StopGuard(const StopGuard&) = delete;
     StopGuard& operator=(const StopGuard&) = delete;
