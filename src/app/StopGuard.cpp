@@ -54,6 +54,7 @@ StopGuard::StopGuard(double seconds, double graceSeconds) : seconds_(seconds), g
     g_mainThread = pthread_self();
     struct sigaction sa {};
     sa.sa_handler = &OnSignal;
+    sa.sa_flags = SA_RESTART;  // a blocking read in progress carries on after the handler
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);

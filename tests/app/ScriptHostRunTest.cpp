@@ -23,13 +23,15 @@ using Clock = std::chrono::steady_clock;
 class ShellProcess {
 public:
     explicit ShellProcess(const std::vector<std::string>& args) {
-        int fds[2];
-        if (pipe(fds) != 0) throw std::runtime_error("pipe");
+        int fds[2], in[2];
+        if (pipe(fds) != 0 || pipe(in) != 0) throw std::runtime_error("pipe");
         pid_ = fork();
         if (pid_ == 0) {
+            dup2(in[0], 0);  // a standard input that never has anything to read
             dup2(fds[1], 1);
             dup2(fds[1], 2);
             close(fds[0]);
+            close(in[1]);
             std::vector<char*> argv;
             std::string exe = std::string(VANDRA_BINARY_DIR) + "/src/app/vandra";
             argv.push_back(exe.data());
@@ -39,7 +41,9 @@ public:
             _exit(127);
         }
         close(fds[1]);
+        close(in[0]);
         fd_ = fds[0];
+        input_ = in[1];
     }
     ~ShellProcess() {
         if (pid_ > 0 && !exited_) {
@@ -47,6 +51,7 @@ public:
             waitpid(pid_, nullptr, 0);
         }
         if (fd_ >= 0) close(fd_);
+        if (input_ >= 0) close(input_);
     }
     // Reads output until `text` appears; false after `seconds`.
     bool WaitFor(const std::string& text, double seconds = 20) {
@@ -88,6 +93,7 @@ private:
     }
     pid_t pid_ = -1;
     int fd_ = -1;
+    int input_ = -1;
     bool exited_ = false;
     std::string output_;
 };
@@ -140,11 +146,12 @@ TEST_F(ScriptHostRunTest, ASignalEndsAScriptThatNeverReturns) {
 }
 
 TEST_F(ScriptHostRunTest, ASecondSignalEndsTheProcessAtOnce) {
-    // A long wait inside a native library, where no hook reaches: only the second signal
-    // can end it.
-    Game("function Game.OnInitOK() print('looping') require('socket.core').sleep(30) end\n");
+    // A read that waits for ever inside the C library, where no hook reaches: only the
+    // second signal can end it.
+    Game("function Game.OnInitOK() print('looping') io.read() end\n");
     ShellProcess p({"run", "--settings", dir / "s.toml"});
     ASSERT_TRUE(p.WaitFor("looping")) << p.output();
+    usleep(300 * 1000);  // into the read
     p.Signal(SIGTERM);
     usleep(200 * 1000);
     auto start = Clock::now();
