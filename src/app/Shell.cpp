@@ -7,6 +7,7 @@
 #include "app/StartUpTrigger.h"
 #include "core/Game.h"
 #include "core/GameManager.h"
+#include "engine/Http.h"
 #include "engine/Log.h"
 #include "framework/LuaManager.h"
 #include "script/ScriptWatcher.h"
@@ -19,11 +20,15 @@ void Shell::BuildStartScene() {
     root.AddComponent<StartUpTrigger>();
 }
 
-long long Shell::Run(const RunOptions& options, const std::atomic<bool>* stop, FrameWatch* watch) {
+long long Shell::Run(const RunOptions& options, const std::atomic<bool>* stop, const FrameHooks& hooks,
+                     FrameWatch* watch) {
     using Clock = std::chrono::steady_clock;
     const double frameTime = 1.0 / std::max(1, options.framesPerSecond);
     long long frames = 0;
     if (options.fast) {
+        // Frames back to back would run out before a server could answer: while answers
+        // are in flight each frame waits a little for them (http.poll_wait_ms sets how long).
+        if (!runtime_.GetSettings().Has("http.poll_wait_ms")) engine::Http::Of(runtime_).SetPollWait(kFastPollWaitMs);
         engine::SystemWallClock real;
         runtime_.SetWallClock(std::make_shared<engine::SimulatedWallClock>(
             runtime_.GetTime().realtimeSinceStartup, real.NowTicks(), real.UtcNowTicks()));
@@ -66,6 +71,7 @@ long long Shell::Run(const RunOptions& options, const std::atomic<bool>* stop, F
         if (runtime_.QuitRequested()) break;
         if (options.frames >= 0 && frames >= options.frames) break;
         if (options.seconds >= 0 && runtime_.GetTime().unscaledTime >= options.seconds - 1e-9) break;
+        if (hooks.before && !hooks.before()) break;
         double dt = frameTime;
         if (!options.fast) {
             next += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(frameTime));
@@ -85,6 +91,7 @@ long long Shell::Run(const RunOptions& options, const std::atomic<bool>* stop, F
         runtime_.Tick(dt);
         if (watch) watch->inFrame = false;
         ++frames;
+        if (hooks.after) hooks.after(frames);
     }
     if (poller) runtime_.RemovePoller(poller);
     return frames;

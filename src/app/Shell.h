@@ -1,6 +1,7 @@
 #pragma once
 // The shell process: settings, the start scene, and the frame loop.
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,15 +19,26 @@ struct RunOptions {
     int framesPerSecond = 60;
 };
 
+// Called around every frame of a run (the window and the screenshots): `before` may end the
+// run by returning false; `after` gets the number of frames run so far.
+struct FrameHooks {
+    std::function<bool()> before;
+    std::function<void(long long frame)> after;
+};
+
 class Shell {
 public:
     explicit Shell(engine::Runtime& runtime) : runtime_(runtime) {}
+    // Under --fast, how long a frame waits for HTTP answers in flight unless
+    // http.poll_wait_ms says otherwise.
+    static constexpr int kFastPollWaitMs = 20;
 
     // The start scene: the object "GameManager" carrying the entry component.
     void BuildStartScene();
     // Runs frames until a bound, the scripts or `stop` end the run. Returns the frames run.
     // `watch`, when given, learns when each frame begins and ends.
-    long long Run(const RunOptions& options, const std::atomic<bool>* stop, FrameWatch* watch = nullptr);
+    long long Run(const RunOptions& options, const std::atomic<bool>* stop, const FrameHooks& hooks = {},
+                  FrameWatch* watch = nullptr);
 
 private:
     engine::Runtime& runtime_;

@@ -28,6 +28,7 @@ Runtime::~Runtime() {
         if (t.root) t.root.destroy();
     tasks_.clear();
     singletons_.clear();
+    display_.reset();
     if (g_current == this) g_current = previous_;
 }
 
@@ -93,6 +94,7 @@ void Runtime::Tick(double seconds) {
     RunStepHooks(Step::LateUpdate);
     gui_.BeginFrame();
     ForEachLive("OnGUI", [](Component& c) { c.OnGUI(); }, true);
+    if (display_) display_->RenderFrame();
     ResumeTasks(true);
     RunDestructions();
 }
