@@ -88,9 +88,11 @@ bool StructCursor::Next(Slot& slot) {
         }
         slot.tag = tag_++;
         if (w == 0) {
-            if (end_ - data_ < 4) break;
+            if (end_ - data_ < 4 || static_cast<std::size_t>(end_ - data_ - 4) < ReadLE32(data_)) {
+                failed_ = true;
+                return false;
+            }
             std::uint32_t size = ReadLE32(data_);
-            if (static_cast<std::size_t>(end_ - data_ - 4) < size) break;
             slot.inlined = false;
             slot.data = data_ + 4;
             slot.size = size;
@@ -101,7 +103,6 @@ bool StructCursor::Next(Slot& slot) {
         }
         return true;
     }
-    if (index_ < count_) failed_ = true;
     return false;
 }
 
