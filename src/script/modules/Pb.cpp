@@ -1003,7 +1003,7 @@ int LHook(lua_State* L) {
 
 int LOption(lua_State* L) {
     State& s = StateOf(L);
-    std::string name = luaL_checkstring(L, 1);
+    const std::string_view name = luaL_checkstring(L, 1);
     Options& o = s.opt;
     using luaint64::Form;
     if (name == "enum_as_name") o.enumAsName = true;
@@ -1024,7 +1024,7 @@ int LOption(lua_State* L) {
                           "int64_as_string, int64_as_hexstring, use_default_values, no_default_values, "
                           "auto_default_values, decode_default_array, no_decode_default_array, "
                           "encode_default_values, no_encode_default_values)",
-                          name.c_str());
+                          name.data());
     return 0;
 }
 

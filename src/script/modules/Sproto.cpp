@@ -52,11 +52,16 @@ int Guard(lua_State* L, F&& body) {
 const Schema* CheckSchema(lua_State* L, int arg) {
     void* p = lua_touserdata(L, arg);
     if (lua_type(L, arg) != LUA_TLIGHTUSERDATA || !p) luaL_argerror(L, arg, "sproto schema expected");
-    Registry& r = Reg();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    auto it = r.schemas.find(p);
-    if (it == r.schemas.end()) luaL_argerror(L, arg, "not a live sproto schema");
-    return it->second;
+    const Schema* s = nullptr;
+    {
+        Registry& r = Reg();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        auto it = r.schemas.find(p);
+        if (it != r.schemas.end()) s = it->second;
+    }
+    // Raised with the lock released: a Lua error may skip destructors.
+    if (!s) luaL_argerror(L, arg, "not a live sproto schema");
+    return s;
 }
 
 // Nullptr for nil; a type of a live schema otherwise.
@@ -64,9 +69,13 @@ const Type* CheckTypeOrNil(lua_State* L, int arg) {
     if (lua_isnoneornil(L, arg)) return nullptr;
     void* p = lua_touserdata(L, arg);
     if (lua_type(L, arg) != LUA_TLIGHTUSERDATA || !p) luaL_argerror(L, arg, "sproto type expected");
-    Registry& r = Reg();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    if (!r.types.count(p)) luaL_argerror(L, arg, "not a type of a live sproto schema");
+    bool live = false;
+    {
+        Registry& r = Reg();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        live = r.types.count(p) > 0;
+    }
+    if (!live) luaL_argerror(L, arg, "not a type of a live sproto schema");
     return static_cast<const Type*>(p);
 }
 
