@@ -12,7 +12,11 @@
 #include "net/NetManager.h"
 #include "net/bindings.h"
 #include "script/Host.h"
+#include "sdk/QuickSDKCallback.h"
+#include "sdk/QuickSDKManager.h"
+#include "sdk/bindings.h"
 #include "uibridge/ObjectPoolManager.h"
+#include "uibridge/ResourceManager.h"
 #include "uibridge/bindings.h"
 #include "update/DownloadController.h"
 #include "update/VersionController.h"
@@ -33,8 +37,12 @@ void InstallSubsystems() {
     shell::ComponentKinds::Register<shell::TimeManager>("TimeManager");
     shell::ComponentKinds::Register<Vandra::TimerManager>("TimerManager");
     shell::ComponentKinds::Register<Vandra::ObjectPoolManager>("ObjectPoolManager");
+    shell::ComponentKinds::Register<Vandra::ResourceManager>("ResourceManager");
     Host::AddBinder(&shell::registerMediaBindings);
     Host::AddBinder(&shell::registerUibridgeBindings);
+    shell::ComponentKinds::Register<shell::QuickSDKManager>("QuickSDKManager");
+    shell::ComponentKinds::Register<shell::QuickSDKCallback>("QuickSDKCallback");
+    Host::AddBinder(&shell::registerSdkBindings);
 }
 
 }  // namespace app
