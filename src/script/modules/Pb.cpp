@@ -13,6 +13,7 @@ extern "C" {
 #include "engine/Files.h"
 #include "script/Bind.h"
 #include "script/Host.h"
+#include "script/Sandbox.h"
 #include "script/modules/LuaInt64.h"
 #include "script/modules/Modules.h"
 #include "script/modules/PbSchema.h"
@@ -747,25 +748,26 @@ int LLoad(lua_State* L) {
     return Guard(L, [&] { return Load(L, s, std::string_view(data, n)); });
 }
 
-// Schema files are read like scripts: only from the script folder, by a relative name.
+// Schema files are read under the script sandbox's file rules: a relative name is looked up in
+// the script folder first, then in the persistent folder; nothing outside those two.
 int LLoadFile(lua_State* L) {
     const char* name = luaL_checkstring(L, 1);
     State& s = StateOf(L);
     return Guard(L, [&] {
         std::string rel = name;
-        auto* files = dynamic_cast<script::FileScriptSource*>(script::HostOf(L).source());
-        if (!files) Fail("pb.loadfile: no script folder to read '" + rel + "' from");
-        bool bad = rel.empty() || rel.front() == '/' || rel.find('\\') != std::string::npos ||
-                   rel.find('\0') != std::string::npos;
-        for (std::size_t start = 0; !bad && start <= rel.size();) {
-            std::size_t slash = rel.find('/', start);
-            std::string part = rel.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-            if (part.empty() || part == "." || part == "..") bad = true;
-            if (slash == std::string::npos) break;
-            start = slash + 1;
+        script::ScriptSource* source = script::HostOf(L).source();
+        std::string folder = source ? source->Folder() : std::string();
+        std::string problem, path;
+        if (!rel.empty() && rel.front() != '/' && !folder.empty()) {
+            std::string inScripts = script::SandboxPath(folder + "/" + rel, false, folder, problem);
+            if (!inScripts.empty() && engine::Files::Exists(inScripts)) path = inScripts;
         }
-        if (bad) Fail("pb.loadfile: '" + rel + "' is not a relative path inside the script folder");
-        auto data = engine::Files::ReadAll(files->root() + "/" + rel);
+        if (path.empty()) {
+            problem.clear();
+            path = script::SandboxPath(rel, false, folder, problem);
+        }
+        if (path.empty()) Fail("pb.loadfile: " + problem);
+        auto data = engine::Files::ReadAll(path);
         if (!data) Fail("pb.loadfile: cannot read '" + rel + "'");
         return Load(L, s, *data);
     });

@@ -324,16 +324,31 @@ TEST_F(PbTest, SchemaLoadingReportsWhereItStopped) {
     EXPECT_EQ(Number("pos"), 0);
 }
 
-TEST_F(PbTest, LoadfileReadsOnlyInsideTheScriptFolder) {
-    testsupport::TempDir scripts;
+TEST_F(PbTest, LoadfileFollowsTheSandboxFileRules) {
+    testsupport::TempDir scripts, persistent, outside;
     scripts.Write("proto/game.pb", *schema_);
+    persistent.Write("downloaded/game.pb", *schema_);
+    outside.Write("x.pb", *schema_);
+    runtime.GetPlatform().persistentDataPath = persistent.path();
     host.SetSource(std::make_unique<script::FileScriptSource>(scripts.path()));
-    Run("pb.clear() ok = pb.loadfile('proto/game.pb') found = pb.type('t3.Msg')");
-    EXPECT_TRUE(Bool("ok"));
+    // Relative names: the script folder first, then the persistent folder.
+    Run("pb.clear() ok1 = pb.loadfile('proto/game.pb') pb.clear() ok2 = pb.loadfile('downloaded/game.pb')"
+        " found = pb.type('t3.Msg')");
+    EXPECT_TRUE(Bool("ok1"));
+    EXPECT_TRUE(Bool("ok2"));
     EXPECT_EQ(String("found"), ".t3.Msg");
-    for (const char* name : {"../secret.pb", "/etc/passwd", "proto/../../x", "a\\\\b", ""}) {
-        std::string err = ErrorOf(std::string("pb.loadfile('") + name + "')");
-        EXPECT_NE(err.find("not a relative path inside the script folder"), std::string::npos) << name << ": " << err;
+    struct {
+        std::string name, problem;
+    } refused[] = {
+        {"../secret.pb", "has a '..' part"},
+        {"proto/../../x", "has a '..' part"},
+        {outside / "x.pb", "is outside the folders scripts may read"},
+        {"", "bad file name"},
+    };
+    for (auto& r : refused) {
+        std::string err = ErrorOf("pb.loadfile('" + r.name + "')");
+        EXPECT_NE(err.find("pb.loadfile: "), std::string::npos) << r.name << ": " << err;
+        EXPECT_NE(err.find(r.problem), std::string::npos) << r.name << ": " << err;
     }
     EXPECT_NE(ErrorOf("pb.loadfile('missing.pb')").find("cannot read 'missing.pb'"), std::string::npos);
 }
