@@ -17,9 +17,16 @@ constexpr double kExact = 9007199254740992.0;  // 2^53
 constexpr int kCData = 10;  // LuaJIT's type number for FFI values
 char kSignedKey, kUnsignedKey;
 
+void PushText(lua_State* L, bool negative, std::uint64_t magnitude, bool hex);
+
 void PushBoxed(lua_State* L, const void* key, std::uint64_t bits) {
     lua_pushlightuserdata(L, const_cast<void*>(key));
     lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_isnil(L, -1)) {  // no FFI in this state: decimal text, still exact
+        lua_pop(L, 1);
+        bool negative = key == &kSignedKey && static_cast<std::int64_t>(bits) < 0;
+        return PushText(L, negative, negative ? 0 - bits : bits, false);
+    }
     lua_call(L, 0, 1);  // a zeroed value of the cached ctype
     *static_cast<std::uint64_t*>(const_cast<void*>(lua_topointer(L, -1))) = bits;
 }
