@@ -5,6 +5,10 @@
 #include <filesystem>
 #include <system_error>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "render/FrameBuffer.h"
@@ -33,6 +37,38 @@ bool ParticleExporter::SupportsRenderTargets(engine::Runtime& runtime) {
     return runtime.GetSettings().GetBool("render.offscreen_targets", true);
 }
 
+namespace {
+
+// One row of the alpha rule on premultiplied ARGB32 pixels (the pictures are opaque). Stored
+// premultiplied, black's colour divided by alpha and multiplied back is black's channel
+// itself, capped at alpha where the division would pass 255. So per pixel:
+//   a = 255 - max(0, white.red - black.red);   out = (a, min(black.r, a), min(black.g, a), min(black.b, a))
+// and, since black's alpha is 255, the whole pixel is the byte-wise minimum of black and a.
+void AlphaRow(const uint32_t* b, const uint32_t* w, uint32_t* o, int n) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i redMask = _mm_set1_epi32(0xff);
+    for (; x + 4 <= n; x += 4) {
+        __m128i bp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+        __m128i wp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + x));
+        __m128i d = _mm_and_si128(_mm_srli_epi32(_mm_subs_epu8(wp, bp), 16), redMask);  // red difference, >= 0
+        d = _mm_or_si128(d, _mm_slli_epi32(d, 8));
+        d = _mm_or_si128(d, _mm_slli_epi32(d, 16));                                     // in every byte
+        __m128i a = _mm_xor_si128(d, _mm_set1_epi32(-1));                               // 255 - d
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + x), _mm_min_epu8(bp, a));
+    }
+#endif
+    for (; x < n; ++x) {
+        uint32_t bp = b[x], wp = w[x];
+        int d = int((wp >> 16) & 0xff) - int((bp >> 16) & 0xff);
+        uint32_t a = uint32_t(255 - (d > 0 ? d : 0));
+        uint32_t r = std::min((bp >> 16) & 0xff, a), g = std::min((bp >> 8) & 0xff, a), bl = std::min(bp & 0xff, a);
+        o[x] = (a << 24) | (r << 16) | (g << 8) | bl;
+    }
+}
+
+}  // namespace
+
 void ParticleExporter::ComposeAlpha(const render::Image& black, const render::Image& white, int whiteX,
                                     render::Image& out) {
     const int w = std::min({out.width(), black.width(), white.width() - whiteX});
@@ -41,21 +77,10 @@ void ParticleExporter::ComposeAlpha(const render::Image& black, const render::Im
     const uint8_t* wBase = white.data();
     uint8_t* oBase = out.data();
     const int bs = black.stride(), ws = white.stride(), os = out.stride();
-    for (int y = 0; y < h; ++y) {
-        auto b = reinterpret_cast<const uint32_t*>(bBase + size_t(y) * bs);
-        auto wt = reinterpret_cast<const uint32_t*>(wBase + size_t(y) * ws) + whiteX;
-        auto o = reinterpret_cast<uint32_t*>(oBase + size_t(y) * os);
-        for (int x = 0; x < w; ++x) {
-            uint32_t bp = b[x];
-            int a = 255 - (int((wt[x] >> 16) & 0xff) - int((bp >> 16) & 0xff));
-            a = a < 0 ? 0 : a > 255 ? 255 : a;
-            // Stored premultiplied: colour / alpha * alpha is black's channel itself, capped
-            // at alpha where the division would pass 255.
-            uint32_t ua = uint32_t(a);
-            uint32_t r = std::min((bp >> 16) & 0xff, ua), g = std::min((bp >> 8) & 0xff, ua), bl = std::min(bp & 0xff, ua);
-            o[x] = (ua << 24) | (r << 16) | (g << 8) | bl;
-        }
-    }
+    for (int y = 0; y < h; ++y)
+        AlphaRow(reinterpret_cast<const uint32_t*>(bBase + size_t(y) * bs),
+                 reinterpret_cast<const uint32_t*>(wBase + size_t(y) * ws) + whiteX,
+                 reinterpret_cast<uint32_t*>(oBase + size_t(y) * os), w);
     out.MarkChanged();
 }
 

@@ -42,18 +42,19 @@ TEST(ParticleExporter, AlphaComesFromTheDifferenceAndStaysInRange) {
         {{200, 250, 10, 255}, {100, 100, 100, 255}, {200, 250, 10, 255}},  // white darker: alpha kept at 1
         {{200, 10, 10, 255}, {255, 65, 65, 255}, {255, 13, 13, 200}},    // colour / alpha capped at 255
     };
-    auto black = Image::Create(5, 1), white = Image::Create(5, 1), out = Image::Create(5, 1);
-    for (int i = 0; i < 5; ++i) {
-        black->SetPixel(i, 0, cases[i].black);
-        white->SetPixel(i, 0, cases[i].white);
-    }
-    ParticleExporter::ComposeAlpha(*black, *white, 0, *out);
-    for (int i = 0; i < 5; ++i) {
-        Rgba8 got = out->GetPixel(i, 0), want = cases[i].expected;
-        EXPECT_EQ(got.a, want.a) << i;
-        EXPECT_NEAR(got.r, want.r, 1) << i;
-        EXPECT_NEAR(got.g, want.g, 1) << i;
-        EXPECT_NEAR(got.b, want.b, 1) << i;
+    // Each case once in a row of eight (the bulk of a row) and once alone (a row's tail).
+    for (int width : {8, 1}) {
+        for (int i = 0; i < 5; ++i) {
+            auto black = Image::Create(width, 1), white = Image::Create(width, 1), out = Image::Create(width, 1);
+            black->Fill(cases[i].black);
+            white->Fill(cases[i].white);
+            ParticleExporter::ComposeAlpha(*black, *white, 0, *out);
+            Rgba8 got = out->GetPixel(width - 1, 0), want = cases[i].expected;
+            EXPECT_EQ(got.a, want.a) << i << " width " << width;
+            EXPECT_NEAR(got.r, want.r, 1) << i << " width " << width;
+            EXPECT_NEAR(got.g, want.g, 1) << i << " width " << width;
+            EXPECT_NEAR(got.b, want.b, 1) << i << " width " << width;
+        }
     }
     // Split screen: the white picture is the right half of one image.
     auto screen = Image::Create(4, 1), half = Image::Create(2, 1);
