@@ -76,6 +76,7 @@ TEST_F(UiTest, ALoaderExtensionMakesEveryLaterLoaderAndSeesExternalPicturesGo) {
     Deliver(cache);
     b->SetURL("");
     EXPECT_EQ(sword->refCount, 0);
+    ui::GObjectPtr keepA = a->shared_from_this();  // its parent lets it go on disposal
     a->Dispose();
     EXPECT_EQ(cache.pictures["icon/shield"]->refCount, 0);
     EXPECT_EQ(a->freed, 2);
