@@ -10,6 +10,7 @@
 #include "engine/Log.h"
 #include "script/Bind.h"
 #include "script/Sandbox.h"
+#include "script/modules/Modules.h"
 
 extern "C" {
 int luaopen_cjson(lua_State* L);
@@ -366,7 +367,9 @@ void Host::OpenModules() {
 #if defined(VANDRA_BITOP_MODULE)
     preload("bit", luaopen_bit);
 #endif
-    for (const char* name : {"pb", "sproto.core", "protobuf.c"}) {
+    preload("pb", luaopen_pb);
+    preload("sproto.core", luaopen_sproto_core);
+    for (const char* name : {"protobuf.c"}) {
         lua_pushstring(L_, name);
         lua_pushcclosure(L_, &NotInThisBuild, 1);
         lua_setfield(L_, -2, name);
@@ -374,7 +377,7 @@ void Host::OpenModules() {
     }
     lua_pop(L_, 2);
     // Opened at start, as the scripts expect them already loaded.
-    for (const char* name : {"cjson", "cjson.safe", "lpeg", "bit", "socket.core"}) {
+    for (const char* name : {"cjson", "cjson.safe", "lpeg", "bit", "socket.core", "pb", "sproto.core"}) {
         lua_getglobal(L_, "require");
         lua_pushstring(L_, name);
         if (lua_pcall(L_, 1, 0, 0) != 0) {
