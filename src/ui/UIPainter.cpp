@@ -5,6 +5,7 @@
 #include "engine/Runtime.h"
 #include "render/Canvas.h"
 #include "render/FrameBuffer.h"
+#include "render/SceneRenderer.h"
 #include "render/TextLayout.h"
 #include "ui/GGraph.h"
 #include "ui/GImage.h"
@@ -136,6 +137,11 @@ void DrawGraph(render::Canvas& c, const GGraph& g) {
         if (g.lineSize > 0) c.StrokeRect(r, g.lineColor, g.lineSize);
     } else if (g.shape == GraphShape::Ellipse) {
         c.FillEllipse(r, g.fillColor);
+    }
+    if (auto native = g.nativeObject()) {
+        render::Canvas::Scope s(c);
+        c.Translate(g.width() / 2, g.height() / 2);
+        render::DrawObjectTree(c, *native, g.nativePixelsPerUnit);
     }
 }
 
