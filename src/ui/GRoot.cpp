@@ -255,12 +255,14 @@ void GRoot::SetFocus(GObject* object) {
     if (old.get() == object) return;
     focus_ = object ? object->weak_from_this() : GObjectRef{};
     if (old && !old->isDisposed() && old->kind() == ObjectKind::TextInput) {
+        old->Invalidate();  // the caret goes
         EventContext c;
         c.sender = c.initiator = old.get();
         old->DispatchEvent(EventType::FocusOut, c);
     }
     GObjectPtr now = focus_.lock();
     if (now && now->kind() == ObjectKind::TextInput) {
+        now->Invalidate();
         EventContext c;
         c.sender = c.initiator = now.get();
         now->DispatchEvent(EventType::FocusIn, c);
