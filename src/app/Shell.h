@@ -14,6 +14,7 @@ struct RunOptions {
     double seconds = -1;     // stop after this much game time
     bool fast = false;       // frames back to back on simulated time
     int framesPerSecond = 60;
+    std::string audioOut;    // WAV file for the run's audio mix
 };
 
 class Shell {

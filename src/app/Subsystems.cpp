@@ -6,6 +6,8 @@
 #include "config/bindings.h"
 #include "core/ComponentKinds.h"
 #include "core/bindings.h"
+#include "media/AudioManager.h"
+#include "media/SoundManager.h"
 #include "media/TimeManager.h"
 #include "media/TimerManager.h"
 #include "media/bindings.h"
@@ -32,6 +34,8 @@ void InstallSubsystems() {
     Host::AddBinder(&GameFramework::registerNetBindings);
     shell::ComponentKinds::Register<shell::TimeManager>("TimeManager");
     shell::ComponentKinds::Register<Vandra::TimerManager>("TimerManager");
+    shell::ComponentKinds::Register<shell::AudioManager>("AudioManager");
+    shell::ComponentKinds::Register<Vandra::SoundManager>("SoundManager");
     shell::ComponentKinds::Register<Vandra::ObjectPoolManager>("ObjectPoolManager");
     Host::AddBinder(&shell::registerMediaBindings);
     Host::AddBinder(&shell::registerUibridgeBindings);

@@ -19,11 +19,12 @@ void OnSignal(int) { g_stop = true; }
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: vandra run [--settings FILE]... [--frames N] [--seconds S] [--fast]\n"
+                 "usage: vandra run [--settings FILE]... [--frames N] [--seconds S] [--fast] [--audio-out FILE.wav]\n"
                  "  --settings FILE  TOML settings (repeatable; later files override earlier keys)\n"
                  "  --frames N       stop after N frames\n"
                  "  --seconds S      stop after S seconds of game time\n"
-                 "  --fast           run frames back to back on simulated time\n");
+                 "  --fast           run frames back to back on simulated time\n"
+                 "  --audio-out F    also write the audio mix of the run to the WAV file F\n");
     return 2;
 }
 
@@ -51,6 +52,8 @@ int main(int argc, char** argv) {
             ++i;
         } else if (arg == "--fast") {
             options.fast = true;
+        } else if (arg == "--audio-out" && i + 1 < argc) {
+            options.audioOut = argv[++i];
         } else {
             std::fprintf(stderr, "vandra: unknown or incomplete option %s\n", arg.c_str());
             return Usage();
@@ -69,6 +72,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vandra: %s\n", e.what());
         return 1;
     }
+    if (!options.audioOut.empty()) runtime.GetSettings().Set("audio.out_file", options.audioOut);
     // What this run uses, secrets only as "(set)".
     std::string used;
     for (auto& [key, value] : runtime.GetSettings().All()) {

@@ -3,11 +3,26 @@
 #include <algorithm>
 
 #include "engine/AudioMixer.h"
+#include "engine/Runtime.h"
 
 namespace engine {
 
 void AudioSource::Awake() {
     AudioMixer::Of(runtime()).Add(std::static_pointer_cast<AudioSource>(shared_from_this()));
+}
+
+AudioSource& AudioSource::PlayClipAtPoint(Runtime& runtime, std::shared_ptr<AudioClip> clip, Vector3 position) {
+    auto& object = runtime.CreateObject("One shot audio");
+    object.localPosition = position;
+    auto& source = object.AddComponent<AudioSource>();
+    source.clip = std::move(clip);
+    source.destroyWhenDone_ = true;
+    source.Play();
+    return source;
+}
+
+void AudioSource::Update() {
+    if (destroyWhenDone_ && !playing_) runtime().Destroy(gameObject());
 }
 
 void AudioSource::Play() {

@@ -6,6 +6,7 @@
 
 #include "engine/AudioClip.h"
 #include "engine/Component.h"
+#include "engine/Math.h"
 
 namespace engine {
 
@@ -28,13 +29,19 @@ public:
     // stops at the clip's end, a looping one wraps.
     void MixInto(float* out, int64_t frames);
 
+    // Plays `clip` once on a new object "One shot audio" at `position`; the object goes when
+    // the clip has played.
+    static AudioSource& PlayClipAtPoint(Runtime& runtime, std::shared_ptr<AudioClip> clip, Vector3 position);
+
     void Awake() override;
+    void Update() override;
     std::shared_ptr<Component> Clone() const override;
 
 private:
     float volume_ = 1;
     bool playing_ = false;
     int64_t position_ = 0;
+    bool destroyWhenDone_ = false;
 };
 
 }  // namespace engine
