@@ -14,7 +14,11 @@
 #include "net/NetManager.h"
 #include "net/bindings.h"
 #include "script/Host.h"
+#include "sdk/QuickSDKCallback.h"
+#include "sdk/QuickSDKManager.h"
+#include "sdk/bindings.h"
 #include "uibridge/ObjectPoolManager.h"
+#include "uibridge/ResourceManager.h"
 #include "uibridge/bindings.h"
 #include "update/DownloadController.h"
 #include "update/VersionController.h"
@@ -37,8 +41,12 @@ void InstallSubsystems() {
     shell::ComponentKinds::Register<shell::AudioManager>("AudioManager");
     shell::ComponentKinds::Register<Vandra::SoundManager>("SoundManager");
     shell::ComponentKinds::Register<Vandra::ObjectPoolManager>("ObjectPoolManager");
+    shell::ComponentKinds::Register<Vandra::ResourceManager>("ResourceManager");
     Host::AddBinder(&shell::registerMediaBindings);
     Host::AddBinder(&shell::registerUibridgeBindings);
+    shell::ComponentKinds::Register<shell::QuickSDKManager>("QuickSDKManager");
+    shell::ComponentKinds::Register<shell::QuickSDKCallback>("QuickSDKCallback");
+    Host::AddBinder(&shell::registerSdkBindings);
 }
 
 }  // namespace app
