@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "app/StartUpTrigger.h"
+#include "engine/AudioSource.h"
 #include "engine/Http.h"
 #include "core/Game.h"
 
@@ -11,6 +12,8 @@ namespace app {
 
 void Shell::BuildStartScene() {
     engine::SceneObject& root = runtime_.CreateObject("GameManager");
+    // The framework's sound manager plays its back sound on this object's audio source.
+    root.AddComponent<engine::AudioSource>();
     root.AddComponent<shell::Game>();
     root.AddComponent<StartUpTrigger>();
 }

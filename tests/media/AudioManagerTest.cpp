@@ -104,14 +104,19 @@ TEST_F(AudioManagerTest, CrossFadeRunsInTimedStepsAndANewFadeCancelsThePendingOn
     EXPECT_FLOAT_EQ(scene->volume(), 0.02f);  // one step at once
     Run(0.105);
     EXPECT_NEAR(scene->volume(), 0.04f, 1e-5);
-    Run(4.9);  // 50 steps in all, about 5 s, reach the stored volume
-    EXPECT_NEAR(scene->volume(), 1.0f, 0.02f);
+    Run(4.5);
+    EXPECT_LT(scene->volume(), 0.99f);  // a step every 0.1 s (or the first frame after)
+    Run(1.0);  // about 5 s in all reach the stored volume, overshooting by less than a step
+    EXPECT_GE(scene->volume(), 0.99f);
+    EXPECT_LT(scene->volume(), 1.02f);
     EXPECT_FALSE(audio->IsInvoking("AddScreenVolumeByTime"));
 
+    const float full = scene->volume();
     audio->PlayBackgroundMusic_Clip(Clip());
     EXPECT_FALSE(background->loop);
     EXPECT_EQ(Global("changes"), 1);
-    EXPECT_NEAR(scene->volume(), 0.97f, 1e-5);  // fading out: 0.03 a step
+    EXPECT_NEAR(scene->volume(), full - 0.03f, 1e-5);  // fading out: 0.03 a step, one at once
+    EXPECT_FLOAT_EQ(background->volume(), 0.02f);
     Run(1.0);
     // The scene music is requested again half-way: its fade-in restarts, the fade-out stops.
     audio->PlaySceneMusic_Clip(scene->clip);
