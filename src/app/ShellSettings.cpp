@@ -73,6 +73,7 @@ const KeySpec kKeys[] = {
     {"activity.pay_code", Kind::Integer, -1e9, 1e9},
     {"activity.exit_code", Kind::Integer, -1e9, 1e9},
     {"activity.answer_frames", Kind::Integer, 1, 600},
+    {"render.offscreen_targets", Kind::Boolean},
 };
 
 // Sections whose other keys belong to the game: only a near miss of a known key warns.
