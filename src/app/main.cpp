@@ -171,6 +171,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!options.audioOut.empty()) runtime.GetSettings().Set("audio.out_file", options.audioOut);
+    // A window run plays sound out loud unless the settings choose an output.
+    if (output.window && !runtime.GetSettings().Has("audio.output")) runtime.GetSettings().Set("audio.output", "sdl");
     // What this run uses, secrets only as "(set)".
     std::string used;
     for (auto& [key, value] : runtime.GetSettings().All()) {
