@@ -52,6 +52,7 @@ const KeySpec kKeys[] = {
     {"net.max_body_size", Kind::Integer, 1, 1ll << 32},
     {"net.max_inflate_size", Kind::Integer, 1, 1ll << 40},
     {"render.offscreen_targets", Kind::Boolean},
+    {"script.sandbox", Kind::Boolean},
 };
 
 // Sections whose other keys belong to the game: only a near miss of a known key warns.
