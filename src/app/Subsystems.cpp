@@ -17,6 +17,8 @@
 #include "sdk/QuickSDKCallback.h"
 #include "sdk/QuickSDKManager.h"
 #include "sdk/bindings.h"
+#include "uibridge/IconManager.h"
+#include "uibridge/MyLoaderExtension.h"
 #include "uibridge/ObjectPoolManager.h"
 #include "uibridge/ResourceManager.h"
 #include "uibridge/bindings.h"
@@ -40,6 +42,8 @@ void InstallSubsystems() {
     shell::ComponentKinds::Register<Vandra::TimerManager>("TimerManager");
     shell::ComponentKinds::Register<Vandra::ObjectPoolManager>("ObjectPoolManager");
     shell::ComponentKinds::Register<Vandra::ResourceManager>("ResourceManager");
+    shell::ComponentKinds::Register<shell::IconManager>("IconManager");
+    shell::ComponentKinds::Register<shell::MyLoaderExtension>("MyLoaderExtension");
     Host::AddBinder(&shell::registerMediaBindings);
     Host::AddBinder(&shell::registerUibridgeBindings);
     shell::RegisterFxKinds();
