@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "app/StartUpTrigger.h"
+#include "engine/Http.h"
 #include "core/Game.h"
 
 namespace app {
@@ -19,6 +20,9 @@ long long Shell::Run(const RunOptions& options, const std::atomic<bool>* stop) {
     const double frameTime = 1.0 / std::max(1, options.framesPerSecond);
     long long frames = 0;
     if (options.fast) {
+        // Frames back to back would run out before a server could answer: while answers
+        // are in flight each frame waits a little for them (http.poll_wait_ms sets how long).
+        if (!runtime_.GetSettings().Has("http.poll_wait_ms")) engine::Http::Of(runtime_).SetPollWait(kFastPollWaitMs);
         engine::SystemWallClock real;
         runtime_.SetWallClock(std::make_shared<engine::SimulatedWallClock>(
             runtime_.GetTime().realtimeSinceStartup, real.NowTicks(), real.UtcNowTicks()));

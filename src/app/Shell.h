@@ -19,6 +19,9 @@ struct RunOptions {
 class Shell {
 public:
     explicit Shell(engine::Runtime& runtime) : runtime_(runtime) {}
+    // Under --fast, how long a frame waits for HTTP answers in flight unless
+    // http.poll_wait_ms says otherwise.
+    static constexpr int kFastPollWaitMs = 20;
 
     // The start scene: the object "GameManager" carrying the entry component.
     void BuildStartScene();

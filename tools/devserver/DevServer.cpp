@@ -108,6 +108,7 @@ int DevServer::Start(const std::string& host, int port) {
 }
 
 void DevServer::Stop() {
+    stopping_ = true;
     if (server_) server_->stop();
     if (thread_.joinable()) thread_.join();
 }
@@ -150,7 +151,7 @@ std::string DevServer::VersionList() const {
     std::vector<std::string> names;
     std::error_code ec;
     for (const auto& de : fs::directory_iterator(settings_.root / settings_.assetsFolder, ec))
-        if (de.is_regular_file()) names.push_back(de.path().filename().string());
+        if (de.is_regular_file() && de.path().extension() != ".sig") names.push_back(de.path().filename().string());
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
         long long na = LeadingNumber(a), nb = LeadingNumber(b);
         return na != nb ? na < nb : a < b;
@@ -311,6 +312,8 @@ void DevServer::Routes() {
             static_cast<size_t>(size), "application/octet-stream",
             [this, in, sent, cut](size_t offset, size_t length, httplib::DataSink& sink) {
                 Sleep(faults_.delayMs.load());
+                while (faults_.stall && !stopping_) Sleep(5);
+                if (stopping_) return false;
                 size_t n = std::min<size_t>(length, 256 * 1024);
                 if (cut >= 0) {
                     if (*sent >= cut) return false;  // drop the connection mid-body
@@ -332,16 +335,19 @@ void DevServer::Routes() {
             return;
         }
         auto num = [&](const char* k, long long def) {
-            return req.has_param(k) ? std::stoll(req.get_param_value(k)) : def;
+            long long v = req.has_param(k) ? std::stoll(req.get_param_value(k)) : def;
+            if (v < def && v < 0) throw std::invalid_argument(k);  // no negative counts or delays
+            return v;
         };
         try {
             if (req.has_param("refuse_range")) faults_.refuseRange = num("refuse_range", 0) != 0;
             if (req.has_param("cut_after")) faults_.cutAfter = num("cut_after", -1);
             if (req.has_param("fail_next")) faults_.failNext = static_cast<int>(num("fail_next", 0));
             if (req.has_param("delay_ms")) faults_.delayMs = static_cast<int>(num("delay_ms", 0));
+            if (req.has_param("stall")) faults_.stall = num("stall", 0) != 0;
         } catch (const std::exception&) {
             res.status = 400;
-            res.set_content("numbers expected", "text/plain");
+            res.set_content("whole numbers of 0 or more expected", "text/plain");
             return;
         }
         res.set_content("ok", "text/plain");

@@ -44,6 +44,7 @@ struct Faults {
     std::atomic<int64_t> cutAfter{-1};     // drop each archive transfer after this many bytes
     std::atomic<int> failNext{0};          // answer 500 to this many next requests
     std::atomic<int> delayMs{0};           // wait this long before each answer and chunk
+    std::atomic<bool> stall{false};        // hold every archive body (headers sent) until cleared
 };
 
 struct RequestRecord {
@@ -103,6 +104,7 @@ private:
     std::string host_ = "127.0.0.1";
     int port_ = 0;
     std::atomic<bool> control_{false};
+    std::atomic<bool> stopping_{false};
     std::FILE* log_ = stderr;
 };
 
