@@ -17,6 +17,7 @@ devserver_url="http://127.0.0.1:$(cat "$devserver_port_file")"
 cat >>"$DEMO_SETTINGS" <<SETTINGS
 build.update_server = "$devserver_url/"
 build.web_server = "$devserver_url"
+build.login_server = "$devserver_url"
 device.streaming_assets_folder = "$VANDRA_BUILD/demo/package"
 update.progress_bar = true
 SETTINGS
