@@ -21,17 +21,19 @@ void Source(const testsupport::TempDir& dir) {
     dir.Write("src/heroes/t/Hero.json", R"({"name":"Hero"})");
     dir.Write("src/heroes/notes.txt", "packed too");
     dir.Write("src/other/bundle.json", R"({"name":"UI/Login","dependencies":["heroes.varnik3d"],"assets":[]})");
+    dir.Write("src/icons/bundle.json", R"({"name":"Icon/Item_1.assetbundles","assets":[]})");
 }
 
 TEST(BundlePackerTest, PacksFoldersIntoNamedBundlesWithTheirManifest) {
     testsupport::TempDir dir;
     Source(dir);
     auto packed = PackResources(dir / "src", dir / "out");
-    ASSERT_EQ(packed.size(), 4u);
+    ASSERT_EQ(packed.size(), 5u);
     auto manifestBundle = engine::Bundle::Open(dir / "out/StreamingAssets", "StreamingAssets");
     auto m = manifestBundle->LoadAsset("AssetBundleManifest", engine::AssetType::Manifest)->GetManifest();
     EXPECT_EQ(m->GetAllAssetBundles(),
-              (std::vector<std::string>{"common/base.varnik3d", "heroes.varnik3d", "ui/login.varnik3d"}));
+              (std::vector<std::string>{"common/base.varnik3d", "heroes.varnik3d", "icon/item_1.assetbundles",
+                                        "ui/login.varnik3d"}));
     EXPECT_EQ(m->GetAllDependencies("ui/login.varnik3d"),
               (std::vector<std::string>{"common/base.varnik3d", "heroes.varnik3d"}));
     EXPECT_EQ(m->GetDirectDependencies("ui/login.varnik3d"), (std::vector<std::string>{"heroes.varnik3d"}));

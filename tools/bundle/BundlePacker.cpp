@@ -127,8 +127,11 @@ private:
 
 std::string BundleName(const std::string& name) {
     std::string n = Lower(name);
-    const std::string ext = ".varnik3d";
-    if (n.size() < ext.size() || n.compare(n.size() - ext.size(), ext.size(), ext) != 0) n += ext;
+    auto endsWith = [&](const std::string& ext) {
+        return n.size() >= ext.size() && n.compare(n.size() - ext.size(), ext.size(), ext) == 0;
+    };
+    // Icon and audio bundles keep their own ".assetbundles" names.
+    if (!endsWith(".varnik3d") && !endsWith(".assetbundles")) n += ".varnik3d";
     return n;
 }
 

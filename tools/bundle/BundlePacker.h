@@ -4,7 +4,7 @@
 //
 // Resource bundles: every folder below the source folder that holds a "bundle.json"
 // becomes one bundle. Its name is the folder's path, lower-cased, with ".varnik3d" (or the
-// file's own "name"); its "dependencies" list the bundles it needs, by name (".varnik3d"
+// file's own "name", lower-cased; ".varnik3d" is added unless it ends in ".assetbundles"); its "dependencies" list the bundles it needs, by name (".varnik3d"
 // may be left out). Every file of the folder goes into the bundle, and the packed
 // "bundle.json" carries the final name and dependencies. The manifest bundle
 // "StreamingAssets" is written beside the bundles, with each bundle's SHA-256 and its
@@ -41,7 +41,8 @@ std::vector<PackedBundle> PackResources(const std::filesystem::path& source, con
 // Packs the Lua files under `source` into script bundles in `out`.
 std::vector<PackedBundle> PackScripts(const std::filesystem::path& source, const std::filesystem::path& out);
 
-// The normalised name of a bundle: lower case, ending in ".varnik3d".
+// The normalised name of a bundle: lower case, ending in ".varnik3d" (a name ending in
+// ".assetbundles", as icon and audio bundles are named, keeps that ending).
 std::string BundleName(const std::string& name);
 
 }  // namespace bundletool
