@@ -164,6 +164,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vandra: %s\n", e.what());
         return 1;
     }
+    // A window run plays sound out loud unless the settings choose an output.
+    if (output.window && !runtime.GetSettings().Has("audio.output")) runtime.GetSettings().Set("audio.output", "sdl");
     // What this run uses, secrets only as "(set)".
     std::string used;
     for (auto& [key, value] : runtime.GetSettings().All()) {

@@ -10,7 +10,7 @@
 namespace {
 
 shell::EffectCaptureOptions DemoEffect(const std::string& folder) {
-    std::string effects = std::string(VANDRA_SOURCE_DIR) + "/examples/demo/effects/";
+    std::string effects = std::string(VANDRA_SOURCE_DIR) + "/examples/demo/bundles/effects/";
     shell::EffectCaptureOptions o;
     o.templateFile = effects + "DemoEffect.json";
     o.textures["flame"] = effects + "flame.png";
