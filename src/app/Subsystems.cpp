@@ -13,6 +13,7 @@
 #include "net/bindings.h"
 #include "script/Host.h"
 #include "uibridge/ObjectPoolManager.h"
+#include "uibridge/PanelManager.h"
 #include "uibridge/bindings.h"
 #include "update/DownloadController.h"
 #include "update/VersionController.h"
@@ -33,6 +34,7 @@ void InstallSubsystems() {
     shell::ComponentKinds::Register<shell::TimeManager>("TimeManager");
     shell::ComponentKinds::Register<Vandra::TimerManager>("TimerManager");
     shell::ComponentKinds::Register<Vandra::ObjectPoolManager>("ObjectPoolManager");
+    shell::ComponentKinds::Register<Vandra::PanelManager>("PanelManager");
     Host::AddBinder(&shell::registerMediaBindings);
     Host::AddBinder(&shell::registerUibridgeBindings);
 }

@@ -4,10 +4,12 @@
 #include <string>
 
 #include "engine/Math.h"
+#include "engine/SceneObject.h"
 #include "script/Bind.h"
 #include "tween/Ease.h"
 #include "tween/Tween.h"
 #include "uibridge/DOTweenUtil.h"
+#include "uibridge/PanelManager.h"
 #include "uibridge/TweenUtils.h"
 
 namespace shell {
@@ -82,6 +84,40 @@ void RegisterVectors(script::Host& host) {
         .Property("z", &Vector3::z);
 }
 
+// Scene objects as scripts see them: shared with the scene, so a destroyed one is still safe
+// to hold (its `destroyed` flag tells).
+void RegisterSceneObject(script::Host& host) {
+  using engine::SceneObject;
+  if (host.FindClass(script::TypeTag<SceneObject>())) return;
+  host.Class<SceneObject>("GameObject")
+      .ReadOnly("name", [](SceneObject& o) { return o.name(); })
+      .ReadOnly("tag", [](SceneObject& o) { return o.tag; })
+      .ReadOnly("layer", [](SceneObject& o) { return o.layer; })
+      .ReadOnly("activeSelf", [](SceneObject& o) { return o.activeSelf(); })
+      .ReadOnly("destroyed", [](SceneObject& o) { return o.destroyed(); })
+      .Method("SetActive", [](SceneObject& o, bool active) { o.SetActive(active); });
+}
+
+std::shared_ptr<engine::SceneObject> Shared(engine::SceneObject* o) {
+  return o ? o->shared_from_this() : nullptr;
+}
+
+void RegisterPanelManager(script::Host& host) {
+  using Vandra::PanelManager;
+  host.Class<PanelManager>("Vandra.PanelManager")
+      .StaticProperty("mInst", [] { return PanelManager::mInst; })
+      .StaticProperty("LAYER_MASK_NAME", [] { return std::string(PanelManager::LAYER_MASK_NAME); })
+      .StaticProperty("LAYER_DIALOG_NAME", [] { return std::string(PanelManager::LAYER_DIALOG_NAME); })
+      .StaticProperty("LAYER_EFFECT_NAME", [] { return std::string(PanelManager::LAYER_EFFECT_NAME); })
+      .ReadOnly("SHADE_NAME", [](PanelManager& p) { return p.SHADE_NAME; })
+      .ReadOnly("Parent", [](PanelManager& p) { return Shared(p.Parent()); })
+      .Method("CreatePanel", [](PanelManager& p, const std::string& name, script::Function func) {
+        p.CreatePanel(name, func);
+      })
+      .Method("ClosePanel", [](PanelManager& p, const std::string& name) { p.ClosePanel(name); })
+      .Method("CloseAllPanel", [](PanelManager& p) { p.CloseAllPanel(); });
+}
+
 void RegisterEases(script::Host& host) {
   using E = tween::Ease;
   static const std::pair<const char*, E> kNames[] = {
@@ -106,6 +142,8 @@ void RegisterEases(script::Host& host) {
 void registerUibridgeBindings(script::Host& host) {
   RegisterVectors(host);
   RegisterEases(host);
+  RegisterSceneObject(host);
+  RegisterPanelManager(host);
 
   host.Class<Tween>("Tweener")
       .ReadOnly("isActive", [](Tween& t) { return t.IsActive(); })
