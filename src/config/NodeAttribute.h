@@ -16,6 +16,9 @@ public:
 
     std::string nodeKey;
     std::shared_ptr<ElementList> elementValue;
+    // For a comment, text or CDATA node read from directly under the document element
+    // (key "#comment", "#text" or "#cdata-section"): its content, so it is written back.
+    std::string nodeText;
 
     NodeAttribute(std::string _nodeKey, ElementList _elementValue)
         : nodeKey(std::move(_nodeKey)), elementValue(std::make_shared<ElementList>(std::move(_elementValue))) {}

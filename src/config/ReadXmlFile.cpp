@@ -31,6 +31,7 @@ std::vector<NodeAttribute> ReadXmlFile::NodesOf(const XmlDocument& document) {
             for (xmlNodePtr grand = child->children; grand; grand = grand->next)
                 entries.emplace_back(XmlDocument::NodeName(grand), XmlDocument::TextContent(grand));
         nodes.emplace_back(XmlDocument::NodeName(child), std::move(entries));
+        if (child->type != XML_ELEMENT_NODE) nodes.back().nodeText = XmlDocument::TextContent(child);
     }
     return nodes;
 }

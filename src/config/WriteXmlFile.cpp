@@ -63,26 +63,27 @@ void WriteXmlFile::Save() {
     auto checkName = [](const std::string& name) {
         if (!XmlDocument::IsValidName(name)) throw XmlError("'" + name + "' is not a valid XML element name");
     };
+    xmlDocPtr doc = xmlDocument.get();
+    // Comments, text and CDATA go back as what they were, under the root as inside a node.
+    auto addNonElement = [&](xmlNodePtr parent, const std::string& key, const std::string& value) {
+        const xmlChar* text = BAD_CAST value.c_str();
+        if (key == "#comment") xmlAddChild(parent, xmlNewDocComment(doc, text));
+        else if (key == "#text") xmlAddChild(parent, xmlNewDocText(doc, text));
+        else if (key == "#cdata-section") xmlAddChild(parent, xmlNewCDataBlock(doc, text, static_cast<int>(value.size())));
+        else return false;
+        return true;
+    };
     for (const auto& node : nodeAttributeList) {
-        // Comments and text read from the file under the document element
-        // keep no content of their own; they are not settings.
-        if (isNonElementName(node.nodeKey)) continue;
+        if (isNonElementName(node.nodeKey) && addNonElement(rootNode, node.nodeKey, node.nodeText)) continue;
         checkName(node.nodeKey);
         xmlNodePtr element = xmlNewChild(rootNode, nullptr, BAD_CAST node.nodeKey.c_str(), nullptr);
         if (!node.elementValue) throw std::runtime_error("nodeValue 值为空");
         for (const auto& entry : *node.elementValue) {
             const std::string value = entry.ElementValue();
-            const xmlChar* text = BAD_CAST value.c_str();
-            // Comments and text inside a node go back as what they were.
-            if (entry.elementKey == "#comment") xmlAddChild(element, xmlNewDocComment(xmlDocument.get(), text));
-            else if (entry.elementKey == "#text") xmlAddChild(element, xmlNewDocText(xmlDocument.get(), text));
-            else if (entry.elementKey == "#cdata-section")
-                xmlAddChild(element, xmlNewCDataBlock(xmlDocument.get(), text, static_cast<int>(value.size())));
-            else {
-                checkName(entry.elementKey);
-                // xmlNewTextChild escapes the value: it is text, never markup.
-                xmlNewTextChild(element, nullptr, BAD_CAST entry.elementKey.c_str(), text);
-            }
+            if (addNonElement(element, entry.elementKey, value)) continue;
+            checkName(entry.elementKey);
+            // xmlNewTextChild escapes the value: it is text, never markup.
+            xmlNewTextChild(element, nullptr, BAD_CAST entry.elementKey.c_str(), BAD_CAST value.c_str());
         }
     }
     xmlDocument.Save(mFilePath);

@@ -188,13 +188,13 @@ void XmlCryptography::Decrypt(xmlDocPtr xmlDocument) {
     tLastError.clear();
     EncCtxPtr ctx = makeContext(*mKey);
     ctx->defEncMethodId = cipher;
-    if (xmlSecEncCtxDecrypt(ctx.get(), encrypted) < 0 || !ctx->result) fail("XML decryption failed");
+    if (xmlSecEncCtxDecrypt(ctx.get(), encrypted) < 0 || !ctx->result) throw XmlError(kDecryptFailed);
     if (!ctx->resultReplaced) {
         // Data without an element or content type: the plaintext is still an
         // element, so put it in place the same way.
         if (xmlSecReplaceNodeBuffer(encrypted, xmlSecBufferGetData(ctx->result),
                                     xmlSecBufferGetSize(ctx->result)) < 0)
-            fail("the decrypted data is not XML");
+            throw XmlError(kDecryptFailed);
     }
 }
 

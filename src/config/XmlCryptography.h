@@ -14,6 +14,9 @@ class XmlCryptography {
 public:
     // The settings key that holds the XML key.
     static constexpr const char* kKeySetting = "build.xml_key";
+    // The one message of every failed decryption: what the library could say about it
+    // (padding values, names from the decrypted text) would show bits of the plaintext.
+    static constexpr const char* kDecryptFailed = "XML decryption failed: wrong key or damaged data";
 
     // Takes the key from the running shell's settings; without one the
     // object has no key and every operation fails naming "mKey".
@@ -26,7 +29,8 @@ public:
 
     // Replaces the first element named nodeName by its EncryptedData form.
     void Encrypt(xmlDocPtr xmlDocument, const std::string& nodeName);
-    // Replaces the first EncryptedData element by the element it holds.
+    // Replaces the first EncryptedData element by the element it holds. A failed
+    // decryption throws XmlError(kDecryptFailed) and leaves the document as it was.
     void Decrypt(xmlDocPtr xmlDocument);
 
     bool HasKey() const { return mKey.has_value(); }

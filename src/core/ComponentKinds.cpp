@@ -15,6 +15,7 @@ void ComponentKinds::RegisterCore() {
         Register<Vandra::LuaManager>("LuaManager");
         Register<Vandra::ThreadManager>("ThreadManager");
         Register<GameManager>("GameManager");
+        engine::ComponentKinds::RegisterEngine();
         return true;
     }();
     (void)done;

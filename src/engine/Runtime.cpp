@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "engine/ComponentKinds.h"
 #include "engine/Log.h"
+#include "engine/Template.h"
 
 namespace engine {
 namespace {
@@ -142,6 +144,39 @@ SceneObject& Runtime::Instantiate(const SceneObject& original, SceneObject* pare
         }
     };
     copyTree(copyTree, original, top);
+    return top;
+}
+
+SceneObject& Runtime::Instantiate(const Template& original, SceneObject* parent) {
+    SceneObject& top = CreateObject(original.root().name + "(Clone)", parent);
+    auto build = [&](auto& self, const TemplateNode& node, SceneObject& to) -> void {
+        to.tag = node.tag;
+        to.layer = node.layer;
+        to.localPosition = node.position;
+        to.localEulerAngles = node.rotation;
+        to.localScale = node.scale;
+        to.active_ = node.active;  // before the components, so that they wake in the right state
+        for (const TemplateComponent& tc : node.components) {
+            const ComponentKinds::Kind* kind = ComponentKinds::Find(tc.kind);
+            if (!kind)
+                throw TemplateError("template " + original.origin() + ": unknown component kind '" + tc.kind + "'");
+            std::shared_ptr<Component> c = kind->create();
+            try {
+                ComponentKinds::ApplyFields(*kind, *c, tc.fields);
+            } catch (const FieldError& e) {
+                throw TemplateError("template " + original.origin() + ": " + e.what());
+            }
+            c->enabled_ = tc.enabled;
+            to.Attach(std::move(c));
+        }
+        for (const TemplateNode& child : node.children) self(self, child, CreateObject(child.name, &to));
+    };
+    try {
+        build(build, original.root(), top);
+    } catch (...) {
+        DestroyImmediate(top);
+        throw;
+    }
     return top;
 }
 

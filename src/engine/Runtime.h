@@ -38,6 +38,9 @@
 
 namespace engine {
 
+class Template;
+struct TemplateNode;
+
 class Runtime {
 public:
     Runtime();
@@ -56,6 +59,11 @@ public:
     // itself gets "(Clone)" appended), tag, layer, transform, active flag, and every
     // component that can copy itself (Component::Clone).
     SceneObject& Instantiate(const SceneObject& original, SceneObject* parent = nullptr);
+    // A new tree of objects from a template object (Template.h), named like a copy: the
+    // top object gets "(Clone)" appended. Fields are set before each component's Awake.
+    // Throws TemplateError (for a kind unregistered since the template was read); then
+    // nothing of the tree is left in the scene.
+    SceneObject& Instantiate(const Template& original, SceneObject* parent = nullptr);
     SceneObject* Find(std::string_view name) const;  // active objects only, like the engine's Find
     SceneObject* FindWithTag(std::string_view tag) const;
     const std::vector<std::shared_ptr<SceneObject>>& roots() const { return roots_; }

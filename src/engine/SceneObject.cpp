@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/ComponentKinds.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 
@@ -91,7 +92,9 @@ void SceneObject::CopyFrom(const SceneObject& from) {
     active_ = from.active_;  // before the components, so that they wake in the right state
     for (auto& c : std::vector(from.components_)) {
         if (c->destroyQueued_) continue;
-        if (auto clone = c->Clone()) {
+        auto clone = c->Clone();
+        if (!clone) clone = ComponentKinds::CloneByFields(*c);
+        if (clone) {
             clone->enabled_ = c->enabled_;
             Attach(std::move(clone));
         }

@@ -48,6 +48,13 @@ public:
         Attach(std::move(c));
         return ref;
     }
+    // Attaches a component made elsewhere (a kind created by name, its fields already set);
+    // its Awake runs now.
+    Component& AddComponent(std::shared_ptr<Component> c) {
+        Component& ref = *c;
+        Attach(std::move(c));
+        return ref;
+    }
     template <class T>
     T* GetComponent() const {
         for (auto& c : components_)

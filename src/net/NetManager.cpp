@@ -6,6 +6,7 @@
 #include "script/Function.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace GameFramework {
 
@@ -66,10 +67,19 @@ void NetManager::Update() {
         for (std::size_t i = 0; i < reConnectList.size(); ++i) IsReConnect(reConnectList[i], false);
         reconnectTime = GameTime();
     }
+    // One connection's failure (a script error in one of its listeners, say) does not
+    // keep the others from their step: every connection is stepped, then the first
+    // failure goes on to the caller.
+    std::exception_ptr failure;
     for (std::size_t i = 0; i < socketList.size(); ++i) {
         auto s = socketList[i];  // kept alive through its own step
-        s->Loop();
+        try {
+            s->Loop();
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
     }
+    if (failure) std::rethrow_exception(failure);
 }
 
 std::shared_ptr<SocketClientProxy> NetManager::GetSocket(int _serverType) {

@@ -4,10 +4,12 @@ namespace GameFramework {
 
 const SessionData::Bytes SessionData::EMPTY;
 
-std::shared_ptr<ByteBuffer> SessionData::BodyBuffer(std::span<const std::uint8_t> data) {
-    auto b = std::make_shared<ByteBuffer>();
-    b->ResetToBytes(data.data(), data.size());
-    return b;
+void SessionData::Refill(std::shared_ptr<ByteBuffer>& buffer, std::span<const std::uint8_t> data) {
+    // A pooled record gets a body after body: when nothing but this record holds its
+    // buffer (no script and no native code kept it), the buffer is refilled in place and
+    // keeps its storage. A buffer someone kept is left to them.
+    if (!buffer || buffer.use_count() != 1) buffer = std::make_shared<ByteBuffer>();
+    buffer->ResetToBytes(data.data(), data.size());
 }
 
 void SessionData::SetSendingData(std::optional<Bytes> data) {
@@ -18,7 +20,7 @@ void SessionData::SetSendingData(std::optional<Bytes> data) {
 }
 
 void SessionData::SetSendingBytes(std::span<const std::uint8_t> data) {
-    luaSendingData = BodyBuffer(data);
+    Refill(luaSendingData, data);
     sendingData.reset();
 }
 
@@ -27,19 +29,12 @@ void SessionData::SetReceiveData(std::optional<Bytes> data) {
         receiveData.reset();
         return;
     }
-    luaReceiveData = BodyBuffer(*data);
+    Refill(luaReceiveData, *data);
     receiveData.reset();
 }
 
 void SessionData::SetReceiveBytes(std::span<const std::uint8_t> data) {
-    // A pooled record gets a message after message: when nothing but this record holds
-    // its buffer (no script and no native code kept it), the buffer is refilled in place
-    // and keeps its storage. A buffer someone kept is left to them.
-    if (luaReceiveData && luaReceiveData.use_count() == 1) {
-        luaReceiveData->ResetToBytes(data.data(), data.size());
-    } else {
-        luaReceiveData = BodyBuffer(data);
-    }
+    Refill(luaReceiveData, data);
     receiveData.reset();
 }
 

@@ -19,6 +19,8 @@ public:
 
     static const Bytes EMPTY;
     static constexpr int NORMAL = 0;
+    // The errCode of a message whose body did not inflate (handed to onNetDataError).
+    static constexpr int BODY_ERROR = 1;
 
     std::uint32_t errCode = 0;
     std::uint32_t size = 0;
@@ -36,6 +38,8 @@ public:
     // positioned at the start); assigning none changes nothing else.
     void SetSendingData(std::optional<Bytes> data);
     void SetSendingBytes(std::span<const std::uint8_t> data);
+    // An empty request body (the record answers no request).
+    void ClearSendingBody() { SetSendingBytes({}); }
     const std::optional<Bytes>& ReceiveData() const { return receiveData; }
     void SetReceiveData(std::optional<Bytes> data);
     void SetReceiveBytes(std::span<const std::uint8_t> data);
@@ -50,6 +54,8 @@ public:
     // Native-side bookkeeping (no script binding): where the connection that dispatches
     // this record keeps the record's script object.
     std::uint32_t scriptSlot = UINT32_MAX;
+    // The record stands for a message whose body could not be read.
+    bool bodyFailed = false;
 
     void Init(std::uint32_t callbackId, std::uint32_t serviceid, script::Value requestData);
     // Init with no request data, for a message nobody asked for (no Value to build).
@@ -58,7 +64,8 @@ public:
     void Clear();
 
 private:
-    static std::shared_ptr<ByteBuffer> BodyBuffer(std::span<const std::uint8_t> data);
+    // The body buffer refilled in place when nothing but this record holds it, else a new one.
+    static void Refill(std::shared_ptr<ByteBuffer>& buffer, std::span<const std::uint8_t> data);
 };
 
 } // namespace GameFramework

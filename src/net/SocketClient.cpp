@@ -19,6 +19,10 @@ SocketClient::SocketClient(int serverType_) : SocketTcp(serverType_) {
 
 void SocketClient::Connect(const std::string& host_, int port_) {
     if (IsConnected(false)) return;
+    // A new connection starts with an empty decoder: bytes of a packet the old one never
+    // finished would otherwise be taken as the start of the new stream.
+    decoder_.Clear();
+    OnNewConnection();
     SocketTcp::Connect(host_, port_);
 }
 
@@ -109,6 +113,7 @@ void SocketClient::OnBadBody(const PacketHeader& header, const std::string& erro
     engine::Log::Error("net: dropped a packet of service " + std::to_string(header.service) + " (callback " +
                        std::to_string(header.callbackId) + ", " + std::to_string(header.size) +
                        " bytes) whose body did not inflate: " + error);
+    OnBodyFailed(header);
 }
 
 } // namespace GameFramework

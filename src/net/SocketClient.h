@@ -63,6 +63,12 @@ public:
     std::uint64_t MaxBodySize() const { return decoder_.MaxBodySize(); }
     std::size_t MaxInflateSize() const { return decoder_.MaxInflateSize(); }
 
+protected:
+    // A flagged body that did not inflate; the packet is dropped (already logged).
+    virtual void OnBodyFailed(const PacketHeader&) {}
+    // A connect is starting on a new socket: what was left of the old stream is gone.
+    virtual void OnNewConnection() {}
+
 private:
     void OnPacket(const PacketHeader& header, std::span<const std::uint8_t> body) override;
     void OnBadBody(const PacketHeader& header, const std::string& error) override;

@@ -12,10 +12,7 @@ SocketClientProxy::SocketClientProxy(int serverType_) : SocketClient(serverType_
 void SocketClientProxy::AddListener(std::uint32_t serviceId, const script::Function& callBack) {
     if (!callBack) return;
     auto& list = listeners[serviceId];
-    if (std::find(list.begin(), list.end(), callBack) == list.end()) {
-        list.push_back(callBack);
-        ++listenersVersion_;
-    }
+    if (std::find(list.begin(), list.end(), callBack) == list.end()) list.push_back(callBack);
 }
 
 void SocketClientProxy::RemoveListener(std::uint32_t serviceId, const script::Function& callBack) {
@@ -24,8 +21,14 @@ void SocketClientProxy::RemoveListener(std::uint32_t serviceId, const script::Fu
     auto& list = it->second;
     auto pos = std::find(list.begin(), list.end(), callBack);
     if (pos != list.end()) {
+        const auto at = static_cast<std::size_t>(pos - list.begin());
+        for (ListenerWalk* w = walks_; w; w = w->outer) {
+            if (w->service != serviceId || at >= w->next) continue;
+            // Already called in this walk: everything after it moves up by one.
+            --w->next;
+            w->done.push_back(*pos);
+        }
         list.erase(pos);
-        ++listenersVersion_;
     }
     if (list.empty()) listeners.erase(it);
 }
@@ -46,17 +49,41 @@ std::shared_ptr<SessionData> SocketClientProxy::CreateSession(std::uint32_t call
 
 void SocketClientProxy::SendData(const Bytes* data, std::uint32_t serviceid, script::Value requestData) {
     const std::int32_t id = NextCallbackId();
-    SendPacket(WrapHead(data, static_cast<std::int32_t>(serviceid), id));
+    const bool sent = SendPacket(WrapHead(data, static_cast<std::int32_t>(serviceid), id));
     auto sd = CreateSession(static_cast<std::uint32_t>(id), serviceid, std::move(requestData));
     if (data)
         sd->SetSendingBytes(*data);
     else
         sd->SetSendingData(std::nullopt);
-    // Only the first request of a service is pending at a time.
-    if (!requestList.count(serviceid))
+    // Only the first request of a service is pending at a time. A request whose packet
+    // never left (the connection is lost) has no reply to wait for: were it kept, it would
+    // take the next message of its service, even one meant for a request sent later.
+    if (sent && !requestList.count(serviceid))
         requestList.emplace(serviceid, std::move(sd));
     else
         sessionDataList.push_back(std::move(sd));
+}
+
+void SocketClientProxy::OnNewConnection() {
+    for (auto& [service, sd] : requestList) sessionDataList.push_back(std::move(sd));
+    requestList.clear();
+}
+
+void SocketClientProxy::OnBodyFailed(const PacketHeader& header) {
+    std::shared_ptr<SessionData> sd;
+    auto it = requestList.find(header.service);
+    if (it != requestList.end()) {
+        sd = std::move(it->second);
+        requestList.erase(it);
+    } else {
+        sd = TakeSession();
+        sd->InitReceived(header.callbackId, header.service);
+        sd->ClearSendingBody();
+    }
+    sd->errCode = SessionData::BODY_ERROR;
+    sd->InitMsg({}, header.size);
+    sd->bodyFailed = true;
+    responeList.push_back(std::move(sd));
 }
 
 void SocketClientProxy::DecodePackage(std::span<const std::uint8_t> byteData) {
@@ -68,7 +95,10 @@ void SocketClientProxy::DecodePackage(std::span<const std::uint8_t> byteData) {
     } else {
         sd = TakeSession();  // CreateSession with no request data
         sd->InitReceived(package_callbackId(), package_service());
+        // A pushed message answers no request: no body of an earlier request stays with it.
+        sd->ClearSendingBody();
     }
+    sd->bodyFailed = false;
     sd->errCode = package_errCode();
     sd->InitMsg(byteData, package_size());
     responeList.push_back(std::move(sd));
@@ -112,28 +142,30 @@ void SocketClientProxy::FinishBatch(std::vector<std::shared_ptr<SessionData>>& b
 }
 
 void SocketClientProxy::HandlerRespone(const std::shared_ptr<SessionData>& sd) {
+    if (sd->bodyFailed) {
+        // Not a message the listeners could read: it goes to the data-error callback.
+        if (onNetDataError)
+            if (script::Host* host = onNetDataError.host()) onNetDataError.Run(ScriptObjectOf(sd, *host));
+        return;
+    }
     const std::uint32_t service = sd->serviceId;
     // The list is looked up again before each call: a listener removed meanwhile is not
-    // called, one added is. Going on after the listener just called (wherever it now is)
-    // means removing itself or an earlier one skips nobody.
-    std::size_t next = 0;
+    // called, one added is, and the walk ends when the service's entry is gone.
+    ListenerWalk walk{service, 0, {}, walks_};
+    walks_ = &walk;
+    struct Pop {
+        ListenerWalk*& top;
+        ListenerWalk* outer;
+        ~Pop() { top = outer; }
+    } pop{walks_, walk.outer};
     while (true) {
         auto it = listeners.find(service);
-        if (it == listeners.end() || next >= it->second.size()) break;
-        script::Function fn = it->second[next];
-        const std::uint64_t version = listenersVersion_;
+        if (it == listeners.end() || walk.next >= it->second.size()) break;
+        const script::Function& at = it->second[walk.next++];
+        if (!walk.done.empty() && std::find(walk.done.begin(), walk.done.end(), at) != walk.done.end()) continue;
+        // A copy: the listener may remove itself, and the list entry with it.
+        script::Function fn = at;
         if (script::Host* host = fn.host()) fn.Run(serverType, ScriptObjectOf(sd, *host));
-        if (listenersVersion_ == version) {  // nothing added or removed: it is still at `next`
-            ++next;
-            continue;
-        }
-        it = listeners.find(service);
-        if (it == listeners.end()) break;
-        auto& list = it->second;
-        auto pos = std::find(list.begin(), list.end(), fn);
-        if (pos != list.end())
-            next = static_cast<std::size_t>(pos - list.begin()) + 1;
-        // else: it removed itself; whatever followed it has moved up to `next`.
     }
     if (onNetMsgBack) onNetMsgBack.Run();
 }
@@ -183,7 +215,6 @@ void SocketClientProxy::Clear() {
     responeList.clear();
     for (auto& [service, list] : listeners) list.clear();
     listeners.clear();
-    ++listenersVersion_;
     onNetMsgBack.Reset();
     onNetDataError.Reset();
     SocketClient::Clear();

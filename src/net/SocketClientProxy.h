@@ -46,6 +46,11 @@ public:
     std::map<std::uint32_t, std::vector<script::Function>> listeners;
 
 private:
+    // A body that failed to inflate: the request it answered ends with it, and the
+    // record goes to onNetDataError in the next dispatch instead of to the listeners.
+    void OnBodyFailed(const PacketHeader& header) override;
+    // A new socket: requests still pending belong to the connection that is gone.
+    void OnNewConnection() override;
     // A record from the pool, or a new one when the pool is empty.
     std::shared_ptr<SessionData> TakeSession();
     void FinishBatch(std::vector<std::shared_ptr<SessionData>>& batch);
@@ -63,7 +68,18 @@ private:
     std::vector<std::uint32_t> freeSlots_;
     std::size_t pruneAt_ = 64;
     std::vector<std::shared_ptr<SessionData>> batch_;  // storage for the next dispatch
-    std::uint64_t listenersVersion_ = 0;  // bumped by every change through the listener calls
+
+    // A dispatch of one record walking a service's listeners. Every listener in the list
+    // is called once: AddListener and RemoveListener move the walk's place as they change
+    // the list, so a listener that removes (and even re-adds) itself skips nobody, one
+    // removed before its turn is not called, and one added is called in the same walk.
+    struct ListenerWalk {
+        std::uint32_t service;
+        std::size_t next;                     // the list index of the next listener to call
+        std::vector<script::Function> done;   // called, then removed: not called again if re-added
+        ListenerWalk* outer;                  // a walk this one runs inside (a listener ran Loop)
+    };
+    ListenerWalk* walks_ = nullptr;
 };
 
 } // namespace GameFramework

@@ -22,6 +22,8 @@ constexpr const char* kReceiveClosed = "--------------------NetState.DISCONNECTE
 constexpr const char* kSendClosed = "--------------------DoSend-------------------CheckReceive1------- ";
 constexpr const char* kSendRefused = "--------------------DoSend-------------------CheckReceive3------- ";
 constexpr const char* kDisposed = "Cannot access a disposed object.";
+// What one receive takes at first; the buffer grows when more is waiting.
+constexpr std::size_t kReceiveChunk = 64 * 1024;
 
 } // namespace
 
@@ -80,7 +82,9 @@ void SocketTcp::ReConnect() {
 }
 
 void SocketTcp::CloseAndInitTcp() {
-    DropSocket(false);
+    // Silent: a connect it abandons reports no failure, not even one already on its way.
+    DropSocket(true);
+    shared->connectFailedPending.store(false, std::memory_order_release);
     responseConnect = true;
 }
 
@@ -96,12 +100,14 @@ void SocketTcp::DoReceive(const std::uint8_t*, int) {}
 
 void SocketTcp::Send(const Bytes& data) { SendPacket(Bytes(data)); }
 
-void SocketTcp::SendPacket(Bytes&& packet) {
+bool SocketTcp::SendPacket(Bytes&& packet) {
     {
         std::lock_guard<std::mutex> lock(shared->sentMutex);
         shared->sendedData.WriteBytes(packet);
     }
-    if (SendAllowed()) socket->StartSend(std::make_shared<const Bytes>(std::move(packet)), &SocketTcp::SendCallback);
+    if (!SendAllowed()) return false;
+    socket->StartSend(std::make_shared<const Bytes>(std::move(packet)), &SocketTcp::SendCallback);
+    return true;
 }
 
 void SocketTcp::SendCallback(ConnectionShared& s, std::size_t sent, const std::error_code&) {
@@ -111,11 +117,11 @@ void SocketTcp::SendCallback(ConnectionShared& s, std::size_t sent, const std::e
 }
 
 bool SocketTcp::SendAllowed() {
-    const bool hadSocket = socket != nullptr;
+    const unsigned reports = lossReports_;
     if (!IsConnected(true)) {
         engine::Log::Error(kSendRefused);
-        // A receive inside the test may already have dropped the connection and reported it.
-        if (!(hadSocket && !socket)) OnDisConnect();
+        // A receive inside the test may already have found the loss and reported it.
+        if (lossReports_ == reports) OnDisConnect();
         return false;
     }
     if (!socket || socket->Closed()) {
@@ -161,28 +167,41 @@ int SocketTcp::CheckReceive() {
         OnDisConnect();
         return -1;
     }
+    // One non-blocking receive takes what is there; only a full buffer asks how much more
+    // has come. The receive, unlike a count of available bytes, also reports a connection
+    // the server reset, so that is noticed in this frame rather than by the next send.
+    if (receiveBuffer_.size() < kReceiveChunk) receiveBuffer_.resize(kReceiveChunk);
     std::error_code ec;
-    std::size_t n = socket->Available(ec);
-    if (ec) {
-        errorMessage = ec.message();
-        socket->MarkBroken();
-        throw SocketError(errorMessage);
-    }
-    if (n == 0) return 0;
-    if (n > static_cast<std::size_t>(std::numeric_limits<int>::max())) n = std::numeric_limits<int>::max();
-    if (receiveBuffer_.size() < n) receiveBuffer_.resize(n);
-    std::size_t got = socket->Receive(receiveBuffer_.data(), n, ec);
-    if (ec && ec != asio::error::eof) {
-        errorMessage = ec.message();
-        socket->MarkBroken();
-        throw SocketError(errorMessage);
-    }
+    std::size_t got = socket->Receive(receiveBuffer_.data(), receiveBuffer_.size(), ec);
+    if (ec && ec != asio::error::eof) return ReceiveLost(ec.message());
     if (got == 0) return 0;
+    if (got == receiveBuffer_.size()) {
+        std::size_t more = socket->Available(ec);
+        if (ec) return ReceiveLost(ec.message());
+        more = std::min<std::size_t>(more, static_cast<std::size_t>(std::numeric_limits<int>::max()) - got);
+        if (more > 0) {
+            receiveBuffer_.resize(got + more);
+            std::size_t rest = socket->Receive(receiveBuffer_.data() + got, more, ec);
+            if (ec && ec != asio::error::eof) return ReceiveLost(ec.message());
+            got += rest;
+        }
+    }
     DoReceive(receiveBuffer_.data(), static_cast<int>(got));
     return static_cast<int>(got);
 }
 
+int SocketTcp::ReceiveLost(const std::string& message) {
+    // A reset or another socket error: the connection is gone, reported now rather than
+    // by the next send, and nothing is raised out of the caller's step.
+    errorMessage = message;
+    socket->MarkBroken();
+    engine::Log::Error(std::string(kReceiveClosed) + errorMessage);
+    OnDisConnect();
+    return -1;
+}
+
 void SocketTcp::OnDisConnect() {
+    ++lossReports_;
     engine::Log::Error(kDisconnected);
     Dispatch(NetState::DISCONNECTED);
 }
@@ -221,6 +240,12 @@ void SocketTcp::ReSendCachedData() {
 std::int64_t SocketTcp::SentCacheLength() {
     std::lock_guard<std::mutex> lock(shared->sentMutex);
     return static_cast<std::int64_t>(shared->sendedData.Length());
+}
+
+std::size_t SocketTcp::BytesWaiting() const {
+    if (!socket || !socket->Connected()) return 0;
+    std::error_code ec;
+    return socket->Available(ec);
 }
 
 void SocketTcp::Dispatch(const char* event) {

@@ -63,16 +63,21 @@ public:
     bool HasSocket() const { return socket != nullptr; }
     bool SocketIsV6() const { return socket && socket->IsV6(); }
     std::int64_t SentCacheLength();
+    // Bytes received and not read yet (0 without a connected socket).
+    std::size_t BytesWaiting() const;
 
 protected:
     // Send for a packet made for the purpose: the same steps, and the bytes handed to
     // the socket are the packet itself rather than a copy.
-    void SendPacket(Bytes&& packet);
+    // True when the packet was handed to the socket.
+    bool SendPacket(Bytes&& packet);
     // The checks in front of a send (liveness test, closed socket), with their reports.
     bool SendAllowed();
     // Dispatches a NetState event with this connection as its parameter.
     void Dispatch(const char* event);
     void DropSocket(bool silent);
+    // The receive found the connection broken: logged, and "DISCONNECTED".
+    int ReceiveLost(const std::string& message);
 
     std::shared_ptr<TcpLink> socket;
     std::string host;
@@ -85,6 +90,7 @@ protected:
 
 private:
     Bytes receiveBuffer_;  // reused by every receive
+    unsigned lossReports_ = 0;  // OnDisConnect calls, so one loss is reported once
 };
 
 } // namespace GameFramework

@@ -2,6 +2,7 @@
 // The shared temporary folder, with the path-returning helpers these tests use.
 #include "support/TempDir.h"
 
+#include "config/Base64.h"
 #include "engine/Files.h"
 
 #include <filesystem>
@@ -24,5 +25,17 @@ public:
 private:
     testsupport::TempDir dir_;
 };
+
+// An encrypted document whose plaintext starts "<r" (the element "root") changed to
+// decrypt to "<x": the first IV byte after "<" is flipped, so the plaintext becomes XML
+// with a mismatched tag, a name that exists only in the plaintext.
+inline std::string DamageFirstTagName(std::string encryptedXml) {
+    const std::string open = "<CipherValue>", close = "</CipherValue>";
+    const size_t at = encryptedXml.find(open) + open.size();
+    const size_t end = encryptedXml.find(close, at);
+    std::string cipher = shell::Base64::Decode(encryptedXml.substr(at, end - at));
+    cipher[1] = static_cast<char>(cipher[1] ^ ('r' ^ 'x'));
+    return encryptedXml.replace(at, end - at, shell::Base64::Encode(cipher));
+}
 
 } // namespace configtest

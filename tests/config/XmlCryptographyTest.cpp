@@ -136,7 +136,7 @@ TEST(XmlCryptography, WrongKeyFailsAndLeavesTheDocument) {
     const std::string encrypted = doc.ToString();
     std::string other = kKey;
     other[0] = 'X';
-    EXPECT_THROW(XmlCryptography(other).Decrypt(doc.get()), std::exception);
+    EXPECT_EQ(errorOf([&] { XmlCryptography(other).Decrypt(doc.get()); }), XmlCryptography::kDecryptFailed);
     EXPECT_EQ(doc.ToString(), encrypted);
 }
 
@@ -144,16 +144,14 @@ TEST(XmlCryptography, DamagedCipherTextFailsWithoutEchoingThePlaintext) {
     XmlDocument doc = XmlDocument::Parse("<root><Secret>hunter2-hunter2</Secret></root>");
     XmlCryptography crypto(kKey);
     crypto.Encrypt(doc.get(), "root");
-    // Flip a bit of the IV: the first plaintext block decrypts to bad XML.
-    std::string text = doc.ToString();
-    size_t at = text.find("<CipherValue>") + 13;
-    text[at] = text[at] == 'A' ? 'B' : 'A';
-    XmlDocument damaged = XmlDocument::Parse(text);
+    // Change the IV: the first plaintext block decrypts to "<xoot>", which does not match "</root>".
+    XmlDocument damaged = XmlDocument::Parse(configtest::DamageFirstTagName(doc.ToString()));
     testing::internal::CaptureStderr();
     std::string message = errorOf([&] { crypto.Decrypt(damaged.get()); });
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(message, "(no error)");
-    EXPECT_EQ((message + err).find("hunter2"), std::string::npos) << message << err;
+    // One fixed message: no tag name of the plaintext, no padding value.
+    EXPECT_EQ(message, XmlCryptography::kDecryptFailed);
+    EXPECT_EQ((message + err).find("xoot"), std::string::npos) << message << err;
     EXPECT_EQ(err, "");
 }
 

@@ -179,6 +179,26 @@ TEST(WriteXmlFile, LoadAndSaveUnchangedKeepsEachNodesEntries) {
     EXPECT_NE(text.find("<root>"), std::string::npos);
 }
 
+TEST(WriteXmlFile, SaveKeepsCommentsTextAndCdataUnderTheRoot) {
+    configtest::TempFolder dir;
+    const std::string original =
+        "<root><!-- server list --><A><!--inner--><a1>1</a1></A>loose text<![CDATA[<raw>]]><B><b1>2</b1></B></root>";
+    auto path = dir.Write("s.xml", original);
+    WriteXmlFile(path).Save();
+    ReadXmlFile before, after;
+    ASSERT_TRUE(before.LoadXml(original));
+    ASSERT_TRUE(after.Load(path));
+    const auto &want = *before.nodeAttribute, &got = *after.nodeAttribute;
+    ASSERT_EQ(got.size(), want.size()) << configtest::TempFolder::Read(path);
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(got[i].nodeKey, want[i].nodeKey) << i;
+        EXPECT_EQ(got[i].nodeText, want[i].nodeText) << i;
+        EXPECT_EQ(got[i].elementValue->size(), want[i].elementValue->size()) << i;
+    }
+    EXPECT_EQ(got[0].nodeText, " server list ");
+    EXPECT_EQ(after.ReadString("B", "b1"), "2");
+}
+
 TEST(WriteXmlFile, AddReplaceAndRemove) {
     configtest::TempFolder dir;
     auto path = dir.File("new.xml");

@@ -62,6 +62,23 @@ TEST(XmlcryptTool, EncryptsAnElementAndDecryptsItBack) {
     EXPECT_EQ(back.ReadInt("Ui", "Scale"), 2);
 }
 
+TEST(XmlcryptTool, FailedDecryptionSaysOneFixedThing) {
+    configtest::TempFolder dir;
+    auto plain = dir.Write("s.xml", "<root><Secretive><v>1</v></Secretive></root>");
+    auto enc = dir.File("enc.xml");
+    ASSERT_EQ(xmlcrypt("encrypt -o " + enc + " " + plain, "VANDRA_XML_KEY=" + kKey).code, 0);
+    // Under another key, and with the IV changed so that the plaintext decrypts to XML
+    // whose tag names would show in a parser message.
+    auto damaged = dir.Write("damaged.xml", configtest::DamageFirstTagName(configtest::TempFolder::Read(enc)));
+    std::string otherKey = kKey;
+    otherKey[5] = 'X';
+    for (const auto& [file, key] : {std::pair{enc, otherKey}, std::pair{damaged, kKey}}) {
+        Result r = xmlcrypt("decrypt " + file, "VANDRA_XML_KEY=" + key);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.output, std::string("xmlcrypt: ") + shell::XmlCryptography::kDecryptFailed + "\n");
+    }
+}
+
 TEST(XmlcryptTool, RefusesBadInputWithoutWriting) {
     configtest::TempFolder dir;
     auto plain = dir.Write("s.xml", "<root><A><v>1</v></A></root>");

@@ -129,8 +129,8 @@ TEST_F(NetFixture, ServerCloseIsNoticedByTheLivenessTestBeforeASend) {
     EXPECT_EQ(lines[lines.size() - 2].text, "--------------------DoSend-------------------CheckReceive3------- ");
     EXPECT_EQ(lines.back().text, "--------------------NetState.DISCONNECTED--------------------------");
     EXPECT_EQ(lines.back().level, engine::LogLevel::Error);
-    // The request record is still pending for its service.
-    EXPECT_EQ(s->requestList.count(1001), 1u);
+    // Its packet never left, so no record waits for a reply.
+    EXPECT_EQ(s->requestList.count(1001), 0u);
 }
 
 TEST_F(NetFixture, NoNetworkMeansNotConnected) {

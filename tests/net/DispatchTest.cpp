@@ -162,3 +162,76 @@ TEST_F(Dispatch, CallbackIdWrapsAfterTheLastId) {
     ASSERT_TRUE(WaitFor("#got == 3"));
     EXPECT_EQ(Lua("result = table.concat(got, ',')").AsString(), "2147483646,1,2");
 }
+
+TEST_F(Dispatch, ListenerThatRemovesAndReAddsItselfSkipsNobody) {
+    host.DoString(R"(
+        calls = {}
+        local a
+        a = function() calls[#calls+1] = 'a' NM:RemoveListener(1, 5, a) NM:AddListener(1, 5, a) end
+        local function b() calls[#calls+1] = 'b' end
+        local function c() calls[#calls+1] = 'c' NM:RemoveListener(1, 5, b) end  -- b was called already
+        NM:AddListener(1, 5, a) NM:AddListener(1, 5, b) NM:AddListener(1, 5, c)
+        NM:SendData(1, body("x"), 5)
+    )");
+    ASSERT_TRUE(WaitFor("#calls >= 3"));
+    runtime.Tick(0.02);
+    // a moved itself to the end: it is not called twice, and b and c still get the message.
+    EXPECT_EQ(Lua("result = table.concat(calls, ',')").AsString(), "a,b,c");
+    host.DoString("calls = {} NM:SendData(1, body('y'), 5)");
+    ASSERT_TRUE(WaitFor("#calls >= 2"));
+    runtime.Tick(0.02);
+    EXPECT_EQ(Lua("result = table.concat(calls, ',')").AsString(), "c,a");
+}
+
+TEST_F(Dispatch, PushedMessageCarriesNoEarlierRequestBody) {
+    host.DoString(R"(
+        NM:AddListener(1, 1001, function(t, sd) got[#got+1] = sd.LuaSendingData:ReadBuffer() end)
+        NM:AddListener(1, 77, function(t, sd)
+            local b = sd.LuaSendingData
+            got[#got+1] = b:ReadableLen() .. ':' .. b:ReadBuffer()
+        end)
+        NM:SendData(1, body("request"), 1001)
+    )");
+    ASSERT_TRUE(WaitFor("#got == 1"));
+    // The record of that reply is back in the pool; the push takes it.
+    host.DoString(R"(
+        local p = GameFramework.ByteBuffer.New() p:WriteInt(1) p:WriteInt(77)
+        NM:SendData(1, p:ToBytes(), 900002)
+    )");
+    ASSERT_TRUE(WaitFor("#got == 2"));
+    EXPECT_EQ(Lua("result = got[1]").AsString().substr(2), "request");
+    EXPECT_EQ(Lua("result = got[2]").AsString(), "4:");
+}
+
+TEST_F(Dispatch, ReplyThatDoesNotInflateEndsItsRequestAndGoesToOnNetDataError) {
+    // The server writes back a broken reply of service 50 and then a good one; meanwhile a
+    // request of service 50 is pending (replies trickle in a byte every 2 ms, so it is sent
+    // before any of them is whole).
+    const Bytes raw = Cat({RawPacket(6, 9, 50, 1, {1, 2, 3, 4, 5, 6}), Packet(50, 10, Text("later"))});
+    std::string chars;
+    for (auto b : raw) chars += (chars.empty() ? "" : ",") + std::to_string(b);
+    host.DoString("raw = string.char(" + chars + ")");
+    host.DoString(R"(
+        errors = {}
+        NM:GetSocket(1).onNetDataError = function(sd)
+            errors[#errors+1] = { svc = sd.ServiceID, err = sd.errCode, ctx = sd.RequestData, size = sd.Size,
+                                  len = sd.LuaReceiveData:ReadableLen() }
+        end
+        NM:AddListener(1, 50, function(t, sd)
+            sd.LuaReceiveData:ReadInt()
+            got[#got+1] = { text = sd.LuaReceiveData:ReadBuffer(), ctx = sd.RequestData }
+        end)
+        local n = GameFramework.ByteBuffer.New() n:WriteInt(1) n:WriteInt(2)
+        NM:SendData(1, n:ToBytes(), 900004)
+        NM:SendData(1, raw, 900006)
+        NM:SendData(1, body("asked"), 50, { name = "ctx" })
+    )");
+    ASSERT_TRUE(WaitFor("#got == 2"));
+    EXPECT_TRUE(Lua(R"(
+        local e = errors[1]
+        result = #errors == 1 and e.svc == 50 and e.err == 1 and e.ctx.name == "ctx" and e.size == 6 and e.len == 4
+             -- neither later message is taken as the reply of the request the broken one answered
+             and got[1].ctx == nil and got[2].ctx == nil
+    )").AsBool());
+    EXPECT_TRUE(logs.Contains(engine::LogLevel::Error, "did not inflate"));
+}

@@ -62,9 +62,13 @@ TEST_F(Faults, BodiesThatDoNotInflateAreDroppedAndTheStreamStaysAligned) {
     Echo(*s, Cat({RawPacket(6, 1, 50, 1, {1, 2, 3, 4, 5, 6}),           // not a zlib stream
                   Packet(51, 2, Bytes(100000, 'x'), 1),                // inflates past the limit
                   Packet(52, 3, Text("after"), 1)}));
-    ASSERT_TRUE(TickUntil([&] { return Received(*s) >= 1; }));
-    EXPECT_EQ(Received(*s), 1);  // the two bad ones were dropped
+    ASSERT_TRUE(TickUntil([&] { return Received(*s) >= 3; }));
+    // The two bad ones reached no listener: they went to the data-error callback.
+    ASSERT_EQ(Received(*s), 3);
+    EXPECT_TRUE(s->sessionDataList[0]->bodyFailed);
+    EXPECT_TRUE(s->sessionDataList[1]->bodyFailed);
     auto last = s->sessionDataList.back();
+    EXPECT_FALSE(last->bodyFailed);
     EXPECT_EQ(last->serviceId, 52u);
     last->luaReceiveData->ResetPosition();
     EXPECT_EQ(last->luaReceiveData->ReadBytes(), Text("after"));

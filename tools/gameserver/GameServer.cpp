@@ -105,10 +105,14 @@ struct Session : std::enable_shared_from_this<Session> {
         Read();
     }
 
-    void Close() {
+    // `reset` aborts the connection (RST) instead of closing it in order.
+    void Close(bool reset = false) {
         if (!sock.is_open()) return;
         asio::error_code ec;
-        sock.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
+        if (reset)
+            sock.set_option(asio::socket_base::linger(true, 0), ec);
+        else
+            sock.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
         sock.close(ec);
         chunkTimer.cancel();
         srv.open--;
@@ -155,6 +159,9 @@ struct Session : std::enable_shared_from_this<Session> {
         switch (svc) {
         case kClose:
             Close();
+            return false;
+        case kReset:
+            Close(true);
             return false;
         case kRefuse:
             Queue(Frame(svc, cb, {}, false));

@@ -26,6 +26,7 @@ enum Control : std::uint32_t {
                          // per write (0: whole), waiting ms between writes
     kCompress = 900005,  // byte 0/1: compress this connection's later replies
     kRaw = 900006,       // rest = bytes written to the socket as they are
+    kReset = 900007,     // no body: reset this connection (the client's receive fails)
 };
 
 struct Options {

@@ -28,7 +28,7 @@ const char kUsage[] =
     "  --max-body N         close connections whose request body exceeds N bytes\n"
     "  --verbose            log requests to standard error\n"
     "control services: 900001 close, 900002 push, 900003 refuse, 900004 split,\n"
-    "  900005 compress, 900006 raw (see tools/gameserver/GameServer.h)\n";
+    "  900005 compress, 900006 raw, 900007 reset (see tools/gameserver/GameServer.h)\n";
 
 unsigned long Number(const char* flag, const char* v) {
     char* end = nullptr;

@@ -1,0 +1,185 @@
+#include "engine/Bundles.h"
+
+#include <unistd.h>
+
+#include <cctype>
+
+#include <filesystem>
+#include <system_error>
+
+#include "engine/BundleManifest.h"
+#include "engine/Files.h"
+#include "engine/Http.h"
+#include "engine/Log.h"
+#include "engine/Runtime.h"
+
+namespace engine {
+namespace fs = std::filesystem;
+
+namespace {
+
+// A bundle name as one folder name: letters, digits, '.', '-' and '_' stay, the rest is %XX.
+std::string FolderName(const std::string& name) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : name) {
+        if (std::isalnum(c) || c == '.' || c == '-' || c == '_') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    if (out.empty() || out == "." || out == "..") out = "%" + out;
+    return out;
+}
+
+HttpOptions FetchOptions() {
+    HttpOptions opt;
+    opt.timeout = 600;
+    opt.maxBody = Bundle::kMaxEntrySize;
+    return opt;
+}
+
+}  // namespace
+
+Bundles& Bundles::Of(Runtime& runtime) {
+    bool created = false;
+    Bundles& b = runtime.Singleton<Bundles>(&created);
+    if (created) {
+        b.runtime_ = &runtime;
+        Http::Of(runtime);  // polled before us: a fetch finished this frame is seen this frame
+        std::string folder = runtime.GetSettings().Get("bundles.cache_folder");
+        if (folder.empty() && !runtime.GetPlatform().persistentDataPath.empty())
+            folder = runtime.GetPlatform().persistentDataPath + "/bundlecache";
+        if (folder.empty())
+            folder = (fs::temp_directory_path() / ("vandra-bundlecache-" + std::to_string(getpid()))).string();
+        b.cacheFolder_ = folder;
+        runtime.AddPoller([&b] { b.Poll(); });
+    }
+    return b;
+}
+
+std::string Bundles::CachePath(const std::string& name, const std::string& hash) const {
+    return cacheFolder_ + "/" + FolderName(name) + "/" + hash + ".upk";
+}
+
+std::shared_ptr<BundleRequest> Bundles::Fetch(const std::string& location, const std::string& name,
+                                              const std::string& hash) {
+    auto r = std::make_shared<BundleRequest>();
+    r->name_ = name;
+    r->location_ = location;
+    r->hash_ = hash;
+    if (hash.size() != 64) {
+        Fail(*r, "bundle " + name + ": no content hash to check it against; not loaded");
+        pending_.push_back(r);  // done in the next poll, like every other request
+        return r;
+    }
+    std::string cached = CachePath(name, hash);
+    if (Files::IsFile(cached)) {
+        r->fromCache_ = true;
+        pending_.push_back(r);
+        return r;
+    }
+    return Start(std::move(r));
+}
+
+std::shared_ptr<BundleRequest> Bundles::FetchUncached(const std::string& location, const std::string& name) {
+    auto r = std::make_shared<BundleRequest>();
+    r->name_ = name;
+    r->location_ = location;
+    r->cached_ = false;
+    return Start(std::move(r));
+}
+
+std::shared_ptr<BundleRequest> Bundles::Start(std::shared_ptr<BundleRequest> r) {
+    ++downloads_;
+    r->http_ = Http::Of(*runtime_).Get(r->location_, FetchOptions());
+    pending_.push_back(r);
+    return r;
+}
+
+void Bundles::Fail(BundleRequest& r, const std::string& error) {
+    r.error_ = error;
+    r.bundle_.reset();
+    Log::Error(error);
+}
+
+void Bundles::OpenCached(BundleRequest& r, const std::string& path) {
+    try {
+        r.bundle_ = Bundle::Open(path, r.name_);
+    } catch (const std::exception& e) {
+        // A copy that does not open is of no use to anyone: drop it, fetch afresh next time.
+        Files::Remove(path);
+        Fail(r, e.what());
+    }
+}
+
+void Bundles::Finish(BundleRequest& r) {
+    r.done_ = true;
+    if (!r.error_.empty()) return;
+    if (r.fromCache_) {
+        OpenCached(r, CachePath(r.name_, r.hash_));
+        if (r.bundle_ || Files::IsFile(CachePath(r.name_, r.hash_))) return;
+        // The cached copy was broken and is gone: fetch it again.
+        r.done_ = false;
+        r.fromCache_ = false;
+        r.error_.clear();
+        ++downloads_;
+        r.http_ = Http::Of(*runtime_).Get(r.location_, FetchOptions());
+        return;
+    }
+    auto http = std::move(r.http_);
+    if (!http->Ok()) return Fail(r, "bundle " + r.name_ + ": cannot fetch " + r.location_ + ": " + http->Error());
+    const std::string& body = http->Body();
+    try {
+        if (!r.cached_) {
+            // Read afresh each time: a private file, open only while the bundle is.
+            Files::CreateDirectories(cacheFolder_);
+            std::string tmp = cacheFolder_ + "/.fetch-" + std::to_string(getpid()) + "-" + std::to_string(tempCounter_++);
+            Files::WriteAtomic(tmp, body, 0600);
+            try {
+                r.bundle_ = Bundle::Open(tmp, r.name_);
+            } catch (...) {
+                Files::Remove(tmp);
+                throw;
+            }
+            Files::Remove(tmp);  // the open archive keeps its data
+            return;
+        }
+        std::string got = Sha256Hex(body);
+        if (got != r.hash_)
+            return Fail(r, "bundle " + r.name_ + " from " + r.location_ + ": content hash " + got +
+                               " differs from the manifest's " + r.hash_ + "; refused");
+        std::string path = CachePath(r.name_, r.hash_);
+        Files::WriteAtomic(path, body);
+        OpenCached(r, path);
+        if (!r.bundle_) return;
+        // Older copies of this bundle are of no more use.
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(Files::Parent(path), ec))
+            if (e.path().string() != path && e.path().extension() == ".upk") fs::remove(e.path(), ec);
+    } catch (const std::exception& e) {
+        Fail(r, "bundle " + r.name_ + ": " + e.what());
+    }
+}
+
+void Bundles::Poll() {
+    if (!pending_.empty()) {
+        auto now = pending_;
+        for (auto& r : now) {
+            if (r->done_) continue;
+            if (r->http_ && !r->http_->IsDone()) continue;
+            Finish(*r);
+        }
+        std::erase_if(pending_, [](const auto& r) { return r->done_; });
+    }
+    if (!deferred_.empty()) {
+        auto steps = std::move(deferred_);
+        deferred_.clear();
+        for (auto& s : steps) s();
+    }
+}
+
+}  // namespace engine
