@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "engine/Bundle.h"
 #include "engine/Http.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
@@ -101,11 +102,34 @@ std::string PackageManager::AddPackageChildObject(const std::string& _packageNam
     return _packageName + "/" + number;
 }
 
-void PackageManager::AddPackage(const std::shared_ptr<engine::Bundle>& _bundle) {
-    if (_bundle) ui::UIPackage::AddPackage(_bundle);
+void PackageManager::AddPackage(std::shared_ptr<engine::Bundle> _bundle) {
+    if (!_bundle) return;
+    const engine::BundleAssetInfo* description = nullptr;
+    for (const engine::BundleAssetInfo& info : _bundle->assets())
+        if (info.type == engine::AssetType::UiPackage) {
+            description = &info;
+            break;
+        }
+    if (!description) throw std::runtime_error("bundle " + _bundle->name() + " holds no UI package");
+    std::shared_ptr<engine::Asset> asset = _bundle->LoadAsset(description->name, engine::AssetType::UiPackage);
+    // The package's files sit beside its description in the bundle; the package keeps the
+    // bundle to read its pictures when they are first shown.
+    std::string folder = description->path.substr(0, description->path.rfind('/') + 1);
+    std::shared_ptr<engine::Bundle> bundle = _bundle;
+    ui::UIPackage::AddPackage(
+        asset->bytes(),
+        [bundle, folder](const std::string& path) -> std::optional<std::vector<uint8_t>> {
+            try {
+                std::string bytes = bundle->ReadEntry(folder + path);
+                return std::vector<uint8_t>(bytes.begin(), bytes.end());
+            } catch (const std::exception&) {
+                return std::nullopt;
+            }
+        },
+        _bundle->name());
 }
 
-std::string PackageManager::AddPackageObject(const std::shared_ptr<engine::Bundle>& _bundle, const std::string& _packageName,
+std::string PackageManager::AddPackageObject(std::shared_ptr<engine::Bundle> _bundle, const std::string& _packageName,
                                              const std::string& _viewName) {
     AddPackage(_bundle);
     return CreateObject(_packageName, _viewName);
@@ -393,13 +417,13 @@ void PackageManager::SetFairyLoaderColor(const std::string& _comName, uint8_t _r
 void PackageManager::SetFairyImageColor(const std::string& _comName, float _r, float _g, float _b, float _a) {
     if (auto o = GetFairyObject(_comName)) Need<ui::GImage>(o, "image")->SetColor(engine::Color{_r, _g, _b, _a});
 }
-void PackageManager::SetFairyTexture2D(const std::string& _comName, const Texture& _texture) {
+void PackageManager::SetFairyTexture2D(const std::string& _comName, Texture _texture) {
     auto o = GetFairyObject(_comName);
     if (!o) return;
     auto* image = Need<ui::GImage>(o, "image");
     if (!image->texture()) return;
     if (!_texture) throw std::runtime_error("Texture2D expected, got nil");
-    image->SetTexture(ui::NTexture::Create(_texture));
+    image->SetTexture(std::make_shared<ui::NTexture>(_texture, _texture->width(), _texture->height()));
 }
 void PackageManager::SetFairyNativeObject(const std::string& _comName, engine::SceneObject* _go) {
     auto o = GetFairyObject(_comName);
@@ -419,12 +443,12 @@ engine::SceneObject* PackageManager::GetCachedTransform(const std::string& _comN
 
 // ------------------------------------------------------------------ web requests
 
-void PackageManager::GetWebRequest_Text(const std::string& _url, const std::shared_ptr<engine::WWWForm>& _wwwForm,
+void PackageManager::GetWebRequest_Text(const std::string& _url, std::shared_ptr<engine::WWWForm> _wwwForm,
                                         script::Function _callFun, script::Function _errorFun, int timeout) {
     StartCoroutine(CheckWebRequestText(_url, _wwwForm, std::move(_callFun), std::move(_errorFun), timeout, false));
 }
 
-void PackageManager::GetWebRequest_Image(const std::string& _url, const std::shared_ptr<engine::WWWForm>& _wwwForm,
+void PackageManager::GetWebRequest_Image(const std::string& _url, std::shared_ptr<engine::WWWForm> _wwwForm,
                                          script::Function _callFun, script::Function _errorFun, int timeout) {
     StartCoroutine(CheckWebRequestText(_url, _wwwForm, std::move(_callFun), std::move(_errorFun), timeout, true));
 }

@@ -62,8 +62,8 @@ public:
 
     // ---- packages and registry
     // A bundle that is not there (nil) adds nothing.
-    void AddPackage(const std::shared_ptr<engine::Bundle>& _bundle);
-    std::string AddPackageObject(const std::shared_ptr<engine::Bundle>& _bundle, const std::string& _packageName,
+    void AddPackage(std::shared_ptr<engine::Bundle> _bundle);
+    std::string AddPackageObject(std::shared_ptr<engine::Bundle> _bundle, const std::string& _packageName,
                                  const std::string& _viewName);
     std::string CreateObject(const std::string& _packageName, const std::string& _viewName);
     std::string AddChildObject(const std::string& _comName, const std::string& _childComName);
@@ -128,7 +128,7 @@ public:
     void SetFairyFillAmount(const std::string& _comName, float _fillAmount, float _fillTotalAmount);
     void SetFairyLoaderColor(const std::string& _comName, uint8_t _r, uint8_t _g, uint8_t _b, uint8_t _a);
     void SetFairyImageColor(const std::string& _comName, float _r, float _g, float _b, float _a);
-    void SetFairyTexture2D(const std::string& _comName, const Texture& _texture);
+    void SetFairyTexture2D(const std::string& _comName, Texture _texture);
     void SetFairyNativeObject(const std::string& _comName, engine::SceneObject* _go);
     void SetFairyBatching(const std::string& _comName, bool _fairyBatching);
     // The toolkit draws its tree itself: there is no scene node per UI object, so this is
@@ -136,9 +136,9 @@ public:
     engine::SceneObject* GetCachedTransform(const std::string& _comName);
 
     // ---- web requests: start the task and return at once
-    void GetWebRequest_Text(const std::string& _url, const std::shared_ptr<engine::WWWForm>& _wwwForm,
+    void GetWebRequest_Text(const std::string& _url, std::shared_ptr<engine::WWWForm> _wwwForm,
                             script::Function _callFun, script::Function _errorFun, int timeout);
-    void GetWebRequest_Image(const std::string& _url, const std::shared_ptr<engine::WWWForm>& _wwwForm,
+    void GetWebRequest_Image(const std::string& _url, std::shared_ptr<engine::WWWForm> _wwwForm,
                              script::Function _callFun, script::Function _errorFun, int timeout);
     engine::Task CheckWebRequestText(std::string _url, std::shared_ptr<engine::WWWForm> _wwwForm,
                                      script::Function _callFun, script::Function _errorFun, int timeout,

@@ -65,15 +65,15 @@ TEST_F(PackageRegistryTest, RemovalMakesLookupErrorsThenRemovingThePackageMakesI
     EXPECT_EQ(Str("child('title')"), "");  // disposed: no longer a child
     EXPECT_EQ(Str("pm:GetFairyText(i)"), "");
 
-    ui::GObject* view = Obj("login");
     Run("pm:RemovePackage(login)");
-    EXPECT_TRUE(view == nullptr || true);
     // The whole view key is gone: ids of it resolve to nothing, calls do nothing.
     EXPECT_EQ(ErrorOf("pm:SetFairyText(i, 'x', false)"), "");
     EXPECT_EQ(Str("pm:GetFairyText(i)"), "");
     EXPECT_EQ(Num("pm:GetFairyObjectX(login)"), 0);
     EXPECT_EQ(ui::GRoot::inst().numChildren(), 0);
-    // Numbers are never handed out again.
+    // The package went with the view; added again, numbers are still never handed out twice.
+    EXPECT_NE(ErrorOf("pm:CreateObject('Main', 'Login')"), "");
+    AddMainPackage();
     EXPECT_EQ(Str("pm:CreateObject('Main', 'Login')"), "Main#Login/4");
 }
 
@@ -179,7 +179,7 @@ TEST_F(PackageRegistryTest, AlphaVisibilityFillAndTexture) {
     EXPECT_EQ(image->texture(), nullptr);
     Run("pm:SetFairyTexture2D(img, TestTexture)");
     EXPECT_EQ(image->texture(), nullptr);
-    image->SetTexture(ui::NTexture::Create(render::Image::Create(2, 2)));
+    image->SetTexture(std::make_shared<ui::NTexture>(render::Image::Create(2, 2), 2, 2));
     Run("pm:SetFairyTexture2D(img, TestTexture)");
     ASSERT_NE(image->texture(), nullptr);
     EXPECT_EQ(image->texture()->width(), 8);

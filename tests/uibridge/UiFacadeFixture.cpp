@@ -19,7 +19,7 @@ const char* kMain = R"({
       "controllers": [ { "name": "c1", "pages": ["a", "b", "c"] } ],
       "children": [
         { "name": "title", "kind": "text", "text": "hello", "x": 10, "y": 20, "width": 200, "height": 40 },
-        { "name": "input", "kind": "textinput", "x": 10, "y": 80, "width": 400, "height": 60 },
+        { "name": "input", "kind": "input", "x": 10, "y": 80, "width": 400, "height": 60 },
         { "name": "btnLogin", "src": "Button", "x": 100, "y": 200, "width": 200, "height": 80 },
         { "name": "list", "kind": "list", "defaultItem": "ui://Main/Item", "x": 0, "y": 400,
           "width": 750, "height": 300 },
@@ -29,25 +29,26 @@ const char* kMain = R"({
         { "name": "combo", "src": "Combo", "x": 0, "y": 860, "width": 300, "height": 40 },
         { "name": "loader", "kind": "loader", "x": 400, "y": 720, "width": 50, "height": 50 },
         { "name": "graph", "kind": "graph", "x": 500, "y": 720, "width": 50, "height": 50 },
-        { "name": "scroll", "kind": "component", "scroll": "vertical", "x": 0, "y": 920, "width": 300,
-          "height": 100,
-          "children": [ { "name": "tall", "kind": "graph", "width": 300, "height": 500 } ] },
-        { "name": "panel", "kind": "component", "x": 0, "y": 1100, "width": 750, "height": 200,
-          "children": [ { "name": "inner", "src": "Button", "x": 10, "y": 10, "width": 100, "height": 50 } ] }
+        { "name": "scroll", "src": "Scroller", "x": 0, "y": 920, "width": 300, "height": 100 },
+        { "name": "panel", "src": "Panel", "x": 0, "y": 1100, "width": 750, "height": 200 }
       ],
       "transitions": [ { "name": "t0", "items": [
-        { "time": 0, "target": "title", "action": "xy", "duration": 1, "start": [10, 20], "end": [110, 20] } ] } ] },
+        { "time": 0, "target": "title", "type": "xy", "duration": 1, "start": [10, 20], "end": [110, 20] } ] } ] },
     { "name": "Bag", "kind": "component", "width": 750, "height": 1334 },
+    { "name": "Panel", "kind": "component", "width": 750, "height": 200,
+      "children": [ { "name": "inner", "src": "Button", "x": 10, "y": 10, "width": 100, "height": 50 } ] },
+    { "name": "Scroller", "kind": "component", "scroll": "vertical", "width": 300, "height": 100,
+      "children": [ { "name": "tall", "kind": "graph", "width": 300, "height": 500 } ] },
     { "name": "Button", "kind": "button", "width": 200, "height": 80,
       "children": [ { "name": "title", "kind": "text", "width": 200, "height": 80 } ] },
     { "name": "Item", "kind": "button", "width": 750, "height": 100,
       "children": [ { "name": "title", "kind": "text", "width": 750, "height": 100 } ] },
-    { "name": "Bar", "kind": "progressbar", "width": 300, "height": 20,
+    { "name": "Bar", "kind": "progressBar", "width": 300, "height": 20,
       "children": [ { "name": "bar", "kind": "graph", "width": 300, "height": 20 } ] },
     { "name": "Slider", "kind": "slider", "width": 300, "height": 20,
       "children": [ { "name": "bar", "kind": "graph", "width": 300, "height": 20 },
                     { "name": "grip", "kind": "graph", "width": 20, "height": 20 } ] },
-    { "name": "Combo", "kind": "combobox", "width": 300, "height": 40, "items": ["one", "two", "three"],
+    { "name": "Combo", "kind": "comboBox", "width": 300, "height": 40, "items": ["one", "two", "three"],
       "children": [ { "name": "title", "kind": "text", "width": 300, "height": 40 } ] }
   ]
 })";
@@ -58,7 +59,7 @@ void UiFacadeFixture::SetUp() {
     engine::SceneObject& managers = rt.CreateObject("GameManager");
     pm = &managers.AddComponent<shell::PackageManager>();
     shell::registerUibridgeBindings(host);
-    ui::UIPackage::AddPackage(kMain, [](const std::string&) { return std::nullopt; }, "test");
+    AddMainPackage();
     ui::GRoot::inst().SetSize(750, 1334);
     Run("pm = PackageManager.mInst");
     lua_State* L = host.L();
@@ -66,6 +67,10 @@ void UiFacadeFixture::SetUp() {
     lua_setglobal(L, "TestTexture");
     host.Push(script::Value(rt.CreateObject("Effect").shared_from_this()));
     lua_setglobal(L, "go");
+}
+
+void UiFacadeFixture::AddMainPackage() {
+    ui::UIPackage::AddPackage(kMain, [](const std::string&) { return std::nullopt; }, "test");
 }
 
 void UiFacadeFixture::TearDown() { ui::UIPackage::RemoveAllPackages(); }

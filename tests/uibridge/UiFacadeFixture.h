@@ -36,6 +36,7 @@ protected:
     ui::GObject* Obj(const std::string& idExpr);
     // Clicks the middle of an object through the stage, as a finger would.
     void Click(const std::string& idExpr);
+    void AddMainPackage();
     void Frames(int n, double dt = 1.0 / 60);
     // Registry references held right now (script function handles among them).
     int RegistryRefs();

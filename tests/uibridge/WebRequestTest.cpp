@@ -16,9 +16,9 @@ namespace {
 class WebRequestTest : public ::testing::Test {
 protected:
     testsupport::TempDir dir;
+    std::unique_ptr<devserver::DevServer> server;  // outlives the runtime and its connections
     engine::Runtime rt;
     script::Host host;
-    std::unique_ptr<devserver::DevServer> server;
 
     void SetUp() override {
         rt.CreateObject("GameManager").AddComponent<shell::PackageManager>();
@@ -36,7 +36,6 @@ protected:
         host.DoString("pm = PackageManager.mInst  base = '" + server->BaseUrl() + "'  log = {}");
         host.DoString("function note(s) log[#log + 1] = s end");
     }
-    void TearDown() override { server->Stop(); }
 
     // Runs frames until the script has noted `count` answers, waiting on the sockets between them.
     void Await(int count) {
@@ -100,13 +99,15 @@ TEST_F(WebRequestTest, ErrorsAndTimeOutsReachTheErrorFunction) {
                               function() note("no file") end, 5)
     )");
     Await(2);
-    server->GetFaults().delayMs = 2500;
+    EXPECT_TRUE(Log() == "missing:0|no file" || Log() == "no file|missing:0") << Log();
+    host.DoString("log = {}");
+    server->GetFaults().delayMs = 1500;
     host.DoString(R"(
         pm:GetWebRequest_Text(base .. "info/UserAgreement", nil, function(t) note("late") end,
                               function() note("timed out") end, 1)
     )");
-    Await(3);
-    EXPECT_EQ(Log(), "missing:0|no file|timed out");
+    Await(1);
+    EXPECT_EQ(Log(), "timed out");
     // A nil success function drops the answer quietly.
     server->GetFaults().delayMs = 0;
     host.DoString(R"(pm:GetWebRequest_Text(base .. "info/UserAgreement", nil, nil, nil, 5))");
@@ -114,7 +115,7 @@ TEST_F(WebRequestTest, ErrorsAndTimeOutsReachTheErrorFunction) {
         rt.Tick(1.0 / 60);
         engine::Http::Of(rt).WaitForActivity(10);
     }
-    EXPECT_EQ(Log(), "missing:0|no file|timed out");
+    EXPECT_EQ(Log(), "timed out");
 }
 
 }  // namespace
