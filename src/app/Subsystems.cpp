@@ -14,6 +14,7 @@
 #include "script/Host.h"
 #include "uibridge/ObjectPoolManager.h"
 #include "uibridge/PanelManager.h"
+#include "uibridge/ResourceManager.h"
 #include "uibridge/bindings.h"
 #include "update/DownloadController.h"
 #include "update/VersionController.h"
@@ -35,6 +36,7 @@ void InstallSubsystems() {
     shell::ComponentKinds::Register<Vandra::TimerManager>("TimerManager");
     shell::ComponentKinds::Register<Vandra::ObjectPoolManager>("ObjectPoolManager");
     shell::ComponentKinds::Register<Vandra::PanelManager>("PanelManager");
+    shell::ComponentKinds::Register<Vandra::ResourceManager>("ResourceManager");
     Host::AddBinder(&shell::registerMediaBindings);
     Host::AddBinder(&shell::registerUibridgeBindings);
 }

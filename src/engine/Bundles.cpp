@@ -135,17 +135,7 @@ void Bundles::Finish(BundleRequest& r) {
     const std::string& body = http->Body();
     try {
         if (!r.cached_) {
-            // Read afresh each time: a private file, open only while the bundle is.
-            Files::CreateDirectories(cacheFolder_);
-            std::string tmp = cacheFolder_ + "/.fetch-" + std::to_string(getpid()) + "-" + std::to_string(tempCounter_++);
-            Files::WriteAtomic(tmp, body, 0600);
-            try {
-                r.bundle_ = Bundle::Open(tmp, r.name_);
-            } catch (...) {
-                Files::Remove(tmp);
-                throw;
-            }
-            Files::Remove(tmp);  // the open archive keeps its data
+            r.bundle_ = OpenBytes(body, r.name_);
             return;
         }
         std::string got = Sha256Hex(body);
@@ -163,6 +153,49 @@ void Bundles::Finish(BundleRequest& r) {
     } catch (const std::exception& e) {
         Fail(r, "bundle " + r.name_ + ": " + e.what());
     }
+}
+
+// Read afresh each time: a private file, open only while the bundle is.
+std::shared_ptr<Bundle> Bundles::OpenBytes(const std::string& bytes, const std::string& name) {
+    Files::CreateDirectories(cacheFolder_);
+    std::string tmp = cacheFolder_ + "/.fetch-" + std::to_string(getpid()) + "-" + std::to_string(tempCounter_++);
+    Files::WriteAtomic(tmp, bytes, 0600);
+    try {
+        auto b = Bundle::Open(tmp, name);
+        Files::Remove(tmp);  // the open archive keeps its data
+        return b;
+    } catch (...) {
+        Files::Remove(tmp);
+        throw;
+    }
+}
+
+bool Bundles::IsLocal(const std::string& location) {
+    return location.rfind("file://", 0) == 0 || location.rfind("jar:file://", 0) == 0 ||
+           (!location.empty() && location.front() == '/');
+}
+
+std::shared_ptr<Bundle> Bundles::OpenLocalNow(const std::string& location, const std::string& name) {
+    if (location.rfind("jar:", 0) == 0) {
+        std::string bytes;
+        try {
+            bytes = Http::ReadJar(location);
+        } catch (const std::exception& e) {
+            throw BundleError("bundle " + name + ": cannot read " + location + ": " + e.what());
+        }
+        try {
+            return OpenBytes(bytes, name);
+        } catch (const BundleError&) {
+            throw;
+        } catch (const std::exception& e) {
+            throw BundleError("bundle " + name + ": " + e.what());
+        }
+    }
+    std::string path = location;
+    if (path.rfind("file://", 0) == 0) path = path.substr(7);
+    if (!IsLocal(location) || path.empty() || path.front() != '/')
+        throw BundleError("bundle " + name + ": not a local address: " + location);
+    return Bundle::Open(path, name);
 }
 
 void Bundles::Poll() {

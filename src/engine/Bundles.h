@@ -61,6 +61,11 @@ public:
                                          const std::string& hash);
     std::shared_ptr<BundleRequest> FetchUncached(const std::string& location, const std::string& name);
 
+    // Opens a bundle from a local location (file://, a plain path, jar:file://) at once,
+    // without the cache. Throws BundleError; IsLocal tells which locations it takes.
+    std::shared_ptr<Bundle> OpenLocalNow(const std::string& location, const std::string& name);
+    static bool IsLocal(const std::string& location);
+
     const std::string& CacheFolder() const { return cacheFolder_; }
     void SetCacheFolder(std::string folder) { cacheFolder_ = std::move(folder); }
     // Where the cache keeps the copy of a bundle with a hash.
@@ -79,6 +84,7 @@ private:
     void Finish(BundleRequest& r);
     void Fail(BundleRequest& r, const std::string& error);
     void OpenCached(BundleRequest& r, const std::string& path);
+    std::shared_ptr<Bundle> OpenBytes(const std::string& bytes, const std::string& name);
 
     Runtime* runtime_ = nullptr;
     std::string cacheFolder_;

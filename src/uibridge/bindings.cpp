@@ -3,18 +3,23 @@
 
 #include <string>
 
+#include "engine/Asset.h"
+#include "engine/ComponentKinds.h"
 #include "engine/Math.h"
+#include "engine/Runtime.h"
 #include "engine/SceneObject.h"
+#include "engine/Template.h"
+#include "engine/WWWForm.h"
+#include "render/Image.h"
 #include "script/Bind.h"
 #include "tween/Ease.h"
 #include "tween/Tween.h"
 #include "uibridge/DOTweenUtil.h"
+#include "ui/EventContext.h"
 #include "uibridge/EventContextView.h"
 #include "uibridge/PackageManager.h"
 #include "uibridge/PanelManager.h"
-#include "engine/WWWForm.h"
-#include "render/Image.h"
-#include "ui/EventContext.h"
+#include "uibridge/ResourceManager.h"
 #include "uibridge/TweenUtils.h"
 
 namespace shell {
@@ -87,20 +92,6 @@ void RegisterVectors(script::Host& host) {
         .Property("x", &Vector3::x)
         .Property("y", &Vector3::y)
         .Property("z", &Vector3::z);
-}
-
-// Scene objects as scripts see them: shared with the scene, so a destroyed one is still safe
-// to hold (its `destroyed` flag tells).
-void RegisterSceneObject(script::Host& host) {
-  using engine::SceneObject;
-  if (host.FindClass(script::TypeTag<SceneObject>())) return;
-  host.Class<SceneObject>("GameObject")
-      .ReadOnly("name", [](SceneObject& o) { return o.name(); })
-      .ReadOnly("tag", [](SceneObject& o) { return o.tag; })
-      .ReadOnly("layer", [](SceneObject& o) { return o.layer; })
-      .ReadOnly("activeSelf", [](SceneObject& o) { return o.activeSelf(); })
-      .ReadOnly("destroyed", [](SceneObject& o) { return o.destroyed(); })
-      .Method("SetActive", [](SceneObject& o, bool active) { o.SetActive(active); });
 }
 
 std::shared_ptr<engine::SceneObject> Shared(engine::SceneObject* o) {
@@ -271,12 +262,132 @@ void RegisterEases(script::Host& host) {
   for (auto& [name, value] : kNames) table.Constant(name, static_cast<int>(value));
 }
 
+// ---------------------------------------------------------------- resources
+
+using engine::Asset;
+using engine::SceneObject;
+using ObjectHandle = std::shared_ptr<SceneObject>;
+
+SceneObject& Live(SceneObject& o) {
+  if (o.destroyed()) throw std::runtime_error("GameObject '" + o.name() + "' was destroyed");
+  return o;
+}
+
+SceneObject& Need(const ObjectHandle& o) {
+  if (!o) throw std::runtime_error("GameObject expected, got nil");
+  return Live(*o);
+}
+
+ObjectHandle Handle(SceneObject* o) { return o ? o->shared_from_this() : nullptr; }
+
+ObjectHandle InstantiateAsset(const std::shared_ptr<Asset>& asset, SceneObject* parent) {
+  if (!asset) throw std::runtime_error("template expected, got nil");
+  auto t = asset->GetTemplate();  // throws for an unloaded asset
+  if (!t) throw std::runtime_error("asset '" + asset->name() + "' is a " + engine::AssetTypeName(asset->type()) +
+                                   ", not a template");
+  return Handle(&engine::Runtime::Current()->Instantiate(*t, parent));
+}
+
+// Scripts get the loaded objects as one array (a table from 1, nil where an asset is missing).
+void CallWithObjects(const script::Function& f, const Vandra::AssetArray& objects) {
+  script::Host* h = f.host();
+  if (!h) return;
+  const int base = script::detail::BeginCall(*h, f);
+  try {
+    script::Stack<Vandra::AssetArray>::Push(h->L(), objects);
+  } catch (...) {
+    script::detail::AbortCall(*h, base);
+    throw;
+  }
+  script::detail::FinishCall(*h, base, 1);
+}
+
+std::function<void(const Vandra::AssetArray&)> Wrap(script::Function f) {
+  if (!f) return nullptr;
+  return [f](const Vandra::AssetArray& objects) { CallWithObjects(f, objects); };
+}
+
+void RegisterResources(script::Host& host) {
+  Vandra::ResourceManager::scriptCaller = &CallWithObjects;
+
+  host.Class<Asset>("Asset")
+      .ReadOnly("name", [](Asset& a) { return a.name(); })
+      .ReadOnly("type", [](Asset& a) { return std::string(engine::AssetTypeName(a.type())); })
+      .ReadOnly("bundleName", [](Asset& a) { return a.bundleName(); })
+      .ReadOnly("unloaded", [](Asset& a) { return a.unloaded(); })
+      .ReadOnly("text", [](Asset& a) { return a.bytes(); })
+      .ReadOnly("objectCount", [](Asset& a) {
+        auto t = a.GetTemplate();
+        return t ? static_cast<double>(t->ObjectCount()) : 0.0;
+      });
+
+  if (!host.FindClass(script::TypeTag<SceneObject>()))
+    host.Class<SceneObject>("GameObject")
+        .Static("Instantiate", [](std::shared_ptr<Asset> a) { return InstantiateAsset(a, nullptr); })
+        .Static("Instantiate", [](ObjectHandle o) { return Handle(&engine::Runtime::Current()->Instantiate(Need(o))); })
+        .Static("Instantiate", [](std::shared_ptr<Asset> a, ObjectHandle parent) {
+          return InstantiateAsset(a, parent ? &Need(parent) : nullptr);
+        })
+        .Static("Instantiate", [](ObjectHandle o, ObjectHandle parent) {
+          return Handle(&engine::Runtime::Current()->Instantiate(Need(o), parent ? &Need(parent) : nullptr));
+        })
+        .Static("Find", [](std::string name) { return Handle(engine::Runtime::Current()->Find(name)); })
+        .Static("Destroy", [](ObjectHandle o) {
+          if (o && !o->destroyed()) engine::Runtime::Current()->Destroy(*o);
+        })
+        .ReadOnly("destroyed", [](SceneObject& o) { return o.destroyed(); })
+        .Property("name", [](SceneObject& o) { return Live(o).name(); },
+                  [](SceneObject& o, std::string name) { Live(o).SetName(std::move(name)); })
+        .Property("tag", [](SceneObject& o) { return Live(o).tag; },
+                  [](SceneObject& o, std::string tag) { Live(o).tag = std::move(tag); })
+        .Property("layer", [](SceneObject& o) { return Live(o).layer; }, [](SceneObject& o, int layer) { Live(o).layer = layer; })
+        .ReadOnly("activeSelf", [](SceneObject& o) { return Live(o).activeSelf(); })
+        .ReadOnly("activeInHierarchy", [](SceneObject& o) { return Live(o).activeInHierarchy(); })
+        .ReadOnly("childCount", [](SceneObject& o) { return static_cast<double>(Live(o).children().size()); })
+        .ReadOnly("parent", [](SceneObject& o) { return Handle(Live(o).parent()); })
+        .ReadOnly("componentKinds", [](SceneObject& o) {
+          std::vector<std::string> kinds;
+          for (const auto& c : Live(o).components())
+            if (!c->destroyed()) {
+              const auto* kind = engine::ComponentKinds::KindOf(*c);
+              kinds.push_back(kind ? kind->name : engine::Runtime::KindName(*c));
+            }
+          return kinds;
+        })
+        .Method("SetActive", [](SceneObject& o, bool active) { Live(o).SetActive(active); })
+        .Method("GetChild", [](SceneObject& o, int index) {
+          const auto& kids = Live(o).children();
+          if (index < 0 || index >= static_cast<int>(kids.size()))
+            throw std::runtime_error("child index " + std::to_string(index) + " out of range (0 to " +
+                                     std::to_string(static_cast<int>(kids.size()) - 1) + ")");
+          return kids[static_cast<size_t>(index)];
+        })
+        .Method("FindChild", [](SceneObject& o, std::string path) { return Handle(Live(o).FindChild(path)); });
+
+  using RM = Vandra::ResourceManager;
+  host.Class<RM>("Vandra.ResourceManager")
+      .StaticProperty("mInst", [] { return RM::mInst; })
+      .Method("Initialize", [](RM& m, std::string manifestName, script::Function initOK) {
+        m.Initialize(manifestName, initOK ? std::function<void()>([initOK] { initOK.Run(); }) : nullptr);
+      })
+      .Method("LoadPrefab", [](RM& m, std::string abName, std::string assetName, script::Function func) {
+        m.LoadPrefab(abName, assetName, Wrap(std::move(func)));
+      })
+      .Method("LoadPrefabArray", [](RM& m, std::string abName, std::vector<std::string> names, script::Function func) {
+        m.LoadPrefabArray(abName, names, Wrap(std::move(func)));
+      })
+      .Method("LoadPrefabArray_Lua", [](RM& m, std::string abName, std::vector<std::string> names, script::Function func) {
+        m.LoadPrefabArray_Lua(abName, names, std::move(func));
+      })
+      .Method("UnloadAssetBundle", [](RM& m, std::string abName, bool isThorough) { m.UnloadAssetBundle(abName, isThorough); });
+}
+
 }  // namespace
 
 void registerUibridgeBindings(script::Host& host) {
   RegisterVectors(host);
   RegisterEases(host);
-  RegisterSceneObject(host);
+  RegisterResources(host);
   RegisterPanelManager(host);
   RegisterWebTypes(host);
   RegisterEventContext(host);
