@@ -16,6 +16,7 @@
 #include "uibridge/PanelManager.h"
 #include "uibridge/ResourceManager.h"
 #include "uibridge/bindings.h"
+#include "update/AppView.h"
 #include "update/DownloadController.h"
 #include "update/VersionController.h"
 #include "update/bindings.h"
@@ -28,6 +29,7 @@ void InstallSubsystems() {
     Host::AddBinder(&shell::registerUpdateBindings);
     shell::ComponentKinds::Register<shell::VersionController>("VersionController");
     shell::ComponentKinds::Register<shell::DownloadController>("DownloadController");
+    shell::ComponentKinds::Register<shell::AppView>("AppView");
     Host::AddBinder(&shell::registerConfigBindings);
     Host::AddBinder(&app::registerAppBindings);
     shell::ComponentKinds::Register<GameFramework::NetManager>("NetManager");
