@@ -6,7 +6,6 @@
 #include "engine/Http.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
-#include "render/Image.h"
 #include "ui/GButton.h"
 #include "ui/GComponent.h"
 #include "ui/GGraph.h"
@@ -423,7 +422,7 @@ void PackageManager::SetFairyTexture2D(const std::string& _comName, Texture _tex
     auto* image = Need<ui::GImage>(o, "image");
     if (!image->texture()) return;
     if (!_texture) throw std::runtime_error("Texture2D expected, got nil");
-    image->SetTexture(std::make_shared<ui::NTexture>(_texture, _texture->width(), _texture->height()));
+    image->SetTexture(std::make_shared<ui::NTexture>(_texture->image(), _texture->width(), _texture->height()));
 }
 void PackageManager::SetFairyNativeObject(const std::string& _comName, engine::SceneObject* _go) {
     auto o = GetFairyObject(_comName);
@@ -471,15 +470,15 @@ engine::Task PackageManager::CheckWebRequestText(std::string _url, std::shared_p
             co_return;
         }
         const std::string& body = request->Body();
-        std::string why;
-        Texture texture = render::Image::Decode(
-            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(body.data()), body.size()), &why);
+        Texture texture;
+        if (ui::UIPackage::decodeImage)
+            texture = ui::UIPackage::decodeImage(std::vector<uint8_t>(body.begin(), body.end()), "web image");
         if (texture) {
             _callFun.Run(texture);
             co_return;
         }
         // An answer that is no picture is a failed request, not a texture.
-        engine::Log::Warning("web image: the answer is not a picture (" + why + ")");
+        engine::Log::Warning("web image: the answer is not a picture");
     }
     if (_errorFun) _errorFun.Run();
 }

@@ -22,10 +22,8 @@
 namespace engine {
 class Bundle;
 }
-namespace render {
-class Image;
-}
 namespace ui {
+class NTexture;
 class GObject;
 class GComponent;
 class GList;
@@ -46,7 +44,8 @@ public:
 
     using ObjectRef = std::weak_ptr<ui::GObject>;
     using ObjectPtr = std::shared_ptr<ui::GObject>;
-    using Texture = std::shared_ptr<render::Image>;
+    // The engine texture as scripts hold it: a picture with its size.
+    using Texture = std::shared_ptr<ui::NTexture>;
 
     // The last object number handed out; one counter for all views, never reset.
     int32_t packageObjectCount = 0;

@@ -10,7 +10,7 @@
 #include "engine/SceneObject.h"
 #include "engine/Template.h"
 #include "engine/WWWForm.h"
-#include "render/Image.h"
+#include "ui/NTexture.h"
 #include "script/Bind.h"
 #include "tween/Ease.h"
 #include "tween/Tween.h"
@@ -121,10 +121,10 @@ void RegisterWebTypes(script::Host& host) {
         .Method("AddField", [](engine::WWWForm& f, const std::string& name, const std::string& value) {
           f.AddField(name, value);
         });
-  if (!host.FindClass(script::TypeTag<render::Image>()))
-    host.Class<render::Image>("Texture2D")
-        .ReadOnly("width", [](render::Image& i) { return i.width(); })
-        .ReadOnly("height", [](render::Image& i) { return i.height(); });
+  if (!host.FindClass(script::TypeTag<ui::NTexture>()))
+    host.Class<ui::NTexture>("Texture2D")
+        .ReadOnly("width", [](ui::NTexture& t) { return t.width(); })
+        .ReadOnly("height", [](ui::NTexture& t) { return t.height(); });
 }
 
 void RegisterEventContext(script::Host& host) {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "UiFacadeFixture.h"
-#include "render/Image.h"
+#include "ui/NTexture.h"
 #include "ui/GImage.h"
 #include "ui/GList.h"
 #include "ui/GProgressBar.h"
@@ -179,7 +179,7 @@ TEST_F(PackageRegistryTest, AlphaVisibilityFillAndTexture) {
     EXPECT_EQ(image->texture(), nullptr);
     Run("pm:SetFairyTexture2D(img, TestTexture)");
     EXPECT_EQ(image->texture(), nullptr);
-    image->SetTexture(std::make_shared<ui::NTexture>(render::Image::Create(2, 2), 2, 2));
+    image->SetTexture(std::make_shared<ui::NTexture>(nullptr, 2, 2));
     Run("pm:SetFairyTexture2D(img, TestTexture)");
     ASSERT_NE(image->texture(), nullptr);
     EXPECT_EQ(image->texture()->width(), 8);

@@ -1,6 +1,6 @@
 #include "UiFacadeFixture.h"
 
-#include "render/Image.h"
+#include "ui/NTexture.h"
 #include "script/Bind.h"
 #include "ui/GRoot.h"
 #include "ui/UIPackage.h"
@@ -63,7 +63,7 @@ void UiFacadeFixture::SetUp() {
     ui::GRoot::inst().SetSize(750, 1334);
     Run("pm = PackageManager.mInst");
     lua_State* L = host.L();
-    host.Push(script::Value(render::Image::Create(8, 8)));
+    host.Push(script::Value(std::make_shared<ui::NTexture>(nullptr, 8, 8)));
     lua_setglobal(L, "TestTexture");
     host.Push(script::Value(rt.CreateObject("Effect").shared_from_this()));
     lua_setglobal(L, "go");

@@ -5,7 +5,12 @@
 #include "DevServer.h"
 #include "engine/Http.h"
 #include "engine/Runtime.h"
+#include "ui/NTexture.h"
+#include "ui/UIPackage.h"
+#if __has_include("render/Image.h")
 #include "render/Image.h"
+#define HAVE_PICTURES 1
+#endif
 #include "script/Host.h"
 #include "support/TempDir.h"
 #include "uibridge/PackageManager.h"
@@ -24,9 +29,14 @@ protected:
         rt.CreateObject("GameManager").AddComponent<shell::PackageManager>();
         shell::registerUibridgeBindings(host);
         dir.Write("web/info/UserAgreement.txt", "agree to everything");
-        auto picture = render::Image::Create(3, 2);
-        auto png = picture->EncodePng();
+#ifdef HAVE_PICTURES
+        auto png = render::Image::Create(3, 2)->EncodePng();
         dir.Write("web/versions/pic.png", std::string(png.begin(), png.end()));
+        ui::UIPackage::decodeImage = [](const std::vector<uint8_t>& bytes, const std::string&) -> ui::NTexturePtr {
+            auto image = render::Image::Decode(bytes);
+            return image ? std::make_shared<ui::NTexture>(image, image->width(), image->height()) : nullptr;
+        };
+#endif
         dir.Write("web/versions/not-a-picture.png", "plain text");
         devserver::Settings settings;
         settings.root = dir / "web";
@@ -36,6 +46,9 @@ protected:
         host.DoString("pm = PackageManager.mInst  base = '" + server->BaseUrl() + "'  log = {}");
         host.DoString("function note(s) log[#log + 1] = s end");
     }
+
+    void TearDown() override { ui::UIPackage::decodeImage = savedDecoder; }
+    decltype(ui::UIPackage::decodeImage) savedDecoder = ui::UIPackage::decodeImage;
 
     // Runs frames until the script has noted `count` answers, waiting on the sockets between them.
     void Await(int count) {
@@ -76,6 +89,7 @@ TEST_F(WebRequestTest, GetWithoutFormAndPostWithForm) {
     }
 }
 
+#ifdef HAVE_PICTURES
 TEST_F(WebRequestTest, PicturesArriveAsTexturesAndNonPicturesAsErrors) {
     host.DoString(R"(
         pm:GetWebRequest_Image(base .. "versions/pic.png", nil,
@@ -89,6 +103,7 @@ TEST_F(WebRequestTest, PicturesArriveAsTexturesAndNonPicturesAsErrors) {
     Await(2);
     EXPECT_EQ(Log(), "tex:3x2|bad picture");
 }
+#endif
 
 TEST_F(WebRequestTest, ErrorsAndTimeOutsReachTheErrorFunction) {
     host.DoString(R"(
