@@ -1,6 +1,7 @@
 #pragma once
 // The shell process: settings, the start scene, and the frame loop.
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,14 +17,24 @@ struct RunOptions {
     int framesPerSecond = 60;
 };
 
+// Called around every frame of a run (the window and the screenshots): `before` may end the
+// run by returning false; `after` gets the number of frames run so far.
+struct FrameHooks {
+    std::function<bool()> before;
+    std::function<void(long long frame)> after;
+};
+
 class Shell {
 public:
     explicit Shell(engine::Runtime& runtime) : runtime_(runtime) {}
+    // Under --fast, how long a frame waits for HTTP answers in flight unless
+    // http.poll_wait_ms says otherwise.
+    static constexpr int kFastPollWaitMs = 20;
 
     // The start scene: the object "GameManager" carrying the entry component.
     void BuildStartScene();
     // Runs frames until a bound, the scripts or `stop` end the run. Returns the frames run.
-    long long Run(const RunOptions& options, const std::atomic<bool>* stop);
+    long long Run(const RunOptions& options, const std::atomic<bool>* stop, const FrameHooks& hooks = {});
 
 private:
     engine::Runtime& runtime_;

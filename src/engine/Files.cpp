@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -30,11 +29,10 @@ namespace {
 }  // namespace
 
 void Files::WriteAtomic(const std::string& path, const std::string& data, unsigned mode) {
-    static std::atomic<unsigned> counter{0};
     std::string dir = Parent(path);
     if (!dir.empty()) CreateDirectories(dir);
-    std::string tmp = path + ".tmp" + std::to_string(getpid()) + "." + std::to_string(counter++);
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    std::string tmp = TempPath(path);
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
     if (fd < 0) Fail("cannot create", tmp, errno);
     size_t off = 0;
     while (off < data.size()) {
@@ -99,6 +97,21 @@ std::string Files::Parent(const std::string& path) {
     if (pos == std::string::npos) return "";
     if (pos == 0) return "/";
     return path.substr(0, pos);
+}
+
+size_t Files::RemoveLeftoverTemps(const std::string& folder) {
+    std::error_code ec;
+    size_t removed = 0;
+    const std::string suffix = kTempSuffix;
+    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        std::error_code rec;
+        if (!it->is_directory(rec) && fs::remove(it->path(), rec)) ++removed;
+    }
+    return removed;
 }
 
 void Files::SyncDirectory(const std::string& dir) {

@@ -72,6 +72,12 @@ Http::Http() {
 }
 
 Http::~Http() {
+    for (HttpStream* st : streams_) {
+        curl_multi_remove_handle(static_cast<CURLM*>(multi_), static_cast<CURL*>(st->easy_));
+        st->http_ = nullptr;
+        st->Finish("cancelled");
+    }
+    streams_.clear();
     for (auto& r : active_) {
         curl_multi_remove_handle(static_cast<CURLM*>(multi_), static_cast<CURL*>(r->easy_));
         curl_easy_cleanup(static_cast<CURL*>(r->easy_));
@@ -174,33 +180,39 @@ std::shared_ptr<HttpRequest> Http::Start(std::shared_ptr<HttpRequest> r, const H
     return r;
 }
 
+bool Http::Waiting() const {
+    if (!active_.empty()) return true;
+    for (const HttpStream* st : streams_)
+        if (st->Waiting()) return true;
+    return false;
+}
+
 void Http::WaitForActivity(int ms) {
-    if (!local_.empty() || active_.empty()) return;
+    if (!local_.empty() || !Waiting()) return;
     curl_multi_poll(static_cast<CURLM*>(multi_), nullptr, 0, ms, nullptr);
 }
 
-void Http::Poll() {
-    for (auto& r : local_) r->done_ = true;
-    local_.clear();
-    if (active_.empty()) return;
+void Http::Pump() {
+    if (active_.empty() && streams_.empty()) return;
     auto* m = static_cast<CURLM*>(multi_);
     int running = 0;
     curl_multi_perform(m, &running);
-    if (pollWaitMs_ > 0 && running > 0) {
-        curl_multi_poll(m, nullptr, 0, pollWaitMs_, nullptr);
-        curl_multi_perform(m, &running);
-    }
     int left = 0;
     while (CURLMsg* msg = curl_multi_info_read(m, &left)) {
         if (msg->msg != CURLMSG_DONE) continue;
         CURL* e = msg->easy_handle;
-        HttpRequest* raw = nullptr;
+        CURLcode rc = msg->data.result;
+        void* raw = nullptr;
         curl_easy_getinfo(e, CURLINFO_PRIVATE, &raw);
+        if (auto st = std::find(streams_.begin(), streams_.end(), raw); st != streams_.end()) {
+            HttpStream* s = *st;
+            s->Finish(rc == CURLE_OK ? std::string() : s->errbuf_[0] ? std::string(s->errbuf_) : curl_easy_strerror(rc));
+            continue;
+        }
         auto it = std::find_if(active_.begin(), active_.end(), [&](auto& p) { return p.get() == raw; });
         if (it == active_.end()) continue;
         auto r = *it;
         active_.erase(it);
-        CURLcode rc = msg->data.result;
         curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &r->status_);
         if (rc != CURLE_OK) {
             r->error_ = r->errbuf_[0] ? std::string(r->errbuf_) : curl_easy_strerror(rc);
@@ -212,6 +224,18 @@ void Http::Poll() {
         curl_easy_cleanup(e);
         r->easy_ = nullptr;
         r->done_ = true;
+    }
+}
+
+void Http::Poll() {
+    for (auto& r : local_) r->done_ = true;
+    local_.clear();
+    if (active_.empty() && streams_.empty()) return;
+    for (HttpStream* st : streams_) st->Resume();
+    Pump();
+    if (pollWaitMs_ > 0 && Waiting()) {
+        curl_multi_poll(static_cast<CURLM*>(multi_), nullptr, 0, pollWaitMs_, nullptr);
+        Pump();
     }
 }
 
@@ -247,15 +271,17 @@ size_t HttpStream::OnBody(char* p, size_t size, size_t n, void* self) {
         s->pos_ = 0;
     }
     s->buf_.append(p, len);
+    s->lastData_ = std::chrono::steady_clock::now();
     return len;
 }
 
 HttpStream::~HttpStream() {
-    if (easy_) {
-        curl_multi_remove_handle(static_cast<CURLM*>(multi_), static_cast<CURL*>(easy_));
-        curl_easy_cleanup(static_cast<CURL*>(easy_));
+    if (http_) {
+        auto& list = http_->streams_;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+        if (easy_) curl_multi_remove_handle(static_cast<CURLM*>(http_->multi_), static_cast<CURL*>(easy_));
     }
-    if (multi_) curl_multi_cleanup(static_cast<CURLM*>(multi_));
+    if (easy_) curl_easy_cleanup(static_cast<CURL*>(easy_));
 }
 
 std::string HttpStream::Header(const std::string& name) const {
@@ -267,46 +293,63 @@ std::string HttpStream::Header(const std::string& name) const {
 
 bool HttpStream::AtEnd() const { return finished_ && pos_ == buf_.size(); }
 
-// One round of transfer work; false once the transfer has finished.
-bool HttpStream::Pump(int waitMs) {
-    if (finished_) return false;
-    auto* m = static_cast<CURLM*>(multi_);
-    auto* e = static_cast<CURL*>(easy_);
-    if (paused_ && buf_.size() - pos_ < highWater_) {
+void HttpStream::Finish(const std::string& error) {
+    if (finished_) return;
+    finished_ = true;
+    error_ = error;
+}
+
+// Lets a paused transfer go on once the reader has made room.
+void HttpStream::Resume() {
+    if (paused_ && !finished_ && easy_ && buf_.size() - pos_ < highWater_) {
         paused_ = false;
-        curl_easy_pause(e, CURLPAUSE_CONT);
+        lastData_ = std::chrono::steady_clock::now();  // the pause was ours, not the server's
+        curl_easy_pause(static_cast<CURL*>(easy_), CURLPAUSE_CONT);
     }
-    int running = 0;
-    curl_multi_perform(m, &running);
-    int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(m, &left)) {
-        if (msg->msg != CURLMSG_DONE) continue;
-        finished_ = true;
-        CURLcode rc = msg->data.result;
-        if (rc != CURLE_OK) error_ = errbuf_[0] ? std::string(errbuf_) : curl_easy_strerror(rc);
+}
+
+void HttpStream::Pump() {
+    if (finished_) return;
+    Resume();
+    if (http_) http_->Pump();
+    if (finished_ || paused_) return;
+    using Clock = std::chrono::steady_clock;
+    auto now = Clock::now();
+    if (!headersDone_) {
+        if (std::chrono::duration<double>(now - started_).count() > answerTimeout_)
+            Finish("no answer from " + url_ + " within " + std::to_string(static_cast<int>(answerTimeout_)) + " s");
+    } else if (buf_.size() == pos_ && std::chrono::duration<double>(now - lastData_).count() > stallTimeout_) {
+        Finish("no data for " + std::to_string(static_cast<int>(stallTimeout_)) + " s");
     }
-    if (finished_) return false;
-    if (!paused_) curl_multi_poll(m, nullptr, 0, waitMs, nullptr);
-    return true;
+}
+
+HttpStream::State HttpStream::Poll() {
+    if (ready_) return State::Ready;
+    Pump();
+    if (!headersDone_) {
+        if (!finished_) return State::Pending;
+        if (error_.empty()) error_ = "no answer from " + url_;
+        return State::Failed;
+    }
+    // The headers are in: the status and the length come from them.
+    auto* e = static_cast<CURL*>(easy_);
+    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status_);
+    curl_off_t cl = -1;
+    curl_easy_getinfo(e, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &cl);
+    contentLength_ = cl;
+    if (status_ == 0) {
+        if (error_.empty()) error_ = "no answer from " + url_;
+        return State::Failed;
+    }
+    ready_ = true;
+    lastData_ = std::chrono::steady_clock::now();
+    return State::Ready;
 }
 
 size_t HttpStream::Read(char* buffer, size_t n) {
-    using Clock = std::chrono::steady_clock;
     if (n == 0) return 0;
     highWater_ = std::max(highWater_, n);
-    auto lastByte = Clock::now();
-    size_t had = buf_.size() - pos_;
-    while (buf_.size() - pos_ < n && !finished_) {
-        Pump(100);
-        size_t now = buf_.size() - pos_;
-        if (now != had) {
-            had = now;
-            lastByte = Clock::now();
-        } else if (std::chrono::duration<double>(Clock::now() - lastByte).count() > stallTimeout_) {
-            finished_ = true;
-            error_ = "no data for " + std::to_string(static_cast<int>(stallTimeout_)) + " s";
-        }
-    }
+    if (buf_.size() - pos_ < n) Pump();
     size_t take = std::min(n, buf_.size() - pos_);
     if (take == 0 && finished_ && !error_.empty()) throw HttpError(error_);
     std::copy_n(buf_.data() + pos_, take, buffer);
@@ -319,48 +362,57 @@ size_t HttpStream::Read(char* buffer, size_t n) {
         buf_.erase(0, pos_);
         pos_ = 0;
     }
+    Resume();
     return take;
 }
 
-std::unique_ptr<HttpStream> Http::OpenStream(const std::string& url, int64_t rangeFrom,
-                                             const HttpOptions& opt) {
+void HttpStream::WaitFor(size_t n, int ms) {
     using Clock = std::chrono::steady_clock;
+    auto until = Clock::now() + std::chrono::milliseconds(ms);
+    while (!finished_ && !paused_ && buf_.size() - pos_ < n && Clock::now() < until && http_) {
+        curl_multi_poll(static_cast<CURLM*>(http_->multi_), nullptr, 0, 10, nullptr);
+        Pump();
+    }
+}
+
+std::unique_ptr<HttpStream> Http::StartStream(const std::string& url, int64_t rangeFrom, const HttpOptions& opt) {
     std::unique_ptr<HttpStream> s(new HttpStream());
-    s->multi_ = curl_multi_init();
     CURL* e = curl_easy_init();
+    s->http_ = this;
     s->easy_ = e;
+    s->url_ = url;
     s->stallTimeout_ = opt.stallTimeout;
-    s->highWater_ = 1 << 20;
+    s->answerTimeout_ = opt.connectTimeout + opt.stallTimeout;
+    s->started_ = s->lastData_ = std::chrono::steady_clock::now();
     CommonOptions(e, opt);
     curl_easy_setopt(e, CURLOPT_URL, url.c_str());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, s->errbuf_);
+    curl_easy_setopt(e, CURLOPT_PRIVATE, s.get());
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, HttpStream::OnBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, s.get());
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, HttpStream::OnHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, s.get());
     curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 256L * 1024);  // fewer, larger pieces for big bodies
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max(1.0, opt.stallTimeout)));
-    std::string range;
     if (rangeFrom > 0) {
-        range = std::to_string(rangeFrom) + "-";
-        curl_easy_setopt(e, CURLOPT_RANGE, range.c_str());
+        std::string range = std::to_string(rangeFrom) + "-";
+        curl_easy_setopt(e, CURLOPT_RANGE, range.c_str());  // copied by libcurl
     }
-    curl_multi_add_handle(static_cast<CURLM*>(s->multi_), e);
-
-    auto deadline = Clock::now() + std::chrono::milliseconds(static_cast<long>(
-                                       (opt.connectTimeout + opt.stallTimeout) * 1000));
-    while (!s->headersDone_ && s->Pump(100)) {
-        if (Clock::now() > deadline) throw HttpError("no answer from " + url);
-    }
-    if (!s->headersDone_ && !s->error_.empty()) throw HttpError(s->error_);
-    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &s->status_);
-    curl_off_t cl = -1;
-    curl_easy_getinfo(e, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &cl);
-    s->contentLength_ = cl;
-    if (s->status_ == 0) throw HttpError(s->error_.empty() ? "no answer from " + url : s->error_);
+    curl_multi_add_handle(static_cast<CURLM*>(multi_), e);
+    streams_.push_back(s.get());
+    Pump();  // start connecting now
     return s;
+}
+
+std::unique_ptr<HttpStream> Http::OpenStream(const std::string& url, int64_t rangeFrom, const HttpOptions& opt) {
+    auto s = StartStream(url, rangeFrom, opt);
+    for (;;) {
+        switch (s->Poll()) {
+            case HttpStream::State::Ready: return s;
+            case HttpStream::State::Failed: throw HttpError(s->Error());
+            case HttpStream::State::Pending: curl_multi_poll(static_cast<CURLM*>(multi_), nullptr, 0, 100, nullptr);
+        }
+    }
 }
 
 }  // namespace engine

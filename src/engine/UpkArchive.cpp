@@ -1,5 +1,8 @@
 #include "engine/UpkArchive.h"
 
+#include "engine/FileSync.h"
+#include "engine/Files.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <algorithm>
@@ -69,7 +73,7 @@ private:
 
 std::string EntryName(size_t index, const std::string& path) {
     std::string s = "entry " + std::to_string(index);
-    if (!path.empty()) s += " (" + path + ")";
+    if (!path.empty()) s += " (" + UpkArchive::Printable(path) + ")";
     return s;
 }
 
@@ -83,10 +87,54 @@ std::string UpkArchive::CheckEntryPath(std::string_view path) {
     if (path.size() >= 2 && path[1] == ':' &&
         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')))
         return "drive letter in path";
-    if (path.find("..") != std::string_view::npos) return "\"..\" in path";
-    if (path.back() == '/' || path.find("//") != std::string_view::npos)
-        return "empty folder name in path";
+    // ".." climbs out of the folder only as a whole segment: "icon..png" is a plain name.
+    size_t start = 0;
+    bool named = false;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        std::string_view seg = path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (seg == "..") return "\"..\" in path";
+        if (!seg.empty() && seg != ".") named = true;
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    if (!named) return "path names nothing";
     return {};
+}
+
+std::string UpkArchive::NormalPath(std::string_view path) {
+    std::string out;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        std::string_view seg = path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (!seg.empty() && seg != ".") {
+            if (!out.empty()) out += '/';
+            out += seg;
+        }
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    return out;
+}
+
+bool UpkArchive::IsFolderEntry(const UpkEntry& e) { return !e.filePath.empty() && e.filePath.back() == '/'; }
+
+std::string UpkArchive::Printable(std::string_view text) {
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : text) {
+        if (c == 0) {
+            out += "\\0";
+        } else if (c < 0x20 || c == 0x7f) {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
 }
 
 UpkArchive::UpkArchive(const std::filesystem::path& file) : path_(file) {
@@ -133,13 +181,71 @@ UpkArchive::UpkArchive(const std::filesystem::path& file) : path_(file) {
                 throw UpkError(EntryName(idx, e.filePath) + ": data runs past the end of the archive");
             if (!ids.insert(e.id).second)
                 throw UpkError(EntryName(idx, e.filePath) + ": duplicate id " + std::to_string(e.id));
+            if (IsFolderEntry(e) && e.size != 0)
+                throw UpkError(EntryName(idx, e.filePath) + ": a folder entry with data");
             totalSize_ += e.size;
             entries_.push_back(std::move(e));
         }
+        CheckNames();
     } catch (...) {
         Close();
         throw;
     }
+}
+
+// A name cannot be a file and a folder at once: "x" and "x/y" in one archive can never both
+// be written, so the archive is refused before anything is.
+void UpkArchive::CheckNames() const {
+    std::unordered_map<std::string, size_t> files;
+    files.reserve(entries_.size());
+    for (size_t i = 0; i < entries_.size(); ++i)
+        if (!IsFolderEntry(entries_[i])) files.emplace(NormalPath(entries_[i].filePath), i);
+    std::unordered_set<std::string> folders;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        std::string p = NormalPath(entries_[i].filePath);
+        if (IsFolderEntry(entries_[i])) {
+            if (auto it = files.find(p); it != files.end())
+                throw UpkError(EntryName(i, entries_[i].filePath) + ": " + Printable(p) + " is also a file of this archive (" +
+                               EntryName(it->second, entries_[it->second].filePath) + ")");
+        }
+        for (size_t slash = p.find('/'); slash != std::string::npos; slash = p.find('/', slash + 1)) {
+            std::string folder = p.substr(0, slash);
+            if (!folders.insert(folder).second) continue;
+            if (auto it = files.find(folder); it != files.end())
+                throw UpkError(EntryName(i, entries_[i].filePath) + ": " + Printable(folder) +
+                               " is also a file of this archive (" + EntryName(it->second, entries_[it->second].filePath) +
+                               ")");
+        }
+    }
+}
+
+std::string UpkArchive::FindConflict(const std::filesystem::path& targetFolder) const {
+    namespace fs = std::filesystem;
+    std::unordered_set<std::string> checked;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        const UpkEntry& e = entries_[i];
+        std::string p = NormalPath(e.filePath);
+        // Every folder on the way must be a folder (or not there yet).
+        for (size_t slash = p.find('/'); slash != std::string::npos; slash = p.find('/', slash + 1)) {
+            std::string folder = p.substr(0, slash);
+            if (!checked.insert(folder).second) continue;
+            std::error_code ec;
+            auto st = fs::status(targetFolder / folder, ec);
+            if (!ec && fs::exists(st) && !fs::is_directory(st))
+                return EntryName(i, e.filePath) + ": " + (targetFolder / Printable(folder)).string() +
+                       " is a file, not a folder";
+        }
+        std::error_code ec;
+        auto st = fs::symlink_status(targetFolder / p, ec);
+        if (ec || !fs::exists(st)) continue;
+        if (IsFolderEntry(e)) {
+            if (!fs::is_directory(fs::status(targetFolder / p, ec)))
+                return EntryName(i, e.filePath) + ": " + (targetFolder / Printable(p)).string() + " is a file, not a folder";
+        } else if (fs::is_directory(st)) {
+            return EntryName(i, e.filePath) + ": " + (targetFolder / Printable(p)).string() + " is a folder";
+        }
+    }
+    return {};
 }
 
 UpkArchive::UpkArchive(UpkArchive&& o) noexcept
@@ -222,13 +328,14 @@ void UpkArchive::CopyTo(const UpkEntry& e, int outFd) const {
 
 namespace engine {
 
-int64_t UpkArchive::Extract(const UpkEntry& e, const std::filesystem::path& targetFolder) const {
+int64_t UpkArchive::Extract(const UpkEntry& e, const std::filesystem::path& targetFolder, FileSync* sync) const {
     namespace fs = std::filesystem;
     // Checked when the index was read; checked again since entries can be built by hand.
     if (std::string why = CheckEntryPath(e.filePath); !why.empty())
-        throw UpkError(e.filePath + ": " + why);
-    fs::path target = targetFolder / e.filePath;
-    fs::path folder = target.parent_path();
+        throw UpkError(Printable(e.filePath) + ": " + why);
+    const std::string rel = NormalPath(e.filePath);
+    fs::path target = targetFolder / rel;
+    fs::path folder = IsFolderEntry(e) ? target : target.parent_path();
     std::string key = folder.string();
     if (!safeFolders_.count(key)) {
         std::error_code ec;
@@ -238,14 +345,24 @@ int64_t UpkArchive::Extract(const UpkEntry& e, const std::filesystem::path& targ
         fs::path real = ec ? fs::path() : fs::weakly_canonical(folder, ec);
         if (ec) throw std::system_error(ec, "resolve folder " + folder.string());
         auto [r, f] = std::mismatch(root.begin(), root.end(), real.begin(), real.end());
-        if (r != root.end()) throw UpkError(e.filePath + ": folder resolves outside the target folder");
+        if (r != root.end()) throw UpkError(Printable(e.filePath) + ": folder resolves outside the target folder");
         safeFolders_.insert(key);
+        if (sync) {
+            // The new folders' own entries must last too: every folder from this one up to
+            // the target folder's parent is flushed once the files are.
+            fs::path top = targetFolder.has_filename() ? targetFolder : targetFolder.parent_path();
+            for (fs::path f = folder; f.string().size() > top.string().size(); f = f.parent_path())
+                sync->AddFolder(f.string());
+            sync->AddFolder(top.string());
+            if (top.has_parent_path()) sync->AddFolder(top.parent_path().string());
+        }
     }
-    fs::path tmp = target;
-    tmp += ".upk-part";
+    if (IsFolderEntry(e)) return 0;
+    fs::path tmp = Files::TempPath(target.string());
     // An unnamed file in the folder, given its name only once it is whole: a kill leaves
     // nothing behind, and a new file costs one directory update. Where the file system
-    // has no unnamed files, or the target exists, a temporary name is renamed over it.
+    // has no unnamed files, or the target exists, the fixed temporary name is renamed over
+    // it (a leftover of a kill there is replaced next time, and cleared at start-up).
     int out = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
     bool unnamed = out >= 0;
     if (!unnamed) out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
@@ -266,12 +383,15 @@ int64_t UpkArchive::Extract(const UpkEntry& e, const std::filesystem::path& targ
                 throw IoError("create " + target.string());
             }
         }
-        if (::close(out) != 0) {
-            out = -1;
-            throw IoError("write " + target.string());
-        }
-        out = -1;
         if (named && ::rename(tmp.c_str(), target.c_str()) != 0) throw IoError("replace " + target.string());
+        named = false;
+        if (sync) {
+            sync->AddFile(out);  // flushed and closed there
+            out = -1;
+        } else {
+            int fd = std::exchange(out, -1);
+            if (::close(fd) != 0) throw IoError("write " + target.string());
+        }
     } catch (...) {
         if (out >= 0) ::close(out);
         if (named) ::unlink(tmp.c_str());

@@ -18,6 +18,8 @@
 
 namespace engine {
 
+class FileSync;
+
 // The archive itself is malformed (as opposed to an I/O failure while reading it).
 class UpkError : public std::runtime_error {
 public:
@@ -59,13 +61,26 @@ public:
     // Writes one entry to targetFolder / its path: creates the folders, refuses a folder
     // that resolves outside targetFolder (a planted symlink), and replaces any existing
     // file atomically, so a kill leaves the old file or the new one, never a torn one.
+    // A folder entry (a path ending in "/", no data) only creates its folder.
     // Returns the number of bytes written. Throws std::system_error (ENOSPC for a full
-    // disk) or UpkError; on failure nothing at the target has changed.
-    int64_t Extract(const UpkEntry& e, const std::filesystem::path& targetFolder) const;
+    // disk) or UpkError; on failure nothing at the target has changed. With sync, the
+    // written file and its folders are handed to it to be flushed to the device.
+    int64_t Extract(const UpkEntry& e, const std::filesystem::path& targetFolder, FileSync* sync = nullptr) const;
+
+    // "" when every entry can be written under targetFolder as it stands; otherwise what is
+    // in the way (a folder where a file goes, a file where a folder goes). Checked before
+    // anything is written, so such an archive changes nothing.
+    std::string FindConflict(const std::filesystem::path& targetFolder) const;
 
     // Empty when the path is a plain relative path that stays inside its target folder;
-    // otherwise the reason it is refused.
+    // otherwise the reason it is refused. ".." is refused as a segment ("icon..png" is fine);
+    // empty and "." segments are harmless and dropped when the file is written.
     static std::string CheckEntryPath(std::string_view path);
+    // The path with empty and "." segments dropped: "a//./b" -> "a/b", "dir/" -> "dir".
+    static std::string NormalPath(std::string_view path);
+    static bool IsFolderEntry(const UpkEntry& e);
+    // Text safe for a log line or a message: NUL and control bytes written as escapes.
+    static std::string Printable(std::string_view text);
 
     void Close();
     // Gives up the open file: the caller closes it (after deleting a large archive, the
@@ -73,6 +88,8 @@ public:
     int ReleaseFile() { return std::exchange(fd_, -1); }
 
 private:
+    void CheckNames() const;
+
     std::filesystem::path path_;
     int fd_ = -1;
     int64_t fileSize_ = 0;

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "engine/Files.h"
 #include "engine/UpkArchive.h"
 
 namespace engine {
@@ -96,7 +97,7 @@ void UpkWriter::Write(const std::vector<Source>& sources, const fs::path& out,
     }
 
     fs::path tmp = out;
-    tmp += ".part";
+    tmp += Files::kTempSuffix;
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) throw std::system_error(errno, std::generic_category(), "create " + tmp.string());
     try {

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -51,9 +53,20 @@ bool BreakpointDownload::StartOver() {
     return true;
 }
 
-bool BreakpointDownload::CheckDownload(const std::string& fileName, const std::string& url) {
+bool BreakpointDownload::Request() {
+    opened_ = false;
+    try {
+        stream = http_->StartStream(url_, fileLength, options_);
+    } catch (const std::exception& e) {
+        Close();
+        return Fail(e.what());
+    }
+    return true;
+}
+
+bool BreakpointDownload::BeginDownload(const std::string& fileName, const std::string& url) {
     Close();
-    failed_ = complete_ = false;
+    failed_ = complete_ = opened_ = restarted_ = false;
     error_.clear();
     fileName_ = fileName;
     url_ = url;
@@ -65,54 +78,112 @@ bool BreakpointDownload::CheckDownload(const std::string& fileName, const std::s
         Close();
         return Fail("no HTTP service");
     }
-    try {
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            stream = http_->OpenStream(url, fileLength, options_);
-            long status = stream->Status();
-            int64_t length = stream->ContentLength();
-            if (status == 206 && fileLength > 0) {
-                int64_t start, total;
-                ParseContentRange(stream->Header("Content-Range"), start, total);
-                if (start >= 0 && start != fileLength) {
-                    Close();
-                    return Fail("server sent bytes from " + std::to_string(start) + " for a request from " +
-                                std::to_string(fileLength));
-                }
-                maxFileLength = length >= 0 ? fileLength + length : -1;
-                return true;
-            }
-            if (status == 200) {
-                if (fileLength > 0) {
-                    // The range was ignored: this is the whole file, so it replaces the part.
-                    engine::Log::Warning("download " + url + ": range refused, starting " + fileName +
-                                         " again from 0");
-                    if (!StartOver()) return false;
-                }
-                maxFileLength = length;
-                return true;
-            }
-            if (status == 416 && fileLength > 0) {
-                int64_t start, total;
-                ParseContentRange(stream->Header("Content-Range"), start, total);
-                stream.reset();
-                if (total == fileLength) {  // already whole: nothing left to fetch
-                    complete_ = true;
-                    maxFileLength = fileLength;
-                    return true;
-                }
-                // The local part is longer than the file on the server: start again.
-                if (!StartOver()) return false;
-                continue;
-            }
+    return Request();
+}
+
+BreakpointDownload::Open BreakpointDownload::PollOpen() {
+    if (failed_) return Open::Failed;
+    if (opened_ || complete_) return Open::Ready;
+    if (!stream) return Open::Failed;
+    switch (stream->Poll()) {
+        case engine::HttpStream::State::Pending: return Open::Pending;
+        case engine::HttpStream::State::Failed: {
+            std::string why = stream->Error();
             Close();
-            return Fail("HTTP " + std::to_string(status) + " from " + url);
+            Fail(why);
+            return Open::Failed;
         }
-        Close();
-        return Fail("no usable answer from " + url);
-    } catch (const std::exception& e) {
-        Close();
-        return Fail(e.what());
+        case engine::HttpStream::State::Ready: break;
     }
+    long status = stream->Status();
+    int64_t length = stream->ContentLength();
+    if (status == 206 && fileLength > 0) {
+        int64_t start, total;
+        ParseContentRange(stream->Header("Content-Range"), start, total);
+        if (start >= 0 && start != fileLength) {
+            Close();
+            Fail("server sent bytes from " + std::to_string(start) + " for a request from " + std::to_string(fileLength));
+            return Open::Failed;
+        }
+        maxFileLength = length >= 0 ? fileLength + length : -1;
+        opened_ = true;
+        return Open::Ready;
+    }
+    if (status == 200) {
+        if (fileLength > 0) {
+            // The range was ignored: this is the whole file, so it replaces the part.
+            engine::Log::Warning("download " + url_ + ": range refused, starting " + fileName_ + " again from 0");
+            if (!StartOver()) return Open::Failed;
+        }
+        maxFileLength = length;
+        opened_ = true;
+        return Open::Ready;
+    }
+    if (status == 416 && fileLength > 0) {
+        int64_t start, total;
+        ParseContentRange(stream->Header("Content-Range"), start, total);
+        stream.reset();
+        if (total == fileLength) {  // already whole: nothing left to fetch
+            complete_ = true;
+            maxFileLength = fileLength;
+            return Open::Ready;
+        }
+        // The local part is longer than the file on the server: start again, once.
+        if (restarted_) {
+            Close();
+            Fail("no usable answer from " + url_);
+            return Open::Failed;
+        }
+        restarted_ = true;
+        if (!StartOver() || !Request()) return Open::Failed;
+        return Open::Pending;
+    }
+    Close();
+    Fail("HTTP " + std::to_string(status) + " from " + url_);
+    return Open::Failed;
+}
+
+bool BreakpointDownload::CheckDownload(const std::string& fileName, const std::string& url) {
+    if (!BeginDownload(fileName, url)) return false;
+    for (;;) {
+        switch (PollOpen()) {
+            case Open::Ready: return true;
+            case Open::Failed: return false;
+            case Open::Pending: http_->WaitForActivity(100);
+        }
+    }
+}
+
+bool BreakpointDownload::Take(size_t n, bool* ended) {
+    if (buffer_.size() < n) buffer_.resize(n);
+    size_t got = 0;
+    try {
+        got = stream->Read(buffer_.data(), n);
+    } catch (const std::exception& e) {
+        Fail(e.what());
+        return false;
+    }
+    const char* p = buffer_.data();
+    size_t left = got;
+    while (left > 0) {
+        ssize_t w = ::write(fileStream, p, left);
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0) {
+            Fail("write " + fileName_ + ": " + std::strerror(errno));
+            return false;
+        }
+        p += w;
+        left -= static_cast<size_t>(w);
+        fileLength += w;
+    }
+    *ended = stream->AtEnd();
+    if (*ended || got == 0) return false;
+    return !(maxFileLength >= 0 && fileLength >= maxFileLength);
+}
+
+float BreakpointDownload::Fraction() const {
+    if (maxFileLength <= 0) return maxFileLength == 0 ? 1.0f : 0.0f;
+    return static_cast<float>(double(fileLength) / double(maxFileLength));
 }
 
 float BreakpointDownload::Progress() {
@@ -122,43 +193,36 @@ float BreakpointDownload::Progress() {
         return 1.0f;
     }
     const size_t chunk = readSize_ > 0 ? static_cast<size_t>(readSize_) : size_t(1) << 20;
-    if (buffer_.size() != chunk) buffer_.resize(chunk);
-    std::vector<char>& buf = buffer_;
     bool ended = false;
-    do {
-        size_t n = 0;
-        try {
-            n = stream->Read(buf.data(), chunk);
-        } catch (const std::exception& e) {
-            Fail(e.what());
-            break;
-        }
-        if (n == 0) {
-            ended = true;
-            break;
-        }
-        const char* p = buf.data();
-        size_t left = n;
-        while (left > 0) {
-            ssize_t w = ::write(fileStream, p, left);
-            if (w < 0 && errno == EINTR) continue;
-            if (w < 0) {
-                Fail("write " + fileName_ + ": " + std::strerror(errno));
-                break;
-            }
-            p += w;
-            left -= static_cast<size_t>(w);
-            fileLength += w;
-        }
-        if (failed_) break;
-        if (maxFileLength >= 0 && fileLength >= maxFileLength) break;
-    } while (readSize_ == 0);
+    while (Take(chunk, &ended) && readSize_ == 0) {
+    }
     if (!failed_ && ended && maxFileLength >= 0 && fileLength < maxFileLength)
         Fail("body of " + fileName_ + " ended at " + std::to_string(fileLength) + " of " +
              std::to_string(maxFileLength) + " bytes");
     if (!failed_ && ended && maxFileLength < 0) maxFileLength = fileLength;  // length was not given
-    if (maxFileLength <= 0) return maxFileLength == 0 ? 1.0f : 0.0f;
-    return static_cast<float>(double(fileLength) / double(maxFileLength));
+    return Fraction();
+}
+
+float BreakpointDownload::Drain(double seconds) {
+    if (!stream) return Progress();
+    using Clock = std::chrono::steady_clock;
+    auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    const size_t chunk = readSize_ > 0 ? static_cast<size_t>(readSize_) : size_t(1) << 20;
+    bool ended = false;
+    while (Take(chunk, &ended) && Clock::now() < until) {
+    }
+    if (!failed_ && ended && maxFileLength >= 0 && fileLength < maxFileLength)
+        Fail("body of " + fileName_ + " ended at " + std::to_string(fileLength) + " of " +
+             std::to_string(maxFileLength) + " bytes");
+    if (!failed_ && ended && maxFileLength < 0) maxFileLength = fileLength;
+    return Fraction();
+}
+
+void BreakpointDownload::WaitForChunk(int ms) {
+    if (!stream) return;
+    size_t want = readSize_ > 0 ? static_cast<size_t>(readSize_) : size_t(1) << 20;
+    if (maxFileLength >= 0) want = static_cast<size_t>(std::min<int64_t>(int64_t(want), std::max<int64_t>(0, maxFileLength - fileLength)));
+    stream->WaitFor(std::max<size_t>(want, 1), ms);
 }
 
 }  // namespace shell

@@ -1,5 +1,6 @@
 #include "update/DownloadController.h"
 
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -89,19 +90,31 @@ void DownloadController::DownloadAssets() {
     StartCoroutine(DownloadNext());
 }
 
-bool DownloadController::Reopen(const std::string& localPath, const std::string& url, int attempt) {
-    if (breakpointDownload.CheckDownload(localPath, url)) return true;
-    engine::Log::Error("download of " + url + " could not start: " + breakpointDownload.LastError() +
-                       " (attempt " + std::to_string(attempt) + ", retrying in 0.5 s)");
-    return false;
+// Starts the request and waits, a frame at a time, for the response; a download that cannot
+// start is tried again every 0.5 s, the failure logged once with a count of its repeats.
+engine::Task DownloadController::OpenDownload(std::string localPath, std::string url) {
+    for (;;) {
+        if (breakpointDownload.BeginDownload(localPath, url)) {
+            BreakpointDownload::Open state;
+            while ((state = breakpointDownload.PollOpen()) == BreakpointDownload::Open::Pending)
+                co_await engine::NextFrame{};
+            if (state == BreakpointDownload::Open::Ready) {
+                startFailures_.Success();
+                co_return;
+            }
+        }
+        startFailures_.Failure("download of " + url + " could not start: " + breakpointDownload.LastError() +
+                               " (retrying every 0.5 s)");
+        co_await engine::WaitSeconds{kRetrySeconds};
+    }
 }
 
 engine::Task DownloadController::DownloadNext() {
+    // The entry stays first in the queue until its version is applied: a download or an
+    // unpack that fails leaves it there for the next DownloadAssets().
     VersionInfo info = downloadFileList.front();
-    downloadFileList.pop_front();
     std::string localPath = runtime().GetPlatform().persistentDataPath + "/" + info.VersionName();
-    for (int attempt = 1; !Reopen(localPath, info.VersionPath(), attempt); ++attempt)
-        co_await engine::WaitSeconds{kRetrySeconds};
+    co_await OpenDownload(localPath, info.VersionPath());
     co_await YieldDownload(localPath, std::to_string(info.VersionNum()));
 }
 
@@ -116,10 +129,8 @@ engine::Task DownloadController::YieldDownload(std::string localPath, std::strin
             engine::Log::Error("download of " + url + " broke off: " + breakpointDownload.LastError() +
                                " (" + std::to_string(breakpointDownload.fileLength) + " bytes kept, resuming)");
             breakpointDownload.Close();
-            int attempt = 1;
-            do {
-                co_await engine::WaitSeconds{kRetrySeconds};
-            } while (!Reopen(localPath, url, attempt++));
+            co_await engine::WaitSeconds{kRetrySeconds};
+            co_await OpenDownload(localPath, url);
             continue;
         }
         VersionEvent::Send(VersionEvent::DOWNLOAD_UPDATE, p);
@@ -128,30 +139,32 @@ engine::Task DownloadController::YieldDownload(std::string localPath, std::strin
     }
     breakpointDownload.Close();
 
-    // Unpack; a read or write failure (a full disk) is retried from the file where it
-    // stopped, a malformed archive stops the queue with the archive kept.
+    // Unpack. A failure that can go away (a full disk) is retried from the file where it
+    // stopped. One that cannot (a malformed archive, a name in the way) ends the queue here
+    // with a clear error: the archive is deleted, so the next attempt fetches it again, and
+    // nothing is recorded, so that attempt starts with this same version.
     const std::string target = VersionConst::InUnpackDirectory() + "/";
-    for (int attempt = 1;; ++attempt) {
+    FailureLog unpackFailures;
+    for (;;) {
         std::string failure;
-        bool retry = false;
         try {
             co_await unpack_.UnpackFolder(localPath, target, true);
             break;
-        } catch (const engine::UpkError& e) {
-            failure = e.what();
         } catch (const std::exception& e) {
             failure = e.what();
-            retry = true;
+            if (!UtilityUnpack::CanGoAway(e)) {
+                std::error_code ec;
+                std::filesystem::remove(localPath, ec);
+                engine::Log::Error("unpack of " + localPath + " failed: " + failure +
+                                   "; the archive is deleted and downloaded again on the next attempt");
+                downloading_ = false;
+                co_return;
+            }
         }
-        if (!retry) {
-            engine::Log::Error("unpack of " + localPath + " failed: " + failure);
-            downloading_ = false;
-            co_return;
-        }
-        engine::Log::Error("unpack of " + localPath + " failed: " + failure + " (attempt " +
-                           std::to_string(attempt) + ", retrying)");
+        unpackFailures.Failure("unpack of " + localPath + " failed: " + failure + " (retrying every second)");
         co_await engine::WaitSeconds{1.0};
     }
+    unpackFailures.Success();
 
     // The version counts as applied only now that all its files are in place.
     // On a phone this is the resource folder's own file; elsewhere a copy beside the
@@ -161,19 +174,21 @@ engine::Task DownloadController::YieldDownload(std::string localPath, std::strin
     } catch (const std::exception& e) {
         engine::Log::Error(std::string("cannot record version ") + versionNum + ": " + e.what());
     }
+    if (!downloadFileList.empty()) downloadFileList.pop_front();
     SendNumber();
     co_await engine::WaitSeconds{kRetrySeconds};
+    FailureLog recordFailures;
     for (;;) {
-        bool ok = true;
         try {
             WriteVersion(VersionConst::VersionNumberFilePath(), versionNum);
+            break;
         } catch (const std::exception& e) {
-            ok = false;
-            engine::Log::Error(std::string("cannot record version ") + versionNum + ": " + e.what());
+            recordFailures.Failure(std::string("cannot record version ") + versionNum + ": " + e.what() +
+                                   " (retrying every second)");
         }
-        if (ok) break;
         co_await engine::WaitSeconds{1.0};
     }
+    recordFailures.Success();
     downloading_ = false;
     DownloadAssets();
 }

@@ -4,7 +4,11 @@
 // only then recorded as the device's version. "DOWNLOAD_COMPLETION" ends the queue.
 //
 // A download that cannot start, or that breaks off, is tried again every 0.5 s from where
-// it stood, as every update-server request is; each failure is logged once.
+// it stood, as every update-server request is; a repeated failure is logged once, then
+// counted. Nothing waits for the network within a frame. An archive that fails its checks,
+// or cannot be written for a reason that will not go away, ends the queue with a clear
+// error and is deleted; its version stays first in the queue, so the next DownloadAssets()
+// (the loading screen's confirm) or the next start fetches it again.
 #include <any>
 #include <deque>
 #include <string>
@@ -12,6 +16,7 @@
 #include "engine/Component.h"
 #include "engine/Task.h"
 #include "update/BreakpointDownload.h"
+#include "update/FailureLog.h"
 #include "update/UtilityUnpack.h"
 #include "update/VersionInfo.h"
 
@@ -43,8 +48,10 @@ public:
 
 private:
     engine::Task DownloadNext();
+    engine::Task OpenDownload(std::string localPath, std::string url);
     void SendNumber();
-    bool Reopen(const std::string& localPath, const std::string& url, int attempt);
+
+    FailureLog startFailures_;
 
     UtilityUnpack unpack_;
     bool downloading_ = false;

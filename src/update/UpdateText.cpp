@@ -26,8 +26,8 @@ std::string UpdateText::ReadTrimmed(const std::string& path) {
 }
 
 bool UpdateText::IsPlainFileName(std::string_view name) {
-    return !name.empty() && name.find('/') == std::string_view::npos &&
-           name.find('\\') == std::string_view::npos && name.find("..") == std::string_view::npos &&
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+           name.find('\\') == std::string_view::npos &&
            name.find('\0') == std::string_view::npos && !(name.size() >= 2 && name[1] == ':');
 }
 
@@ -36,7 +36,7 @@ void UpdateText::CopyAtomic(const std::string& from, const std::string& to) {
     auto fail = [](const std::string& what) { throw std::system_error(errno, std::generic_category(), what); };
     int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) fail("open " + from);
-    std::string tmp = to + ".part";
+    std::string tmp = engine::Files::TempPath(to);
     int out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (out < 0) {
         int err = errno;

@@ -1,27 +1,45 @@
 #include "update/UtilityUnpack.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 #include <thread>
 
+#include "engine/FileSync.h"
+#include "update/VersionConst.h"
 #include "update/VersionEvent.h"
 
 namespace shell {
 namespace {
 
-// Flushes everything written under the folder to the device, once per unpack, before the
-// archive goes: a power cut afterwards still finds every file.
-void SyncFolder(const std::string& folder) {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::syncfs(fd);
-    ::close(fd);
+// Entries written after all others: the device's record of its version.
+bool WrittenLast(const OneFileInfo& e) {
+    return engine::UpkArchive::NormalPath(e.filePath) == VersionConst::VersionNumberFile;
+}
+
+// Waits, a few milliseconds per frame, until everything handed to sync is on the device.
+engine::Task Flushed(engine::FileSync* sync) {
+    while (!sync->WaitFor(4)) co_await engine::NextFrame{};
+    if (std::string why = sync->TakeError(); !why.empty())
+        throw std::system_error(EIO, std::generic_category(), "flush of the unpacked files failed: " + why);
 }
 
 }  // namespace
+
+bool UtilityUnpack::CanGoAway(const std::exception& e) {
+    auto* se = dynamic_cast<const std::system_error*>(&e);
+    if (!se) return false;
+    switch (se->code().value()) {
+        case ENOSPC: case EDQUOT: case EIO: case EAGAIN: case EINTR: case ENOMEM:
+        case EMFILE: case ENFILE: case EBUSY: case ETXTBSY:
+            return true;
+        default:
+            return false;
+    }
+}
 
 engine::Task UtilityUnpack::UnpackFolder(std::string _upkFilePath, std::string _outFilePath, bool _isDownload) {
     entries_.clear();
@@ -29,6 +47,15 @@ engine::Task UtilityUnpack::UnpackFolder(std::string _upkFilePath, std::string _
     entries_ = archive.Entries();
     const int64_t total = archive.TotalSize();
     VersionEvent::Send(VersionEvent::UNPACC_SIZE, static_cast<float>(total));
+
+    // Index order, except that the version record goes last.
+    std::vector<size_t> order;
+    order.reserve(entries_.size());
+    for (size_t i = 0; i < entries_.size(); ++i)
+        if (!WrittenLast(entries_[i])) order.push_back(i);
+    const size_t firstLast = order.size();
+    for (size_t i = 0; i < entries_.size(); ++i)
+        if (WrittenLast(entries_[i])) order.push_back(i);
 
     size_t first = 0;
     int64_t written = 0;
@@ -41,13 +68,17 @@ engine::Task UtilityUnpack::UnpackFolder(std::string _upkFilePath, std::string _
     resumeArchiveSize_ = archive.FileSize();
 
     std::filesystem::path out(_outFilePath);
+    if (std::string conflict = archive.FindConflict(out); !conflict.empty())
+        throw std::system_error(std::make_error_code(std::errc::file_exists), conflict);
     std::error_code ec;
     std::filesystem::create_directories(out, ec);
+    auto sync = durable_ ? std::make_unique<engine::FileSync>() : nullptr;
     int frameCounter = 0;
-    for (size_t i = first; i < entries_.size(); ++i) {
-        resumeIndex_ = i;
+    for (size_t k = first; k < order.size(); ++k) {
+        if (k == firstLast && sync) co_await Flushed(sync.get());  // everything else is in place
+        resumeIndex_ = k;
         resumeBytes_ = written;
-        written += archive.Extract(entries_[i], out);
+        written += archive.Extract(entries_[order[k]], out, sync.get());
         if (_isDownload) {
             co_await engine::NextFrame{};
         } else if (frameCounter >= 10) {
@@ -57,10 +88,10 @@ engine::Task UtilityUnpack::UnpackFolder(std::string _upkFilePath, std::string _
         ++frameCounter;
         VersionEvent::Send(VersionEvent::UNPACC_PROGRESS, total > 0 ? static_cast<float>(double(written) / double(total)) : 1.0f);
     }
-    resumeIndex_ = entries_.size();
+    if (sync) co_await Flushed(sync.get());
+    resumeIndex_ = order.size();
     resumeBytes_ = written;
 
-    if (durable_) SyncFolder(_outFilePath);
     // The name goes now; freeing a large archive's blocks happens when its last descriptor
     // closes, which is left to a short-lived thread so the frame does not wait for it.
     if (::unlink(_upkFilePath.c_str()) != 0 && errno != ENOENT)

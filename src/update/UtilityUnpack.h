@@ -2,13 +2,22 @@
 // Unpacks a ".upk" archive into the resource folder over several frames, reporting
 // progress on the event bus, and deletes the archive when every file is in place.
 //
-// Every entry is checked before anything is written (see engine::UpkArchive). Each file is
-// replaced atomically, so a kill leaves the old or the new file, never a torn one. A failed
-// unpack (a malformed archive: engine::UpkError; a read or write failure, a full disk:
-// std::system_error) ends the task with that error, keeps the archive and the files already
-// written, and sends no "UNPACC_COMPLETION". Running the same unpack again with the same
-// object goes on from the file that failed.
+// Every entry is checked before anything is written (see engine::UpkArchive), and so is
+// the target folder: an entry whose file would land on a folder, or whose folder is a file,
+// ends the unpack before it starts. Each file is replaced atomically, so a kill leaves the
+// old or the new file, never a torn one. The archive's own "VersionNumber.txt" (the file
+// that tells the next start which version the device holds) is written last, once every
+// other file is in place and flushed, whatever its place in the archive: a stop at any
+// moment leaves the old version number with the new files partly written, which the next
+// start unpacks again, never the new number with files missing.
+//
+// A failed unpack (a malformed archive: engine::UpkError; a read or write failure, a full
+// disk, a name in the way: std::system_error) ends the task with that error, keeps the
+// archive and the files already written, and sends no "UNPACC_COMPLETION". Running the
+// same unpack again with the same object goes on from the file that failed.
+// CanGoAway tells the callers which failures are worth another attempt.
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -27,9 +36,14 @@ public:
 
     // Index of the archive being unpacked, in index order.
     const std::vector<OneFileInfo>& allFileInfoDic() const { return entries_; }
-    // Flush the written files to the device before the archive goes (the default), so a
-    // power cut afterwards still finds them. Off only where nothing must survive one.
+    // Flush the written files and their folders to the device before the version file is
+    // written and the archive goes (the default), so a power cut afterwards still finds
+    // them. Off only where nothing must survive one.
     void SetDurable(bool on) { durable_ = on; }
+
+    // True for a failure that another attempt may not meet again (a full disk, an I/O
+    // error); false for a malformed archive or a name in the way, which stay as they are.
+    static bool CanGoAway(const std::exception& e);
 
 private:
     std::vector<OneFileInfo> entries_;

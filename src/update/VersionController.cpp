@@ -9,6 +9,7 @@
 #include "engine/Http.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
+#include "update/FailureLog.h"
 #include "update/UpdateText.h"
 #include "update/VersionConst.h"
 #include "update/VersionEvent.h"
@@ -87,22 +88,74 @@ void VersionController::CheckUpdateResource() {
 
 // ------------------------------------------------------------------ requests and copies
 
+namespace {
+
+// "host:port" of an address, or the address itself when it has none.
+std::string HostOf(const std::string& url) {
+    size_t scheme = url.find("://");
+    if (scheme == std::string::npos) return "(no server address)";
+    size_t start = scheme + 3;
+    size_t end = url.find_first_of("/?#", start);
+    std::string host = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (size_t at = host.rfind('@'); at != std::string::npos) host = host.substr(at + 1);  // never a password
+    return host;
+}
+
+// Why a request failed, for the log: the status or socket error and the server.
+std::string Cause(const engine::HttpRequest& r, const std::string& url) {
+    if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) {
+        if (VersionConst::NetworkPath().empty()) return "build.update_server is not set";
+        return "not an http address";
+    }
+    std::string why = r.Error().empty() ? "no answer" : r.Error();
+    return why + ", host " + HostOf(url);
+}
+
+// The request's address for the log, without a password it may carry.
+std::string Shown(const std::string& url) {
+    size_t scheme = url.find("://");
+    if (scheme == std::string::npos) return url;
+    size_t end = url.find_first_of("/?#", scheme + 3);
+    size_t at = url.rfind('@', end == std::string::npos ? std::string::npos : end);
+    if (at == std::string::npos || at < scheme) return url;
+    return url.substr(0, scheme + 3) + "***@" + url.substr(at + 1);
+}
+
+}  // namespace
+
 engine::Task VersionController::Request(std::string url, bool post, std::string fieldName,
                                         std::string fieldValue, TextCallback callback) {
     auto& http = engine::Http::Of(runtime());
     // Update-server addresses are built from server answers: only http(s), never a local file.
     engine::HttpOptions opt;
     opt.allowLocal = false;
+    FailureLog failures;
+    const double started = runtime().GetTime().realtimeSinceStartup;
+    bool toldWaiting = false;
+    std::string lastCause;
     for (;;) {
         auto r = post ? http.PostForm(url, {{fieldName, fieldValue}}, opt) : http.Get(url, opt);
+        // Says once when the start-up is still waiting for the server after a few seconds.
+        auto answered = [this, r, started, &toldWaiting, &lastCause, &url] {
+            if (!toldWaiting && runtime().GetTime().realtimeSinceStartup - started >= kWaitingNoticeSeconds) {
+                toldWaiting = true;
+                engine::Log::Warning("still waiting for the update server at " + HostOf(url) + " after " +
+                                     std::to_string(static_cast<int>(kWaitingNoticeSeconds)) + " s" +
+                                     (lastCause.empty() ? "" : " (" + lastCause + ")"));
+            }
+            return r->IsDone();
+        };
         // A named awaiter: GCC 12 destroys a temporary one with captures twice.
-        engine::WaitUntil answered{[r] { return r->IsDone(); }};
-        co_await answered;
+        engine::WaitUntil done{answered};
+        co_await done;
         if (r->Ok()) {
+            failures.Success();
             if (callback) callback(UpdateText::Trim(r->Body()));
             co_return;
         }
-        engine::Log::Error("路径无法加载 = " + url);
+        lastCause = Cause(*r, url);
+        // The request's own line, with the cause and the server; a repeat is counted, not logged.
+        failures.Failure("路径无法加载 = " + Shown(url) + " (" + lastCause + ")");
         co_await engine::WaitSeconds{0.5};
     }
 }
@@ -145,16 +198,17 @@ engine::Task VersionController::LoadFile(std::string inFile, std::string outFile
 
 // LoadFile, tried again every second while it fails (a full disk), one line per attempt.
 engine::Task VersionController::CopyShippedFile(std::string inFile, std::string outFile) {
-    for (int attempt = 1;; ++attempt) {
+    FailureLog failures;
+    for (;;) {
         std::string failure;
         try {
             co_await LoadFile(inFile, outFile);
+            failures.Success();
             co_return;
         } catch (const std::exception& e) {
             failure = e.what();
         }
-        engine::Log::Error("copy of " + inFile + " failed: " + failure + " (attempt " + std::to_string(attempt) +
-                           ", retrying)");
+        failures.Failure("copy of " + inFile + " failed: " + failure + " (retrying every second)");
         co_await engine::WaitSeconds{1.0};
     }
 }
@@ -218,6 +272,9 @@ engine::Task VersionController::LoadDirectory(std::string inFile, std::string ou
 
 engine::Task VersionController::CheckTask() {
     const std::string P = runtime().GetPlatform().persistentDataPath;
+    // Writes that a kill cut short leave their temporary files: none survives a start.
+    if (size_t n = engine::Files::RemoveLeftoverTemps(P))
+        engine::Log::Info("removed " + std::to_string(n) + " unfinished temporary file(s) under " + P);
     PlatformKind kind = runtime().GetPlatform().kind;
     int oldNumber = GetFileNumber(VersionConst::OutPackageNumberFile());
     if (kind != PlatformKind::Editor) {
@@ -296,10 +353,12 @@ engine::Task VersionController::VersionBase() {
 engine::Task VersionController::UnpackAndList() {
     if (!engine::Files::Exists(VersionConst::UnpackMarkPath())) {
         engine::Files::CreateDirectories(VersionConst::InUnpackDirectory());
-        // A full disk or a failed read is retried from where it stood; a malformed archive
-        // stops the update here, with the archive copy kept for a look.
+        // A full disk or a failed read is retried from where it stood. A malformed archive or
+        // a name in the way stops the update here with a clear error; the copy goes (the
+        // next start copies the shipped archive again).
         bool copied = false;
-        for (int attempt = 1;; ++attempt) {
+        FailureLog failures;
+        for (;;) {
             std::string failure;
             bool retry = false;
             if (!copied || !engine::Files::IsFile(VersionConst::OutUnpackFile())) {
@@ -325,20 +384,20 @@ engine::Task VersionController::UnpackAndList() {
                     co_await unpack_.UnpackFolder(VersionConst::OutUnpackFile(),
                                                   VersionConst::InUnpackDirectory() + "/", false);
                     break;
-                } catch (const engine::UpkError& e) {
-                    failure = "unpack of " + VersionConst::OutUnpackFile() + " failed: " + e.what();
                 } catch (const std::exception& e) {
                     failure = "unpack of " + VersionConst::OutUnpackFile() + " failed: " + e.what();
-                    retry = true;
+                    retry = UtilityUnpack::CanGoAway(e);
                 }
             }
             if (!retry) {
+                RemoveFile(VersionConst::OutUnpackFile());
                 engine::Log::Error(failure);
                 co_return;
             }
-            engine::Log::Error(failure + " (attempt " + std::to_string(attempt) + ", retrying)");
+            failures.Failure(failure + " (retrying every second)");
             co_await engine::WaitSeconds{1.0};
         }
+        failures.Success();
     }
     WriteText(VersionConst::UnpackMarkPath(), "2000");
     versionLib->SetVersionNumber(GetFileNumber(VersionConst::VersionNumberFilePath()));
@@ -388,17 +447,18 @@ engine::Task VersionController::CopyShippedFolder() {
     if (!engine::Files::Exists(VersionConst::UnpackMarkPath())) {
         engine::Files::CreateDirectories(VersionConst::InUnpackDirectory());
         // A failed copy (a full disk) is tried again; files already copied are skipped.
-        for (int attempt = 1;; ++attempt) {
+        FailureLog failures;
+        for (;;) {
             std::string failure;
             try {
                 co_await LoadDirectory(VersionConst::AppContentPath() + VersionConst::UnpackFolder,
                                        VersionConst::InUnpackDirectory() + "/");
+                failures.Success();
                 break;
             } catch (const std::exception& e) {
                 failure = e.what();
             }
-            engine::Log::Error("copy of the shipped resources failed: " + failure + " (attempt " +
-                               std::to_string(attempt) + ", retrying)");
+            failures.Failure("copy of the shipped resources failed: " + failure + " (retrying every second)");
             co_await engine::WaitSeconds{1.0};
         }
         WriteText(VersionConst::UnpackMarkPath(), "2000");

@@ -20,6 +20,8 @@ namespace shell {
 class VersionController : public engine::Component, public VersionFacts {
 public:
     static VersionController* mInst;
+    // A request still unanswered after this long (real seconds) is said once in the log.
+    static constexpr double kWaitingNoticeSeconds = 5;
 
     ~VersionController() override;
     void Awake() override;

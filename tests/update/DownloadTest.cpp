@@ -4,6 +4,8 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <chrono>
+
 #include "UpdateWorld.h"
 #include "update/BreakpointDownload.h"
 #include "update/VersionLibrary.h"
@@ -139,7 +141,10 @@ TEST_F(DownloadFixture, DownloadThatCannotStartIsRetried) {
     server->GetFaults().failNext = 3;
     w.download->DownloadAssets();
     ASSERT_TRUE(w.RunUntilEvent(VersionEvent::DOWNLOAD_COMPLETION));
-    EXPECT_EQ(w.log.Count("could not start: HTTP 500"), 3u);
+    // Logged once with its cause, then counted when it is over.
+    EXPECT_EQ(w.log.Count("could not start: HTTP 500"), 2u);
+    EXPECT_TRUE(w.log.Contains(engine::LogLevel::Warning, "could not start: HTTP 500 from " + server.Url()));
+    EXPECT_TRUE(w.log.Contains(engine::LogLevel::Warning, "(3 times in all)"));
     EXPECT_EQ(ReadFile(device.P("Vandra/a.txt")), "a");
 }
 
@@ -152,22 +157,40 @@ TEST_F(DownloadFixture, FileAlreadyWholeOnDiskIsNotFetchedAgain) {
     EXPECT_EQ(ReadFile(device.P("Vandra/a.txt")), "whole");
 }
 
-TEST_F(DownloadFixture, MalformedDownloadedArchiveStopsTheQueueAndStays) {
-    std::string name = "101_60_bad.upk";
-    WriteFile(server.Versions() / name, ArchiveBytes(1).Entry(0, 25, 30, 5, "a.txt").Data(3));
+TEST_F(DownloadFixture, MalformedArchiveIsDeletedAndFetchedAgainWithoutSkippingItsVersion) {
+    const std::string bad = ArchiveBytes(1).Entry(0, 25, 30, 5, "a.txt").Data(3);
+    std::string name = "101_" + std::to_string(bad.size()) + "_res.upk";
+    WriteFile(server.Versions() / name, bad);
     PackVersion(server.Versions(), 102, {{"b.txt", "b"}});
     UpdateWorld w(device, server.Url());
     w.version->CheckUpdateResource();
-    EXPECT_FALSE(w.RunUntil([&] {
-        if (w.Count(VersionEvent::DOWNLOAD_SIZE) == 1 && !w.download->Downloading() &&
-            w.Count(VersionEvent::DOWNLOAD_FILE_SIZE) == 0)
-            w.download->DownloadAssets();
-        return w.Count(VersionEvent::DOWNLOAD_COMPLETION) > 0;
-    }, 200));
-    EXPECT_TRUE(w.log.Contains(engine::LogLevel::Error, "data runs past the end"));
-    EXPECT_TRUE(fs::exists(device.P(name)));
-    EXPECT_EQ(ReadFile(device.P("Vandra/VersionNumber.txt")), "100");
+    ASSERT_TRUE(w.RunUntilEvent(VersionEvent::DOWNLOAD_SIZE));
+    w.download->DownloadAssets();
+    ASSERT_TRUE(w.RunUntil([&] { return w.log.Contains(engine::LogLevel::Error, "data runs past the end"); }));
+    ASSERT_TRUE(w.RunUntil([&] { return !w.download->Downloading(); }));
+    EXPECT_TRUE(w.log.Contains(engine::LogLevel::Error, "deleted and downloaded again on the next attempt"));
+    EXPECT_FALSE(fs::exists(device.P(name)));
+    EXPECT_EQ(w.download->downloadFileList.size(), 2u);  // 101 is still first
     EXPECT_EQ(w.Count(VersionEvent::UNPACC_COMPLETION), 0u);
+
+    // The confirm button again: the same version is fetched anew, and still refused; 102 is
+    // not applied over it.
+    w.download->DownloadAssets();
+    ASSERT_TRUE(w.RunUntil([&] { return w.log.Count("data runs past the end") == 2; }));
+    ASSERT_TRUE(w.RunUntil([&] { return !w.download->Downloading(); }));
+    EXPECT_EQ(ReadFile(device.P("Vandra/VersionNumber.txt")), "100");
+    EXPECT_FALSE(fs::exists(device.P("Vandra/b.txt")));
+    EXPECT_EQ(server.Archives().size(), 2u);
+
+    // Once the server has it right, the next attempt applies both, in order.
+    PackFiles(server.Versions() / name, {{"a.txt", "a"}});
+    w.download->DownloadAssets();
+    ASSERT_TRUE(w.RunUntilEvent(VersionEvent::DOWNLOAD_COMPLETION));
+    EXPECT_EQ(ReadFile(device.P("Vandra/a.txt")), "a");
+    EXPECT_EQ(ReadFile(device.P("Vandra/b.txt")), "b");
+    EXPECT_EQ(ReadFile(device.P("Vandra/VersionNumber.txt")), "102");
+    EXPECT_EQ(w.Payloads<std::vector<int>>(VersionEvent::DOWNLOAD_NUMBER),
+              (std::vector<std::vector<int>>{{2, 2}, {1, 2}, {0, 2}}));
 }
 
 // ----------------------------------------------------------------- a full disk (small tmpfs)
@@ -296,5 +319,52 @@ TEST_P(FullDiskCopy, ShippedArchiveCopyIsRetriedOnceSpaceIsBack) {
 INSTANTIATE_TEST_SUITE_P(Platforms, FullDiskCopy,
                          ::testing::Values(engine::PlatformKind::Other, engine::PlatformKind::Android),
                          [](const auto& info) { return std::string(engine::Platform::KindName(info.param)); });
+
+}  // namespace
+
+namespace {
+
+struct BadLink {
+    const char* name;
+    bool stall;   // the body's bytes stop coming
+    int delayMs;  // each piece of the body comes this late
+};
+
+class SlowServer : public DownloadFixture, public ::testing::WithParamInterface<BadLink> {};
+
+// Frames go on at their pace whatever the network does: no step waits for bytes, the
+// progress events keep their half-second pace, and the file is exact once the link recovers.
+TEST_P(SlowServer, NeverHoldsUpAFrame) {
+    PackExactly(server.Versions(), 101, 1000000);
+    UpdateWorld w(device, server.Url());
+    w.fastNetwork = false;
+    w.version->CheckUpdateResource();
+    ASSERT_TRUE(w.RunUntilEvent(VersionEvent::DOWNLOAD_SIZE));
+    server->GetFaults().stall = GetParam().stall;
+    server->GetFaults().delayMs = GetParam().delayMs;
+    w.download->DownloadAssets();
+    using Clock = std::chrono::steady_clock;
+    double longest = 0;
+    auto& http = engine::Http::Of(w.runtime);
+    for (int frame = 0; frame < 150; ++frame) {  // about two and a half seconds at 60 frames a second
+        auto t0 = Clock::now();
+        w.runtime.Tick(1.0 / 60);
+        longest = std::max(longest, std::chrono::duration<double>(Clock::now() - t0).count());
+        http.WaitForActivity(16);  // the rest of the frame goes by on the sockets
+    }
+    // The link holds each piece back for seconds; a frame that waited for it would show.
+    EXPECT_LT(longest, 0.25);
+    EXPECT_GE(w.Count(VersionEvent::DOWNLOAD_UPDATE), 3u);
+    EXPECT_EQ(w.Count(VersionEvent::DOWNLOAD_COMPLETION), 0u);
+
+    server->GetFaults().stall = false;
+    server->GetFaults().delayMs = 0;
+    ASSERT_TRUE(w.RunUntilEvent(VersionEvent::DOWNLOAD_COMPLETION, 20000));
+    EXPECT_EQ(ReadFile(device.P("Vandra/big.bin")), BigFile(1000000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, SlowServer,
+                         ::testing::Values(BadLink{"Stalling", true, 0}, BadLink{"Slow", false, 800}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 #include "DevServer.h"
 #include "UpdateTestSupport.h"
@@ -51,7 +52,7 @@ TEST(UpkTool, RefusesBadInputWithAClearMessage) {
     WriteFile(dir / "evil.upk", ArchiveBytes(1).Entry(0, 28, 3, 8, "../a.txt").Data(3));
     std::string out;
     EXPECT_EQ(Shell(Upk() + " unpack " + (dir / "evil.upk").string() + " " + (dir / "out").string(), &out), 1);
-    EXPECT_NE(out.find("upk: entry 0 (../a.txt): \"..\" in path"), std::string::npos) << out;
+    EXPECT_NE(out.find("evil.upk is not a valid .upk archive: entry 0 (../a.txt): \"..\" in path"), std::string::npos) << out;
     EXPECT_FALSE(fs::exists(dir / "a.txt"));
     EXPECT_EQ(Shell(Upk() + " version " + (dir / "out").string() + " " + dir.Path().string() + " 1x demo", &out), 2);
     EXPECT_EQ(Shell(Upk() + " frobnicate", &out), 2);
@@ -93,3 +94,54 @@ TEST(DevServer, ServesTheAgreementPagesAndListsArchivesInVersionOrder) {
     EXPECT_EQ(out, "404");
     EXPECT_NE(server.BaseUrl().find("http://127.0.0.1:"), std::string::npos);
 }
+
+namespace {
+
+std::string DevServerBin() { return std::string(VANDRA_BINARY_DIR) + "/tools/devserver/devserver"; }
+
+struct ToolCall {
+    const char* name;
+    std::function<std::string(const TempDir&)> args;  // the command line after the program
+    bool devserver;
+    int code;
+    const char* says;
+};
+
+class ToolCommandLine : public ::testing::TestWithParam<ToolCall> {};
+
+TEST_P(ToolCommandLine, ExitsAndSaysWhatItShould) {
+    TempDir dir;
+    WriteFile(dir / "notes.txt", "just some text, no archive");
+    WriteFile(dir / "src/a.txt", "a");
+    WriteFile(dir / "dev.toml", "root = \".\"\n");
+    std::string out;
+    const auto& c = GetParam();
+    EXPECT_EQ(Shell((c.devserver ? DevServerBin() : Upk()) + " " + c.args(dir), &out), c.code) << out;
+    EXPECT_NE(out.find(c.says), std::string::npos) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ToolCommandLine,
+    ::testing::Values(
+        ToolCall{"UpkHelp", [](const TempDir&) { return std::string("--help"); }, false, 0, "usage: upk pack"},
+        ToolCall{"DevServerHelp", [](const TempDir&) { return std::string("--help"); }, true, 0, "usage: devserver"},
+        ToolCall{"ListOfANonArchive", [](const TempDir& d) { return "list " + (d / "notes.txt").string(); }, false, 1,
+                 "notes.txt is not a valid .upk archive"},
+        // "_" separates the fields of VERSION_SIZE_LABEL.upk: a label with one is ambiguous.
+        ToolCall{"LabelWithUnderscore",
+                 [](const TempDir& d) { return "version " + (d / "src").string() + " " + (d / "out").string() + " 7 a_b"; },
+                 false, 2, "without \"_\""},
+        ToolCall{"PortOutOfRange",
+                 [](const TempDir& d) { return "--settings " + (d / "dev.toml").string() + " --port 99999"; }, true, 2,
+                 "--port needs a whole number from 0 to 65535"},
+        ToolCall{"NegativeDelay",
+                 [](const TempDir& d) { return "--settings " + (d / "dev.toml").string() + " --delay-ms -5"; }, true, 2,
+                 "--delay-ms needs a whole number"},
+        ToolCall{"PortFileInAMissingFolder",
+                 [](const TempDir& d) {
+                     return "--settings " + (d / "dev.toml").string() + " --port-file " + (d / "no/such/port").string();
+                 },
+                 true, 1, "cannot write the port file"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -131,6 +131,8 @@ public:
         for (int i = 0; i < maxFrames; ++i) {
             if (pred()) return true;
             http.WaitForActivity(20);
+            // A fast network: the next chunk of a download is there when the step reads.
+            if (fastNetwork) download->breakpointDownload.WaitForChunk(500);
             runtime.Tick(dt);
         }
         return pred();
@@ -169,6 +171,7 @@ public:
         return out;
     }
 
+    bool fastNetwork = true;
     engine::LogCapture log;
     engine::Runtime runtime;
     shell::Events* events = nullptr;

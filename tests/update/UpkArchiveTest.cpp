@@ -39,7 +39,7 @@ TEST(UpkArchive, PackListUnpackRoundTrip) {
     EXPECT_EQ(ReadFile(dir / "out/top.txt"), "top");
     EXPECT_EQ(ReadFile(dir / "out/lua/game/x.bytes"), std::string(2500, 'x'));
     EXPECT_TRUE(fs::exists(dir / "out/empty.bin"));
-    EXPECT_FALSE(fs::exists(dir / "out/top.txt.upk-part"));
+    EXPECT_FALSE(fs::exists(dir / "out/top.txt.vandra-part"));
 }
 
 struct BadIndex {
@@ -81,7 +81,18 @@ INSTANTIATE_TEST_SUITE_P(
         BadIndex{"DotDotInside", ArchiveBytes(1).Entry(0, 30, 3, 10, "lua/../../x").Data(3), "\"..\" in path"},
         BadIndex{"Backslash", ArchiveBytes(1).Entry(0, 26, 3, 6, "a\\b.tx").Data(3), "backslash"},
         BadIndex{"DriveLetter", ArchiveBytes(1).Entry(0, 26, 3, 6, "C:a.tx").Data(3), "drive letter"},
-        BadIndex{"EmptyPath", ArchiveBytes(1).Entry(0, 20, 3, 0, "").Data(3), "empty path"}),
+        BadIndex{"EmptyPath", ArchiveBytes(1).Entry(0, 20, 3, 0, "").Data(3), "empty path"},
+        BadIndex{"OnlySlashes", ArchiveBytes(1).Entry(0, 23, 0, 3, "/./").Data(0), "absolute path"},
+        BadIndex{"NamesNothing", ArchiveBytes(1).Entry(0, 22, 0, 2, "./").Data(0), "path names nothing"},
+        // The name is shown whole, its NUL byte escaped, not cut there.
+        BadIndex{"NulByte", ArchiveBytes(1).Entry(0, 27, 3, 7, std::string("a\0b.txt", 7)).Data(3),
+                 "entry 0 (a\\0b.txt): NUL byte in path"},
+        BadIndex{"FolderEntryWithData", ArchiveBytes(1).Entry(0, 24, 3, 4, "lua/").Data(3), "a folder entry with data"},
+        // "x" and "x/y" can never both be written: refused before anything is.
+        BadIndex{"FileThenItsFolder", ArchiveBytes(2).Entry(0, 47, 1, 3, "lua").Entry(1, 47, 1, 8, "lua/a.lu").Data(1),
+                 "entry 1 (lua/a.lu): lua is also a file of this archive (entry 0 (lua))"},
+        BadIndex{"FolderEntryOverAFile", ArchiveBytes(2).Entry(0, 41, 1, 3, "./a").Entry(1, 41, 0, 2, "a/").Data(1),
+                 "entry 1 (a/): a is also a file of this archive"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(UpkArchive, ExtractRefusesAFolderThatLeadsOutOfTheTarget) {
@@ -114,4 +125,40 @@ TEST(UpkWriter, RefusesNamesTheFormatCannotCarrySafely) {
     TempDir dir;
     WriteFile(dir / "src/a\\b.txt", "x");
     EXPECT_THROW(engine::UpkWriter::ListFolder(dir / "src"), std::runtime_error);
+}
+
+TEST(UpkArchive, DotsInsideNamesAndEmptySegmentsAreFine) {
+    TempDir dir;
+    // "icon..png" is a plain name; "a//b" and "./c" are a/b and c; "dir/" is a folder entry.
+    std::vector<std::string> names = {"icon..png", "a//b.txt", "./c.txt", "dir/", "..x/y..", "v.."};
+    ArchiveBytes bytes(static_cast<int32_t>(names.size()));
+    int32_t start = 4;
+    for (auto& n : names) start += 16 + static_cast<int32_t>(n.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        bool folder = names[i].back() == '/';
+        bytes.Entry(static_cast<int32_t>(i), start, folder ? 0 : 1, static_cast<int32_t>(names[i].size()), names[i]);
+    }
+    bytes.Data(1, 'k');
+    WriteFile(dir / "ok.upk", bytes);
+    UpkArchive a(dir / "ok.upk");
+    EXPECT_EQ(a.FindConflict(dir / "out"), "");
+    for (const auto& e : a.Entries()) a.Extract(e, dir / "out");
+    for (const char* f : {"icon..png", "a/b.txt", "c.txt", "..x/y..", "v.."}) EXPECT_EQ(ReadFile(dir / "out" / f), "k") << f;
+    EXPECT_TRUE(fs::is_directory(dir / "out/dir"));
+}
+
+TEST(UpkArchive, NamesInTheWayOnDiskAreFoundBeforeAnythingIsWritten) {
+    TempDir dir;
+    WriteFile(dir / "src/a.txt", "a");
+    WriteFile(dir / "src/lua/x.lua", "x");
+    engine::UpkWriter::Pack(dir / "src", dir / "a.upk");
+    UpkArchive a(dir / "a.upk");
+
+    fs::create_directories(dir / "folder/a.txt");  // a folder where a file goes
+    EXPECT_NE(a.FindConflict(dir / "folder").find("folder/a.txt is a folder"), std::string::npos)
+        << a.FindConflict(dir / "folder");
+    WriteFile(dir / "file/lua", "old");  // a file where a folder goes
+    EXPECT_NE(a.FindConflict(dir / "file").find("file/lua is a file, not a folder"), std::string::npos)
+        << a.FindConflict(dir / "file");
+    EXPECT_EQ(a.FindConflict(dir / "fresh"), "");
 }

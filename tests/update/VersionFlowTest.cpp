@@ -178,7 +178,7 @@ TEST_F(Fixture, MalformedShippedArchiveStopsBeforeWritingAnything) {
     EXPECT_TRUE(w.log.Contains(engine::LogLevel::Error, "\"..\" in path"));
     EXPECT_EQ(w.Count(VersionEvent::UNPACC_COMPLETION), 0u);
     EXPECT_EQ(w.Count(VersionEvent::UNPACC_SIZE), 0u);
-    EXPECT_TRUE(fs::exists(device.P("GameAssets.upk")));  // kept for a look
+    EXPECT_FALSE(fs::exists(device.P("GameAssets.upk")));  // the copy goes; the next start copies it again
     EXPECT_FALSE(fs::exists(device.P("Vandra/a.txt")));
     EXPECT_FALSE(fs::exists(device.P("x.txt")));
     EXPECT_FALSE(fs::exists(device.P("UnpackMark.txt")));
@@ -250,6 +250,71 @@ TEST_F(Fixture, IosShippedFolderCopySkipsMetaFilesAndKeepsPresentOnes) {
     EXPECT_EQ(s.front().frame + 2, s[s.size() - 2].frame);
     EXPECT_EQ(ReadFile(device.P("UnpackMark.txt")), "2000");
     EXPECT_EQ(ReadFile(device.P("PackageNumber.txt")), "4");
+}
+
+}  // namespace
+
+namespace {
+
+struct ServerFault {
+    const char* name;
+    std::function<std::string(Server&)> url;       // the update server address the device uses
+    std::function<void(Server&)> fault;
+    const char* cause;
+};
+
+class UnreachableServer : public ::testing::TestWithParam<ServerFault> {};
+
+// Each failure says what and why, once, then only counts; a start that keeps waiting says so.
+TEST_P(UnreachableServer, IsLoggedOnceWithItsCauseThenCounted) {
+    TempDir dir;
+    Server server;
+    Device device;
+    device.root = dir.Path();
+    device.Ship({{"PackageNumber.txt", "3"}, {"PlatformNumber.txt", "7"}, {"VersionTypeTxt.txt", ""}});
+    GetParam().fault(server);
+    UpdateWorld w(device, GetParam().url(server));
+    w.version->CheckUpdateResource();
+    // 100 frames of 0.1 s: more than ten failed attempts, half a second apart, and ten
+    // seconds of waiting.
+    w.RunUntil([] { return false; }, 100);
+    EXPECT_EQ(w.log.Count("路径无法加载 = "), 2u) << "the first failure, then the count at 10";
+    EXPECT_TRUE(w.log.Contains(engine::LogLevel::Error, std::string("update.php?version=&v=")));
+    EXPECT_TRUE(w.log.Contains(engine::LogLevel::Error, GetParam().cause));
+    EXPECT_TRUE(w.log.Contains(engine::LogLevel::Error, "(10 times so far)"));
+    EXPECT_EQ(w.log.Count("still waiting for the update server"), 1u);
+}
+
+int ClosedPort() {
+    devserver::DevServer other(devserver::Settings{});
+    int port = other.Start();
+    other.Stop();
+    return port;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, UnreachableServer,
+    ::testing::Values(
+        ServerFault{"Http500", [](Server& s) { return s.Url(); },
+                    [](Server& s) { s->GetFaults().failNext = 1000; }, "(HTTP 500, host 127.0.0.1:"},
+        ServerFault{"Down", [](Server&) { return "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/"; },
+                    [](Server&) {}, ", host 127.0.0.1:"},
+        ServerFault{"AddressUnset", [](Server&) { return std::string(); }, [](Server&) {},
+                    "(build.update_server is not set)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(UnreachableServerRecovery, TheEndOfARunOfFailuresSaysHowLongItWas) {
+    TempDir dir;
+    Server server;
+    Device device;
+    device.root = dir.Path();
+    device.Ship({{"PackageNumber.txt", "3"}, {"PlatformNumber.txt", "7"}, {"VersionTypeTxt.txt", ""}});
+    server->SetUpdateSwitch("0");
+    server->GetFaults().failNext = 4;
+    UpdateWorld w(device, server.Url());
+    ASSERT_TRUE(w.RunToCompletion());
+    EXPECT_EQ(w.log.Count("路径无法加载 = "), 2u);
+    EXPECT_TRUE(w.log.Contains(engine::LogLevel::Warning, "(4 times in all)"));
 }
 
 }  // namespace

@@ -82,6 +82,10 @@ Settings Settings::Load(const fs::path& file) {
     s.dateCheck = t["update"]["date_check"].value_or(s.dateCheck);
     s.userAgreement = t["pages"]["user_agreement"].value_or(s.userAgreement.string());
     s.privacyAgreement = t["pages"]["privacy_agreement"].value_or(s.privacyAgreement.string());
+    s.quickLoginAnswer = t["login"]["quick_answer"].value_or(s.quickLoginAnswer);
+    s.portalLoginAnswer = t["login"]["portal_answer"].value_or(s.portalLoginAnswer);
+    s.loginRefuse = t["login"]["refuse"].value_or(s.loginRefuse);
+    s.loginToken = t["login"]["token"].value_or(s.loginToken);
     if (!PlainName(s.assetsFolder)) throw std::runtime_error("devserver: update.assets must be a folder name");
     return s;
 }
@@ -108,6 +112,7 @@ int DevServer::Start(const std::string& host, int port) {
 }
 
 void DevServer::Stop() {
+    stopping_ = true;
     if (server_) server_->stop();
     if (thread_.joinable()) thread_.join();
 }
@@ -150,7 +155,7 @@ std::string DevServer::VersionList() const {
     std::vector<std::string> names;
     std::error_code ec;
     for (const auto& de : fs::directory_iterator(settings_.root / settings_.assetsFolder, ec))
-        if (de.is_regular_file()) names.push_back(de.path().filename().string());
+        if (de.is_regular_file() && de.path().extension() != ".sig") names.push_back(de.path().filename().string());
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
         long long na = LeadingNumber(a), nb = LeadingNumber(b);
         return na != nb ? na < nb : a < b;
@@ -190,7 +195,11 @@ void DevServer::Print(const RequestRecord& r) {
     std::FILE* out = log_;
     if (!out) return;
     std::string form;
-    for (const auto& [k, v] : r.form) form += " " + k + "=" + v;
+    for (const auto& [k, v] : r.form) {
+        // Secrets of login forms never reach the log: only their length.
+        bool secret = k == "token" || k == "Product_Key" || k == "openid" || k == "openId";
+        form += " " + k + "=" + (secret ? "(" + std::to_string(v.size()) + " chars)" : v);
+    }
     std::fprintf(out, "devserver: %s %s%s%s%s%s -> %d\n", r.method.c_str(), r.path.c_str(),
                  r.query.empty() ? "" : "?", r.query.c_str(), form.c_str(),
                  r.range.empty() ? "" : (" range " + r.range).c_str(), r.status);
@@ -275,6 +284,24 @@ void DevServer::Routes() {
             res.set_content(engine::Files::ReadAll(file.string()).value_or(""), "text/plain; charset=utf-8");
         };
     };
+    // The maker's login verification: the form's token is checked, the answer is text.
+    auto login = [this](std::string Settings::*answer, const char* tokenField) {
+        return [this, answer, tokenField](const httplib::Request& req, httplib::Response& res) {
+            Begin(req);
+            std::lock_guard lock(mu_);
+            bool refused = settings_.loginRefuse || !req.has_param(tokenField) ||
+                           (!settings_.loginToken.empty() && req.get_param_value(tokenField) != settings_.loginToken);
+            if (refused) {
+                res.status = 403;
+                res.set_content(R"({"code":1,"msg":"login refused"})", "application/json; charset=utf-8");
+                return;
+            }
+            res.set_content(settings_.*answer, "application/json; charset=utf-8");
+        };
+    };
+    s.Post("/newQuick/login", login(&Settings::quickLoginAnswer, "token"));
+    s.Post("/newPortal/login", login(&Settings::portalLoginAnswer, "token"));
+
     s.Get("/info/UserAgreement", page(&Settings::userAgreement));
     s.Get("/info/PrivacyAgreement", page(&Settings::privacyAgreement));
 
@@ -311,6 +338,8 @@ void DevServer::Routes() {
             static_cast<size_t>(size), "application/octet-stream",
             [this, in, sent, cut](size_t offset, size_t length, httplib::DataSink& sink) {
                 Sleep(faults_.delayMs.load());
+                while (faults_.stall && !stopping_) Sleep(5);
+                if (stopping_) return false;
                 size_t n = std::min<size_t>(length, 256 * 1024);
                 if (cut >= 0) {
                     if (*sent >= cut) return false;  // drop the connection mid-body
@@ -332,16 +361,19 @@ void DevServer::Routes() {
             return;
         }
         auto num = [&](const char* k, long long def) {
-            return req.has_param(k) ? std::stoll(req.get_param_value(k)) : def;
+            long long v = req.has_param(k) ? std::stoll(req.get_param_value(k)) : def;
+            if (v < def && v < 0) throw std::invalid_argument(k);  // no negative counts or delays
+            return v;
         };
         try {
             if (req.has_param("refuse_range")) faults_.refuseRange = num("refuse_range", 0) != 0;
             if (req.has_param("cut_after")) faults_.cutAfter = num("cut_after", -1);
             if (req.has_param("fail_next")) faults_.failNext = static_cast<int>(num("fail_next", 0));
             if (req.has_param("delay_ms")) faults_.delayMs = static_cast<int>(num("delay_ms", 0));
+            if (req.has_param("stall")) faults_.stall = num("stall", 0) != 0;
         } catch (const std::exception&) {
             res.status = 400;
-            res.set_content("numbers expected", "text/plain");
+            res.set_content("whole numbers of 0 or more expected", "text/plain");
             return;
         }
         res.set_content("ok", "text/plain");

@@ -34,6 +34,12 @@ struct Settings {
     std::string dateCheck = "OK";            // answer of dateCheck.php
     std::filesystem::path userAgreement = "info/UserAgreement.txt";
     std::filesystem::path privacyAgreement = "info/PrivacyAgreement.txt";
+    // Login verification ("/newQuick/login", "/newPortal/login"): the answer text, or a
+    // refusal (403) when `loginRefuse` is set or a required token does not match.
+    std::string quickLoginAnswer = R"({"code":0,"msg":"ok","channel":"quick"})";
+    std::string portalLoginAnswer = R"({"code":0,"msg":"ok","channel":"portal"})";
+    bool loginRefuse = false;
+    std::string loginToken;  // when set, the form's "token" must be this
 
     // Reads a TOML settings file; relative paths are taken from the file's folder.
     static Settings Load(const std::filesystem::path& file);
@@ -44,6 +50,7 @@ struct Faults {
     std::atomic<int64_t> cutAfter{-1};     // drop each archive transfer after this many bytes
     std::atomic<int> failNext{0};          // answer 500 to this many next requests
     std::atomic<int> delayMs{0};           // wait this long before each answer and chunk
+    std::atomic<bool> stall{false};        // hold every archive body (headers sent) until cleared
 };
 
 struct RequestRecord {
@@ -103,6 +110,7 @@ private:
     std::string host_ = "127.0.0.1";
     int port_ = 0;
     std::atomic<bool> control_{false};
+    std::atomic<bool> stopping_{false};
     std::FILE* log_ = stderr;
 };
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <stdexcept>
 #include <filesystem>
 #include <string>
 
@@ -18,19 +19,31 @@ namespace fs = std::filesystem;
 
 namespace {
 
+const char kUsage[] =
+    "usage: upk pack FOLDER ARCHIVE.upk\n"
+    "       upk version FOLDER OUTDIR VERSION LABEL\n"
+    "       upk list ARCHIVE.upk\n"
+    "       upk unpack ARCHIVE.upk FOLDER\n";
+
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: upk pack FOLDER ARCHIVE.upk\n"
-                 "       upk version FOLDER OUTDIR VERSION LABEL\n"
-                 "       upk list ARCHIVE.upk\n"
-                 "       upk unpack ARCHIVE.upk FOLDER\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
+// The label ends the name VERSION_SIZE_LABEL.upk: no "_" (it separates the fields the
+// update server's list is split at), no "#" (it separates the list's entries), no folders.
 bool PlainLabel(const std::string& s) {
-    if (s.empty() || s.find_first_of("/\\#") != std::string::npos || s.find("..") != std::string::npos)
-        return false;
-    return true;
+    return !s.empty() && s != "." && s != ".." && s.find_first_of("/\\#_") == std::string::npos &&
+           s.find('\0') == std::string::npos;
+}
+
+// Opens an archive, saying so when the file is no archive at all.
+engine::UpkArchive OpenArchive(const fs::path& file) {
+    try {
+        return engine::UpkArchive(file);
+    } catch (const engine::UpkError& e) {
+        throw std::runtime_error(file.string() + " is not a valid .upk archive: " + e.what());
+    }
 }
 
 int Pack(const fs::path& folder, const fs::path& out) {
@@ -48,7 +61,8 @@ int Version(const fs::path& folder, const fs::path& outDir, const std::string& v
         return 2;
     }
     if (!PlainLabel(label)) {
-        std::fprintf(stderr, "upk: LABEL must be a plain file name part, got \"%s\"\n", label.c_str());
+        std::fprintf(stderr, "upk: LABEL must be a plain name without \"_\", \"#\" or \"/\", got \"%s\"\n",
+                     engine::UpkArchive::Printable(label).c_str());
         return 2;
     }
     auto sources = engine::UpkWriter::ListFolder(folder);
@@ -61,7 +75,7 @@ int Version(const fs::path& folder, const fs::path& outDir, const std::string& v
 }
 
 int List(const fs::path& file) {
-    engine::UpkArchive a(file);
+    engine::UpkArchive a = OpenArchive(file);
     for (const auto& e : a.Entries())
         std::printf("%8d %10d %10d  %s\n", e.id, e.startPos, e.size, e.filePath.c_str());
     std::printf("%zu files, %lld bytes of data\n", a.Entries().size(),
@@ -70,7 +84,9 @@ int List(const fs::path& file) {
 }
 
 int Unpack(const fs::path& file, const fs::path& folder) {
-    engine::UpkArchive a(file);
+    engine::UpkArchive a = OpenArchive(file);
+    if (std::string conflict = a.FindConflict(folder); !conflict.empty())
+        throw std::runtime_error("nothing unpacked: " + conflict);
     fs::create_directories(folder);
     for (const auto& e : a.Entries()) a.Extract(e, folder);
     std::printf("%zu files, %lld bytes into %s\n", a.Entries().size(),
@@ -83,6 +99,10 @@ int Unpack(const fs::path& file, const fs::path& folder) {
 int main(int argc, char** argv) {
     if (argc < 2) return Usage();
     std::string cmd = argv[1];
+    if (cmd == "--help" || cmd == "-h" || cmd == "help") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     try {
         if (cmd == "pack" && argc == 4) return Pack(argv[2], argv[3]);
         if (cmd == "version" && argc == 6) return Version(argv[2], argv[3], argv[4], argv[5]);

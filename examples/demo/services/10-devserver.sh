@@ -17,9 +17,9 @@ devserver_url="http://127.0.0.1:$(cat "$devserver_port_file")"
 cat >>"$DEMO_SETTINGS" <<SETTINGS
 build.update_server = "$devserver_url/"
 build.web_server = "$devserver_url"
+build.login_server = "$devserver_url"
 device.streaming_assets_folder = "$VANDRA_BUILD/demo/package"
 update.progress_bar = true
-http.poll_wait_ms = 20
 SETTINGS
 # The update waits 0.5 s between steps: give the run time for the unpack and both downloads.
 if [ "${DEMO_SECONDS:-3}" -lt 8 ]; then export DEMO_SECONDS=8; fi

@@ -1,0 +1,60 @@
+#pragma once
+// Makes written files durable without holding up the frame: each file handed over is
+// flushed to the device (fsync) and closed on a small pool of worker threads, and the
+// folders that name them are flushed at the end. A stepwise task hands files over as it
+// writes them and waits, frame by frame, until Idle() before it records that they are in
+// place. Flushing many files at once lets the file system commit them together, which is
+// far cheaper than one flush after another on the main thread.
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace engine {
+
+class FileSync {
+public:
+    explicit FileSync(int threads = 4) : threads_(threads < 1 ? 1 : threads) {}
+    ~FileSync();
+    FileSync(const FileSync&) = delete;
+    FileSync& operator=(const FileSync&) = delete;
+
+    // Takes the open file descriptor: it is flushed and closed on a worker.
+    void AddFile(int fd);
+    // Flushes the folder once everything handed over so far is flushed (each folder once).
+    void AddFolder(const std::string& folder);
+    // True when every file and folder handed over is flushed.
+    bool Idle();
+    // Blocks until Idle().
+    void Wait();
+    // Blocks at most ms milliseconds for Idle(); returns Idle().
+    bool WaitFor(int ms);
+    // The first failure since the last call ("" when none): "fsync FILE: reason".
+    std::string TakeError();
+
+private:
+    struct Job {
+        int fd = -1;
+        std::string folder;  // a folder to open and flush when fd < 0
+    };
+    void Worker();
+    void Start();
+    void Note(const std::string& failure);  // keeps the first failure; mu_ held
+
+    static constexpr size_t kMaxQueued = 256;
+    const int threads_;
+    std::mutex mu_;
+    std::condition_variable wake_, done_, space_;
+    std::deque<Job> queue_;
+    std::set<std::string> folders_;  // flushed once the files are
+    size_t busy_ = 0;
+    bool stop_ = false;
+    bool noThreads_ = false;
+    std::string error_;
+    std::vector<std::thread> pool_;
+};
+
+}  // namespace engine
