@@ -127,6 +127,6 @@ int main(int argc, char** argv) {
                         "SetFairyText on an id / the same text through a direct binding (target: at most 1.5x)");
     reporter.PrintRatio("BM_ClickScript", "BM_ClickNative", "one click to a script callback / to a native listener");
     if (reporter.Has("BM_ClickScript"))
-        std::printf("one click to a script callback: %.0f ns per event\n", reporter.times.at("BM_ClickScript"));
+        std::printf("one click to a script callback: %.0f ns per event\n", reporter.times.at("BM_ClickScript") * 1e9);
     return 0;
 }

@@ -42,11 +42,16 @@ namespace {
 
 // The first two parts of an id split at "/"; false when there are fewer than two.
 bool SplitId(std::string_view id, std::string_view& viewKey, std::string_view& number) {
-    size_t slash = id.find('/');
-    if (slash == std::string_view::npos) return false;
-    viewKey = id.substr(0, slash);
-    std::string_view rest = id.substr(slash + 1);
-    number = rest.substr(0, rest.find('/'));
+    const char* p = id.data();
+    const char* end = p + id.size();
+    const char* slash = p;
+    while (slash != end && *slash != '/') ++slash;
+    if (slash == end) return false;
+    const char* next = slash + 1;
+    const char* stop = next;
+    while (stop != end && *stop != '/') ++stop;
+    viewKey = std::string_view(p, static_cast<size_t>(slash - p));
+    number = std::string_view(next, static_cast<size_t>(stop - next));
     return true;
 }
 
@@ -65,6 +70,8 @@ std::string PackageManager::GetFairyObjectName(std::string_view _comName) {
 }
 
 PackageManager::ObjectPtr PackageManager::GetFairyObject(std::string_view _comName) const {
+    CachedId& slot = idCache_[(reinterpret_cast<uintptr_t>(_comName.data()) >> 4) % kIdCacheSlots];
+    if (slot.generation == generation_ && slot.id == _comName) return slot.object.lock();
     std::string_view key, number;
     if (_comName.empty() || !SplitId(_comName, key, number)) return nullptr;
     auto view = packageList.find(key);
@@ -73,6 +80,9 @@ PackageManager::ObjectPtr PackageManager::GetFairyObject(std::string_view _comNa
     if (entry == view->second.end())
         throw std::runtime_error("no object " + std::string(_comName) + ": number " + std::string(number) +
                                  " is not registered under " + std::string(key));
+    slot.id.assign(_comName);
+    slot.object = entry->second;
+    slot.generation = generation_;
     return entry->second.lock();
 }
 
@@ -168,6 +178,7 @@ std::string PackageManager::GetFairyChildObject(const std::string& _comName, con
 }
 
 void PackageManager::RemovePackageObject(const std::string& _comName) {
+    ForgetResolvedIds();
     std::string key = GetPackageName(_comName);
     if (ObjectPtr obj = GetFairyObject(_comName)) {
         if (auto numbers = packageObjectList.find(key); numbers != packageObjectList.end())
@@ -188,6 +199,7 @@ void PackageManager::RemovePackage(const std::string& _comName) {
         return;
     }
     obj->Dispose();
+    ForgetResolvedIds();
     packageList.erase(key);
     packageObjectList.erase(key);
     ui::UIPackage::RemovePackage(key.substr(0, hash));

@@ -6,6 +6,7 @@
 // The registry only refers to objects: the UI tree owns them (the root or their parent), and
 // the manager disposes one only when a script removes it. An object the toolkit disposed
 // on its own (its parent went) no longer resolves: calls on it act as on a missing object.
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,9 +35,14 @@ class Transition;
 namespace shell {
 
 class PackageManager : public engine::Component {
+    // Ids are short: an inline FNV-1a beats a call into the library's hash for them.
     struct StringHash {
         using is_transparent = void;
-        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+        size_t operator()(std::string_view s) const {
+            uint64_t h = 14695981039346656037ull;
+            for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+            return static_cast<size_t>(h);
+        }
     };
 
 public:
@@ -178,6 +184,19 @@ public:
                               float _param1, engine::Vector2 vect);
 
 private:
+    // Ids that resolved recently, so a script that sets the same objects every frame skips the
+    // two map lookups. Slots are picked by where the id's text lives (scripts pass the same
+    // interned string again) and checked against the text itself; a removal empties them all.
+    struct CachedId {
+        std::string id;
+        ObjectRef object;
+        uint64_t generation = 0;
+    };
+    static constexpr size_t kIdCacheSlots = 64;
+    mutable std::array<CachedId, kIdCacheSlots> idCache_;
+    uint64_t generation_ = 1;
+    void ForgetResolvedIds() { ++generation_; }
+
     template <class T>
     T* Need(const ObjectPtr& obj, const char* kind) const;
     ui::ScrollPane& NeedScrollPane(const ObjectPtr& obj) const;
