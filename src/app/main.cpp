@@ -19,61 +19,98 @@ std::atomic<bool> g_stop{false};
 
 void OnSignal(int) { g_stop = true; }
 
+const char kUsage[] =
+    "usage: vandra run [--settings FILE]... [--frames N] [--seconds S] [--fast]\n"
+    "                  [--window [--window-scale S]] [--screenshot FILE.png [--screenshot-frame N]...]\n"
+    "  --settings FILE  TOML settings (repeatable; later files override earlier keys)\n"
+    "  --frames N       stop after N frames\n"
+    "  --seconds S      stop after S seconds of game time\n"
+    "  --fast           run frames back to back on simulated time\n"
+    "  --window         show the screen in a window (mouse, touch and keys go to the UI)\n"
+    "  --window-scale S window size as a share of the screen size (default: fit the desktop)\n"
+    "  --screenshot F   write the frame as PNG to F (the last frame unless frames are given)\n"
+    "  --screenshot-frame N  the frame to write (repeatable; F gets -NNNN then)\n";
+
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: vandra run [--settings FILE]... [--frames N] [--seconds S] [--fast]\n"
-                 "                  [--window [--window-scale S]] [--screenshot FILE.png [--screenshot-frame N]...]\n"
-                 "  --settings FILE  TOML settings (repeatable; later files override earlier keys)\n"
-                 "  --frames N       stop after N frames\n"
-                 "  --seconds S      stop after S seconds of game time\n"
-                 "  --fast           run frames back to back on simulated time\n"
-                 "  --window         show the screen in a window (mouse, touch and keys go to the UI)\n"
-                 "  --window-scale S window size as a share of the screen size (default: fit the desktop)\n"
-                 "  --screenshot F   write the frame as PNG to F (the last frame unless frames are given)\n"
-                 "  --screenshot-frame N  the frame to write (repeatable; F gets -NNNN then)\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
 bool ParseNumber(const char* text, double& out) {
     char* end = nullptr;
     out = std::strtod(text, &end);
-    return end && *end == '\0' && out >= 0;
+    return *text && end && *end == '\0' && out >= 0 && out <= 1e15;
 }
+
+bool Whole(double n) { return n == static_cast<double>(static_cast<long long>(n)); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || std::strcmp(argv[1], "run") != 0) return Usage();
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ||
+                      std::strcmp(argv[1], "help") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc < 2 || std::strcmp(argv[1], "run") != 0) {
+        if (argc >= 2) std::fprintf(stderr, "vandra: unknown command %s\n", argv[1]);
+        return Usage();
+    }
     app::RunOptions options;
     app::OutputOptions output;
     for (int i = 2; i < argc; ++i) {
         std::string arg = argv[i];
-        double n = 0;
-        if (arg == "--settings" && i + 1 < argc) {
-            options.settingsFiles.push_back(argv[++i]);
-        } else if (arg == "--frames" && i + 1 < argc && ParseNumber(argv[i + 1], n)) {
-            options.frames = static_cast<long long>(n);
-            ++i;
-        } else if (arg == "--seconds" && i + 1 < argc && ParseNumber(argv[i + 1], n)) {
-            options.seconds = n;
-            ++i;
-        } else if (arg == "--fast") {
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (arg == "--fast") {
             options.fast = true;
-        } else if (arg == "--window") {
+            continue;
+        }
+        if (arg == "--window") {
             output.window = true;
-        } else if (arg == "--window-scale" && i + 1 < argc && ParseNumber(argv[i + 1], n) && n > 0) {
-            output.windowScale = float(n);
-            ++i;
-        } else if (arg == "--screenshot" && i + 1 < argc) {
-            output.screenshot = argv[++i];
-        } else if (arg == "--screenshot-frame" && i + 1 < argc && ParseNumber(argv[i + 1], n) && n >= 1 &&
-                   n == double(static_cast<long long>(n))) {
-            output.screenshotFrames.insert(static_cast<long long>(n));
-            ++i;
-        } else {
-            std::fprintf(stderr, "vandra: unknown or incomplete option %s\n", arg.c_str());
+            continue;
+        }
+        const bool takesText = arg == "--settings" || arg == "--screenshot";
+        const bool takesNumber =
+            arg == "--frames" || arg == "--seconds" || arg == "--window-scale" || arg == "--screenshot-frame";
+        if (!takesText && !takesNumber) {
+            std::fprintf(stderr, "vandra: unknown option %s\n", arg.c_str());
             return Usage();
         }
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "vandra: %s needs a value\n", arg.c_str());
+            return Usage();
+        }
+        const char* value = argv[++i];
+        if (arg == "--settings") {
+            options.settingsFiles.push_back(value);
+            continue;
+        }
+        if (arg == "--screenshot") {
+            output.screenshot = value;
+            continue;
+        }
+        double n = 0;
+        const bool parsed = ParseNumber(value, n);
+        const char* want = nullptr;
+        if (arg == "--frames" && !(parsed && Whole(n))) want = "a whole number of frames";
+        if (arg == "--seconds" && !parsed) want = "a number of seconds";
+        if (arg == "--window-scale" && !(parsed && n > 0)) want = "a number above 0";
+        if (arg == "--screenshot-frame" && !(parsed && n >= 1 && Whole(n))) want = "a frame number from 1";
+        if (want) {
+            std::fprintf(stderr, "vandra: %s wants %s, got \"%s\"\n", arg.c_str(), want, value);
+            return Usage();
+        }
+        if (arg == "--frames")
+            options.frames = static_cast<long long>(n);
+        else if (arg == "--seconds")
+            options.seconds = n;
+        else if (arg == "--window-scale")
+            output.windowScale = float(n);
+        else
+            output.screenshotFrames.insert(static_cast<long long>(n));
     }
 
     std::signal(SIGINT, OnSignal);
