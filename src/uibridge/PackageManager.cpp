@@ -19,6 +19,7 @@
 #include "ui/Transition.h"
 #include "ui/UIPackage.h"
 #include "uibridge/EventContextView.h"
+#include "update/BaseFairyView.h"
 
 namespace shell {
 
@@ -112,30 +113,7 @@ std::string PackageManager::AddPackageChildObject(const std::string& _packageNam
 }
 
 void PackageManager::AddPackage(std::shared_ptr<engine::Bundle> _bundle) {
-    if (!_bundle) return;
-    const engine::BundleAssetInfo* description = nullptr;
-    for (const engine::BundleAssetInfo& info : _bundle->assets())
-        if (info.type == engine::AssetType::UiPackage) {
-            description = &info;
-            break;
-        }
-    if (!description) throw std::runtime_error("bundle " + _bundle->name() + " holds no UI package");
-    std::shared_ptr<engine::Asset> asset = _bundle->LoadAsset(description->name, engine::AssetType::UiPackage);
-    // The package's files sit beside its description in the bundle; the package keeps the
-    // bundle to read its pictures when they are first shown.
-    std::string folder = description->path.substr(0, description->path.rfind('/') + 1);
-    std::shared_ptr<engine::Bundle> bundle = _bundle;
-    ui::UIPackage::AddPackage(
-        asset->bytes(),
-        [bundle, folder](const std::string& path) -> std::optional<std::vector<uint8_t>> {
-            try {
-                std::string bytes = bundle->ReadEntry(folder + path);
-                return std::vector<uint8_t>(bytes.begin(), bytes.end());
-            } catch (const std::exception&) {
-                return std::nullopt;
-            }
-        },
-        _bundle->name());
+    if (_bundle) BaseFairyView::AddPackageFromBundle(_bundle);
 }
 
 std::string PackageManager::AddPackageObject(std::shared_ptr<engine::Bundle> _bundle, const std::string& _packageName,
