@@ -3,7 +3,6 @@
 #include <chrono>
 #include <thread>
 
-#include "app/StartUpTrigger.h"
 #include "engine/Http.h"
 #include "core/Game.h"
 
@@ -12,7 +11,6 @@ namespace app {
 void Shell::BuildStartScene() {
     engine::SceneObject& root = runtime_.CreateObject("GameManager");
     root.AddComponent<shell::Game>();
-    root.AddComponent<StartUpTrigger>();
 }
 
 long long Shell::Run(const RunOptions& options, const std::atomic<bool>* stop, const FrameHooks& hooks) {

@@ -21,6 +21,7 @@
 #include "uibridge/bindings.h"
 #include "update/AppView.h"
 #include "update/DownloadController.h"
+#include "update/LoadingView.h"
 #include "update/VersionController.h"
 #include "update/bindings.h"
 
@@ -33,6 +34,14 @@ void InstallSubsystems() {
     shell::ComponentKinds::Register<shell::VersionController>("VersionController");
     shell::ComponentKinds::Register<shell::DownloadController>("DownloadController");
     shell::ComponentKinds::Register<shell::AppView>("AppView");
+    shell::ComponentKinds::Register<shell::LoadingView>("LoadingView");
+    // The loading screen starts the channel SDK on consent; the bridge sits above it.
+    shell::LoadingView::sdkServiceCheck = [] {
+        if (auto* sdk = shell::QuickSDKManager::mInst) sdk->SDKServiceCheck();
+    };
+    shell::LoadingView::sdkServiceQuickInit = [] {
+        if (auto* sdk = shell::QuickSDKManager::mInst) sdk->SDKServiceQuickInit();
+    };
     Host::AddBinder(&shell::registerConfigBindings);
     Host::AddBinder(&app::registerAppBindings);
     shell::ComponentKinds::Register<GameFramework::NetManager>("NetManager");

@@ -1,5 +1,7 @@
 #include "update/LoadingView.h"
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "ui/GRoot.h"
 #include "update/DownloadController.h"
 #include "update/LoadingTipsView.h"
+#include "update/UpdateProgressBar.h"
 #include "update/VersionController.h"
 #include "update/VersionEvent.h"
 
@@ -52,6 +55,7 @@ std::string LoadingView::SizeText(double bytes) {
 void LoadingView::Awake() { mInst = this; }
 
 void LoadingView::OnDestroy() {
+    if (progressBar_) progressBar_->Detach();
     if (mInst == this) mInst = nullptr;
 }
 
@@ -74,19 +78,32 @@ void LoadingView::Start() {
                                  this);
         events->AddEventListener(VersionEvent::DOWNLOAD_COMPLETION,
                                  GameEventCallBack(this, &LoadingView::OnDownloadCompletion), this);
+        // The update's progress on the terminal too, when asked for.
+        if (runtime().GetSettings().GetBool("update.progress_bar", false)) {
+            progressBar_ = std::make_unique<UpdateProgressBar>(stdout, ::isatty(STDOUT_FILENO) != 0);
+            progressBar_->Attach(*events);
+        }
     }
 
-    EnterView("Loading", "Main");
-    SetStatus("");
-    SetFairyClick(GetFairyChild(GetFairyChild(mainView.get(), "n4"), "n8"), [this] { Confirm(); });
-    if (auto* com = dynamic_cast<ui::GComponent*>(mainView.get())) c1 = com->GetController("c1");
-    progress = GetFairyChild(mainView.get(), "n19");
+    try {
+        EnterView("Loading", "Main");
+    } catch (const std::exception& e) {
+        // Without its package the start-up still goes on: the status goes to the log, and
+        // only the settings can answer the consent dialog and the update prompt.
+        engine::Log::Error(std::string("loading screen: ") + e.what() + "; going on without it");
+    }
+    if (mainView) {
+        SetStatus("");
+        SetFairyClick(GetFairyChild(GetFairyChild(mainView.get(), "n4"), "n8"), [this] { Confirm(); });
+        if (auto* com = dynamic_cast<ui::GComponent*>(mainView.get())) c1 = com->GetController("c1");
+        progress = GetFairyChild(mainView.get(), "n19");
 
-    // A screen noticeably taller than the design moves the view down by half the extra height.
-    const engine::Screen& screen = runtime().GetScreen();
-    float ratio = static_cast<float>(screen.width) / static_cast<float>(screen.height);
-    float height = ui::GRoot::inst().height();
-    mainView->SetY(0.5622f - ratio >= 0.01f ? (height - 1334) * 0.5f : 0.f);
+        // A screen noticeably taller than the design moves the view down by half the extra height.
+        const engine::Screen& screen = runtime().GetScreen();
+        float ratio = static_cast<float>(screen.width) / static_cast<float>(screen.height);
+        float height = ui::GRoot::inst().height();
+        mainView->SetY(0.5622f - ratio >= 0.01f ? (height - 1334) * 0.5f : 0.f);
+    }
 
     if (runtime().GetPrefs().GetString(_Key) == _value) {
         if (sdkServiceQuickInit) sdkServiceQuickInit();
@@ -95,8 +112,10 @@ void LoadingView::Start() {
         return;
     }
     if (c1) c1->SetSelectedIndex(1);
-    if (!loadTips) loadTips = std::make_unique<LoadingTipsView>(mainView.get(), this);
-    loadTips->Start();
+    if (mainView) {
+        if (!loadTips) loadTips = std::make_unique<LoadingTipsView>(mainView.get(), this);
+        loadTips->Start();
+    }
     if (runtime().GetSettings().GetBool("loading.accept_consent", false)) {
         engine::Log::Info("[loading] consent given by the setting loading.accept_consent");
         Accept();
@@ -113,16 +132,18 @@ void LoadingView::Accept() {
 
 void LoadingView::Confirm() {
     if (DownloadController::mInst) DownloadController::mInst->DownloadAssets();
-    SetFairyVisible(GetFairyChild(mainView.get(), "n4"), false);
+    if (mainView) SetFairyVisible(GetFairyChild(mainView.get(), "n4"), false);
 }
 
 void LoadingView::SetStatus(const std::string& text) {
-    SetFairyText(GetFairyChild(mainView.get(), "n3"), text);
+    if (mainView) SetFairyText(GetFairyChild(mainView.get(), "n3"), text);
     if (text != lastStatus_ && !text.empty()) engine::Log::Info("[loading] " + text);
     lastStatus_ = text;
 }
 
-void LoadingView::SetProgress(double percent) { SetFairyProgressValue(progress, percent); }
+void LoadingView::SetProgress(double percent) {
+    if (mainView) SetFairyProgressValue(progress, percent);
+}
 
 void LoadingView::OnUnpackSize(const std::any&) {
     SetProgress(100);
@@ -149,10 +170,12 @@ void LoadingView::OnDownloadNumber(const std::any& counts) {
 }
 
 void LoadingView::OnDownloadSize(const std::any& bytes) {
-    ui::GObject* prompt = GetFairyChild(mainView.get(), "n4");
-    SetFairyVisible(prompt, true);
     std::string text = "需要下载" + SizeText(Number(bytes)) + "更新资源，是否确定更新？";
-    SetFairyChildText(prompt, "n9", text);
+    if (mainView) {
+        ui::GObject* prompt = GetFairyChild(mainView.get(), "n4");
+        SetFairyVisible(prompt, true);
+        SetFairyChildText(prompt, "n9", text);
+    }
     engine::Log::Info("[loading] " + text);
     if (runtime().GetSettings().GetBool("loading.confirm_update", false)) {
         engine::Log::Info("[loading] update confirmed by the setting loading.confirm_update");
@@ -168,7 +191,7 @@ void LoadingView::OnDownloadUpdate(const std::any& p) {
 
 void LoadingView::OnDownloadCompletion(const std::any&) {
     SetProgress(100);
-    SetFairyVisible(GetFairyChild(mainView.get(), "n14"), false);
+    if (mainView) SetFairyVisible(GetFairyChild(mainView.get(), "n14"), false);
     SetStatus("资源准备完成，即将进入游戏...");
     if (entering_) return;
     entering_ = true;
@@ -179,6 +202,7 @@ engine::Task LoadingView::EnterGame() {
     co_await engine::WaitSeconds{0.1};
     progress = nullptr;
     c1 = nullptr;
+    if (progressBar_) progressBar_->Detach();
     ExitView();
     AppFacade::Instance().StartUp();
 }

@@ -17,6 +17,7 @@
 namespace shell {
 
 class LoadingTipsView;
+class UpdateProgressBar;
 
 class LoadingView : public BaseFairyView {
 public:
@@ -66,6 +67,7 @@ private:
     void OnDownloadCompletion(const std::any&);
 
     bool entering_ = false;
+    std::unique_ptr<UpdateProgressBar> progressBar_;
     std::string lastStatus_;
 };
 

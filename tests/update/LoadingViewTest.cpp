@@ -236,3 +236,22 @@ TEST_F(LoadingViewTest, DisablingRemovesEveryListenerAndCompletionEntersTheGame)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LoadingViewTest, UnattendedRunsAnswerBySettingsEvenWithoutThePackage) {
+    rt.GetSettings().Set("device.resources_folder", dir / "nothing-here");
+    rt.GetSettings().Set("loading.accept_consent", "true");
+    view = &game->AddComponent<LoadingView>();
+    rt.Tick(1.0 / 60);
+    EXPECT_FALSE(view->mainView);
+    EXPECT_TRUE(log.Contains("going on without it"));
+    EXPECT_EQ(checks, 1);
+    EXPECT_EQ(inits, 1);
+    EXPECT_EQ(rt.GetPrefs().GetString("QUANXIANKEY_HW"), "value9999_HW");
+    // The status still reaches the log.
+    Send(VersionEvent::UNPACC_PROGRESS, 0.5f);
+    EXPECT_TRUE(log.Contains("[loading] 资源已加载50%（不消耗流量）"));
+}
+
+}  // namespace
