@@ -57,9 +57,9 @@ InputScript InputScript::Parse(const std::string& text) {
         ++lineNo;
         std::string line = Trim(raw);
         if (line.empty() || line[0] == '#') continue;
-        std::istringstream words(line);
+        std::istringstream head(line);
         std::string frameText, action;
-        words >> frameText >> action;
+        head >> frameText >> action;
         InputAction a;
         a.line = lineNo;
         try {
@@ -72,37 +72,74 @@ InputScript InputScript::Parse(const std::string& text) {
             fail("the frame must be a number >= 0");
         }
         std::string rest;
-        std::getline(words, rest);
+        std::getline(head, rest);
         rest = Trim(rest);
         a.action = action;
-        if (action == "click" || action == "rightclick" || action == "down" || action == "move" || action == "up") {
-            if (rest.empty() || rest.find(' ') != std::string::npos) fail(action + " needs one target (a path or x,y)");
-            a.target = rest;
+        std::istringstream args(rest);
+        std::vector<std::string> words;
+        for (std::string w; args >> w;) words.push_back(w);
+        engine::Vector2 p;
+        auto touchId = [&](size_t i) {
+            if (words.size() <= i) return 0;
+            try {
+                size_t used = 0;
+                int id = std::stoi(words[i], &used);
+                if (used == words[i].size() && id >= 0) return id;
+            } catch (const std::exception&) {
+            }
+            fail("a touch id must be a number >= 0");
+        };
+        if (action == "click" || action == "rightclick") {
+            if (words.size() != 1) fail(action + " needs one target (a path or x,y)");
+            a.target = words[0];
+            script.actions_.push_back(a);
+        } else if (action == "touch") {
+            if (words.size() < 2 || words.size() > 3 || (words[0] != "down" && words[0] != "move" && words[0] != "up") ||
+                !ParsePoint(words[1], p))
+                fail("touch needs down, move or up, a point x,y and an optional touch id");
+            a.action = words[0];
+            a.target = words[1];
+            a.touchId = touchId(2);
+            script.actions_.push_back(a);
+        } else if (action == "down" || action == "move" || action == "up") {
+            if (words.size() < 1 || words.size() > 2) fail(action + " needs a target (a path or x,y) and an optional touch id");
+            a.target = words[0];
+            a.touchId = touchId(1);
             script.actions_.push_back(a);
         } else if (action == "drag") {
-            std::istringstream args(rest);
-            std::string from, to, extra;
-            args >> from >> to >> extra;
-            engine::Vector2 p;
-            if (from.empty() || !ParsePoint(to, p) || !extra.empty()) fail("drag needs a target and a point x,y");
-            // Press, four moves on successive frames, release.
+            engine::Vector2 d;
+            if (words.size() < 2 || words.size() > 3 || !ParsePoint(words[1], d))
+                fail("drag needs a target, a distance dx,dy and an optional number of frames");
+            int frames = 10;
+            if (words.size() == 3) {
+                try {
+                    size_t used = 0;
+                    frames = std::stoi(words[2], &used);
+                    if (used != words[2].size() || frames < 1) fail("drag frames must be a number >= 1");
+                } catch (const std::logic_error&) {
+                    fail("drag frames must be a number >= 1");
+                }
+            }
+            // Press, one move per frame, release in the frame after the last move.
             InputAction down = a;
             down.action = "down";
-            down.target = from;
+            down.target = words[0];
             script.actions_.push_back(down);
-            InputAction move = a;
-            move.action = "dragmove";
-            move.target = from;
-            move.text = to;
-            for (int i = 1; i <= 4; ++i) {
+            for (int i = 1; i <= frames; ++i) {
+                InputAction move = a;
+                move.action = "dragmove";
                 move.frame = a.frame + i;
-                move.text = to + "@" + std::to_string(i);
+                move.dx = d.x;
+                move.dy = d.y;
+                move.step = i;
+                move.steps = frames;
                 script.actions_.push_back(move);
             }
             InputAction up = a;
-            up.action = "up";
-            up.frame = a.frame + 5;
-            up.target = to;
+            up.action = "dragup";
+            up.frame = a.frame + frames + 1;
+            up.dx = d.x;
+            up.dy = d.y;
             script.actions_.push_back(up);
         } else if (action == "key") {
             if (rest.empty()) fail("key needs a key name");
@@ -114,7 +151,7 @@ InputScript InputScript::Parse(const std::string& text) {
             a.text = rest;
             script.actions_.push_back(a);
         } else {
-            fail("unknown action \"" + action + "\" (click, rightclick, drag, down, move, up, key, text)");
+            fail("unknown action \"" + action + "\" (click, rightclick, drag, touch, key, text)");
         }
     }
     std::stable_sort(script.actions_.begin(), script.actions_.end(),
@@ -142,28 +179,25 @@ void InputScript::Run(const InputAction& a) {
         InputSimulator::Text(a.text);
         return;
     }
-    if (a.action == "dragmove") {
-        // "x,y@i": step i of 4 from where the press was to x,y.
-        size_t at = a.text.find('@');
-        engine::Vector2 to;
-        ParsePoint(a.text.substr(0, at), to);
-        int step = std::stoi(a.text.substr(at + 1));
-        auto from = Resolve(a.target);
-        if (!from) return skip("no object " + a.target);
-        // The press point was where the target was when pressed: keep moving from there.
-        static thread_local engine::Vector2 pressed;
-        if (step == 1) pressed = *from;
-        float t = step / 4.f;
-        InputSimulator::TouchMove({pressed.x + (to.x - pressed.x) * t, pressed.y + (to.y - pressed.y) * t});
+    // A drag keeps the point it pressed at: later moves go from there, even when the target
+    // itself moves along.
+    static engine::Vector2 pressedAt;
+    if (a.action == "dragmove" || a.action == "dragup") {
+        float t = a.action == "dragup" ? 1.f : static_cast<float>(a.step) / a.steps;
+        engine::Vector2 p{pressedAt.x + a.dx * t, pressedAt.y + a.dy * t};
+        if (a.action == "dragup") InputSimulator::TouchEnd(p, a.touchId);
+        else InputSimulator::TouchMove(p, a.touchId);
         return;
     }
     auto p = Resolve(a.target);
     if (!p) return skip("no object " + a.target);
     if (a.action == "click") InputSimulator::Click(*p);
     else if (a.action == "rightclick") InputSimulator::Click(*p, 1);
-    else if (a.action == "down") InputSimulator::TouchBegin(*p);
-    else if (a.action == "move") InputSimulator::TouchMove(*p);
-    else if (a.action == "up") InputSimulator::TouchEnd(*p);
+    else if (a.action == "down") {
+        pressedAt = *p;
+        InputSimulator::TouchBegin(*p, a.touchId);
+    } else if (a.action == "move") InputSimulator::TouchMove(*p, a.touchId);
+    else if (a.action == "up") InputSimulator::TouchEnd(*p, a.touchId);
 }
 
 void InputScript::Play(engine::Runtime& runtime) const {

@@ -1,16 +1,17 @@
 #pragma once
 // A small script of input actions for headless runs (`vandra run --input FILE`): one action
 // per line, "<frame> <action> <arguments>"; blank lines and lines starting with '#' are skipped.
-// Targets are an object path (see InputSimulator) or a screen point "x,y" in pixels.
+// An action runs in the frame whose frame count it names. Targets are an object path (see
+// InputSimulator: names from the root joined by "/") or a screen point "x,y" in pixels.
 //
-//   10 click Main/n4/n8          click the object's centre (or a point: 10 click 375,600)
+//   10 click Main/btnStart          click the object's centre (or a point: 10 click 375,600)
 //   11 rightclick 100,200
-//   20 drag Main/list 300,400    press on the target, move to the point over four frames, release
-//   30 down 100,200              touch begin / move / end at a point or target
-//   31 move 100,300
-//   32 up 100,300
-//   40 key Escape                Escape, Return, Space, Backspace, Tab, Up, Down, Left, Right, F1
-//   41 text 你好                  the rest of the line goes to the focused text input
+//   20 drag Main/list 0,-300 [10]   press on the target, move by dx,dy over 10 frames (default), release
+//   30 touch down 100,200 [ID]      touch begin / move / end at a point (touch id 0 by default)
+//   31 touch move 100,300
+//   32 touch up 100,300
+//   40 key Escape                   Escape, Return, Space, Backspace, Tab, Up, Down, Left, Right, F1
+//   41 text 你好                     the rest of the line goes to the focused text input
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,10 @@ struct InputAction {
     std::string action;  // click, rightclick, down, move, up, key, text
     std::string target;  // path or "x,y"
     std::string text;    // key name or text
+    int touchId = 0;
+    // A drag's move: the press point plus step/steps of (dx, dy).
+    float dx = 0, dy = 0;
+    int step = 0, steps = 0;
     int line = 0;
 };
 

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "engine/Bundle.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "ui/GButton.h"
@@ -703,6 +704,35 @@ UIPackage* UIPackage::AddPackage(const std::string& path) {
     std::filesystem::path folder = desc.parent_path();
     FileReader reader = [folder](const std::string& rel) { return ReadFile(folder / rel); };
     return AddPackage(std::string(bytes->begin(), bytes->end()), reader, desc.string());
+}
+
+UIPackage* UIPackage::AddPackage(const std::shared_ptr<engine::Bundle>& bundle) {
+    if (!bundle) throw PackageError("UI package: no bundle");
+    const engine::BundleAssetInfo* info = nullptr;
+    for (auto& a : bundle->assets())
+        if (a.type == engine::AssetType::UiPackage) {
+            info = &a;
+            break;
+        }
+    if (!info) throw PackageError("UI package in bundle " + Quote(bundle->name()) + ": the bundle holds no UI package");
+    std::string description;
+    try {
+        description = bundle->ReadEntry(info->path);
+    } catch (const std::exception& e) {
+        throw PackageError("UI package in bundle " + Quote(bundle->name()) + ": " + e.what());
+    }
+    std::string folder = std::filesystem::path(info->path).parent_path().generic_string();
+    if (!folder.empty()) folder += "/";
+    std::shared_ptr<engine::Bundle> keep = bundle;
+    FileReader reader = [keep, folder](const std::string& rel) -> std::optional<std::vector<uint8_t>> {
+        try {
+            std::string bytes = keep->ReadEntry(folder + rel);
+            return std::vector<uint8_t>(bytes.begin(), bytes.end());
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    };
+    return AddPackage(description, reader, bundle->name());
 }
 
 UIPackage* UIPackage::GetByName(const std::string& name) {

@@ -25,6 +25,10 @@
 #include "ui/GObject.h"
 #include "ui/NTexture.h"
 
+namespace engine {
+class Bundle;
+}
+
 namespace ui {
 
 class UIPackage;
@@ -56,6 +60,9 @@ public:
     static UIPackage* AddPackage(const std::string& path);
     // Adds a package from a description text and a reader of its files (a bundle's entries).
     static UIPackage* AddPackage(const std::string& description, FileReader reader, const std::string& source);
+    // Adds the package held by an engine resource bundle: its first asset of type "uipackage"
+    // is the description; the files it names are entries beside it in the bundle.
+    static UIPackage* AddPackage(const std::shared_ptr<engine::Bundle>& bundle);
     // Checks a description without adding it; throws PackageError.
     static void Check(const std::string& description, const FileReader& reader, const std::string& source);
     static UIPackage* GetByName(const std::string& name);

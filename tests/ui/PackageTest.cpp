@@ -2,6 +2,8 @@
 #include <vector>
 
 #include "UiFixture.h"
+#include "engine/Bundle.h"
+#include "support/BundleFiles.h"
 #include "ui/GButton.h"
 #include "ui/GImage.h"
 #include "ui/GList.h"
@@ -171,6 +173,33 @@ TEST_F(PackageTest, BadDescriptionsNameThePackageAndTheItemAndAddNothing) {
         EXPECT_TRUE(UIPackage::PackageNames().empty());
     }
     EXPECT_THROW(UIPackage::AddPackage(dir / "Nowhere/Nowhere"), ui::PackageError);
+}
+
+TEST_F(PackageTest, PackagesComeFromBundlesToo) {
+    std::string file = dir / "fairy_main.assetbundles";
+    testsupport::WriteBundleFile(file, {{"bundle.json", R"({"assets":[{"name":"Main","type":"uipackage","path":"Main/Main.json"}]})"},
+                                        {"Main/Main.json", kMain},
+                                        {"Main/bg.png", "bytes"}});
+    auto bundle = engine::Bundle::Open(file, "fairy_main.assetbundles");
+    UIPackage* pkg = UIPackage::AddPackage(bundle);
+    ASSERT_NE(pkg, nullptr);
+    EXPECT_EQ(pkg->name(), "Main");
+    EXPECT_NE(UIPackage::CreateObject("Main", "Login"), nullptr);
+
+    // An image missing from the bundle is an error naming it, and nothing is added.
+    UIPackage::RemovePackage("Main");
+    std::string broken = dir / "broken.assetbundles";
+    testsupport::WriteBundleFile(broken, {{"bundle.json", R"({"assets":[{"name":"Main","type":"uipackage","path":"Main/Main.json"}]})"},
+                                          {"Main/Main.json", kMain}});
+    try {
+        UIPackage::AddPackage(engine::Bundle::Open(broken, "broken.assetbundles"));
+        ADD_FAILURE() << "no error";
+    } catch (const ui::PackageError& e) {
+        EXPECT_NE(std::string(e.what()).find("UI package \"Main\": image \"bg\": missing image file \"bg.png\""),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_TRUE(UIPackage::PackageNames().empty());
 }
 
 }  // namespace

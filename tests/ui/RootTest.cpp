@@ -154,18 +154,27 @@ TEST_F(UiTest, InputScriptRunsEachActionInItsFrame) {
         "4 click nothing/here\n"
         "5 click in\n"
         "6 text 你好\n"
-        "7 key Escape\n");
+        "7 key Escape\n"
+        "8 drag g 100,50 2\n"
+        "12 touch down 150,100 1\n"
+        "13 touch up 150,100 1\n");
+    g->SetDraggable(true);
     script.Play(runtime);
-    Frames(8);
+    Frames(10);
     EXPECT_EQ(clickFrames, (std::vector<int64_t>{2, 3}));
     EXPECT_EQ(input->text(), "你好");
+    EXPECT_TRUE(root().IsTouchDown(0));  // the drag releases in frame 11
+    Frames(3);
+    EXPECT_FALSE(root().IsTouchDown(0));
+    EXPECT_EQ(g->xy(), (engine::Vector2{100, 50}));
+    EXPECT_EQ(clickFrames, (std::vector<int64_t>{2, 3, 13}));
 
     struct Bad {
         const char* text;
         const char* error;
     };
     for (const Bad& bad : {Bad{"x click g", "line 1: the frame"}, Bad{"1 fly g", "unknown action"},
-                           Bad{"\n1 drag g", "line 2: drag needs"}, Bad{"1 key Hyper", "unknown key"}}) {
+                           Bad{"\n1 drag g", "line 2: drag needs"}, Bad{"1 touch left 1,1", "touch needs"}, Bad{"1 key Hyper", "unknown key"}}) {
         try {
             ui::InputScript::Parse(bad.text);
             ADD_FAILURE() << bad.text;
