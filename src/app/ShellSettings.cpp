@@ -53,6 +53,7 @@ const KeySpec kKeys[] = {
     {"http.poll_wait_ms", Kind::Integer, 0, 60000},
     {"net.max_body_size", Kind::Integer, 1, 1ll << 32},
     {"net.max_inflate_size", Kind::Integer, 1, 1ll << 40},
+    {"render.offscreen_targets", Kind::Boolean},
 };
 
 // Sections whose other keys belong to the game: only a near miss of a known key warns.
