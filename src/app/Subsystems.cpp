@@ -18,6 +18,7 @@
 #include "sdk/QuickSDKManager.h"
 #include "sdk/bindings.h"
 #include "uibridge/ObjectPoolManager.h"
+#include "uibridge/PackageManager.h"
 #include "uibridge/PanelManager.h"
 #include "uibridge/ResourceManager.h"
 #include "uibridge/bindings.h"
@@ -52,6 +53,7 @@ void InstallSubsystems() {
     shell::ComponentKinds::Register<Vandra::TimerManager>("TimerManager");
     shell::ComponentKinds::Register<Vandra::ObjectPoolManager>("ObjectPoolManager");
     shell::ComponentKinds::Register<Vandra::PanelManager>("PanelManager");
+    shell::ComponentKinds::Register<shell::PackageManager>("PackageManager");
     shell::ComponentKinds::Register<Vandra::ResourceManager>("ResourceManager");
     Host::AddBinder(&shell::registerMediaBindings);
     Host::AddBinder(&shell::registerUibridgeBindings);

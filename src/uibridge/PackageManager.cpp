@@ -19,7 +19,6 @@
 #include "ui/Transition.h"
 #include "ui/UIPackage.h"
 #include "uibridge/EventContextView.h"
-#include "update/BaseFairyView.h"
 
 namespace shell {
 
@@ -113,7 +112,7 @@ std::string PackageManager::AddPackageChildObject(const std::string& _packageNam
 }
 
 void PackageManager::AddPackage(std::shared_ptr<engine::Bundle> _bundle) {
-    if (_bundle) BaseFairyView::AddPackageFromBundle(_bundle);
+    if (_bundle) ui::UIPackage::AddPackage(_bundle);
 }
 
 std::string PackageManager::AddPackageObject(std::shared_ptr<engine::Bundle> _bundle, const std::string& _packageName,

@@ -10,6 +10,9 @@
 #include "engine/SceneObject.h"
 #include "engine/Template.h"
 #include "engine/WWWForm.h"
+#include "engine/Bundle.h"
+#include "engine/Files.h"
+#include "update/Utility.h"
 #include "ui/NTexture.h"
 #include "script/Bind.h"
 #include "tween/Ease.h"
@@ -112,6 +115,7 @@ std::shared_ptr<engine::SceneObject> Shared(engine::SceneObject* o) {
 void RegisterPanelManager(script::Host& host) {
   using Vandra::PanelManager;
   host.Class<PanelManager>("Vandra.PanelManager")
+      .CheckArgumentCounts()
       .StaticProperty("mInst", [] { return PanelManager::mInst; })
       .StaticProperty("LAYER_MASK_NAME", [] { return std::string(PanelManager::LAYER_MASK_NAME); })
       .StaticProperty("LAYER_DIALOG_NAME", [] { return std::string(PanelManager::LAYER_DIALOG_NAME); })
@@ -125,7 +129,23 @@ void RegisterPanelManager(script::Host& host) {
       .Method("CloseAllPanel", [](PanelManager& p) { p.CloseAllPanel(); });
 }
 
+// Shipped bundles for scripts (a UI package to hand to PackageManager:AddPackage): a name
+// inside the streaming-assets folder, never a path that leaves it.
+std::shared_ptr<engine::Bundle> LoadShippedBundle(const std::string& name) {
+  if (!Utility::IsContainedName(name)) throw std::runtime_error("bundle name must stay inside the shipped files: " + name);
+  std::string path = engine::Runtime::Current()->GetPlatform().streamingAssetsPath + "/" + name;
+  if (!engine::Files::IsFile(path)) throw std::runtime_error("no bundle " + name);
+  return engine::Bundle::Open(path, name);
+}
+
 void RegisterWebTypes(script::Host& host) {
+  if (!host.FindClass(script::TypeTag<engine::Bundle>()))
+    host.Class<engine::Bundle>("AssetBundle")
+        .CheckArgumentCounts()
+        .Static("LoadFromFile", &LoadShippedBundle)
+        .ReadOnly("name", [](engine::Bundle& b) { return b.name(); })
+        .Method("GetAllAssetNames", [](engine::Bundle& b) { return b.GetAllAssetNames(); })
+        .Method("Unload", [](engine::Bundle& b, bool all) { b.Unload(all); });
   if (!host.FindClass(script::TypeTag<engine::WWWForm>()))
     host.Class<engine::WWWForm>("WWWForm")
         .Constructor<>()
@@ -159,6 +179,7 @@ engine::Vector2 OptionalVector(const script::Value& v) {
 void RegisterPackageManager(script::Host& host) {
   using P = PackageManager;
   host.Class<P>("PackageManager")
+      .CheckArgumentCounts()
       .StaticProperty("mInst", [] { return P::mInst; }, [](P* p) { P::mInst = p; })
       .ReadOnly("packageObjectCount", &P::packageObjectCount)
       // packages and registry

@@ -38,30 +38,6 @@ std::optional<std::string> DeviceVersionType() {
 
 }  // namespace
 
-void BaseFairyView::AddPackageFromBundle(const std::shared_ptr<engine::Bundle>& bundle) {
-    const engine::BundleAssetInfo* description = nullptr;
-    for (const engine::BundleAssetInfo& info : bundle->assets())
-        if (info.type == engine::AssetType::UiPackage) {
-            description = &info;
-            break;
-        }
-    if (!description) throw std::runtime_error("bundle " + bundle->name() + " holds no UI package");
-    std::shared_ptr<engine::Asset> asset = bundle->LoadAsset(description->name, engine::AssetType::UiPackage);
-    // The package keeps the bundle to read its pictures when they are first shown.
-    std::string folder = description->path.substr(0, description->path.rfind('/') + 1);
-    ui::UIPackage::AddPackage(
-        asset->bytes(),
-        [bundle, folder](const std::string& path) -> std::optional<std::vector<uint8_t>> {
-            try {
-                std::string bytes = bundle->ReadEntry(folder + path);
-                return std::vector<uint8_t>(bytes.begin(), bytes.end());
-            } catch (const std::exception&) {
-                return std::nullopt;
-            }
-        },
-        bundle->name());
-}
-
 std::string BaseFairyView::GetUpdateLoadingPath(const std::string& _path) {
     engine::Runtime* rt = engine::Runtime::Current();
     if (rt && rt->GetPlatform().kind == engine::PlatformKind::IPhone)
@@ -74,7 +50,7 @@ void BaseFairyView::EnterView(const std::string& _packageName, const std::string
     std::string bundlePath = GetUpdateLoadingPath("fairy_assets/fairy_" + Lower(_packageName) + ".assetbundles");
     fromBundle_ = false;
     if (engine::Files::IsFile(bundlePath)) {
-        AddPackageFromBundle(engine::Bundle::Open(bundlePath, "fairy_" + Lower(_packageName) + ".assetbundles"));
+        ui::UIPackage::AddPackage(engine::Bundle::Open(bundlePath, "fairy_" + Lower(_packageName) + ".assetbundles"));
         fromBundle_ = true;
     } else {
         ui::UIPackage::AddPackage(ResourcesFolder(runtime()) + "/" + _packageName + "/" + _packageName);

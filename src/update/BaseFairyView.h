@@ -10,10 +10,6 @@
 #include "engine/Task.h"
 #include "ui/GObject.h"
 
-namespace engine {
-class Bundle;
-}
-
 namespace shell {
 
 class BaseFairyView : public engine::Component {
@@ -44,11 +40,6 @@ public:
 
     // Fetches a background picture into "n0" of the loading screen.
     engine::Task GetImage(std::string path);
-
-    // Adds the UI package that a resource bundle carries: its first asset of type "uipackage"
-    // is the description, the files it names sit beside it in the bundle. Throws when the
-    // bundle holds no package or the description is bad.
-    static void AddPackageFromBundle(const std::shared_ptr<engine::Bundle>& bundle);
 
     bool packageFromBundle() const { return fromBundle_; }
 

@@ -195,6 +195,9 @@ TEST_F(PackageRegistryTest, IntegersAreTruncatedTowardZeroAndArgumentsAreChecked
     EXPECT_EQ(Num("pm:GetFairyWidth(title)"), 99);
     EXPECT_NE(ErrorOf("pm:SetFairyObjectX(title, 'left')").find("SetFairyObjectX"), std::string::npos);
     EXPECT_NE(ErrorOf("pm:SetFairyText({}, 'x', false)").find("SetFairyText"), std::string::npos);
+    EXPECT_NE(ErrorOf("pm:SetFairyText(title, 'x', false, 1)").find("SetFairyText: expected 3 arguments, got 4"),
+              std::string::npos);
+    EXPECT_NE(ErrorOf("pm:SetFairyClick(title)").find("SetFairyClick: expected 3 arguments, got 1"), std::string::npos);
 }
 
 int g_invalidations = 0;

@@ -5,4 +5,5 @@ return {
   "demo.timing",
   "demo.net",
   "demo.sdk",
+  "demo.ui",
 }

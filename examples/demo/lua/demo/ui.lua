@@ -7,7 +7,7 @@ end
 local pm = PackageManager.mInst
 local bundle = AssetBundle.LoadFromFile("assetbundles/fairy_demo.assetbundles")
 local login = pm:AddPackageObject(bundle, "Demo", "Login")
-log("view %s", login)
+log("view %s (frame %d)", login, Application.frameCount)
 
 local input = pm:GetFairyChildObject(login, "input")
 local button = pm:GetFairyChildObject(login, "btnLogin")
