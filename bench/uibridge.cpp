@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/Runtime.h"
 #include "script/Bind.h"
@@ -87,6 +88,43 @@ void BM_SetFairyText(benchmark::State& state) {
            "for i = 1, n do pm:SetFairyText(id, 'score', false) end");
 }
 
+// Direct bindings of 256 objects, cycled through a table: the baseline of the next one.
+void BM_SetTextDirectMany(benchmark::State& state) {
+    Scene s;
+    s.host.Class<DirectText>("DirectText").Method("SetText", &DirectText::SetText);
+    s.host.DoString("objs = {}");
+    std::vector<std::shared_ptr<ui::GTextField>> texts;
+    for (int i = 0; i < 256; ++i) {
+        auto t = std::make_shared<ui::GTextField>();
+        s.view->AddChild(t);
+        texts.push_back(t);
+        auto direct = std::make_shared<DirectText>();
+        direct->object = t;
+        s.host.Push(script::Value(direct));
+        lua_setglobal(s.host.L(), "obj");
+        s.host.DoString("objs[#objs + 1] = obj");
+    }
+    RunLua(state, s.host,
+           "local n = ... ; local objs = objs ; for i = 1, n do objs[i % 256 + 1]:SetText('score') end");
+}
+
+// The same, cycling over 256 objects (ids the recent-id slots do not all keep).
+void BM_SetFairyTextManyIds(benchmark::State& state) {
+    Scene s;
+    std::string ids = "ids = {";
+    std::vector<std::shared_ptr<ui::GTextField>> texts;
+    for (int i = 0; i < 256; ++i) {
+        auto t = std::make_shared<ui::GTextField>();
+        s.view->AddChild(t);
+        texts.push_back(t);
+        ids += "'" + s.pm->AddPackageChildObject("Main#Login", t) + "',";
+    }
+    s.host.DoString(ids + "}");
+    RunLua(state, s.host,
+           "local n = ... ; local pm, ids = PackageManager.mInst, ids ; "
+           "for i = 1, n do pm:SetFairyText(ids[i % 256 + 1], 'score', false) end");
+}
+
 // One click: touch down and up on the object through the stage, dispatched to the listener.
 void Clicks(benchmark::State& state, Scene& s) {
     ui::GRoot& root = ui::GRoot::inst();
@@ -115,6 +153,8 @@ void BM_ClickScript(benchmark::State& state) {
 
 BENCHMARK(BM_SetTextDirect);
 BENCHMARK(BM_SetFairyText);
+BENCHMARK(BM_SetTextDirectMany);
+BENCHMARK(BM_SetFairyTextManyIds);
 BENCHMARK(BM_ClickNative);
 BENCHMARK(BM_ClickScript);
 
@@ -125,6 +165,7 @@ int main(int argc, char** argv) {
     benchsupport::RunAll(argc, argv, reporter);
     reporter.PrintRatio("BM_SetFairyText", "BM_SetTextDirect",
                         "SetFairyText on an id / the same text through a direct binding (target: at most 1.5x)");
+    reporter.PrintRatio("BM_SetFairyTextManyIds", "BM_SetTextDirectMany", "the same over 256 different objects");
     reporter.PrintRatio("BM_ClickScript", "BM_ClickNative", "one click to a script callback / to a native listener");
     if (reporter.Has("BM_ClickScript"))
         std::printf("one click to a script callback: %.0f ns per event\n", reporter.times.at("BM_ClickScript") * 1e9);

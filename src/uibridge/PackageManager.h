@@ -192,7 +192,7 @@ private:
         ObjectRef object;
         uint64_t generation = 0;
     };
-    static constexpr size_t kIdCacheSlots = 64;
+    static constexpr size_t kIdCacheSlots = 256;
     mutable std::array<CachedId, kIdCacheSlots> idCache_;
     uint64_t generation_ = 1;
     void ForgetResolvedIds() { ++generation_; }
