@@ -36,7 +36,7 @@ public:
     // error line for listed frames the run never reached. False if a screenshot failed.
     bool Finish(long long framesRun);
 
-    // The input the window feeds (keys go to engine::Input unless replaced).
+    // What the window feeds: the UI root (pointer) and the input simulator (keys, text).
     WindowInput& input() { return input_; }
     // The file name of frame `frame`'s screenshot.
     static std::string ShotPath(const std::string& file, long long frame, bool numbered);

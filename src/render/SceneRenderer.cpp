@@ -25,7 +25,22 @@ void Collect(const engine::SceneObject& object, std::vector<std::pair<Renderer*,
     for (auto& child : object.children()) Collect(*child, out);
 }
 
+void SortForDrawing(std::vector<std::pair<Renderer*, float>>& renderers) {
+    std::stable_sort(renderers.begin(), renderers.end(), [](auto& a, auto& b) {
+        if (a.first->sortingOrder != b.first->sortingOrder) return a.first->sortingOrder < b.first->sortingOrder;
+        return a.second > b.second;  // far first
+    });
+}
+
 }  // namespace
+
+void DrawObjectTree(Canvas& canvas, const engine::SceneObject& object, float pixelsPerUnit) {
+    std::vector<std::pair<Renderer*, float>> renderers;
+    Collect(object, renderers);
+    SortForDrawing(renderers);
+    Projection projection{pixelsPerUnit, 0, 0, 0, 0};
+    for (auto& [renderer, z] : renderers) renderer->Draw(canvas, projection);
+}
 
 Affine Affine::Then(const Affine& o) const {
     return {o.a * a + o.c * b, o.b * a + o.d * b, o.a * c + o.c * d, o.b * c + o.d * d, o.a * tx + o.c * ty + o.tx,
@@ -111,10 +126,7 @@ void SceneRenderer::RenderCamera(Camera& camera, Image& image) {
 
     std::vector<std::pair<Renderer*, float>> renderers;
     for (auto& root : runtime_->roots()) Collect(*root, renderers);
-    std::stable_sort(renderers.begin(), renderers.end(), [](auto& a, auto& b) {
-        if (a.first->sortingOrder != b.first->sortingOrder) return a.first->sortingOrder < b.first->sortingOrder;
-        return a.second > b.second;  // far first
-    });
+    SortForDrawing(renderers);
     for (auto& [renderer, z] : renderers) renderer->Draw(canvas, projection);
     ++framesRendered;
 }
