@@ -58,9 +58,11 @@ bool FrameOutput::Finish(long long framesRun) {
         if (framesRun > 0) Shoot(framesRun);
     } else {
         for (long long f : options_.screenshotFrames)
-            if (f > framesRun)
+            if (f > framesRun) {
                 engine::Log::Error("vandra: no screenshot of frame " + std::to_string(f) + ": the run ended after " +
                                    std::to_string(framesRun) + " frames");
+                failed_ = true;
+            }
     }
     return !failed_;
 }

@@ -63,9 +63,8 @@ Affine WorldTransform(const engine::SceneObject& object, float* worldZ) {
 }
 
 SceneRenderer& SceneRenderer::Of(engine::Runtime& runtime) {
-    bool created = false;
-    auto& scene = runtime.Singleton<SceneRenderer>(&created);
-    if (created) {
+    auto& scene = runtime.Singleton<SceneRenderer>();
+    if (!scene.runtime_) {
         scene.runtime_ = &runtime;
         auto& fb = FrameBuffer::Of(runtime);
         fb.AddLayer(kLayerOrder, [&scene](Canvas& canvas) { scene.RenderScreen(canvas); });
@@ -75,10 +74,8 @@ SceneRenderer& SceneRenderer::Of(engine::Runtime& runtime) {
 }
 
 SceneRenderer* SceneRenderer::Find(engine::Runtime& runtime) {
-    bool created = false;
-    auto& scene = runtime.Singleton<SceneRenderer>(&created);
-    if (created) scene.runtime_ = &runtime;
-    return created ? nullptr : &scene;
+    auto& scene = runtime.Singleton<SceneRenderer>();
+    return scene.runtime_ ? &scene : nullptr;  // not set up until the first camera wakes
 }
 
 void SceneRenderer::Add(Camera* camera) {

@@ -185,8 +185,8 @@ void GList::Render(int index, GObject* item) {
 
 void GList::ScrollChanged() { RefreshVirtualList(); }
 
-void GList::OnSizeChanged() {
-    GComponent::OnSizeChanged();
+void GList::OnSizeChanged(float dw, float dh) {
+    GComponent::OnSizeChanged(dw, dh);
     RefreshVirtualList();
 }
 

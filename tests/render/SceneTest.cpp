@@ -195,3 +195,12 @@ TEST_F(Scene, AnObjectTreeDrawsOntoACanvasInPixelsWithYUp) {
     EXPECT_EQ(canvasImage->GetPixel(11, 27), (Rgba8{}));
     EXPECT_EQ(canvasImage->GetPixel(17, 18), (Rgba8{}));
 }
+
+TEST_F(Scene, AskingForTheMainCameraBeforeAnyExistsDoesNotKeepLaterOnesOffScreen) {
+    EXPECT_EQ(render::Camera::main(runtime), nullptr);
+    auto& cam = AddCamera("cam", {0, 0, 1, 1});
+    cam.gameObject().tag = "MainCamera";
+    runtime.Tick(1.0 / 60);
+    EXPECT_EQ(render::Camera::main(runtime), &cam);
+    EXPECT_EQ(Frame().GetPixel(20, 20), kBlue);
+}
