@@ -6,6 +6,7 @@
 
 #include "core/Game.h"
 #include "core/GameManager.h"
+#include "engine/AudioSource.h"
 #include "engine/Http.h"
 #include "engine/Log.h"
 #include "framework/LuaManager.h"
@@ -15,6 +16,8 @@ namespace app {
 
 void Shell::BuildStartScene() {
     engine::SceneObject& root = runtime_.CreateObject("GameManager");
+    // The framework's sound manager plays its back sound on this object's audio source.
+    root.AddComponent<engine::AudioSource>();
     root.AddComponent<shell::Game>();
 }
 

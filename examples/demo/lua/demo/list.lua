@@ -4,6 +4,7 @@ return {
   "demo.update",
   "demo.timing",
   "demo.net",
+  "demo.audio",
   "demo.sdk",
   "demo.ui",
 }
