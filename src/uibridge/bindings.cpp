@@ -17,11 +17,14 @@
 #include "script/Bind.h"
 #include "tween/Ease.h"
 #include "tween/Tween.h"
+#include "ui/NTexture.h"
 #include "uibridge/DOTweenUtil.h"
 #include "ui/EventContext.h"
 #include "uibridge/EventContextView.h"
 #include "uibridge/PackageManager.h"
 #include "uibridge/PanelManager.h"
+#include "uibridge/IconManager.h"
+#include "uibridge/MyNewGLoader.h"
 #include "uibridge/ResourceManager.h"
 #include "uibridge/TweenUtils.h"
 
@@ -152,10 +155,6 @@ void RegisterWebTypes(script::Host& host) {
         .Method("AddField", [](engine::WWWForm& f, const std::string& name, const std::string& value) {
           f.AddField(name, value);
         });
-  if (!host.FindClass(script::TypeTag<ui::NTexture>()))
-    host.Class<ui::NTexture>("Texture2D")
-        .ReadOnly("width", [](ui::NTexture& t) { return t.width(); })
-        .ReadOnly("height", [](ui::NTexture& t) { return t.height(); });
 }
 
 void RegisterEventContext(script::Host& host) {
@@ -416,6 +415,36 @@ void RegisterResources(script::Host& host) {
 
 }  // namespace
 
+// The icon pool and the shell's loader class.
+void RegisterIcons(script::Host& host) {
+  if (!host.FindClass(script::TypeTag<ui::NTexture>()))
+    host.Class<ui::NTexture>("NTexture")
+        .ReadOnly("width", [](ui::NTexture& t) { return t.width(); })
+        .ReadOnly("height", [](ui::NTexture& t) { return t.height(); })
+        .ReadOnly("refCount", [](ui::NTexture& t) { return t.refCount; })
+        .ReadOnly("disposed", [](ui::NTexture& t) { return t.disposed(); });
+
+  host.Class<IconManager>("IconManager")
+      .Method("LoadIcon",
+              [](IconManager& m, const std::string& url, script::Function onSuccess, script::Function onFail) {
+                LoadCompleteCallback ok;
+                LoadErrorCallback fail;
+                if (onSuccess) ok = [onSuccess](const ui::NTexturePtr& t) { onSuccess.Run(t); };
+                if (onFail) fail = [onFail](const std::string& e) { onFail.Run(script::Value(e)); };
+                m.LoadIcon(url, std::move(ok), std::move(fail));
+              })
+      .Method("UnloadSingleIcon", &IconManager::UnloadSingleIcon)
+      .Method("UnloadIcon", &IconManager::UnloadIcon)
+      .StaticProperty("mInst", [] { return IconManager::mInst; });
+
+  host.Class<MyNewGLoader>("MyNewGLoader")
+      .Constructor([] { return std::make_shared<MyNewGLoader>(); })
+      .Property("url", [](MyNewGLoader& l) { return l.url(); },
+                [](MyNewGLoader& l, const std::string& url) { l.SetURL(url); })
+      .ReadOnly("texture", [](MyNewGLoader& l) { return l.texture(); })
+      .Method("Dispose", [](MyNewGLoader& l) { l.Dispose(); });
+}
+
 void registerUibridgeBindings(script::Host& host) {
   RegisterVectors(host);
   RegisterEases(host);
@@ -424,6 +453,7 @@ void registerUibridgeBindings(script::Host& host) {
   RegisterWebTypes(host);
   RegisterEventContext(host);
   RegisterPackageManager(host);
+  RegisterIcons(host);
 
   host.Class<Tween>("Tweener")
       .ReadOnly("isActive", [](Tween& t) { return t.IsActive(); })
