@@ -7,5 +7,6 @@ return {
   "demo.audio",
   "demo.icons",
   "demo.sdk",
+  "demo.resources",
   "demo.ui",
 }
