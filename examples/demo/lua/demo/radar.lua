@@ -9,11 +9,14 @@ local view = pm:AddPackageObject(AssetBundle.LoadFromFile("assetbundles/fx_demo.
 pm:SetFairyTouchable(view, false)  -- it lies over the login view
 local graph = pm:GetFairyChildObject(view, "chart")
 
-Vandra.ResourceManager.mInst:LoadPrefab("effects", "RadarChart", function(objs)
+local rm = Vandra.ResourceManager.mInst
+rm:LoadPrefab("effects", "RadarChart", function(objs)
   local chart = GameObject.Instantiate(objs[1])
   local radar = DrawPolygon.New(chart)
   radar:DrawGraphics(0.9, 0.7, 0.85, 0.5, 0.75, 0.6)
   pm:SetFairyNativeObject(graph, chart)  -- the graph shows a copy
   GameObject.Destroy(chart)
+  -- The copy keeps its mesh and material: the template's bundle can go (once this load is over).
+  Vandra.TimerManager.mInst:DoFrameOnce(1, function() rm:UnloadAssetBundle("effects", true) end)
   log("radar chart drawn on %s", graph)
 end)
