@@ -51,10 +51,41 @@ const KeySpec kKeys[] = {
     {"http.poll_wait_ms", Kind::Integer, 0, 60000},
     {"net.max_body_size", Kind::Integer, 1, 1ll << 32},
     {"net.max_inflate_size", Kind::Integer, 1, 1ll << 40},
+    {"update.public_key", Kind::Text},
+    {"device.resources_folder", Kind::Text},
+    {"resources.bundle_url", Kind::Text},
+    {"bundles.cache_folder", Kind::Text},
+    {"audio.output", Kind::Text},
+    {"audio.out_file", Kind::Text},
+    // The stand-ins of the platform's SDK plug-ins (desktop runs and tests).
+    {"channel.id", Kind::Integer, 0, 2147483647},
+    {"channel.uid", Kind::Text},
+    {"channel.user_name", Kind::Text},
+    {"channel.token", Kind::Text},
+    {"channel.exit_dialog", Kind::Boolean},
+    {"channel.init", Kind::Text},
+    {"channel.login", Kind::Text},
+    {"channel.pay", Kind::Text},
+    {"channel.functions", Kind::Text},
+    {"channel.function_result", Kind::Text},
+    {"channel.device_id", Kind::Text},
+    {"channel.answer_frames", Kind::Integer, 0, 100000},
+    {"activity.present", Kind::Boolean},
+    {"activity.channel_id", Kind::Integer, -2147483648.0, 2147483647},
+    {"activity.init_code", Kind::Integer, -2147483648.0, 2147483647},
+    {"activity.pay_code", Kind::Integer, -2147483648.0, 2147483647},
+    {"activity.exit_code", Kind::Integer, -2147483648.0, 2147483647},
+    {"activity.answer_frames", Kind::Integer, 0, 100000},
 };
 
-// Sections whose other keys belong to the game: only a near miss of a known key warns.
-bool OpenSection(const std::string& key) { return key.rfind("net.", 0) == 0; }
+// Sections whose other keys belong to the game (scripts' server settings, the channel's
+// configuration values, the user fields of the publisher's stand-in): only a near miss of a
+// known key warns.
+bool OpenSection(const std::string& key) {
+    for (const char* open : {"net.", "channel.config.", "activity.user."})
+        if (key.rfind(open, 0) == 0) return true;
+    return false;
+}
 
 const KeySpec* FindKey(const std::string& key) {
     for (const auto& k : kKeys)
