@@ -28,6 +28,12 @@ void SocketClientProxy::RemoveListener(std::uint32_t serviceId, const script::Fu
             --w->next;
             w->done.push_back(*pos);
         }
+        // The innermost walk on this service keeps the handle alive (it may be running).
+        for (ListenerWalk* w = walks_; w; w = w->outer)
+            if (w->service == serviceId) {
+                w->keep.push_back(std::move(*pos));
+                break;
+            }
         list.erase(pos);
     }
     if (list.empty()) listeners.erase(it);
@@ -110,7 +116,21 @@ void SocketClientProxy::Loop() {
 }
 
 void SocketClientProxy::HandlerRespones() {
-    CheckReceive();
+    // What has arrived is read, decoded and dispatched a receive chunk at a time, so the
+    // records in flight stay few (and their memory warm) however much came in at once. The
+    // step takes what was there when it began: a server that keeps sending cannot hold it.
+    const int first = ReceiveChunk(kReceiveChunk);
+    std::size_t rest = first == static_cast<int>(kReceiveChunk) ? BytesWaiting() : 0;
+    DispatchQueued();
+    while (rest > 0 && socket && socket->Connected()) {
+        const int got = ReceiveChunk(std::min(rest, kReceiveChunk));
+        if (got <= 0) break;
+        rest -= std::min(rest, static_cast<std::size_t>(got));
+        DispatchQueued();
+    }
+}
+
+void SocketClientProxy::DispatchQueued() {
     if (responeList.empty()) return;
     // The batch takes the storage kept from the last dispatch and leaves it to the queue,
     // so neither regrows each frame. A nested dispatch (a listener running Loop) finds
@@ -142,6 +162,7 @@ void SocketClientProxy::FinishBatch(std::vector<std::shared_ptr<SessionData>>& b
 }
 
 void SocketClientProxy::HandlerRespone(const std::shared_ptr<SessionData>& sd) {
+    ++dispatched_;
     if (sd->bodyFailed) {
         // Not a message the listeners could read: it goes to the data-error callback.
         if (onNetDataError)
@@ -151,7 +172,7 @@ void SocketClientProxy::HandlerRespone(const std::shared_ptr<SessionData>& sd) {
     const std::uint32_t service = sd->serviceId;
     // The list is looked up again before each call: a listener removed meanwhile is not
     // called, one added is, and the walk ends when the service's entry is gone.
-    ListenerWalk walk{service, 0, {}, walks_};
+    ListenerWalk walk{service, 0, {}, {}, walks_};
     walks_ = &walk;
     struct Pop {
         ListenerWalk*& top;
@@ -161,10 +182,12 @@ void SocketClientProxy::HandlerRespone(const std::shared_ptr<SessionData>& sd) {
     while (true) {
         auto it = listeners.find(service);
         if (it == listeners.end() || walk.next >= it->second.size()) break;
-        const script::Function& at = it->second[walk.next++];
-        if (!walk.done.empty() && std::find(walk.done.begin(), walk.done.end(), at) != walk.done.end()) continue;
-        // A copy: the listener may remove itself, and the list entry with it.
-        script::Function fn = at;
+        const script::Function& fn = it->second[walk.next++];
+        if (!walk.done.empty() && std::find(walk.done.begin(), walk.done.end(), fn) != walk.done.end()) continue;
+        // Called through the list entry itself, not a copy (a copy costs two atomic count
+        // changes per call): Run has pushed the function before the script runs and does not
+        // touch the handle afterwards, and a listener that removes itself meanwhile leaves
+        // its handle with this walk (RemoveListener moves it into `done`).
         if (script::Host* host = fn.host()) fn.Run(serverType, ScriptObjectOf(sd, *host));
     }
     if (onNetMsgBack) onNetMsgBack.Run();

@@ -35,6 +35,9 @@ public:
     void HandlerRespone(const std::shared_ptr<SessionData>& sd);
     void Clear() override;
 
+    // Records dispatched by this connection so far (native inspection: tests, benchmarks).
+    std::uint64_t DispatchedCount() const { return dispatched_; }
+
     script::Function onNetMsgBack;
     script::Function onNetDataError;
 
@@ -53,6 +56,8 @@ private:
     void OnNewConnection() override;
     // A record from the pool, or a new one when the pool is empty.
     std::shared_ptr<SessionData> TakeSession();
+    // Dispatches the records decoded so far, in order, and pools them.
+    void DispatchQueued();
     void FinishBatch(std::vector<std::shared_ptr<SessionData>>& batch);
     // The script object listeners receive for a record. Records come back from the pool
     // message after message; each keeps the one userdata made for it in `host` for as
@@ -77,9 +82,11 @@ private:
         std::uint32_t service;
         std::size_t next;                     // the list index of the next listener to call
         std::vector<script::Function> done;   // called, then removed: not called again if re-added
+        std::vector<script::Function> keep;   // handles removed during the walk, alive until it ends
         ListenerWalk* outer;                  // a walk this one runs inside (a listener ran Loop)
     };
     ListenerWalk* walks_ = nullptr;
+    std::uint64_t dispatched_ = 0;
 };
 
 } // namespace GameFramework
