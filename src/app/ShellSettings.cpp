@@ -76,6 +76,8 @@ const KeySpec kKeys[] = {
     {"activity.pay_code", Kind::Integer, -2147483648.0, 2147483647},
     {"activity.exit_code", Kind::Integer, -2147483648.0, 2147483647},
     {"activity.answer_frames", Kind::Integer, 0, 100000},
+    {"render.offscreen_targets", Kind::Boolean},
+    {"script.sandbox", Kind::Boolean},
 };
 
 // Sections whose other keys belong to the game (scripts' server settings, the channel's
