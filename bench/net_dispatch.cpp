@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <stdexcept>
 #include <thread>
@@ -40,6 +41,12 @@ Bytes Stream(std::size_t body, std::size_t count) {
     stream.reserve(packet.size() * count);
     for (std::size_t i = 0; i < count; ++i) stream.insert(stream.end(), packet.begin(), packet.end());
     return stream;
+}
+
+double ThreadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
 bool WaitFor(const std::function<bool()>& done) {
@@ -67,6 +74,7 @@ void BM_DispatchToLua(benchmark::State& state) {
     s->Loop();
     const auto stream = std::make_shared<const Bytes>(Stream(body, count));
     std::uint64_t expected = s->DispatchedCount();
+    const double cpu0 = ThreadCpuSeconds();
     for (auto _ : state) {
         server.SendRawAll(stream);
         expected += count;
@@ -75,6 +83,7 @@ void BM_DispatchToLua(benchmark::State& state) {
     host.DoString("dispatched = count()");
     if (host.GetGlobal("dispatched").AsNumber() != static_cast<double>(expected))
         state.SkipWithError("the listener did not see every packet");
+    state.counters["cpu_ns_per_packet"] = (ThreadCpuSeconds() - cpu0) * 1e9 / double(state.iterations() * count);
     state.SetItemsProcessed(state.iterations() * count);
     s->Clear();
 }
@@ -94,6 +103,7 @@ void BM_ReadAndCount(benchmark::State& state) {
     if (!WaitFor([&] { return server.OpenConnections() == 1; })) throw std::runtime_error("no connection");
     const auto stream = std::make_shared<const Bytes>(Stream(body, count));
     std::vector<std::uint8_t> buf(1 << 16);
+    const double cpu0 = ThreadCpuSeconds();
     for (auto _ : state) {
         server.SendRawAll(stream);
         // Count packets by walking their headers across reads.
@@ -119,6 +129,7 @@ void BM_ReadAndCount(benchmark::State& state) {
             }
         }
     }
+    state.counters["cpu_ns_per_packet"] = (ThreadCpuSeconds() - cpu0) * 1e9 / double(state.iterations() * count);
     state.SetItemsProcessed(state.iterations() * count);
     ::close(fd);
 }

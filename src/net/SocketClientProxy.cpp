@@ -1,9 +1,11 @@
 #include "net/SocketClientProxy.h"
 
+#include "script/Batch.h"
 #include "script/Function.h"
 #include "script/Host.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace GameFramework {
 
@@ -130,6 +132,45 @@ void SocketClientProxy::HandlerRespones() {
     }
 }
 
+namespace {
+
+// What a batch of records shares with the dispatch running inside the scripts' protected call.
+struct BatchDispatch {
+    SocketClientProxy* self;
+    std::vector<std::shared_ptr<SessionData>>* batch;
+    std::size_t index = 0;         // the record being dispatched; those before it are done
+    std::exception_ptr failure;    // a native error inside the batch
+};
+
+} // namespace
+
+script::Host* SocketClientProxy::ScriptHost() const {
+    for (const auto& [service, list] : listeners)
+        for (const auto& fn : list)
+            if (script::Host* h = fn.host()) return h;
+    if (script::Host* h = onNetMsgBack.host()) return h;
+    return onNetDataError.host();
+}
+
+void SocketClientProxy::DispatchBatch(void* ctx, const script::BatchCaller& caller) {
+    // Runs inside one protected call of the scripts: a script error unwinds straight out of
+    // here, so everything that must survive it lives in `ctx`, and native errors are kept there
+    // rather than thrown through the scripts' frames.
+    auto& d = *static_cast<BatchDispatch*>(ctx);
+    try {
+        auto& batch = *d.batch;
+        for (; d.index < batch.size(); ++d.index)
+            d.self->Dispatch(batch[d.index], [&caller](const script::Function& fn, const auto&... args) {
+                if (fn.host() == &caller.host())
+                    caller.Run(fn, args...);
+                else if (fn.host())
+                    fn.Run(args...);
+            });
+    } catch (const std::exception&) {
+        d.failure = std::current_exception();
+    }
+}
+
 void SocketClientProxy::DispatchQueued() {
     if (responeList.empty()) return;
     // The batch takes the storage kept from the last dispatch and leaves it to the queue,
@@ -138,21 +179,31 @@ void SocketClientProxy::DispatchQueued() {
     std::vector<std::shared_ptr<SessionData>> batch;
     batch.swap(batch_);
     batch.swap(responeList);
-    std::size_t i = 0;
+    BatchDispatch d{this, &batch, 0, nullptr};
+    const std::size_t walksBefore = walkDepth_;
+    ListenerWalk* const topBefore = walks_;
     try {
-        for (; i < batch.size(); ++i) {
-            HandlerRespone(batch[i]);
-            sessionDataList.push_back(std::move(batch[i]));
+        // One protected call for the whole batch when the scripts are there to call.
+        if (script::Host* host = ScriptHost()) {
+            script::RunBatch(*host, &SocketClientProxy::DispatchBatch, &d);
+            if (d.failure) std::rethrow_exception(d.failure);
+        } else {
+            for (; d.index < batch.size(); ++d.index)
+                Dispatch(batch[d.index], [](const script::Function& fn, const auto&... args) { fn.Run(args...); });
         }
     } catch (...) {
-        // The failing record is done with; the ones after it stay queued, in order,
-        // ahead of anything decoded since, for the next dispatch.
-        sessionDataList.push_back(std::move(batch[i]));
-        responeList.insert(responeList.begin(), std::make_move_iterator(batch.begin() + static_cast<std::ptrdiff_t>(i + 1)),
+        // The failing record is done with; the ones after it stay queued, in order, ahead
+        // of anything decoded since, for the next dispatch.
+        EndWalks(walksBefore);
+        walks_ = topBefore;
+        const std::size_t done = std::min(d.index + 1, batch.size());
+        for (std::size_t i = 0; i < done; ++i) sessionDataList.push_back(std::move(batch[i]));
+        responeList.insert(responeList.begin(), std::make_move_iterator(batch.begin() + static_cast<std::ptrdiff_t>(done)),
                            std::make_move_iterator(batch.end()));
         FinishBatch(batch);
         throw;
     }
+    for (auto& sd : batch) sessionDataList.push_back(std::move(sd));
     FinishBatch(batch);
 }
 
@@ -162,35 +213,58 @@ void SocketClientProxy::FinishBatch(std::vector<std::shared_ptr<SessionData>>& b
 }
 
 void SocketClientProxy::HandlerRespone(const std::shared_ptr<SessionData>& sd) {
+    const std::size_t walksBefore = walkDepth_;
+    ListenerWalk* const topBefore = walks_;
+    try {
+        Dispatch(sd, [](const script::Function& fn, const auto&... args) { fn.Run(args...); });
+    } catch (...) {
+        EndWalks(walksBefore);
+        walks_ = topBefore;
+        throw;
+    }
+}
+
+void SocketClientProxy::EndWalks(std::size_t depth) {
+    while (walkDepth_ > depth) {
+        ListenerWalk& w = walkStore_[--walkDepth_];
+        w.done.clear();
+        w.keep.clear();
+    }
+}
+
+template <class Call>
+void SocketClientProxy::Dispatch(const std::shared_ptr<SessionData>& sd, const Call& call) {
+    // No local here has a destructor: a script error may unwind this frame (see DispatchBatch).
     ++dispatched_;
     if (sd->bodyFailed) {
         // Not a message the listeners could read: it goes to the data-error callback.
-        if (onNetDataError)
-            if (script::Host* host = onNetDataError.host()) onNetDataError.Run(ScriptObjectOf(sd, *host));
+        if (script::Host* host = onNetDataError.host()) call(onNetDataError, ScriptObjectOf(sd, *host));
         return;
     }
     const std::uint32_t service = sd->serviceId;
     // The list is looked up again before each call: a listener removed meanwhile is not
     // called, one added is, and the walk ends when the service's entry is gone.
-    ListenerWalk walk{service, 0, {}, {}, walks_};
+    // The walk's storage is kept from one record to the next (a deque keeps its place).
+    if (walkDepth_ == walkStore_.size()) walkStore_.emplace_back();
+    ListenerWalk& walk = walkStore_[walkDepth_++];
+    walk.service = service;
+    walk.next = 0;
+    walk.outer = walks_;
     walks_ = &walk;
-    struct Pop {
-        ListenerWalk*& top;
-        ListenerWalk* outer;
-        ~Pop() { top = outer; }
-    } pop{walks_, walk.outer};
     while (true) {
         auto it = listeners.find(service);
         if (it == listeners.end() || walk.next >= it->second.size()) break;
         const script::Function& fn = it->second[walk.next++];
         if (!walk.done.empty() && std::find(walk.done.begin(), walk.done.end(), fn) != walk.done.end()) continue;
         // Called through the list entry itself, not a copy (a copy costs two atomic count
-        // changes per call): Run has pushed the function before the script runs and does not
-        // touch the handle afterwards, and a listener that removes itself meanwhile leaves
-        // its handle with this walk (RemoveListener moves it into `done`).
-        if (script::Host* host = fn.host()) fn.Run(serverType, ScriptObjectOf(sd, *host));
+        // changes per call): the call has pushed the function before the script runs and does
+        // not touch the handle afterwards, and a listener that removes itself meanwhile
+        // leaves its handle with this walk (RemoveListener moves it into `keep`).
+        if (script::Host* host = fn.host()) call(fn, serverType, ScriptObjectOf(sd, *host));
     }
-    if (onNetMsgBack) onNetMsgBack.Run();
+    walks_ = walk.outer;
+    EndWalks(walkDepth_ - 1);
+    if (onNetMsgBack) call(onNetMsgBack);
 }
 
 const script::Ref& SocketClientProxy::ScriptObjectOf(const std::shared_ptr<SessionData>& sd, script::Host& host) {
