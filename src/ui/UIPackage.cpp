@@ -9,6 +9,7 @@
 #include "engine/Bundle.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
+#include "render/Image.h"
 #include "ui/GButton.h"
 #include "ui/GGraph.h"
 #include "ui/GImage.h"
@@ -25,7 +26,13 @@ namespace ui {
 
 using json = nlohmann::json;
 
-std::function<NTexturePtr(const std::vector<uint8_t>&, const std::string&)> UIPackage::decodeImage;
+std::function<NTexturePtr(const std::vector<uint8_t>&, const std::string&)> UIPackage::decodeImage =
+    [](const std::vector<uint8_t>& bytes, const std::string& name) -> NTexturePtr {
+    auto image = render::Image::Decode(bytes);
+    if (!image) return nullptr;
+    image->name = name;
+    return NTexture::Create(std::move(image));
+};
 
 struct UIPackage::Impl {
     json description;
@@ -815,8 +822,8 @@ NTexturePtr UIPackage::GetTexture(const std::string& imageName) {
     auto it = impl_->textures.find(imageName);
     if (it != impl_->textures.end()) return it->second;
     auto bytes = impl_->imageBytes.find(imageName);
-    if (bytes == impl_->imageBytes.end() || !decodeImage) return nullptr;
-    NTexturePtr t = decodeImage(bytes->second, name_ + "/" + imageName);
+    if (bytes == impl_->imageBytes.end()) return nullptr;
+    NTexturePtr t = decodeImage ? decodeImage(bytes->second, name_ + "/" + imageName) : nullptr;
     if (!t && impl_->undecodable.insert(imageName).second)
         engine::Log::Warning("UI package \"" + name_ + "\": image \"" + imageName + "\" cannot be decoded");
     impl_->textures[imageName] = t;
