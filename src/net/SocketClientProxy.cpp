@@ -14,7 +14,10 @@ SocketClientProxy::SocketClientProxy(int serverType_) : SocketClient(serverType_
 void SocketClientProxy::AddListener(std::uint32_t serviceId, const script::Function& callBack) {
     if (!callBack) return;
     auto& list = listeners[serviceId];
-    if (std::find(list.begin(), list.end(), callBack) == list.end()) list.push_back(callBack);
+    if (std::find(list.begin(), list.end(), callBack) == list.end()) {
+        list.push_back(callBack);
+        ++listenerEdits_;
+    }
 }
 
 void SocketClientProxy::RemoveListener(std::uint32_t serviceId, const script::Function& callBack) {
@@ -37,6 +40,7 @@ void SocketClientProxy::RemoveListener(std::uint32_t serviceId, const script::Fu
                 break;
             }
         list.erase(pos);
+        ++listenerEdits_;
     }
     if (list.empty()) listeners.erase(it);
 }
@@ -251,8 +255,8 @@ void SocketClientProxy::Dispatch(const std::shared_ptr<SessionData>& sd, const C
     walk.next = 0;
     walk.outer = walks_;
     walks_ = &walk;
+    auto it = listeners.find(service);
     while (true) {
-        auto it = listeners.find(service);
         if (it == listeners.end() || walk.next >= it->second.size()) break;
         const script::Function& fn = it->second[walk.next++];
         if (!walk.done.empty() && std::find(walk.done.begin(), walk.done.end(), fn) != walk.done.end()) continue;
@@ -260,7 +264,10 @@ void SocketClientProxy::Dispatch(const std::shared_ptr<SessionData>& sd, const C
         // changes per call): the call has pushed the function before the script runs and does
         // not touch the handle afterwards, and a listener that removes itself meanwhile
         // leaves its handle with this walk (RemoveListener moves it into `keep`).
+        const std::uint64_t edits = listenerEdits_;
         if (script::Host* host = fn.host()) call(fn, serverType, ScriptObjectOf(sd, *host));
+        // Looked up again only when the listeners changed meanwhile.
+        if (listenerEdits_ != edits) it = listeners.find(service);
     }
     walks_ = walk.outer;
     EndWalks(walkDepth_ - 1);
@@ -312,6 +319,7 @@ void SocketClientProxy::Clear() {
     responeList.clear();
     for (auto& [service, list] : listeners) list.clear();
     listeners.clear();
+    ++listenerEdits_;
     onNetMsgBack.Reset();
     onNetDataError.Reset();
     SocketClient::Clear();

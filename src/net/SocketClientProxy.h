@@ -99,6 +99,7 @@ private:
     // Ends the walks above `depth`, releasing what they kept.
     void EndWalks(std::size_t depth);
     std::uint64_t dispatched_ = 0;
+    std::uint64_t listenerEdits_ = 0;  // changes through AddListener, RemoveListener and Clear
 };
 
 } // namespace GameFramework
