@@ -329,7 +329,12 @@ void GComboBox::ShowDropdown() {
             b->AddChild(back);
             auto title = std::make_shared<GTextField>();
             title->SetName("title");
-            title->SetSize(w, h);
+            title->SetXY(6, 0);
+            title->SetSize(std::max(0.f, w - 12), h);
+            TextFormat f = title->textFormat();
+            f.size = std::min(f.size, h * 0.7f);
+            f.verticalAlign = VertAlignType::Middle;
+            title->SetTextFormat(f);
             b->AddChild(title);
             return b;
         };

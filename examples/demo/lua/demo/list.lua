@@ -5,5 +5,6 @@ return {
   "demo.timing",
   "demo.net",
   "demo.audio",
+  "demo.icons",
   "demo.sdk",
 }
