@@ -7,4 +7,5 @@ return {
   "demo.audio",
   "demo.icons",
   "demo.sdk",
+  "demo.resources",
 }
