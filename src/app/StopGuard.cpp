@@ -36,7 +36,9 @@ void Stop() {
 }
 
 void OnSignal(int sig) {
-    if (g_signals++ > 0) {
+    const std::sig_atomic_t seen = g_signals;
+    g_signals = seen + 1;
+    if (seen > 0) {
         Say("vandra: second signal, exiting now\n");
         ::_exit(128 + sig);
     }

@@ -91,6 +91,7 @@ InputScript InputScript::Parse(const std::string& text) {
             } catch (const std::exception&) {
             }
             fail("a touch id must be a number >= 0");
+            return 0;
         };
         if (action == "click" || action == "rightclick") {
             if (words.size() != 1) fail(action + " needs one target (a path or x,y)");

@@ -81,7 +81,9 @@ TEST_F(WebRequestTest, GetWithoutFormAndPostWithForm) {
     auto requests = server->Requests();
     ASSERT_EQ(requests.size(), 2u);
     for (auto& r : requests) {
-        if (r.path == "/info/UserAgreement") EXPECT_EQ(r.method, "GET");
+        if (r.path == "/info/UserAgreement") {
+            EXPECT_EQ(r.method, "GET");
+        }
         if (r.path == "/update.php") {
             EXPECT_EQ(r.method, "POST");
             EXPECT_EQ(r.form["platformNum"], "7");
