@@ -169,7 +169,7 @@ std::function<void(const Vandra::AssetArray&)> Wrap(script::Function f) {
 void RegisterResources(script::Host& host) {
   Vandra::ResourceManager::scriptCaller = &CallWithObjects;
 
-  host.Class<Asset>("Asset")
+  host.Class<Asset>("Asset", "An asset loaded from a resource bundle (a template object, a text, a texture...).")
       .ReadOnly("name", [](Asset& a) { return a.name(); })
       .ReadOnly("type", [](Asset& a) { return std::string(engine::AssetTypeName(a.type())); })
       .ReadOnly("bundleName", [](Asset& a) { return a.bundleName(); })
@@ -181,7 +181,7 @@ void RegisterResources(script::Host& host) {
       });
 
   if (!host.FindClass(script::TypeTag<SceneObject>()))
-    host.Class<SceneObject>("GameObject")
+    host.Class<SceneObject>("GameObject", "A scene object; Instantiate makes one from a template asset.")
         .Static("Instantiate", [](std::shared_ptr<Asset> a) { return InstantiateAsset(a, nullptr); })
         .Static("Instantiate", [](ObjectHandle o) { return Handle(&engine::Runtime::Current()->Instantiate(Need(o))); })
         .Static("Instantiate", [](std::shared_ptr<Asset> a, ObjectHandle parent) {
@@ -224,7 +224,7 @@ void RegisterResources(script::Host& host) {
         .Method("FindChild", [](SceneObject& o, std::string path) { return Handle(Live(o).FindChild(path)); });
 
   using RM = Vandra::ResourceManager;
-  host.Class<RM>("Vandra.ResourceManager")
+  host.Class<RM>("Vandra.ResourceManager", "Template objects out of resource bundles; bundles counted and unloaded with their dependencies.")
       .StaticProperty("mInst", [] { return RM::mInst; })
       .Method("Initialize", [](RM& m, std::string manifestName, script::Function initOK) {
         m.Initialize(manifestName, initOK ? std::function<void()>([initOK] { initOK.Run(); }) : nullptr);

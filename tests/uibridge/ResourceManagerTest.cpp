@@ -10,6 +10,8 @@
 #include "engine/Http.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
+#include "render/Image.h"
+#include "render/Textures.h"
 #include "support/BundleFiles.h"
 #include "support/ScriptFixture.h"
 #include "support/TempDir.h"
@@ -326,6 +328,21 @@ TEST_F(ResourceManagerTest, BeforeTheManifestArrivesBareNamesFailAndPathsWait) {
     EXPECT_FALSE(rm.manifestLoading());
     EXPECT_TRUE(log.Contains(LogLevel::Error, "no bundle manifest"));
     EXPECT_TRUE(log.Contains(LogLevel::Error, "OnLoadAsset--->>>ui/login.varnik3d"));
+}
+
+TEST_F(ResourceManagerTest, TheTexturesOfALoadedBundleReachTheRenderers) {
+    auto png = render::Image::Create(3, 2)->EncodePng();
+    testsupport::BundleEntries fx = Templates({"Flame"});
+    fx["bundle.json"] = BundleIndex({{"Flame", "template", "Flame.json"}, {"spark", "texture", "spark.png"}});
+    fx["spark.png"] = std::string(png.begin(), png.end());
+    testsupport::WriteBundleSet(dir / "bundles", {{"fx/flame.varnik3d", fx, {}}});
+    Resources res(runtime, dir, false);
+    EXPECT_FALSE(render::Textures::Of(runtime).Find("spark"));
+    res.rm->LoadPrefab("Flame", "Flame", nullptr);
+    res.Settle();
+    auto image = render::Textures::Of(runtime).Find("spark");
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width(), 3);
 }
 
 // ---------------------------------------------------------------- through Lua
