@@ -48,6 +48,8 @@ const KeySpec kKeys[] = {
     {"update.connect_timeout", Kind::Number, 0.001, kInf},
     {"update.stall_timeout", Kind::Number, 0.001, kInf},
     {"update.progress_bar", Kind::Boolean},
+    {"loading.accept_consent", Kind::Boolean},
+    {"loading.confirm_update", Kind::Boolean},
     {"http.poll_wait_ms", Kind::Integer, 0, 60000},
     {"net.max_body_size", Kind::Integer, 1, 1ll << 32},
     {"net.max_inflate_size", Kind::Integer, 1, 1ll << 40},
