@@ -141,6 +141,24 @@ std::shared_ptr<engine::Bundle> LoadShippedBundle(const std::string& name) {
   return engine::Bundle::Open(path, name);
 }
 
+// An asset of a bundle by name, of the given type ("template", "text"...) or of whatever type
+// the first asset of that name has; nil when the bundle has none.
+std::shared_ptr<engine::Asset> LoadBundleAsset(engine::Bundle& b, const std::string& name,
+                                               const std::optional<std::string>& type) {
+  engine::AssetType t;
+  if (type) {
+    auto parsed = engine::ParseAssetType(*type);
+    if (!parsed)
+      throw std::runtime_error("unknown asset type \"" + *type + "\" (types: " + engine::AssetTypeNames() + ")");
+    t = *parsed;
+  } else {
+    const engine::BundleAssetInfo* info = b.Find(name);
+    if (!info) return nullptr;
+    t = info->type;
+  }
+  return b.LoadAsset(name, t);
+}
+
 void RegisterWebTypes(script::Host& host) {
   if (!host.FindClass(script::TypeTag<engine::Bundle>()))
     host.Class<engine::Bundle>("AssetBundle")
@@ -148,6 +166,16 @@ void RegisterWebTypes(script::Host& host) {
         .Static("LoadFromFile", &LoadShippedBundle)
         .ReadOnly("name", [](engine::Bundle& b) { return b.name(); })
         .Method("GetAllAssetNames", [](engine::Bundle& b) { return b.GetAllAssetNames(); })
+        .Method("LoadAsset", [](engine::Bundle& b, const std::string& name, std::optional<std::string> type) {
+          return LoadBundleAsset(b, name, type);
+        })
+        .Method("LoadAllAssets", [](engine::Bundle& b, std::optional<std::string> type) {
+          std::vector<std::shared_ptr<engine::Asset>> all;
+          for (const auto& a : std::vector(b.assets()))
+            if (!type || *type == engine::AssetTypeName(a.type)) all.push_back(LoadBundleAsset(b, a.name, engine::AssetTypeName(a.type)));
+          return all;
+        })
+        .ReadOnly("unloaded", [](engine::Bundle& b) { return b.unloaded(); })
         .Method("Unload", [](engine::Bundle& b, bool all) { b.Unload(all); });
   if (!host.FindClass(script::TypeTag<engine::WWWForm>()))
     host.Class<engine::WWWForm>("WWWForm")

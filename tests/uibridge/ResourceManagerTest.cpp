@@ -396,6 +396,35 @@ TEST_F(ResourceScriptTest, ScriptsLoadInstantiateAndUnload) {
     EXPECT_TRUE(res.rm->m_LoadedAssetBundles.empty());
 }
 
+TEST_F(ResourceScriptTest, ScriptsLoadAssetsOfAShippedBundleByNameAndType) {
+    Resources res(runtime, dir);
+    runtime.GetPlatform().streamingAssetsPath = dir / "bundles";
+    Run(R"(
+        local b = AssetBundle.LoadFromFile("ui/hero.varnik3d")
+        local hero = b:LoadAsset("Hero")
+        go = GameObject.Instantiate(hero)
+        heroType = b:LoadAsset("villain", "template").type
+        none = b:LoadAsset("Hero", "text") == nil and b:LoadAsset("Nobody") == nil
+        all = #b:LoadAllAssets("template") .. "," .. #b:LoadAllAssets("text")
+        okType, errType = pcall(function() return b:LoadAsset("Hero", "movie") end)
+        b:Unload(true)
+        gone, unloaded = hero.unloaded, b.unloaded
+        okAfter, errAfter = pcall(function() return b:LoadAsset("Hero") end)
+    )");
+    EXPECT_EQ(String("heroType"), "template");
+    EXPECT_TRUE(Bool("none"));
+    EXPECT_EQ(String("all"), "3,0");
+    EXPECT_FALSE(Bool("okType"));
+    EXPECT_NE(String("errType").find("unknown asset type \"movie\" (types: template, texture"), std::string::npos)
+        << String("errType");
+    EXPECT_TRUE(Bool("gone"));
+    EXPECT_TRUE(Bool("unloaded"));
+    EXPECT_FALSE(Bool("okAfter"));
+    EXPECT_NE(String("errAfter").find("was unloaded"), std::string::npos) << String("errAfter");
+    Run("name = go.name");
+    EXPECT_EQ(String("name"), "Hero(Clone)");
+}
+
 TEST_F(ResourceScriptTest, AFailingScriptCallbackDoesNotStallTheBundle) {
     Resources res(runtime, dir);
     LogCapture log;
