@@ -41,6 +41,7 @@ void DownloadController::Awake() {
     o.connectTimeout = settings.GetDouble("update.connect_timeout", o.connectTimeout);
     o.stallTimeout = settings.GetDouble("update.stall_timeout", o.stallTimeout);
     breakpointDownload.SetOptions(o);
+    signature_.Configure(settings);
 }
 
 void DownloadController::Start() {
@@ -118,6 +119,18 @@ engine::Task DownloadController::DownloadNext() {
     co_await YieldDownload(localPath, std::to_string(info.VersionNum()));
 }
 
+engine::Task DownloadController::CheckSignature(std::string localPath, std::string url, bool* refused) {
+    std::string signature, failure;
+    co_await signature_.Fetch(engine::Http::Of(runtime()), url + ArchiveSignature::kSuffix, &signature, &failure);
+    if (failure.empty()) co_await signature_.Verify(localPath, signature, &failure);
+    if (failure.empty()) co_return;
+    *refused = true;
+    std::error_code ec;
+    std::filesystem::remove(localPath, ec);
+    engine::Log::Error("archive " + url + " refused, its signature is wrong or missing: " + failure +
+                       "; nothing of it is applied, and it is downloaded again on the next attempt");
+}
+
 engine::Task DownloadController::YieldDownload(std::string localPath, std::string versionNum) {
     VersionEvent::Send(VersionEvent::DOWNLOAD_FILE_SIZE, breakpointDownload.GetMaxFileLength());
     co_await engine::WaitSeconds{kRetrySeconds};
@@ -137,7 +150,17 @@ engine::Task DownloadController::YieldDownload(std::string localPath, std::strin
         if (p >= 1.0f) break;
         co_await engine::WaitSeconds{kRetrySeconds};
     }
+    const std::string url = breakpointDownload.Url();
     breakpointDownload.Close();
+
+    if (signature_.Required()) {
+        bool refused = false;
+        co_await CheckSignature(localPath, url, &refused);
+        if (refused) {
+            downloading_ = false;
+            co_return;
+        }
+    }
 
     // Unpack. A failure that can go away (a full disk) is retried from the file where it
     // stopped. One that cannot (a malformed archive, a name in the way) ends the queue here

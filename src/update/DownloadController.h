@@ -15,6 +15,7 @@
 
 #include "engine/Component.h"
 #include "engine/Task.h"
+#include "update/ArchiveSignature.h"
 #include "update/BreakpointDownload.h"
 #include "update/FailureLog.h"
 #include "update/UtilityUnpack.h"
@@ -49,9 +50,12 @@ public:
 private:
     engine::Task DownloadNext();
     engine::Task OpenDownload(std::string localPath, std::string url);
+    // With signatures required: refuses (deletes) an archive whose signature is missing or wrong.
+    engine::Task CheckSignature(std::string localPath, std::string url, bool* refused);
     void SendNumber();
 
     FailureLog startFailures_;
+    ArchiveSignature signature_;
 
     UtilityUnpack unpack_;
     bool downloading_ = false;

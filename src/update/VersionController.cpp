@@ -56,6 +56,7 @@ VersionController::~VersionController() {
 
 void VersionController::Awake() {
     mInst = this;
+    signature_.Configure(runtime().GetSettings());
     VersionFacts::live = this;
     if (runtime().GetPlatform().kind == PlatformKind::IPhone) {
         std::string stamp = GetFileNumber_String(VersionConst::InPackageTimeStampFile());
@@ -378,6 +379,26 @@ engine::Task VersionController::UnpackAndList() {
                 }
                 engine::Log::Error("the shipped archive " + VersionConst::InUnpackFile() + " is missing");
                 co_return;
+            }
+            if (failure.empty() && signature_.Required()) {
+                // The shipped signature beside the shipped archive, checked before anything is unpacked.
+                const std::string sigCopy = VersionConst::OutUnpackFile() + ArchiveSignature::kSuffix;
+                std::string check;
+                try {
+                    co_await LoadFile(VersionConst::InUnpackFile() + ArchiveSignature::kSuffix, sigCopy);
+                } catch (const std::exception& e) {
+                    check = e.what();
+                }
+                auto signature = engine::Files::ReadAll(sigCopy);
+                if (check.empty() && !signature) check = "no signature " + VersionConst::InUnpackFile() + ArchiveSignature::kSuffix;
+                if (check.empty()) co_await signature_.Verify(VersionConst::OutUnpackFile(), *signature, &check);
+                RemoveFile(sigCopy);
+                if (!check.empty()) {
+                    RemoveFile(VersionConst::OutUnpackFile());
+                    engine::Log::Error("archive " + VersionConst::InUnpackFile() +
+                                       " refused, its signature is wrong or missing: " + check + "; nothing of it is unpacked");
+                    co_return;
+                }
             }
             if (failure.empty()) {
                 try {

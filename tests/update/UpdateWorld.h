@@ -202,7 +202,8 @@ struct Server {
     std::vector<devserver::RequestRecord> Archives() const {
         std::vector<devserver::RequestRecord> out;
         for (auto& r : server->Requests())
-            if (r.path.rfind("/versions/", 0) == 0 && r.path.find(".upk") != std::string::npos) out.push_back(r);
+            if (r.path.rfind("/versions/", 0) == 0 && r.path.size() > 4 && r.path.compare(r.path.size() - 4, 4, ".upk") == 0)
+                out.push_back(r);
         return out;
     }
 };
