@@ -15,7 +15,7 @@ void Shell::BuildStartScene() {
     root.AddComponent<StartUpTrigger>();
 }
 
-long long Shell::Run(const RunOptions& options, const std::atomic<bool>* stop) {
+long long Shell::Run(const RunOptions& options, const std::atomic<bool>* stop, const FrameHooks& hooks) {
     using Clock = std::chrono::steady_clock;
     const double frameTime = 1.0 / std::max(1, options.framesPerSecond);
     long long frames = 0;
@@ -34,6 +34,7 @@ long long Shell::Run(const RunOptions& options, const std::atomic<bool>* stop) {
         if (runtime_.QuitRequested()) break;
         if (options.frames >= 0 && frames >= options.frames) break;
         if (options.seconds >= 0 && runtime_.GetTime().unscaledTime >= options.seconds - 1e-9) break;
+        if (hooks.before && !hooks.before()) break;
         double dt = frameTime;
         if (!options.fast) {
             next += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(frameTime));
@@ -45,6 +46,7 @@ long long Shell::Run(const RunOptions& options, const std::atomic<bool>* stop) {
         }
         runtime_.Tick(dt);
         ++frames;
+        if (hooks.after) hooks.after(frames);
     }
     return frames;
 }

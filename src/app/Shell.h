@@ -1,6 +1,7 @@
 #pragma once
 // The shell process: settings, the start scene, and the frame loop.
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,13 @@ struct RunOptions {
     int framesPerSecond = 60;
 };
 
+// Called around every frame of a run (the window and the screenshots): `before` may end the
+// run by returning false; `after` gets the number of frames run so far.
+struct FrameHooks {
+    std::function<bool()> before;
+    std::function<void(long long frame)> after;
+};
+
 class Shell {
 public:
     explicit Shell(engine::Runtime& runtime) : runtime_(runtime) {}
@@ -26,7 +34,7 @@ public:
     // The start scene: the object "GameManager" carrying the entry component.
     void BuildStartScene();
     // Runs frames until a bound, the scripts or `stop` end the run. Returns the frames run.
-    long long Run(const RunOptions& options, const std::atomic<bool>* stop);
+    long long Run(const RunOptions& options, const std::atomic<bool>* stop, const FrameHooks& hooks = {});
 
 private:
     engine::Runtime& runtime_;

@@ -12,6 +12,9 @@
 #include "net/NetManager.h"
 #include "net/bindings.h"
 #include "script/Host.h"
+#include "sdk/QuickSDKCallback.h"
+#include "sdk/QuickSDKManager.h"
+#include "sdk/bindings.h"
 #include "uibridge/ObjectPoolManager.h"
 #include "uibridge/ResourceManager.h"
 #include "uibridge/bindings.h"
@@ -37,6 +40,9 @@ void InstallSubsystems() {
     shell::ComponentKinds::Register<Vandra::ResourceManager>("ResourceManager");
     Host::AddBinder(&shell::registerMediaBindings);
     Host::AddBinder(&shell::registerUibridgeBindings);
+    shell::ComponentKinds::Register<shell::QuickSDKManager>("QuickSDKManager");
+    shell::ComponentKinds::Register<shell::QuickSDKCallback>("QuickSDKCallback");
+    Host::AddBinder(&shell::registerSdkBindings);
 }
 
 }  // namespace app

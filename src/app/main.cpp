@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
+#include "app/FrameOutput.h"
 #include "app/Shell.h"
 #include "app/ShellSettings.h"
 #include "app/Subsystems.h"
@@ -20,10 +22,15 @@ void OnSignal(int) { g_stop = true; }
 int Usage() {
     std::fprintf(stderr,
                  "usage: vandra run [--settings FILE]... [--frames N] [--seconds S] [--fast]\n"
+                 "                  [--window [--window-scale S]] [--screenshot FILE.png [--screenshot-frame N]...]\n"
                  "  --settings FILE  TOML settings (repeatable; later files override earlier keys)\n"
                  "  --frames N       stop after N frames\n"
                  "  --seconds S      stop after S seconds of game time\n"
-                 "  --fast           run frames back to back on simulated time\n");
+                 "  --fast           run frames back to back on simulated time\n"
+                 "  --window         show the screen in a window (mouse, touch and keys go to the UI)\n"
+                 "  --window-scale S window size as a share of the screen size (default: fit the desktop)\n"
+                 "  --screenshot F   write the frame as PNG to F (the last frame unless frames are given)\n"
+                 "  --screenshot-frame N  the frame to write (repeatable; F gets -NNNN then)\n");
     return 2;
 }
 
@@ -38,6 +45,7 @@ bool ParseNumber(const char* text, double& out) {
 int main(int argc, char** argv) {
     if (argc < 2 || std::strcmp(argv[1], "run") != 0) return Usage();
     app::RunOptions options;
+    app::OutputOptions output;
     for (int i = 2; i < argc; ++i) {
         std::string arg = argv[i];
         double n = 0;
@@ -51,6 +59,17 @@ int main(int argc, char** argv) {
             ++i;
         } else if (arg == "--fast") {
             options.fast = true;
+        } else if (arg == "--window") {
+            output.window = true;
+        } else if (arg == "--window-scale" && i + 1 < argc && ParseNumber(argv[i + 1], n) && n > 0) {
+            output.windowScale = float(n);
+            ++i;
+        } else if (arg == "--screenshot" && i + 1 < argc) {
+            output.screenshot = argv[++i];
+        } else if (arg == "--screenshot-frame" && i + 1 < argc && ParseNumber(argv[i + 1], n) && n >= 1 &&
+                   n == double(static_cast<long long>(n))) {
+            output.screenshotFrames.insert(static_cast<long long>(n));
+            ++i;
         } else {
             std::fprintf(stderr, "vandra: unknown or incomplete option %s\n", arg.c_str());
             return Usage();
@@ -77,10 +96,25 @@ int main(int argc, char** argv) {
     }
     engine::Log::Info("vandra: settings " + used);
     app::Shell shell(runtime);
+    if (!output.screenshotFrames.empty() && output.screenshot.empty()) {
+        std::fprintf(stderr, "vandra: --screenshot-frame needs --screenshot FILE\n");
+        return Usage();
+    }
+    std::unique_ptr<app::FrameOutput> frameOutput;
+    try {
+        frameOutput = std::make_unique<app::FrameOutput>(runtime, output);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vandra: %s\n", e.what());
+        return 1;
+    }
     shell.BuildStartScene();
-    long long frames = shell.Run(options, &g_stop);
+    app::FrameHooks hooks{[&] { return frameOutput->BeforeFrame(); },
+                          [&](long long frame) { frameOutput->AfterFrame(frame); }};
+    long long frames = shell.Run(options, &g_stop, hooks);
+    bool shotsOk = frameOutput->Finish(frames);
     engine::Log::Info("vandra: stopping after " + std::to_string(frames) + " frames" +
                       (g_stop ? " (signal)" : ""));
     runtime.Shutdown();  // application-quit notifications, then the scene goes
-    return 0;
+    frameOutput.reset();
+    return shotsOk ? 0 : 1;
 }

@@ -29,6 +29,18 @@ TaskId Component::StartCoroutine(Task task) { return runtime_->StartTask(this, s
 void Component::StopCoroutine(TaskId id) { runtime_->StopTask(id); }
 void Component::StopAllCoroutines() { runtime_->StopTasksOf(this); }
 
+void Component::RegisterMessage(const std::string& name, std::function<void(const std::string&)> handler) {
+    messages_[name] = std::move(handler);
+}
+
+bool Component::ReceiveMessage(const std::string& name, const std::string& text) {
+    auto it = messages_.find(name);
+    if (it == messages_.end() || destroyed_) return false;
+    auto handler = it->second;  // the handler may replace itself
+    handler(text);
+    return true;
+}
+
 void Component::RegisterInvoke(const std::string& name, std::function<void()> step) {
     invokables_[name] = std::move(step);
 }

@@ -60,6 +60,11 @@ public:
     void CancelInvoke();
     bool IsInvoking(const std::string& name) const;
 
+    // Methods that platform code calls by name with one text (an SDK's answers sent to a
+    // named scene object). ReceiveMessage is false when this component has no such method.
+    void RegisterMessage(const std::string& name, std::function<void(const std::string&)> handler);
+    bool ReceiveMessage(const std::string& name, const std::string& text);
+
 private:
     friend class SceneObject;
     friend class Runtime;
@@ -71,6 +76,7 @@ private:
     bool destroyQueued_ = false;
     bool enableNotified_ = false;  // OnEnable ran and OnDisable has not
     std::unordered_map<std::string, std::function<void()>> invokables_;
+    std::unordered_map<std::string, std::function<void(const std::string&)>> messages_;
 };
 
 }  // namespace engine

@@ -28,6 +28,7 @@ Runtime::~Runtime() {
         if (t.root) t.root.destroy();
     tasks_.clear();
     singletons_.clear();
+    display_.reset();
     if (g_current == this) g_current = previous_;
 }
 
@@ -91,6 +92,7 @@ void Runtime::Tick(double seconds) {
     ForEachLive("LateUpdate", [](Component& c) { c.LateUpdate(); }, true);
     gui_.BeginFrame();
     ForEachLive("OnGUI", [](Component& c) { c.OnGUI(); }, true);
+    if (display_) display_->RenderFrame();
     ResumeTasks(true);
     RunDestructions();
 }

@@ -10,8 +10,9 @@
 //   6. due delayed calls (Invoke)
 //   7. LateUpdate
 //   8. immediate-mode GUI pass (OnGUI)
-//   9. end-of-frame tasks
-//  10. queued destructions
+//   9. the display renders the frame (when one is installed)
+//  10. end-of-frame tasks
+//  11. queued destructions
 //
 // Every per-frame walk visits only what existed when it began; what is removed during it is
 // marked and compacted afterwards.
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "engine/Component.h"
+#include "engine/Display.h"
 #include "engine/Gui.h"
 #include "engine/Input.h"
 #include "engine/KeyStore.h"
@@ -93,6 +95,9 @@ public:
     Input& GetInput() { return input_; }
     Gui& GetGui() { return gui_; }
     Settings& GetSettings() { return settings_; }
+    // The display that renders each frame (none in a bare runtime). The runtime owns it.
+    void SetDisplay(std::shared_ptr<Display> display) { display_ = std::move(display); }
+    Display* GetDisplay() const { return display_.get(); }
     // Opened at first use in the persistent folder (in memory when there is none).
     Prefs& GetPrefs();
     KeyStore& GetKeyStore();
@@ -178,6 +183,7 @@ private:
     Settings settings_;
     std::unique_ptr<Prefs> prefs_;
     std::unique_ptr<KeyStore> keyStore_;
+    std::shared_ptr<Display> display_;
 
     std::vector<std::shared_ptr<SceneObject>> roots_;
     std::vector<std::shared_ptr<Component>> components_;  // creation order

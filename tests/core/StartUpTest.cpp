@@ -162,8 +162,8 @@ TEST_F(StartUpTest, TheEntryComponentAddsTheManagersThatExistInTheirFixedOrder) 
 
 TEST_F(StartUpTest, EscapeAsksTheSdkToExitOncePerFrameItGoesDown) {
     int exits = 0;
-    Game::SetExitGameHandler([&] { ++exits; });
     StartScene();
+    Game::SetExitGameHandler([&] { ++exits; });  // in place of the channel bridge's exit
     for (int frame = 0; frame < 3; ++frame) {
         rt.GetInput().PressKey(engine::KeyCode::Escape);
         rt.Tick(0.02);

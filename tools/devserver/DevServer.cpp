@@ -82,6 +82,10 @@ Settings Settings::Load(const fs::path& file) {
     s.dateCheck = t["update"]["date_check"].value_or(s.dateCheck);
     s.userAgreement = t["pages"]["user_agreement"].value_or(s.userAgreement.string());
     s.privacyAgreement = t["pages"]["privacy_agreement"].value_or(s.privacyAgreement.string());
+    s.quickLoginAnswer = t["login"]["quick_answer"].value_or(s.quickLoginAnswer);
+    s.portalLoginAnswer = t["login"]["portal_answer"].value_or(s.portalLoginAnswer);
+    s.loginRefuse = t["login"]["refuse"].value_or(s.loginRefuse);
+    s.loginToken = t["login"]["token"].value_or(s.loginToken);
     if (!PlainName(s.assetsFolder)) throw std::runtime_error("devserver: update.assets must be a folder name");
     return s;
 }
@@ -191,7 +195,11 @@ void DevServer::Print(const RequestRecord& r) {
     std::FILE* out = log_;
     if (!out) return;
     std::string form;
-    for (const auto& [k, v] : r.form) form += " " + k + "=" + v;
+    for (const auto& [k, v] : r.form) {
+        // Secrets of login forms never reach the log: only their length.
+        bool secret = k == "token" || k == "Product_Key" || k == "openid" || k == "openId";
+        form += " " + k + "=" + (secret ? "(" + std::to_string(v.size()) + " chars)" : v);
+    }
     std::fprintf(out, "devserver: %s %s%s%s%s%s -> %d\n", r.method.c_str(), r.path.c_str(),
                  r.query.empty() ? "" : "?", r.query.c_str(), form.c_str(),
                  r.range.empty() ? "" : (" range " + r.range).c_str(), r.status);
@@ -276,6 +284,24 @@ void DevServer::Routes() {
             res.set_content(engine::Files::ReadAll(file.string()).value_or(""), "text/plain; charset=utf-8");
         };
     };
+    // The maker's login verification: the form's token is checked, the answer is text.
+    auto login = [this](std::string Settings::*answer, const char* tokenField) {
+        return [this, answer, tokenField](const httplib::Request& req, httplib::Response& res) {
+            Begin(req);
+            std::lock_guard lock(mu_);
+            bool refused = settings_.loginRefuse || !req.has_param(tokenField) ||
+                           (!settings_.loginToken.empty() && req.get_param_value(tokenField) != settings_.loginToken);
+            if (refused) {
+                res.status = 403;
+                res.set_content(R"({"code":1,"msg":"login refused"})", "application/json; charset=utf-8");
+                return;
+            }
+            res.set_content(settings_.*answer, "application/json; charset=utf-8");
+        };
+    };
+    s.Post("/newQuick/login", login(&Settings::quickLoginAnswer, "token"));
+    s.Post("/newPortal/login", login(&Settings::portalLoginAnswer, "token"));
+
     s.Get("/info/UserAgreement", page(&Settings::userAgreement));
     s.Get("/info/PrivacyAgreement", page(&Settings::privacyAgreement));
 

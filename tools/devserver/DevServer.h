@@ -34,6 +34,12 @@ struct Settings {
     std::string dateCheck = "OK";            // answer of dateCheck.php
     std::filesystem::path userAgreement = "info/UserAgreement.txt";
     std::filesystem::path privacyAgreement = "info/PrivacyAgreement.txt";
+    // Login verification ("/newQuick/login", "/newPortal/login"): the answer text, or a
+    // refusal (403) when `loginRefuse` is set or a required token does not match.
+    std::string quickLoginAnswer = R"({"code":0,"msg":"ok","channel":"quick"})";
+    std::string portalLoginAnswer = R"({"code":0,"msg":"ok","channel":"portal"})";
+    bool loginRefuse = false;
+    std::string loginToken;  // when set, the form's "token" must be this
 
     // Reads a TOML settings file; relative paths are taken from the file's folder.
     static Settings Load(const std::filesystem::path& file);

@@ -20,6 +20,7 @@ cat >>"$DEMO_SETTINGS" <<SETTINGS
 update.public_key = "$demo_public_key"
 build.update_server = "$devserver_url/"
 build.web_server = "$devserver_url"
+build.login_server = "$devserver_url"
 device.streaming_assets_folder = "$VANDRA_BUILD/demo/package"
 update.progress_bar = true
 SETTINGS

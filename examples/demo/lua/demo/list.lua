@@ -4,4 +4,5 @@ return {
   "demo.update",
   "demo.timing",
   "demo.net",
+  "demo.sdk",
 }

@@ -1,0 +1,55 @@
+#pragma once
+// What a run shows and records of its frames: the window (`--window`) and the screenshots
+// (`--screenshot FILE.png`, `--screenshot-frame N`). Both read the runtime's frame buffer.
+//
+// Screenshots: each listed frame N is written once N frames have run; with no frame listed,
+// the last frame of the run. With more than one frame, the file name gets the frame number
+// before its extension ("shot.png" -> "shot-0010.png"). In a window run the picture is read
+// back from the window itself (at the window's size); headless, it is the frame buffer.
+#include <memory>
+#include <set>
+#include <string>
+
+#include "app/Window.h"
+#include "engine/Runtime.h"
+
+namespace app {
+
+struct OutputOptions {
+    bool window = false;
+    float windowScale = 0;  // <= 0: fit the desktop
+    std::string screenshot;
+    std::set<long long> screenshotFrames;
+};
+
+class FrameOutput {
+public:
+    // Opens the window when asked (throws std::runtime_error when it cannot).
+    FrameOutput(engine::Runtime& runtime, OutputOptions options);
+    ~FrameOutput();
+
+    // Before each frame: window events go to the input. False once the window was closed.
+    bool BeforeFrame();
+    // After frame `frame` (1 for the first): shows it and writes a screenshot that is due.
+    void AfterFrame(long long frame);
+    // At the end of the run: the last frame's screenshot when no frame was listed, and an
+    // error line for listed frames the run never reached. False if a screenshot failed.
+    bool Finish(long long framesRun);
+
+    // The input the window feeds (keys go to engine::Input unless replaced).
+    WindowInput& input() { return input_; }
+    // The file name of frame `frame`'s screenshot.
+    static std::string ShotPath(const std::string& file, long long frame, bool numbered);
+
+private:
+    bool Shoot(long long frame);
+
+    engine::Runtime& runtime_;
+    OutputOptions options_;
+    std::unique_ptr<Window> window_;
+    WindowInput input_;
+    long long lastShot_ = -1;
+    bool failed_ = false;
+};
+
+}  // namespace app

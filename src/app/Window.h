@@ -1,0 +1,47 @@
+#pragma once
+// The desktop window (SDL2): shows the frame buffer, scaled to fit the desktop, and turns
+// mouse, touch (as mouse) and keyboard events into calls of a WindowInput. Only made for
+// `vandra run --window`; headless runs never touch SDL's video.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "render/Image.h"
+
+namespace app {
+
+enum class PointerPhase { Down, Move, Up };
+
+struct WindowInput {
+    // Positions are in screen (frame buffer) pixels whatever the window's scale.
+    std::function<void(PointerPhase, float x, float y)> pointer;
+    // Key names as the input script writes them ("Escape", "Return", "a", ...).
+    std::function<void(const std::string& key)> key;
+    std::function<void(const std::string& utf8)> text;
+};
+
+class Window {
+public:
+    // Opens a window for a screen of the given size. `scale` <= 0: fit the desktop. Throws
+    // std::runtime_error when no window can be opened (no display).
+    Window(int screenWidth, int screenHeight, const std::string& title, float scale = 0);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Handles pending events; false once the window was closed.
+    bool Poll(const WindowInput& input);
+    // Shows the picture (uploaded again only when its version moved on or the window needs it).
+    void Present(const render::Image& frame);
+    // What the window shows now, read back from its renderer, at the window's size.
+    std::shared_ptr<render::Image> ReadBack();
+
+    int windowWidth() const;
+    int windowHeight() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace app

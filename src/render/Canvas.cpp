@@ -1,0 +1,353 @@
+#include "render/Canvas.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/Log.h"
+
+namespace render {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+double Radians(float degrees) { return degrees * kPi / 180.0; }
+
+struct Layer {
+    float alpha;
+    bool grayed;
+    float outerAlpha;
+};
+
+// Turns a premultiplied ARGB surface grey in place (luma of the premultiplied channels keeps
+// the premultiplication intact).
+void Grey(cairo_surface_t* surface) {
+    cairo_surface_flush(surface);
+    uint8_t* base = cairo_image_surface_get_data(surface);
+    if (!base) return;
+    int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < h; ++y) {
+        auto row = reinterpret_cast<uint32_t*>(base + size_t(y) * stride);
+        for (int x = 0; x < w; ++x) {
+            uint32_t p = row[x];
+            uint32_t l = (((p >> 16) & 0xff) * 77 + ((p >> 8) & 0xff) * 150 + (p & 0xff) * 29) >> 8;
+            row[x] = (p & 0xff000000u) | (l << 16) | (l << 8) | l;
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+}
+
+void RoundedPath(cairo_t* cr, const engine::Rect& r, float radius) {
+    double rad = std::clamp<double>(radius, 0, std::min(r.width, r.height) / 2.0);
+    if (rad <= 0) {
+        cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+        return;
+    }
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, r.x + r.width - rad, r.y + rad, rad, -kPi / 2, 0);
+    cairo_arc(cr, r.x + r.width - rad, r.y + r.height - rad, rad, 0, kPi / 2);
+    cairo_arc(cr, r.x + rad, r.y + r.height - rad, rad, kPi / 2, kPi);
+    cairo_arc(cr, r.x + rad, r.y + rad, rad, kPi, 3 * kPi / 2);
+    cairo_close_path(cr);
+}
+
+void PolyPath(cairo_t* cr, std::span<const engine::Vector2> points, bool closed) {
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (i == 0)
+            cairo_move_to(cr, points[i].x, points[i].y);
+        else
+            cairo_line_to(cr, points[i].x, points[i].y);
+    }
+    if (closed && points.size() > 2) cairo_close_path(cr);
+}
+
+// The part of `dest` an image with a fill amount shows, as a clip. False: nothing shows.
+bool ClipFill(cairo_t* cr, const engine::Rect& d, const ImagePaint& p) {
+    float amount = std::clamp(p.fillAmount, 0.f, 1.f);
+    if (p.fill == FillMethod::None || amount >= 1) return true;
+    if (amount <= 0) return false;
+    switch (p.fill) {
+        case FillMethod::Horizontal: {
+            double w = d.width * amount;
+            cairo_rectangle(cr, p.fillOrigin == 1 ? d.x + d.width - w : d.x, d.y, w, d.height);
+            cairo_clip(cr);
+            return true;
+        }
+        case FillMethod::Vertical: {
+            double h = d.height * amount;
+            cairo_rectangle(cr, d.x, p.fillOrigin == 1 ? d.y + d.height - h : d.y, d.width, h);
+            cairo_clip(cr);
+            return true;
+        }
+        default:
+            break;
+    }
+    // Radial fills: a pie around a centre, swept from a start angle over the method's range.
+    double cx = 0, cy = 0, start = 0, range = 0;
+    double l = d.x, t = d.y, r = d.x + d.width, b = d.y + d.height, mx = d.x + d.width / 2, my = d.y + d.height / 2;
+    int o = std::clamp(p.fillOrigin, 0, 3);
+    if (p.fill == FillMethod::Radial90) {
+        static const double starts[] = {0, kPi / 2, -kPi / 2, kPi};
+        double xs[] = {l, r, l, r}, ys[] = {t, t, b, b};
+        cx = xs[o], cy = ys[o], start = starts[o], range = kPi / 2;
+    } else if (p.fill == FillMethod::Radial180) {
+        static const double starts[] = {0, kPi, -kPi / 2, kPi / 2};
+        double xs[] = {mx, mx, l, r}, ys[] = {t, b, my, my};
+        cx = xs[o], cy = ys[o], start = starts[o], range = kPi;
+    } else {
+        static const double starts[] = {-kPi / 2, kPi / 2, kPi, 0};
+        cx = mx, cy = my, start = starts[o], range = 2 * kPi;
+    }
+    double radius = d.width + d.height;
+    cairo_rectangle(cr, d.x, d.y, d.width, d.height);
+    cairo_clip(cr);
+    cairo_move_to(cr, cx, cy);
+    if (p.fillClockwise)
+        cairo_arc(cr, cx, cy, radius, start, start + range * amount);
+    else
+        cairo_arc_negative(cr, cx, cy, radius, start + range, start + range - range * amount);
+    cairo_close_path(cr);
+    cairo_clip(cr);
+    return true;
+}
+
+}  // namespace
+
+struct Canvas::State {
+    float alpha = 1;
+    std::vector<float> saved;
+    std::vector<Layer> layers;
+};
+
+Canvas::Canvas(Image& target) : target_(target), cr_(cairo_create(target.surface())), state_(std::make_unique<State>()) {}
+
+Canvas::~Canvas() {
+    while (!state_->layers.empty()) EndLayer();
+    cairo_destroy(cr_);
+    cairo_surface_flush(target_.surface());
+    target_.MarkChanged();
+}
+
+void Canvas::Clear(const engine::Color& c) {
+    cairo_save(cr_);
+    cairo_reset_clip(cr_);
+    cairo_identity_matrix(cr_);
+    cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgba(cr_, c.r, c.g, c.b, c.a);
+    cairo_paint(cr_);
+    cairo_restore(cr_);
+}
+
+void Canvas::Save() {
+    cairo_save(cr_);
+    state_->saved.push_back(state_->alpha);
+}
+
+void Canvas::Restore() {
+    if (state_->saved.empty()) return;
+    cairo_restore(cr_);
+    state_->alpha = state_->saved.back();
+    state_->saved.pop_back();
+}
+
+void Canvas::Translate(float x, float y) { cairo_translate(cr_, x, y); }
+void Canvas::Scale(float sx, float sy) {
+    // A zero scale would make the matrix singular; keep it just above.
+    auto nz = [](float v) { return std::fabs(v) < 1e-6f ? (v < 0 ? -1e-6f : 1e-6f) : v; };
+    cairo_scale(cr_, nz(sx), nz(sy));
+}
+void Canvas::Rotate(float degrees) { cairo_rotate(cr_, Radians(degrees)); }
+void Canvas::RotateAbout(float degrees, engine::Vector2 pivot) {
+    cairo_translate(cr_, pivot.x, pivot.y);
+    cairo_rotate(cr_, Radians(degrees));
+    cairo_translate(cr_, -pivot.x, -pivot.y);
+}
+void Canvas::ResetTransform() { cairo_identity_matrix(cr_); }
+
+void Canvas::SetAlpha(float alpha) { state_->alpha *= std::clamp(alpha, 0.f, 1.f); }
+float Canvas::alpha() const { return state_->alpha; }
+
+void Canvas::ClipRect(const engine::Rect& r) {
+    cairo_rectangle(cr_, r.x, r.y, std::max(0.f, r.width), std::max(0.f, r.height));
+    cairo_clip(cr_);
+}
+
+bool Canvas::IsVisible(const engine::Rect& r) const {
+    double x0, y0, x1, y1;
+    cairo_clip_extents(cr_, &x0, &y0, &x1, &y1);
+    if (x1 <= x0 || y1 <= y0) return false;
+    return r.x < x1 && r.y < y1 && r.x + r.width > x0 && r.y + r.height > y0;
+}
+
+void Canvas::BeginLayer(float alpha, bool grayed) {
+    state_->layers.push_back({std::clamp(alpha, 0.f, 1.f), grayed, state_->alpha});
+    cairo_push_group(cr_);
+    state_->alpha = 1;
+}
+
+void Canvas::EndLayer() {
+    if (state_->layers.empty()) return;
+    Layer layer = state_->layers.back();
+    state_->layers.pop_back();
+    cairo_pattern_t* group = cairo_pop_group(cr_);
+    if (layer.grayed) {
+        cairo_surface_t* s = nullptr;
+        if (cairo_pattern_get_surface(group, &s) == CAIRO_STATUS_SUCCESS) Grey(s);
+    }
+    state_->alpha = layer.outerAlpha;
+    cairo_set_source(cr_, group);
+    cairo_paint_with_alpha(cr_, layer.alpha * state_->alpha);
+    cairo_pattern_destroy(group);
+}
+
+namespace {
+void Source(cairo_t* cr, const engine::Color& c, float alpha) { cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a * alpha); }
+}  // namespace
+
+void Canvas::FillRect(const engine::Rect& r, const engine::Color& c) {
+    Source(cr_, c, state_->alpha);
+    cairo_rectangle(cr_, r.x, r.y, r.width, r.height);
+    cairo_fill(cr_);
+}
+
+void Canvas::StrokeRect(const engine::Rect& r, const engine::Color& c, float lineWidth) {
+    Source(cr_, c, state_->alpha);
+    cairo_set_line_width(cr_, lineWidth);
+    cairo_rectangle(cr_, r.x + lineWidth / 2, r.y + lineWidth / 2, r.width - lineWidth, r.height - lineWidth);
+    cairo_stroke(cr_);
+}
+
+void Canvas::FillRoundedRect(const engine::Rect& r, float radius, const engine::Color& c) {
+    Source(cr_, c, state_->alpha);
+    RoundedPath(cr_, r, radius);
+    cairo_fill(cr_);
+}
+
+void Canvas::StrokeRoundedRect(const engine::Rect& r, float radius, const engine::Color& c, float lineWidth) {
+    Source(cr_, c, state_->alpha);
+    cairo_set_line_width(cr_, lineWidth);
+    float h = lineWidth / 2;
+    RoundedPath(cr_, {r.x + h, r.y + h, r.width - lineWidth, r.height - lineWidth}, radius - h);
+    cairo_stroke(cr_);
+}
+
+void Canvas::FillEllipse(const engine::Rect& r, const engine::Color& c) {
+    if (r.width <= 0 || r.height <= 0) return;
+    Source(cr_, c, state_->alpha);
+    cairo_save(cr_);
+    cairo_translate(cr_, r.x + r.width / 2, r.y + r.height / 2);
+    cairo_scale(cr_, r.width / 2, r.height / 2);
+    cairo_arc(cr_, 0, 0, 1, 0, 2 * kPi);
+    cairo_restore(cr_);
+    cairo_fill(cr_);
+}
+
+void Canvas::DrawLine(engine::Vector2 a, engine::Vector2 b, const engine::Color& c, float lineWidth) {
+    Source(cr_, c, state_->alpha);
+    cairo_set_line_width(cr_, lineWidth);
+    cairo_move_to(cr_, a.x, a.y);
+    cairo_line_to(cr_, b.x, b.y);
+    cairo_stroke(cr_);
+}
+
+void Canvas::FillPolygon(std::span<const engine::Vector2> points, const engine::Color& c) {
+    if (points.size() < 3) return;
+    Source(cr_, c, state_->alpha);
+    PolyPath(cr_, points, true);
+    cairo_fill(cr_);
+}
+
+void Canvas::StrokePolygon(std::span<const engine::Vector2> points, const engine::Color& c, float lineWidth,
+                           bool closed) {
+    if (points.size() < 2) return;
+    Source(cr_, c, state_->alpha);
+    cairo_set_line_width(cr_, lineWidth);
+    PolyPath(cr_, points, closed);
+    cairo_stroke(cr_);
+}
+
+void Canvas::FillTriangles(std::span<const engine::Vector2> v, std::span<const int> idx, const engine::Color& c) {
+    Source(cr_, c, state_->alpha);
+    // Non-zero winding over the union of triangles, whatever each one's orientation: fill
+    // each on its own so shared edges do not cancel.
+    for (size_t i = 0; i + 2 < idx.size(); i += 3) {
+        int a = idx[i], b = idx[i + 1], d = idx[i + 2];
+        if (a < 0 || b < 0 || d < 0 || size_t(a) >= v.size() || size_t(b) >= v.size() || size_t(d) >= v.size())
+            continue;
+        cairo_move_to(cr_, v[a].x, v[a].y);
+        cairo_line_to(cr_, v[b].x, v[b].y);
+        cairo_line_to(cr_, v[d].x, v[d].y);
+        cairo_close_path(cr_);
+        cairo_fill(cr_);
+    }
+}
+
+void Canvas::DrawPlaceholder(const engine::Rect& d) {
+    FillRect(d, {1, 0, 1, 1});
+    engine::Color dark{0.25f, 0, 0.25f, 1};
+    StrokeRect(d, dark, 2);
+    DrawLine({d.x, d.y}, {d.x + d.width, d.y + d.height}, dark, 2);
+    DrawLine({d.x + d.width, d.y}, {d.x, d.y + d.height}, dark, 2);
+}
+
+void Canvas::DrawImage(const Image* image, const engine::Rect& source, const engine::Rect& dest,
+                       const ImagePaint& paint, std::string_view name) {
+    if (!image) {
+        static std::set<std::string, std::less<>> reported;
+        if (reported.find(name) == reported.end()) {
+            reported.emplace(name);
+            engine::Log::Warning("render: image " + (name.empty() ? std::string("(unnamed)") : "\"" + std::string(name) + "\"") +
+                                 " is missing; drawing a placeholder");
+        }
+        DrawPlaceholder(dest);
+        return;
+    }
+    if (dest.width <= 0 || dest.height <= 0) return;
+    float alpha = std::clamp(paint.alpha, 0.f, 1.f) * state_->alpha;
+    if (alpha <= 0 || paint.tint.a <= 0) return;
+    engine::Rect src = source;
+    if (src.width <= 0 || src.height <= 0) src = {0, 0, float(image->width()), float(image->height())};
+
+    cairo_save(cr_);
+    if (!ClipFill(cr_, dest, paint)) {
+        cairo_restore(cr_);
+        return;
+    }
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(image->TintedSurface(paint.tint));
+    cairo_matrix_t m;
+    cairo_matrix_init_translate(&m, src.x, src.y);
+    cairo_matrix_scale(&m, src.width / dest.width, src.height / dest.height);
+    cairo_matrix_translate(&m, -dest.x, -dest.y);
+    cairo_pattern_set_matrix(pattern, &m);
+    bool whole = src.x == 0 && src.y == 0 && src.width == image->width() && src.height == image->height();
+    cairo_pattern_set_extend(pattern, whole ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
+    cairo_pattern_set_filter(pattern, paint.smooth ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
+    cairo_set_source(cr_, pattern);
+    cairo_rectangle(cr_, dest.x, dest.y, dest.width, dest.height);
+    if (alpha >= 1) {
+        cairo_fill(cr_);
+    } else {
+        cairo_clip(cr_);
+        cairo_paint_with_alpha(cr_, alpha);
+    }
+    cairo_pattern_destroy(pattern);
+    cairo_restore(cr_);
+}
+
+void Canvas::DrawImage(const Image& image, const engine::Rect& dest, const ImagePaint& paint) {
+    DrawImage(&image, {}, dest, paint);
+}
+
+void Canvas::DrawText(std::string_view text, const engine::Rect& box, const TextStyle& style) {
+    TextLayout layout;
+    layout.Set(text, style, style.wrap && !style.singleLine ? box.width : 0);
+    layout.Draw(*this, box);
+}
+
+}  // namespace render

@@ -1,0 +1,70 @@
+#pragma once
+// Text shaped and laid out with Pango: wrapping, alignment, size, colour, measuring. Chinese
+// text uses the installed CJK font (WenQuanYi Micro Hei) through font fallback. A TextLayout
+// keeps its Pango layout between frames and redoes it only when text, style or width change,
+// so a UI text object holds one.
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/Math.h"
+
+namespace render {
+
+class Canvas;
+
+enum class HAlign { Left, Center, Right };
+enum class VAlign { Top, Middle, Bottom };
+
+struct TextStyle {
+    std::string font;             // family; empty: the default UI font
+    float size = 24;              // pixels
+    engine::Color color{0, 0, 0, 1};
+    HAlign align = HAlign::Left;
+    VAlign valign = VAlign::Top;
+    bool wrap = true;             // wrap at the box width (words, then characters)
+    bool singleLine = false;      // no wrapping; newlines kept as they are
+    bool bold = false, italic = false, underline = false;
+    float lineSpacing = 0;        // extra pixels between lines
+    float letterSpacing = 0;      // extra pixels between characters
+    float strokeWidth = 0;        // outline around the glyphs, 0: none
+    engine::Color strokeColor{0, 0, 0, 1};
+    // Text carries Pango markup (<b>, <i>, <span foreground="#f00">, ...); rich text uses it.
+    bool markup = false;
+    bool operator==(const TextStyle&) const = default;
+};
+
+// The default UI font family.
+inline constexpr const char* kDefaultFont = "WenQuanYi Micro Hei";
+
+class TextLayout {
+public:
+    TextLayout();
+    ~TextLayout();
+    TextLayout(TextLayout&&) noexcept;
+    TextLayout& operator=(TextLayout&&) noexcept;
+
+    // width <= 0: no box width (one line per paragraph, nothing wraps).
+    void Set(std::string_view text, const TextStyle& style, float width = 0);
+    // Size of the laid-out text in pixels (ink and line boxes).
+    engine::Vector2 Size() const;
+    int LineCount() const;
+    // Draws into `box` on the canvas: aligned horizontally by style.align inside the box width
+    // and vertically by style.valign inside the box height. Text past the box is not clipped.
+    void Draw(Canvas& canvas, const engine::Rect& box) const;
+    // The byte index in the text under a point relative to the box's top-left, or -1 (hit
+    // tests of links in rich text, caret placement in text input).
+    int IndexAt(float x, float y) const;
+
+    const std::string& text() const;
+    const TextStyle& style() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Convenience: the size `text` takes in `style` with an optional wrap width.
+engine::Vector2 MeasureText(std::string_view text, const TextStyle& style, float width = 0);
+
+}  // namespace render

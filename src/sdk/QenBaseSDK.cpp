@@ -1,0 +1,264 @@
+#include "sdk/QenBaseSDK.h"
+
+#include <nlohmann/json.hpp>
+
+#include <stdexcept>
+
+#include "core/Events.h"
+#include "engine/Log.h"
+#include "engine/Runtime.h"
+#include "sdk/CorvoSdk.h"
+#include "sdk/SDKEvent.h"
+#include "sdk/SecretText.h"
+
+namespace shell {
+namespace {
+
+using nlohmann::json;
+using Qen::CorvoSdk::CorvoSdk;
+
+// Answers are small; anything past this is refused before it is parsed.
+constexpr size_t kMaxAnswer = 1 << 20;
+
+// The answer's members as its handler reads them; a missing member or a wrong type is an
+// AnswerError naming it, and the handling stops there.
+struct AnswerError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+json Parse(const std::string& text) {
+    if (text.size() > kMaxAnswer) throw AnswerError("answer of " + std::to_string(text.size()) + " bytes is too long");
+    try {
+        json j = json::parse(text);
+        if (!j.is_object()) throw AnswerError("answer is not a JSON object");
+        return j;
+    } catch (const json::exception& e) {
+        throw AnswerError(std::string("answer is not JSON: ") + e.what());
+    }
+}
+
+const json& Member(const json& j, const char* key) {
+    auto it = j.find(key);
+    if (it == j.end()) throw AnswerError(std::string("answer has no \"") + key + "\"");
+    return *it;
+}
+
+int Code(const json& j) {
+    const json& c = Member(j, QenBaseSDK::CODE);
+    if (!c.is_number_integer()) throw AnswerError("\"code\" is not an integer");
+    return c.get<int>();
+}
+
+std::string TextOf(const json& data, const char* key) {
+    const json& v = Member(data, key);
+    if (v.is_string()) return v.get<std::string>();
+    if (v.is_number_integer()) return std::to_string(v.get<int64_t>());
+    if (v.is_number()) return v.dump();
+    throw AnswerError(std::string("\"") + key + "\" is neither text nor a number");
+}
+
+void Refused(const char* handler, const std::exception& e) {
+    engine::Log::Error(std::string("sdk: ") + handler + " answer dropped: " + e.what());
+}
+
+}  // namespace
+
+void QenBaseSDK::Awake() {
+    RegisterMessage("SDKServiceInit_Callback", [this](const std::string& t) { SDKServiceInit_Callback(t); });
+    RegisterMessage("SDKServiceUser_Callback", [this](const std::string& t) { SDKServiceUser_Callback(t); });
+    RegisterMessage("SDKServicePurchase_Callback", [this](const std::string& t) { SDKServicePurchase_Callback(t); });
+    RegisterMessage("SDKServiceExit_Callback", [this](const std::string& t) { SDKServiceExit_Callback(t); });
+}
+
+void QenBaseSDK::Start() { gameObjectName = gameObject().name(); }
+
+void QenBaseSDK::Dispatch(const char* event, const std::string& payload) {
+    if (Events::msInst) Events::msInst->DispatchEvent(event, std::any(payload));
+}
+
+// A whole decimal integer (sign allowed) that fits an int.
+static bool TryParseInt(const std::string& value, int& out) {
+    size_t used = 0;
+    long long v = 0;
+    try {
+        v = std::stoll(value, &used);
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (used != value.size() || v < INT32_MIN || v > INT32_MAX) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+int QenBaseSDK::StringToInt(const std::string& value) {
+    int v = 0;
+    return TryParseInt(value, v) ? v : 0;
+}
+
+int QenBaseSDK::GetTotalPrice(const std::string& price) {
+    int v = 0;
+    return TryParseInt(price, v) ? v * 100 : 100;
+}
+
+void QenBaseSDK::SDKServiceInit() {
+    if (isInit) {
+        Dispatch(SDKEvent::Init);
+        return;
+    }
+    CorvoSdk::Init(gameObjectName, "SDKServiceInit_Callback");
+}
+
+void QenBaseSDK::SDKServiceInit_Callback(const std::string& result) {
+    try {
+        if (Code(Parse(result)) != 0) return;
+    } catch (const AnswerError& e) {
+        return Refused("SDKServiceInit_Callback", e);
+    }
+    isInit = true;
+    CorvoSdk::SetUserCallback(gameObjectName, "SDKServiceUser_Callback");
+    Dispatch(SDKEvent::Init);
+}
+
+void QenBaseSDK::SDKServiceLogin() {
+    if (isLogin) {
+        Dispatch(SDKEvent::Login);
+        return;
+    }
+    CorvoSdk::Login(gameObjectName);
+}
+
+void QenBaseSDK::SDKServiceUser_Callback(const std::string& result) {
+    engine::Log::Error("SDKServiceUser_Callback _result: " + SecretText::MaskTokens(result) +
+                       " isLogin: " + (isLogin ? "True" : "False"));
+    try {
+        json answer = Parse(result);
+        int code = Code(answer);
+        Member(answer, MESSAGE);
+        const json& data = Member(answer, DATA);
+        if (code == 2) {
+            isLogin = false;
+            Dispatch(SDKEvent::Logout, "LoginOut");
+            return;
+        }
+        if (code == 1) {
+            isLogin = false;
+            return;
+        }
+        if (code != 0) return;
+        if (!data.is_object()) throw AnswerError("\"data\" is not an object");
+        appId = TextOf(data, APPId);
+        token = TextOf(data, TOKEN);
+        userId = TextOf(data, USER_ID);
+        exInfo = TextOf(data, EX_INFO);
+        userName = TextOf(data, USER_NAME);
+        packageId = TextOf(data, PACKAGE_ID);
+        channelId = TextOf(data, CHANNEL_ID);
+        customData = TextOf(data, CUSTOM_DATA);
+    } catch (const AnswerError& e) {
+        return Refused("SDKServiceUser_Callback", e);
+    }
+    if (!isLogin) {
+        isLogin = true;
+        Dispatch(SDKEvent::Login);
+    } else {
+        Dispatch(SDKEvent::Logout, "IsChangeUser");
+    }
+}
+
+void QenBaseSDK::SDKServiceExit() { CorvoSdk::Exit(gameObjectName, "SDKServiceExit_Callback"); }
+
+void QenBaseSDK::SDKServiceExit_Callback(const std::string& result) {
+    int code = 0;
+    try {
+        json answer = Parse(result);
+        code = Code(answer);
+        Member(answer, MESSAGE);
+    } catch (const AnswerError& e) {
+        return Refused("SDKServiceExit_Callback", e);
+    }
+    if (code != 0) {
+        Dispatch(SDKEvent::ExitGame);
+        return;
+    }
+    CorvoSdk::ReleaseResource();
+    runtime().RequestQuit();
+}
+
+void QenBaseSDK::SDKServicePurchase_Callback(const std::string& result) {
+    try {
+        json answer = Parse(result);
+        Code(answer);
+        Member(answer, MESSAGE);
+        Member(answer, DATA);
+    } catch (const AnswerError& e) {
+        Refused("SDKServicePurchase_Callback", e);
+    }
+}
+
+void QenBaseSDK::SDKServiceSubmitData(const std::string& _userId, const std::string& _roleId,
+                                      const std::string& _roleName, const std::string& _roleLevel,
+                                      const std::string& _zoneId, const std::string& _zoneName,
+                                      const std::string& _vipLevel, int _type, int _Balance,
+                                      const std::string& _parteName, int64_t _createTime, int64_t levelTime) {
+    Qen::CorvoSdk::CorvoGameData data;
+    data.Type = _type;
+    data.UserId = _userId;
+    data.RoleId = _roleId;
+    data.RoleName = _roleName;
+    data.RoleLevel = StringToInt(_roleLevel);
+    data.ZoneId = StringToInt(_zoneId);
+    data.ZoneName = _zoneName;
+    data.Balance = _Balance;
+    data.VipLevel = StringToInt(_vipLevel);
+    data.PartyName = _parteName;
+    data.RoleCreateTime = _createTime;
+    data.RoleLevelChangeTime = levelTime;
+    CorvoSdk::SubmitData(data);
+}
+
+void QenBaseSDK::SDKServicePurchase(const std::string& _requestId, const std::string& _price,
+                                    const std::string& _productName, const std::string& _productDesc) {
+    if (!openId || openId->empty()) {
+        engine::Log::Error("openId value or null : " + openId.value_or(""));
+        return;
+    }
+    std::string orderId = _requestId;
+    std::string custom;
+    if (runtime().GetPlatform().kind == engine::PlatformKind::IPhone && orderId.find("_appstore") != std::string::npos) {
+        for (size_t at; (at = orderId.find("_appstore")) != std::string::npos;) orderId.erase(at, 9);
+        custom = "appstore";
+    } else {
+        custom = GetCustomData();
+    }
+    Qen::CorvoSdk::PayParams params;
+    params.OrderId = orderId;
+    params.GoodsId = GetGoodsId(_productDesc);
+    params.GoodsName = _productName;
+    params.GoodsDes = _productDesc;
+    params.TotalPrice = GetTotalPrice(_price);
+    params.Amount = GetAmount();
+    params.Currency = GetCurrency();
+    params.UserId = *openId;
+    params.NotifyUrl = GetNotifyUrl();
+    params.CustomData = custom;
+    engine::Log::Error("发起交易： OrderId: " + params.OrderId + " CustomData: " + custom);
+    CorvoSdk::Pay(gameObjectName, "SDKServicePurchase_Callback", params);
+}
+
+std::string QenBaseSDK::GetInitInfo(bool masked) const {
+    const std::string t = masked ? SecretText::Mask(token) : token;
+    const std::string u = masked ? SecretText::Mask(userId) : userId;
+    return appId + "," + t + "," + u + "," + exInfo + "," + userName + "," + packageId + "," + channelId + "," +
+           customData + "," + isGameReleased;
+}
+
+QenBaseSDK::Form QenBaseSDK::GetForm() const {
+    return {{"appId", appId}, {"packageId", packageId}, {"token", token}, {"openId", userId}, {"exInfo", exInfo}};
+}
+
+void QenBaseSDK::ClearAccount() {
+    for (auto* s : {&appId, &token, &userId, &exInfo, &userName, &packageId, &channelId, &customData, &isGameReleased})
+        s->clear();
+}
+
+}  // namespace shell

@@ -1,0 +1,81 @@
+#pragma once
+// The maker's own account and payment bridge, on its own scene object "QenSDKPlatform": it
+// calls the publisher SDK and receives the SDK's JSON answers by method name on that object.
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/Component.h"
+
+namespace shell {
+
+class QenBaseSDK : public engine::Component {
+public:
+    static constexpr const char* CODE = "code";
+    static constexpr const char* DATA = "data";
+    static constexpr const char* MESSAGE = "message";
+    static constexpr const char* APPId = "appId";
+    static constexpr const char* TOKEN = "token";
+    static constexpr const char* USER_ID = "openId";
+    static constexpr const char* EX_INFO = "exInfo";
+    static constexpr const char* USER_NAME = "userName";
+    static constexpr const char* PACKAGE_ID = "packageId";
+    static constexpr const char* CHANNEL_ID = "channelId";
+    static constexpr const char* CUSTOM_DATA = "customData";
+    static constexpr const char* IS_GAME_RELEASED = "isGameReleased";
+    static constexpr const char* SIGN = "sign";
+
+    bool isInit = false;
+    bool isLogin = false;
+    std::string gameObjectName;
+    std::string appId, token, userId, exInfo, userName, packageId, channelId, customData, isGameReleased;
+    std::string notifyUrl;
+    std::optional<std::string> openId;
+
+    virtual int GetAmount() { return 1; }
+    virtual std::string GetCurrency() { return "饭卡"; }
+    virtual int GetGoodsId(const std::string&) { return 1; }
+    virtual std::string GetCustomData() { return customData; }
+    virtual std::string GetNotifyUrl() { return notifyUrl.empty() ? "" : notifyUrl; }
+    virtual int GetTotalPrice(const std::string& price);
+
+    void Awake() override;
+    void Start() override;
+
+    void SDKServiceInit();
+    void SDKServiceLogin();
+    void SDKServiceExit();
+    void SDKServiceSubmitData(const std::string& _userId, const std::string& _roleId, const std::string& _roleName,
+                              const std::string& _roleLevel, const std::string& _zoneId, const std::string& _zoneName,
+                              const std::string& _vipLevel, int _type, int _Balance, const std::string& _parteName,
+                              int64_t _createTime, int64_t levelTime);
+    void SDKServicePurchase(const std::string& _requestId, const std::string& _price, const std::string& _productName,
+                            const std::string& _productDesc);
+
+    // The SDK's answers, each one JSON text.
+    void SDKServiceInit_Callback(const std::string& result);
+    void SDKServiceUser_Callback(const std::string& result);
+    void SDKServicePurchase_Callback(const std::string& result);
+    void SDKServiceExit_Callback(const std::string& result);
+
+    // With `masked`, the token and the user id paired with it are masked (for log lines).
+    std::string GetInitInfo(bool masked = false) const;
+    using Form = std::vector<std::pair<std::string, std::string>>;
+    Form GetForm() const;
+    void ClearAccount();
+
+    // The text as a decimal integer; 0 when it is not one.
+    static int StringToInt(const std::string& value);
+
+private:
+    void Dispatch(const char* event, const std::string& payload = "");
+};
+
+// The Guopan channel's variant: the goods id is the product description's number.
+class QenGuopanSDK : public QenBaseSDK {
+public:
+    int GetGoodsId(const std::string& goodId) override { return StringToInt(goodId); }
+};
+
+}  // namespace shell

@@ -1,0 +1,101 @@
+#include "sdk/QenSDKManager.h"
+
+#include "config/ConfigUtility.h"
+#include "core/Events.h"
+#include "engine/Log.h"
+#include "engine/Runtime.h"
+#include "sdk/CorvoSdk.h"
+#include "sdk/SDKEvent.h"
+#include "update/VersionController.h"
+
+namespace shell {
+
+QenSDKManager* QenSDKManager::mInst = nullptr;
+
+QenSDKManager::~QenSDKManager() {
+    if (mInst == this) mInst = nullptr;
+}
+
+void QenSDKManager::Awake() {
+    if (mInst) return;  // a second manager makes no bridge
+    mInst = this;
+    auto& object = runtime().CreateObject("QenSDKPlatform");  // lives until the application ends
+    UseBridge(object.AddComponent<QenBaseSDK>());
+}
+
+void QenSDKManager::OnDestroy() {
+    if (mInst == this) mInst = nullptr;
+}
+
+void QenSDKManager::UseBridge(QenBaseSDK& bridge) {
+    baseSDK = &bridge;
+    bridge_ = bridge.shared_from_this();
+}
+
+QenBaseSDK* QenSDKManager::Bridge() const {
+    auto c = bridge_.lock();
+    return c && !c->destroyed() ? baseSDK : nullptr;
+}
+
+void QenSDKManager::SDKServiceInit() {
+    engine::Log::Error("sdk: SDKServiceInit");
+    if (auto* b = Bridge()) b->SDKServiceInit();
+}
+void QenSDKManager::SDKServiceLogin() {
+    if (auto* b = Bridge()) b->SDKServiceLogin();
+}
+void QenSDKManager::SDKServiceLogout() {
+    if (auto* b = Bridge()) Qen::CorvoSdk::CorvoSdk::Logout(b->gameObjectName);
+}
+void QenSDKManager::SDKServiceExit() {
+    if (auto* b = Bridge()) b->SDKServiceExit();
+}
+void QenSDKManager::SDKServiceSubmitData(const std::string& _userId, const std::string& _roleId,
+                                         const std::string& _roleName, const std::string& _roleLevel,
+                                         const std::string& _zoneId, const std::string& _zoneName,
+                                         const std::string& _vipLevel, int _type, int _Balance,
+                                         const std::string& _parteName, int64_t _createTime, int64_t levelTime) {
+    if (auto* b = Bridge())
+        b->SDKServiceSubmitData(_userId, _roleId, _roleName, _roleLevel, _zoneId, _zoneName, _vipLevel, _type,
+                                _Balance, _parteName, _createTime, levelTime);
+}
+void QenSDKManager::SDKServicePurchase(const std::string& _requestId, const std::string& _price,
+                                       const std::string& _productName, const std::string& _productDesc) {
+    if (auto* b = Bridge()) b->SDKServicePurchase(_requestId, _price, _productName, _productDesc);
+}
+void QenSDKManager::SetOpenId(const std::string& _openId) {
+    if (auto* b = Bridge()) b->openId = _openId;
+}
+void QenSDKManager::SetSdkNotifyUrl(const std::string& _url) {
+    if (auto* b = Bridge()) b->notifyUrl = _url;
+}
+std::string QenSDKManager::GetLoginUrl() {
+    if (!Bridge()) return "";
+    std::string base = runtime().GetSettings().Get("build.login_server");
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    return base + "/newPortal/login";
+}
+QenBaseSDK::Form QenSDKManager::GetForm() {
+    auto* b = Bridge();
+    return b ? b->GetForm() : QenBaseSDK::Form{};
+}
+std::string QenSDKManager::GetInitInfo() {
+    auto* b = Bridge();
+    return b ? b->GetInitInfo() : "";
+}
+bool QenSDKManager::GetIsLogin() {
+    auto* b = Bridge();
+    return b && b->isLogin;
+}
+void QenSDKManager::GetKeyFromWebAgain() {
+    if (Events::msInst) Events::msInst->DispatchEvent(SDKEvent::Login, std::any(std::string()));
+}
+
+int QenSDKManager::GetChannelId() {
+    const std::string platform = ConfigUtility::GetGamePlatform();
+    if (platform == "Windows") return 0;
+    if (platform == "iPhone" && !(VersionController::mInst && VersionController::mInst->hasSDK)) return 0;
+    return Qen::CorvoSdk::CorvoSdk::GetChannelId();
+}
+
+}  // namespace shell

@@ -1,0 +1,164 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/FrameOutput.h"
+#include "engine/Runtime.h"
+#include "render/FrameBuffer.h"
+#include "support/TempDir.h"
+
+extern char** environ;
+
+namespace {
+
+// A private X server for the test. Xvfb picks a free display itself and writes its number
+// to a pipe once it accepts clients (-displayfd), so nothing waits on a guess.
+class Xvfb {
+public:
+    Xvfb() {
+        std::string binary;
+        for (const char* dir : {"/usr/bin/", "/usr/local/bin/"})
+            if (access((std::string(dir) + "Xvfb").c_str(), X_OK) == 0) binary = std::string(dir) + "Xvfb";
+        if (binary.empty()) return;
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        std::string fd = std::to_string(fds[1]);
+        const char* argv[] = {binary.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+                              "-nolisten", "tcp", "-noreset", nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        int rc = posix_spawn(&pid_, binary.c_str(), &actions, nullptr, const_cast<char**>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (rc != 0) {
+            pid_ = -1;
+            close(fds[0]);
+            return;
+        }
+        std::string number;
+        char ch;
+        while (read(fds[0], &ch, 1) == 1 && ch != '\n') number += ch;
+        close(fds[0]);
+        if (!number.empty()) display_ = ":" + number;
+    }
+    ~Xvfb() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& display() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+struct Result {
+    int code;
+    std::string output;
+};
+
+Result RunCommand(const std::string& command) {
+    FILE* p = popen((command + " 2>&1").c_str(), "r");
+    std::string out;
+    std::array<char, 4096> buf{};
+    while (size_t n = fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
+    int status = pclose(p);
+    return {WEXITSTATUS(status), out};
+}
+
+void DrawTestPattern(render::FrameBuffer& fb) {
+    fb.AddLayer(0, [](render::Canvas& c) {
+        c.FillRect({0, 0, 40, 48}, {1, 0, 0, 1});
+        c.FillRect({40, 0, 40, 48}, {0, 0.5f, 1, 1});
+        c.DrawText("Vandra 开始", {2, 14, 76, 20}, {});
+    });
+}
+
+}  // namespace
+
+TEST(Window, AScreenshotOfARealWindowShowsTheFrame) {
+    Xvfb x;
+    if (x.display().empty()) GTEST_SKIP() << "Xvfb is not available";
+    setenv("DISPLAY", x.display().c_str(), 1);
+    testsupport::TempDir dir;
+
+    engine::Runtime runtime;
+    runtime.GetScreen() = {80, 48};
+    auto& fb = render::FrameBuffer::Of(runtime);
+    DrawTestPattern(fb);
+    {
+        app::OutputOptions options;
+        options.window = true;
+        options.windowScale = 1;
+        options.screenshot = dir / "window.png";
+        app::FrameOutput output(runtime, options);
+        ASSERT_TRUE(output.BeforeFrame());
+        runtime.Tick(1.0 / 60);
+        output.AfterFrame(1);
+        EXPECT_TRUE(output.Finish(1));
+    }
+    unsetenv("DISPLAY");
+
+    auto shot = render::Image::Load(dir / "window.png");
+    ASSERT_TRUE(shot);
+    auto diff = render::Compare(*shot, fb.image(), 8);
+    ASSERT_TRUE(diff.sameSize);
+    EXPECT_EQ(diff.pixelsOver, 0) << "max channel difference " << diff.maxChannel;
+}
+
+TEST(Window, TheShellWritesScreenshotsInWindowAndHeadlessRunsAlike) {
+    Xvfb x;
+    if (x.display().empty()) GTEST_SKIP() << "Xvfb is not available";
+    testsupport::TempDir dir;
+    dir.Write("s.toml", "[device]\nscreen_width = 120\nscreen_height = 90\npersistent_folder = \"p\"\n");
+    std::string vandra = std::string(VANDRA_BINARY_DIR) + "/src/app/vandra run --settings " + (dir / "s.toml") +
+                         " --frames 4 --fast --screenshot-frame 2 --screenshot-frame 4 --screenshot ";
+    auto windowed = RunCommand("DISPLAY=" + x.display() + " " + vandra + (dir / "w.png") + " --window --window-scale 1");
+    ASSERT_EQ(windowed.code, 0) << windowed.output;
+    EXPECT_NE(windowed.output.find("window 120x90"), std::string::npos) << windowed.output;
+    auto headless = RunCommand("env -u DISPLAY " + vandra + (dir / "h.png"));
+    ASSERT_EQ(headless.code, 0) << headless.output;
+    for (const char* name : {"w-0002.png", "w-0004.png", "h-0002.png", "h-0004.png"}) {
+        auto image = render::Image::Load(dir / name);
+        ASSERT_TRUE(image) << name;
+        EXPECT_EQ(image->width(), 120);
+        EXPECT_EQ(image->height(), 90);
+    }
+    auto diff = render::Compare(*render::Image::Load(dir / "w-0004.png"), *render::Image::Load(dir / "h-0004.png"), 8);
+    EXPECT_EQ(diff.pixelsOver, 0);
+}
+
+TEST(Window, ScreenshotProblemsAreReportedAndFailTheRun) {
+    testsupport::TempDir dir;
+    dir.Write("s.toml", "[device]\nscreen_width = 16\nscreen_height = 16\npersistent_folder = \"p\"\n");
+    std::string vandra = std::string(VANDRA_BINARY_DIR) + "/src/app/vandra run --settings " + (dir / "s.toml") +
+                         " --frames 2 --fast ";
+    auto unwritable = RunCommand(vandra + "--screenshot " + (dir / "missing/shot.png"));
+    EXPECT_EQ(unwritable.code, 1);
+    EXPECT_NE(unwritable.output.find("cannot write screenshot " + (dir / "missing/shot.png")), std::string::npos)
+        << unwritable.output;
+    auto unreached = RunCommand(vandra + "--screenshot " + (dir / "s.png") + " --screenshot-frame 9");
+    EXPECT_NE(unreached.output.find("no screenshot of frame 9"), std::string::npos) << unreached.output;
+    EXPECT_EQ(RunCommand(vandra + "--screenshot-frame 1").code, 2);
+    EXPECT_EQ(RunCommand("env -u DISPLAY " + vandra + "--window").code, 1);
+}
+
+TEST(Window, NumberedScreenshotNames) {
+    EXPECT_EQ(app::FrameOutput::ShotPath("out/shot.png", 7, false), "out/shot.png");
+    EXPECT_EQ(app::FrameOutput::ShotPath("out/shot.png", 7, true), "out/shot-0007.png");
+    EXPECT_EQ(app::FrameOutput::ShotPath("shot", 12345, true), "shot-12345.png");
+}

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include "engine/Runtime.h"
+#include "render/FrameBuffer.h"
+
+using render::FrameBuffer;
+
+namespace {
+
+// Records what the frame buffer had drawn when the end of each frame came.
+class EndOfFrameProbe : public engine::Component {
+public:
+    std::vector<uint64_t> seen;
+    void Start() override { StartCoroutine(Watch()); }
+    engine::Task Watch() {
+        for (;;) {
+            co_await engine::EndOfFrame{};
+            seen.push_back(FrameBuffer::Of(runtime()).framesDrawn);
+        }
+    }
+};
+
+}  // namespace
+
+TEST(FrameBuffer, AnUnchangedFrameDrawsNothing) {
+    engine::Runtime runtime;
+    runtime.GetScreen().width = 64;
+    runtime.GetScreen().height = 32;
+    auto& fb = FrameBuffer::Of(runtime);
+    int calls = 0;
+    std::vector<int> order;
+    fb.AddLayer(5, [&](render::Canvas& c) {
+        ++calls;
+        order.push_back(5);
+        c.FillRect({0, 0, 8, 8}, {1, 0, 0, 1});
+    });
+    fb.AddLayer(1, [&](render::Canvas&) { order.push_back(1); });
+
+    for (int i = 0; i < 5; ++i) runtime.Tick(1.0 / 60);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(fb.framesDrawn, 1u);
+    EXPECT_EQ(fb.framesSkipped, 4u);
+    EXPECT_EQ(order, (std::vector<int>{1, 5}));
+    EXPECT_EQ(fb.image().GetPixel(2, 2), (render::Rgba8{255, 0, 0, 255}));
+
+    fb.MarkDirty();
+    runtime.Tick(1.0 / 60);
+    EXPECT_EQ(calls, 2);
+
+    // The screen changing size is a change too.
+    runtime.GetScreen().width = 100;
+    runtime.Tick(1.0 / 60);
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(fb.image().width(), 100);
+    EXPECT_EQ(&FrameBuffer::Of(runtime), &fb);
+}
+
+TEST(FrameBuffer, IsDrawnBeforeEndOfFrameTasksResume) {
+    engine::Runtime runtime;
+    runtime.GetScreen() = {16, 16};
+    auto& fb = FrameBuffer::Of(runtime);
+    auto& probe = runtime.CreateObject("probe").AddComponent<EndOfFrameProbe>();
+    runtime.Tick(1.0 / 60);
+    fb.MarkDirty();
+    runtime.Tick(1.0 / 60);
+    ASSERT_EQ(probe.seen.size(), 2u);
+    EXPECT_EQ(probe.seen[0], 1u);
+    EXPECT_EQ(probe.seen[1], 2u);
+}
+
+namespace {
+
+class Overlay : public engine::Component {
+public:
+    std::string text = "42%";
+    void OnGUI() override { runtime().GetGui().Label({0, 0, 60, 20}, text, 16, {1, 1, 1, 1}); }
+};
+
+}  // namespace
+
+TEST(FrameBuffer, DrawsTheGuiListAndRedrawsOnlyWhenItChanges) {
+    engine::Runtime runtime;
+    runtime.GetScreen() = {60, 20};
+    auto& fb = FrameBuffer::Of(runtime);
+    auto& overlay = runtime.CreateObject("overlay").AddComponent<Overlay>();
+    for (int i = 0; i < 3; ++i) runtime.Tick(1.0 / 60);
+    EXPECT_EQ(fb.framesDrawn, 1u);
+    int lit = 0;
+    for (int x = 0; x < 60; ++x)
+        for (int y = 0; y < 20; ++y) lit += fb.image().GetPixel(x, y).r > 128;
+    EXPECT_GT(lit, 10);
+    overlay.text = "43%";
+    runtime.Tick(1.0 / 60);
+    EXPECT_EQ(fb.framesDrawn, 2u);
+}
