@@ -42,6 +42,10 @@ void DownloadController::Awake() {
     o.stallTimeout = settings.GetDouble("update.stall_timeout", o.stallTimeout);
     breakpointDownload.SetOptions(o);
     signature_.Configure(settings);
+    fast_ = settings.Get("update.download_mode", "paced") == "fast";
+    breakpointDownload.SetFastMode(fast_);
+    frameBudget_ = settings.GetDouble("update.frame_budget_ms", kDefaultFrameBudgetMs) / 1000.0;
+    if (settings.Get("update.unpack_mode", "paced") == "fast") unpack_.SetFrameBudget(frameBudget_);
 }
 
 void DownloadController::Start() {
@@ -133,9 +137,12 @@ engine::Task DownloadController::CheckSignature(std::string localPath, std::stri
 
 engine::Task DownloadController::YieldDownload(std::string localPath, std::string versionNum) {
     VersionEvent::Send(VersionEvent::DOWNLOAD_FILE_SIZE, breakpointDownload.GetMaxFileLength());
-    co_await engine::WaitSeconds{kRetrySeconds};
+    // The fast mode reads every frame and skips the waits after steps that took no time;
+    // its progress events keep the half-second pace, and the last comes at once.
+    if (!fast_) co_await engine::WaitSeconds{kRetrySeconds};
+    double lastEvent = -1e9;
     for (;;) {
-        float p = breakpointDownload.Progress();
+        float p = fast_ ? breakpointDownload.Drain(frameBudget_) : breakpointDownload.Progress();
         if (breakpointDownload.Failed()) {
             // Keep what arrived and resume from there.
             std::string url = breakpointDownload.Url();
@@ -146,9 +153,17 @@ engine::Task DownloadController::YieldDownload(std::string localPath, std::strin
             co_await OpenDownload(localPath, url);
             continue;
         }
-        VersionEvent::Send(VersionEvent::DOWNLOAD_UPDATE, p);
+        const double now = runtime().GetTime().time;
+        if (!fast_ || p >= 1.0f || now - lastEvent >= kRetrySeconds - 1e-9) {
+            VersionEvent::Send(VersionEvent::DOWNLOAD_UPDATE, p);
+            lastEvent = now;
+        }
         if (p >= 1.0f) break;
-        co_await engine::WaitSeconds{kRetrySeconds};
+        if (fast_) {
+            co_await engine::NextFrame{};
+        } else {
+            co_await engine::WaitSeconds{kRetrySeconds};
+        }
     }
     const std::string url = breakpointDownload.Url();
     breakpointDownload.Close();
@@ -199,7 +214,7 @@ engine::Task DownloadController::YieldDownload(std::string localPath, std::strin
     }
     if (!downloadFileList.empty()) downloadFileList.pop_front();
     SendNumber();
-    co_await engine::WaitSeconds{kRetrySeconds};
+    if (!fast_) co_await engine::WaitSeconds{kRetrySeconds};
     FailureLog recordFailures;
     for (;;) {
         try {

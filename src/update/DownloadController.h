@@ -27,6 +27,7 @@ class DownloadController : public engine::Component {
 public:
     static DownloadController* mInst;
     static constexpr double kRetrySeconds = 0.5;
+    static constexpr double kDefaultFrameBudgetMs = 8;
 
     ~DownloadController() override;
     void Awake() override;
@@ -55,6 +56,8 @@ private:
     void SendNumber();
 
     FailureLog startFailures_;
+    bool fast_ = false;          // update.download_mode = "fast"
+    double frameBudget_ = 0.008;  // seconds of a frame the fast modes may use
     ArchiveSignature signature_;
 
     UtilityUnpack unpack_;

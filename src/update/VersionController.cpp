@@ -9,6 +9,7 @@
 #include "engine/Http.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
+#include "update/DownloadController.h"
 #include "update/FailureLog.h"
 #include "update/UpdateText.h"
 #include "update/VersionConst.h"
@@ -57,6 +58,9 @@ VersionController::~VersionController() {
 void VersionController::Awake() {
     mInst = this;
     signature_.Configure(runtime().GetSettings());
+    const auto& settings = runtime().GetSettings();
+    if (settings.Get("update.unpack_mode", "paced") == "fast")
+        unpack_.SetFrameBudget(settings.GetDouble("update.frame_budget_ms", DownloadController::kDefaultFrameBudgetMs) / 1000.0);
     VersionFacts::live = this;
     if (runtime().GetPlatform().kind == PlatformKind::IPhone) {
         std::string stamp = GetFileNumber_String(VersionConst::InPackageTimeStampFile());

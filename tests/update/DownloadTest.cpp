@@ -368,3 +368,48 @@ INSTANTIATE_TEST_SUITE_P(Links, SlowServer,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// The fast download mode: no wait after a step that took no time, everything that has
+// arrived taken each frame, progress still every half second (and at once at the end).
+TEST_F(DownloadFixture, FastModeKeepsTheEventsAndTheirHalfSecondPace) {
+    PackExactly(server.Versions(), 101, 1000000);
+    PackVersion(server.Versions(), 102, {{"b.txt", "b"}});
+    PackVersion(server.Versions(), 103, {{"c.txt", "c"}});
+    UpdateWorld w(device, server.Url(), [](engine::Settings& s) { s.Set("update.download_mode", "fast"); });
+    ASSERT_TRUE(w.RunToCompletion());
+    EXPECT_EQ(w.Payloads<std::vector<int>>(VersionEvent::DOWNLOAD_NUMBER),
+              (std::vector<std::vector<int>>{{3, 3}, {2, 3}, {1, 3}, {0, 3}}));
+    EXPECT_EQ(w.Names().back(), VersionEvent::DOWNLOAD_COMPLETION);
+    EXPECT_EQ(ReadFile(device.P("Vandra/big.bin")), BigFile(1000000));
+    EXPECT_EQ(ReadFile(device.P("Vandra/VersionNumber.txt")), "103");
+
+    // Per file: the first progress comes in the frame of "DOWNLOAD_FILE_SIZE"; the values
+    // rise to 1.0; between two events of one file at least half a second passes, except
+    // before its last.
+    std::vector<std::vector<std::pair<float, int64_t>>> perFile;
+    int64_t sizeFrame = -1;
+    for (auto& s : w.seen) {
+        if (s.name == VersionEvent::DOWNLOAD_FILE_SIZE) {
+            perFile.emplace_back();
+            sizeFrame = s.frame;
+        } else if (s.name == VersionEvent::DOWNLOAD_UPDATE) {
+            perFile.back().push_back({std::any_cast<float>(s.payload), s.frame});
+        }
+    }
+    ASSERT_EQ(perFile.size(), 3u);
+    for (const auto& events : perFile) {
+        ASSERT_FALSE(events.empty());
+        EXPECT_FLOAT_EQ(events.back().first, 1.0f);
+        for (size_t i = 1; i < events.size(); ++i) {
+            EXPECT_GE(events[i].first, events[i - 1].first);
+            if (i + 1 < events.size()) {
+                EXPECT_GE(events[i].second - events[i - 1].second, 5);  // 0.5 s at 0.1 s a frame
+            }
+        }
+    }
+    EXPECT_EQ(perFile.back().front().second, sizeFrame);
+}
+
+}  // namespace

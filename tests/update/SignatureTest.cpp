@@ -146,7 +146,9 @@ TEST(SignedFirstInstall, ChecksTheShippedArchiveBeforeUnpackingIt) {
         EXPECT_EQ(fs::exists(device.P("UnpackMark.txt")), good);
         EXPECT_FALSE(fs::exists(device.P("GameAssets.upk")));
         EXPECT_FALSE(fs::exists(device.P("GameAssets.upk.sig")));
-        if (!good) EXPECT_TRUE(w.log.Contains(engine::LogLevel::Error, "GameAssets.upk refused, its signature"));
+        if (!good) {
+            EXPECT_TRUE(w.log.Contains(engine::LogLevel::Error, "GameAssets.upk refused, its signature"));
+        }
     }
 }
 

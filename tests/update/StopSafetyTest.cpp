@@ -40,7 +40,8 @@ Device OtherDevice(const fs::path& root) {
     return d;
 }
 
-struct DownloadKill : ::testing::TestWithParam<int> {
+// A kill after the n-th file, with the Part's pacing or the fast modes.
+struct DownloadKill : ::testing::TestWithParam<std::tuple<int, bool>> {
     TempDir dir;
     Server server;
     Device device;
@@ -64,9 +65,14 @@ struct DownloadKill : ::testing::TestWithParam<int> {
 };
 
 TEST_P(DownloadKill, TheVersionChangesOnlyWithAllItsFilesAndTheNextStartFinishesTheJob) {
-    const int kill = GetParam();
+    const auto [kill, fast] = GetParam();
+    auto modes = [fast = fast](engine::Settings& s) {
+        if (!fast) return;
+        s.Set("update.download_mode", "fast");
+        s.Set("update.unpack_mode", "fast");
+    };
     ASSERT_TRUE(RunKilledAt(kill, [&](std::function<void()> onProgress) {
-        UpdateWorld w(device, server.Url());
+        UpdateWorld w(device, server.Url(), modes);
         w.events->AddEventListener(VersionEvent::UNPACC_PROGRESS,
                                    shell::GameEventCallBack(&w, "kill", [&](const std::any&) { onProgress(); }));
         w.RunToCompletion();
@@ -76,17 +82,25 @@ TEST_P(DownloadKill, TheVersionChangesOnlyWithAllItsFilesAndTheNextStartFinishes
     for (const auto& [p, c] : files)
         if (p != "VersionNumber.txt") all = all && ReadFile(device.P("Vandra/" + p)) == c;
     // Before the last file (the version record) the old number stands.
-    if (kill < 4) EXPECT_EQ(recorded, "100");
-    if (recorded == "101") EXPECT_TRUE(all) << "the device claims 101 with files missing";
+    if (kill < 4) {
+        EXPECT_EQ(recorded, "100");
+    }
+    if (recorded == "101") {
+        EXPECT_TRUE(all) << "the device claims 101 with files missing";
+    }
 
-    UpdateWorld w(device, server.Url());
+    UpdateWorld w(device, server.Url(), modes);
     ASSERT_TRUE(w.RunToCompletion());
     EXPECT_EQ(ReadFile(device.P("Vandra/VersionNumber.txt")), "101");
     for (const auto& [p, c] : files) EXPECT_EQ(ReadFile(device.P("Vandra/" + p)), c) << p;
 }
 
 // Killed after the 1st, 2nd, 3rd and 4th file written (the 4th is the version record).
-INSTANTIATE_TEST_SUITE_P(AfterFile, DownloadKill, ::testing::Values(1, 2, 3, 4));
+INSTANTIATE_TEST_SUITE_P(AfterFile, DownloadKill, ::testing::Combine(::testing::Values(1, 2, 3, 4), ::testing::Bool()),
+                         [](const auto& info) {
+                             return "File" + std::to_string(std::get<0>(info.param)) +
+                                    (std::get<1>(info.param) ? "Fast" : "Paced");
+                         });
 
 TEST(FirstInstallKill, TheMarkerAndTheVersionComeOnlyAfterEveryFile) {
     TempDir dir;
