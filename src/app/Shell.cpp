@@ -1,11 +1,16 @@
 #include "app/Shell.h"
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "app/StartUpTrigger.h"
-#include "engine/Http.h"
 #include "core/Game.h"
+#include "core/GameManager.h"
+#include "engine/Http.h"
+#include "engine/Log.h"
+#include "framework/LuaManager.h"
+#include "script/ScriptWatcher.h"
 
 namespace app {
 
@@ -15,7 +20,8 @@ void Shell::BuildStartScene() {
     root.AddComponent<StartUpTrigger>();
 }
 
-long long Shell::Run(const RunOptions& options, const std::atomic<bool>* stop, const FrameHooks& hooks) {
+long long Shell::Run(const RunOptions& options, const std::atomic<bool>* stop, const FrameHooks& hooks,
+                     FrameWatch* watch) {
     using Clock = std::chrono::steady_clock;
     const double frameTime = 1.0 / std::max(1, options.framesPerSecond);
     long long frames = 0;
@@ -26,6 +32,37 @@ long long Shell::Run(const RunOptions& options, const std::atomic<bool>* stop, c
         engine::SystemWallClock real;
         runtime_.SetWallClock(std::make_shared<engine::SimulatedWallClock>(
             runtime_.GetTime().realtimeSinceStartup, real.NowTicks(), real.UtcNowTicks()));
+    }
+    // --watch: once the scripts run, their folder is watched (never scripts from bundles).
+    std::unique_ptr<script::ScriptWatcher> watcher;
+    script::Host* watched = nullptr;
+    bool told = false;
+    int poller = 0;
+    if (options.watch) {
+        poller = runtime_.AddPoller([&] {
+            auto* lua = Vandra::LuaManager::mInst;
+            script::Host* host = lua ? lua->host() : nullptr;
+            if (host != watched) {
+                watcher.reset();
+                watched = nullptr;
+            }
+            if (!watcher && host && shell::GameManager::initialize && !told) {
+                std::string folder = host->source() ? host->source()->Folder() : "";
+                told = true;
+                if (folder.empty()) {
+                    engine::Log::Warning("--watch: the scripts do not come from a folder; not watching");
+                    return;
+                }
+                try {
+                    watcher = std::make_unique<script::ScriptWatcher>(*host, folder);
+                    watched = host;
+                    engine::Log::Info("--watch: watching " + folder);
+                } catch (const std::exception& e) {
+                    engine::Log::Error(std::string("--watch: ") + e.what());
+                }
+            }
+            if (watcher) watcher->Poll();
+        });
     }
     auto last = Clock::now();
     auto next = last;
@@ -44,10 +81,19 @@ long long Shell::Run(const RunOptions& options, const std::atomic<bool>* stop, c
             last = now;
             if (now - next > std::chrono::milliseconds(250)) next = now;  // do not race to catch up
         }
+        if (watch) {
+            watch->gameTimeAtStart = runtime_.GetTime().unscaledTime;
+            watch->wallAtStart = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count();
+            watch->inFrame = true;
+        }
         runtime_.Tick(dt);
+        if (watch) watch->inFrame = false;
         ++frames;
         if (hooks.after) hooks.after(frames);
     }
+    if (poller) runtime_.RemovePoller(poller);
     return frames;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/StopGuard.h"
 #include "engine/Runtime.h"
 
 namespace app {
@@ -14,6 +15,7 @@ struct RunOptions {
     long long frames = -1;   // stop after this many frames (headless runs)
     double seconds = -1;     // stop after this much game time
     bool fast = false;       // frames back to back on simulated time
+    bool watch = false;      // reload script modules when their files change
     int framesPerSecond = 60;
 };
 
@@ -34,7 +36,9 @@ public:
     // The start scene: the object "GameManager" carrying the entry component.
     void BuildStartScene();
     // Runs frames until a bound, the scripts or `stop` end the run. Returns the frames run.
-    long long Run(const RunOptions& options, const std::atomic<bool>* stop, const FrameHooks& hooks = {});
+    // `watch`, when given, learns when each frame begins and ends.
+    long long Run(const RunOptions& options, const std::atomic<bool>* stop, const FrameHooks& hooks = {},
+                  FrameWatch* watch = nullptr);
 
 private:
     engine::Runtime& runtime_;

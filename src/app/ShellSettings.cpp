@@ -4,31 +4,180 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <set>
 #include <stdexcept>
 
 #include "engine/Files.h"
+#include "engine/Log.h"
 
 namespace app {
 namespace fs = std::filesystem;
 namespace {
 
-void Flatten(const toml::table& table, const std::string& prefix, engine::Settings& out) {
+enum class Kind { Text, Integer, Number, Boolean };
+
+// Every key the shell reads. Sections marked open below also carry keys of the game's own
+// (scripts read `net.<key>` through NetManager.GetServerSetting).
+struct KeySpec {
+    const char* key;
+    Kind kind;
+    double min = -std::numeric_limits<double>::infinity();
+    double max = std::numeric_limits<double>::infinity();
+};
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+const KeySpec kKeys[] = {
+    {"device.platform", Kind::Text},
+    {"device.screen_width", Kind::Integer, 1, 32768},
+    {"device.screen_height", Kind::Integer, 1, 32768},
+    {"device.persistent_folder", Kind::Text},
+    {"device.streaming_assets_folder", Kind::Text},
+    {"device.app_data_folder", Kind::Text},
+    {"device.data_folder", Kind::Text},
+    {"build.update_server", Kind::Text},
+    {"build.web_server", Kind::Text},
+    {"build.login_server", Kind::Text},
+    {"build.product_key", Kind::Text},
+    {"build.xml_key", Kind::Text},
+    {"update.download_read_size", Kind::Integer, 0, 1ll << 40},
+    {"update.connect_timeout", Kind::Number, 0.001, kInf},
+    {"update.stall_timeout", Kind::Number, 0.001, kInf},
+    {"update.progress_bar", Kind::Boolean},
+    {"http.poll_wait_ms", Kind::Integer, 0, 60000},
+    {"net.max_body_size", Kind::Integer, 1, 1ll << 32},
+    {"net.max_inflate_size", Kind::Integer, 1, 1ll << 40},
+    {"render.offscreen_targets", Kind::Boolean},
+};
+
+// Sections whose other keys belong to the game: only a near miss of a known key warns.
+bool OpenSection(const std::string& key) { return key.rfind("net.", 0) == 0; }
+
+const KeySpec* FindKey(const std::string& key) {
+    for (const auto& k : kKeys)
+        if (key == k.key) return &k;
+    return nullptr;
+}
+
+std::size_t Distance(const std::string& a, const std::string& b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diag = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            std::size_t up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diag + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diag = up;
+        }
+    }
+    return row[b.size()];
+}
+
+const char* KindName(Kind k) {
+    switch (k) {
+        case Kind::Text: return "a string";
+        case Kind::Integer: return "an integer";
+        case Kind::Number: return "a number";
+        case Kind::Boolean: return "true or false";
+    }
+    return "?";
+}
+
+std::string TypeName(const toml::node& n) {
+    switch (n.type()) {
+        case toml::node_type::string: return "a string";
+        case toml::node_type::integer: return "an integer";
+        case toml::node_type::floating_point: return "a number";
+        case toml::node_type::boolean: return "a boolean";
+        case toml::node_type::array: return "an array";
+        case toml::node_type::table: return "a table";
+        default: return "a date or time";
+    }
+}
+
+std::string NumberText(double v) {
+    if (std::isinf(v)) return v > 0 ? "infinity" : "-infinity";
+    if (v == std::floor(v) && std::fabs(v) < 1e18) return std::to_string(static_cast<long long>(v));
+    std::string s = std::to_string(v);
+    while (s.size() > 1 && s.back() == '0') s.pop_back();
+    return s;
+}
+
+[[noreturn]] void Bad(const std::string& file, const std::string& key, const std::string& why) {
+    throw std::runtime_error("settings " + file + ": " + key + " " + why);
+}
+
+// The value of a known key as the shell stores it; throws when the type or range is wrong.
+std::string Checked(const std::string& file, const std::string& key, const KeySpec& spec, const toml::node& node) {
+    const std::string want = "must be " + std::string(KindName(spec.kind));
+    switch (spec.kind) {
+        case Kind::Text:
+            if (auto* s = node.as_string()) return s->get();
+            Bad(file, key, want + ", got " + TypeName(node));
+        case Kind::Boolean:
+            if (auto* b = node.as_boolean()) return b->get() ? "true" : "false";
+            Bad(file, key, want + ", got " + TypeName(node));
+        case Kind::Integer:
+        case Kind::Number: {
+            double v = 0;
+            std::string text;
+            if (auto* i = node.as_integer()) {
+                v = static_cast<double>(i->get());
+                text = std::to_string(i->get());
+            } else if (auto* f = node.as_floating_point(); f && spec.kind == Kind::Number) {
+                v = f->get();
+                text = std::to_string(v);
+            } else {
+                Bad(file, key, want + ", got " + TypeName(node));
+            }
+            if (!(v >= spec.min && v <= spec.max))
+                Bad(file, key, "must be between " + NumberText(spec.min) + " and " + NumberText(spec.max) + ", got " + text);
+            return text;
+        }
+    }
+    Bad(file, key, want);
+}
+
+std::string Plain(const std::string& file, const std::string& key, const toml::node& node) {
+    if (auto* s = node.as_string()) return s->get();
+    if (auto* i = node.as_integer()) return std::to_string(i->get());
+    if (auto* f = node.as_floating_point()) return std::to_string(f->get());
+    if (auto* b = node.as_boolean()) return b->get() ? "true" : "false";
+    Bad(file, key, "must be a string, a number or true/false, got " + TypeName(node));
+}
+
+void WarnUnknown(const std::string& file, const std::string& key) {
+    const KeySpec* nearest = nullptr;
+    std::size_t best = std::numeric_limits<std::size_t>::max();
+    for (const auto& k : kKeys) {
+        std::size_t d = Distance(key, k.key);
+        if (d < best) best = d, nearest = &k;
+    }
+    const bool close = nearest && best <= std::max<std::size_t>(2, key.size() / 4);
+    if (OpenSection(key) && !close) return;  // a setting of the game's own
+    std::string text = "settings " + file + ": unknown key " + key;
+    if (close) text += " (did you mean " + std::string(nearest->key) + "?)";
+    engine::Log::Warning(text);
+}
+
+void Flatten(const std::string& file, const toml::table& table, const std::string& prefix, engine::Settings& out) {
     for (auto&& [k, node] : table) {
         std::string key = prefix.empty() ? std::string(k.str()) : prefix + "." + std::string(k.str());
         if (auto* t = node.as_table()) {
-            Flatten(*t, key, out);
-        } else if (auto* s = node.as_string()) {
-            out.Set(key, s->get());
-        } else if (auto* i = node.as_integer()) {
-            out.Set(key, std::to_string(i->get()));
-        } else if (auto* f = node.as_floating_point()) {
-            out.Set(key, std::to_string(f->get()));
-        } else if (auto* b = node.as_boolean()) {
-            out.Set(key, b->get() ? "true" : "false");
+            Flatten(file, *t, key, out);
+            continue;
         }
+        if (const KeySpec* spec = FindKey(key)) {
+            out.Set(key, Checked(file, key, *spec, node));
+            continue;
+        }
+        WarnUnknown(file, key);
+        out.Set(key, Plain(file, key, node));
     }
 }
 
@@ -58,6 +207,9 @@ void ShellSettings::Load(const std::vector<std::string>& files, engine::Runtime&
     // Relative paths are relative to the first file (or to the working folder without one).
     std::string base = files.empty() ? fs::current_path().string() : fs::absolute(files.front()).parent_path().string();
     for (auto& file : files) {
+        std::error_code ec;
+        if (fs::is_directory(file, ec)) throw std::runtime_error("settings " + file + " is a folder, not a settings file");
+        if (!fs::exists(file, ec)) throw std::runtime_error("settings " + file + ": no such file");
         toml::table table;
         try {
             table = toml::parse_file(file);
@@ -65,7 +217,7 @@ void ShellSettings::Load(const std::vector<std::string>& files, engine::Runtime&
             throw std::runtime_error("settings " + file + ": " + std::string(e.description()) + " (line " +
                                      std::to_string(e.source().begin.line) + ")");
         }
-        Flatten(table, "", settings);
+        Flatten(file, table, "", settings);
     }
     // Secrets and addresses of the build may come from the environment.
     std::set<std::string> buildKeys{"update_server", "web_server", "login_server", "product_key", "xml_key"};

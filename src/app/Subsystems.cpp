@@ -6,6 +6,8 @@
 #include "config/bindings.h"
 #include "core/ComponentKinds.h"
 #include "core/bindings.h"
+#include "fx/FxKinds.h"
+#include "fx/bindings.h"
 #include "media/TimeManager.h"
 #include "media/TimerManager.h"
 #include "media/bindings.h"
@@ -40,6 +42,8 @@ void InstallSubsystems() {
     shell::ComponentKinds::Register<Vandra::ResourceManager>("ResourceManager");
     Host::AddBinder(&shell::registerMediaBindings);
     Host::AddBinder(&shell::registerUibridgeBindings);
+    shell::RegisterFxKinds();
+    Host::AddBinder(&shell::registerFxBindings);
     shell::ComponentKinds::Register<shell::QuickSDKManager>("QuickSDKManager");
     shell::ComponentKinds::Register<shell::QuickSDKCallback>("QuickSDKCallback");
     Host::AddBinder(&shell::registerSdkBindings);

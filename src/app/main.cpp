@@ -1,85 +1,153 @@
 // vandra: the native shell of the game client.
-#include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "app/FrameOutput.h"
 #include "app/Shell.h"
 #include "app/ShellSettings.h"
+#include "app/StopGuard.h"
 #include "app/Subsystems.h"
+#include "engine/Files.h"
 #include "engine/Log.h"
+#include "script/Host.h"
 
 namespace {
 
-std::atomic<bool> g_stop{false};
-
-void OnSignal(int) { g_stop = true; }
+const char kUsage[] =
+    "usage: vandra run [--settings FILE]... [--frames N] [--seconds S] [--fast] [--watch]\n"
+    "                  [--window [--window-scale S]] [--screenshot FILE.png [--screenshot-frame N]...]\n"
+    "       vandra api [FILE]\n"
+    "  run                  the shell\n"
+    "    --settings FILE    TOML settings (repeatable; later files override earlier keys)\n"
+    "    --frames N         stop after N frames\n"
+    "    --seconds S        stop after S seconds of game time\n"
+    "    --fast             run frames back to back on simulated time\n"
+    "    --watch            reload a script module when its file changes\n"
+    "    --window           show the screen in a window (mouse, touch and keys go to the UI)\n"
+    "    --window-scale S   window size as a share of the screen size (default: fit the desktop)\n"
+    "    --screenshot F     write the frame as PNG to F (the last frame unless frames are given)\n"
+    "    --screenshot-frame N  the frame to write (repeatable; F gets -NNNN then)\n"
+    "  api [FILE]           the script API reference (Markdown), to standard output or FILE\n";
 
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: vandra run [--settings FILE]... [--frames N] [--seconds S] [--fast]\n"
-                 "                  [--window [--window-scale S]] [--screenshot FILE.png [--screenshot-frame N]...]\n"
-                 "  --settings FILE  TOML settings (repeatable; later files override earlier keys)\n"
-                 "  --frames N       stop after N frames\n"
-                 "  --seconds S      stop after S seconds of game time\n"
-                 "  --fast           run frames back to back on simulated time\n"
-                 "  --window         show the screen in a window (mouse, touch and keys go to the UI)\n"
-                 "  --window-scale S window size as a share of the screen size (default: fit the desktop)\n"
-                 "  --screenshot F   write the frame as PNG to F (the last frame unless frames are given)\n"
-                 "  --screenshot-frame N  the frame to write (repeatable; F gets -NNNN then)\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
 bool ParseNumber(const char* text, double& out) {
     char* end = nullptr;
     out = std::strtod(text, &end);
-    return end && *end == '\0' && out >= 0;
+    return *text && end && *end == '\0' && out >= 0 && out <= 1e15;
+}
+
+bool Whole(double n) { return n == static_cast<double>(static_cast<long long>(n)); }
+
+// The reference of every binding the shell registers, from the binding layer itself: to
+// standard output, or into a file (left untouched when it already says the same).
+int PrintApi(const char* file) {
+    app::InstallSubsystems();
+    engine::Log::SetConsoleEnabled(false);
+    std::string text;
+    {
+        engine::Runtime runtime;
+        script::Host host;
+        host.ApplyBinders();
+        text = host.ApiReference();
+    }
+    if (!file) {
+        std::fputs(text.c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (auto old = engine::Files::ReadAll(file); old && *old == text) return 0;
+    try {
+        std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+        engine::Files::WriteAtomic(file, text);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vandra api: cannot write %s: %s\n", file, e.what());
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || std::strcmp(argv[1], "run") != 0) return Usage();
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ||
+                      std::strcmp(argv[1], "help") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "api") == 0) return argc <= 3 ? PrintApi(argc == 3 ? argv[2] : nullptr) : Usage();
+    if (argc < 2 || std::strcmp(argv[1], "run") != 0) {
+        if (argc >= 2) std::fprintf(stderr, "vandra: unknown command %s\n", argv[1]);
+        return Usage();
+    }
     app::RunOptions options;
     app::OutputOptions output;
     for (int i = 2; i < argc; ++i) {
         std::string arg = argv[i];
-        double n = 0;
-        if (arg == "--settings" && i + 1 < argc) {
-            options.settingsFiles.push_back(argv[++i]);
-        } else if (arg == "--frames" && i + 1 < argc && ParseNumber(argv[i + 1], n)) {
-            options.frames = static_cast<long long>(n);
-            ++i;
-        } else if (arg == "--seconds" && i + 1 < argc && ParseNumber(argv[i + 1], n)) {
-            options.seconds = n;
-            ++i;
-        } else if (arg == "--fast") {
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (arg == "--fast") {
             options.fast = true;
-        } else if (arg == "--window") {
+            continue;
+        }
+        if (arg == "--window") {
             output.window = true;
-        } else if (arg == "--window-scale" && i + 1 < argc && ParseNumber(argv[i + 1], n) && n > 0) {
-            output.windowScale = float(n);
-            ++i;
-        } else if (arg == "--screenshot" && i + 1 < argc) {
-            output.screenshot = argv[++i];
-        } else if (arg == "--screenshot-frame" && i + 1 < argc && ParseNumber(argv[i + 1], n) && n >= 1 &&
-                   n == double(static_cast<long long>(n))) {
-            output.screenshotFrames.insert(static_cast<long long>(n));
-            ++i;
-        } else {
-            std::fprintf(stderr, "vandra: unknown or incomplete option %s\n", arg.c_str());
+            continue;
+        }
+        if (arg == "--watch") {
+            options.watch = true;
+            continue;
+        }
+        const bool takesText = arg == "--settings" || arg == "--screenshot";
+        const bool takesNumber =
+            arg == "--frames" || arg == "--seconds" || arg == "--window-scale" || arg == "--screenshot-frame";
+        if (!takesText && !takesNumber) {
+            std::fprintf(stderr, "vandra: unknown option %s\n", arg.c_str());
             return Usage();
         }
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "vandra: %s needs a value\n", arg.c_str());
+            return Usage();
+        }
+        const char* value = argv[++i];
+        if (arg == "--settings") {
+            options.settingsFiles.push_back(value);
+            continue;
+        }
+        if (arg == "--screenshot") {
+            output.screenshot = value;
+            continue;
+        }
+        double n = 0;
+        const bool parsed = ParseNumber(value, n);
+        const char* want = nullptr;
+        if (arg == "--frames" && !(parsed && Whole(n))) want = "a whole number of frames";
+        if (arg == "--seconds" && !parsed) want = "a number of seconds";
+        if (arg == "--window-scale" && !(parsed && n > 0)) want = "a number above 0";
+        if (arg == "--screenshot-frame" && !(parsed && n >= 1 && Whole(n))) want = "a frame number from 1";
+        if (want) {
+            std::fprintf(stderr, "vandra: %s wants %s, got \"%s\"\n", arg.c_str(), want, value);
+            return Usage();
+        }
+        if (arg == "--frames")
+            options.frames = static_cast<long long>(n);
+        else if (arg == "--seconds")
+            options.seconds = n;
+        else if (arg == "--window-scale")
+            output.windowScale = float(n);
+        else
+            output.screenshotFrames.insert(static_cast<long long>(n));
     }
 
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
-    std::signal(SIGPIPE, SIG_IGN);
-
+    app::StopGuard guard(options.seconds);
     app::InstallSubsystems();
     engine::Runtime runtime;
     try {
@@ -110,11 +178,12 @@ int main(int argc, char** argv) {
     shell.BuildStartScene();
     app::FrameHooks hooks{[&] { return frameOutput->BeforeFrame(); },
                           [&](long long frame) { frameOutput->AfterFrame(frame); }};
-    long long frames = shell.Run(options, &g_stop, hooks);
+    long long frames = shell.Run(options, &guard.stop(), hooks, &guard.watch());
     bool shotsOk = frameOutput->Finish(frames);
     engine::Log::Info("vandra: stopping after " + std::to_string(frames) + " frames" +
-                      (g_stop ? " (signal)" : ""));
-    runtime.Shutdown();  // application-quit notifications, then the scene goes
+                      (guard.signal() ? " (signal)" : guard.stop() ? " (stop)" : ""));
+    script::Host::ClearStop();  // the scripts' quit handlers run in full
+    runtime.Shutdown();         // application-quit notifications, then the scene goes
     frameOutput.reset();
     return shotsOk ? 0 : 1;
 }

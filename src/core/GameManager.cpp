@@ -47,7 +47,10 @@ void GameManager::Awake() {
     host.SetSource(MakeScriptSource());
     try {
         host.Run("logic/game");
-        LuaCall::CallFunction("Game.OnInitOK", VersionFacts::CurrentHasSDK(), "newGame", "newName");
+        if (!LuaCall::CallFunction("Game.OnInitOK", VersionFacts::CurrentHasSDK(), "newGame", "newName"))
+            engine::Log::Warning(
+                "GameManager: logic/game defines no function Game.OnInitOK(hasSDK, gameName, name); "
+                "the scripts are loaded but nothing starts the game");
     } catch (const script::Error& e) {
         // The engine reports the failed creation step; the overlay stays, nothing retries.
         engine::Log::Error("GameManager: script start failed: " + e.message() +

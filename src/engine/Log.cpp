@@ -30,11 +30,32 @@ const char* LevelName(LogLevel level) {
 
 }  // namespace
 
+std::string Log::MaskAddressPasswords(std::string_view text) {
+    std::string out(text);
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t scheme = out.find("://", from);
+        if (scheme == std::string::npos) break;
+        const std::size_t start = scheme + 3;
+        // The authority ends at the path, query, fragment, or where the address ends in the text.
+        std::size_t end = out.find_first_of("/?#\" \t\r\n'<>", start);
+        if (end == std::string::npos) end = out.size();
+        const std::size_t at = out.rfind('@', end);
+        const std::size_t colon = at == std::string::npos || at < start ? std::string::npos : out.find(':', start);
+        if (colon != std::string::npos && colon < at) {
+            out.replace(colon + 1, at - colon - 1, "***");
+            end = colon + 1 + 3 + 1;
+        }
+        from = end;
+    }
+    return out;
+}
+
 void Log::Write(LogLevel level, std::string_view text) {
     // Socket completions may log from worker threads; one lock keeps lines whole.
     LogState& s = State();
+    LogLine line{level, text.find("://") == std::string_view::npos ? std::string(text) : MaskAddressPasswords(text)};
     std::lock_guard lock(s.mutex);
-    LogLine line{level, std::string(text)};
     if (s.consoleEnabled && level >= s.consoleLevel) {
         std::fprintf(stderr, "[%s] %s\n", LevelName(level), line.text.c_str());
     }

@@ -20,7 +20,10 @@ public:
     static void Info(std::string_view text) { Write(LogLevel::Info, text); }
     static void Warning(std::string_view text) { Write(LogLevel::Warning, text); }
     static void Error(std::string_view text) { Write(LogLevel::Error, text); }
+    // Every line goes out with the passwords of addresses in it masked
+    // ("http://user:secret@host/" is written "http://user:***@host/").
     static void Write(LogLevel level, std::string_view text);
+    static std::string MaskAddressPasswords(std::string_view text);
 
     // Lines below this level are not printed to stderr (captures still see them).
     static void SetConsoleLevel(LogLevel level);

@@ -73,6 +73,7 @@ void Runtime::Tick(double seconds) {
         }
     }
     ForEachLive("Update", [](Component& c) { c.Update(); }, true);
+    RunStepHooks(Step::Update);
 
     {
         size_t n = pollers_.size();
@@ -90,11 +91,38 @@ void Runtime::Tick(double seconds) {
     ResumeTasks(false);
     FireInvokes();
     ForEachLive("LateUpdate", [](Component& c) { c.LateUpdate(); }, true);
+    RunStepHooks(Step::LateUpdate);
     gui_.BeginFrame();
     ForEachLive("OnGUI", [](Component& c) { c.OnGUI(); }, true);
     if (display_) display_->RenderFrame();
     ResumeTasks(true);
     RunDestructions();
+}
+
+int Runtime::AddStepHook(Step step, std::function<void()> hook) {
+    int id = nextPollerId_++;
+    stepHooks_.push_back({id, step, std::move(hook)});
+    return id;
+}
+
+void Runtime::RemoveStepHook(int id) {
+    for (auto& h : stepHooks_)
+        if (h.id == id) h.hook = nullptr;  // compacted after the walk
+}
+
+void Runtime::RunStepHooks(Step step) {
+    if (stepHooks_.empty()) return;
+    size_t n = stepHooks_.size();
+    for (size_t i = 0; i < n && i < stepHooks_.size(); ++i) {
+        if (stepHooks_[i].step != step || !stepHooks_[i].hook) continue;
+        auto hook = stepHooks_[i].hook;
+        try {
+            hook();
+        } catch (const std::exception& e) {
+            Log::Error(std::string("frame step hook failed: ") + e.what());
+        }
+    }
+    std::erase_if(stepHooks_, [](auto& h) { return !h.hook; });
 }
 
 void Runtime::RunFixedSteps() {
@@ -109,6 +137,7 @@ void Runtime::RunFixedSteps() {
         time_.inFixedTimeStep = true;
         time_.deltaTime = time_.fixedDeltaTime;
         ForEachLive("FixedUpdate", [](Component& c) { c.FixedUpdate(); }, false);
+        RunStepHooks(Step::FixedUpdate);
         time_.inFixedTimeStep = false;
         time_.deltaTime = frameDelta;
     }

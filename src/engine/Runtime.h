@@ -4,11 +4,12 @@
 //
 //   1. clocks advance (frame time given by the caller), input of the frame is latched
 //   2. fixed steps: FixedUpdate of every active component, once per elapsed fixed step
+//      (each followed by the FixedUpdate step hooks)
 //   3. Start of components that have not started
-//   4. Update
+//   4. Update (then the Update step hooks)
 //   5. pollers (HTTP, tweens, ...) and resumed tasks (next-frame, timed and polled waits)
 //   6. due delayed calls (Invoke)
-//   7. LateUpdate
+//   7. LateUpdate (then the LateUpdate step hooks)
 //   8. immediate-mode GUI pass (OnGUI)
 //   9. the display renders the frame (when one is installed)
 //  10. end-of-frame tasks
@@ -106,6 +107,13 @@ public:
     int AddPoller(std::function<void()> poll);
     void RemovePoller(int id);
 
+    // Work run right after every component's hook of a step: after each fixed step's
+    // FixedUpdate, after Update (before the pollers), after LateUpdate. For the script
+    // host's per-frame functions. Returns an id for RemoveStepHook.
+    enum class Step { FixedUpdate, Update, LateUpdate };
+    int AddStepHook(Step step, std::function<void()> hook);
+    void RemoveStepHook(int id);
+
     // One instance of T per runtime, made on first use, destroyed with the runtime.
     template <class T>
     T& Singleton(bool* created = nullptr) {
@@ -197,6 +205,13 @@ private:
     std::vector<InvokeEntry> invokes_;
     std::vector<std::pair<int, std::function<void()>>> pollers_;
     int nextPollerId_ = 1;
+    struct StepHook {
+        int id;
+        Step step;
+        std::function<void()> hook;
+    };
+    std::vector<StepHook> stepHooks_;
+    void RunStepHooks(Step step);
 
     std::unordered_map<std::type_index, std::shared_ptr<void>> singletons_;
     bool quitRequested_ = false;

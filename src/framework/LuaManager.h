@@ -1,8 +1,10 @@
 #pragma once
-// The script-host manager ("LuaManager"): owns the Lua state of the shell.
+// The script-host manager ("LuaManager"): owns the Lua state of the shell and runs the
+// scripts' per-frame functions (Update, LateUpdate, FixedUpdate) at their steps of the frame.
 #include <memory>
 
 #include "engine/Component.h"
+#include "script/FrameLoop.h"
 #include "script/Host.h"
 
 namespace Vandra {
@@ -20,6 +22,8 @@ public:
 
 private:
     std::unique_ptr<script::Host> host_;
+    std::unique_ptr<script::FrameLoop> loop_;
+    int hooks_[3] = {0, 0, 0};
 };
 
 }  // namespace Vandra

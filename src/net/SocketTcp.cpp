@@ -59,6 +59,8 @@ void SocketTcp::Connect(const std::string& host_, int port_) {
         // The socket's family follows the first address; the others of that family follow it in order.
         const asio::ip::tcp protocol = endpoints.front().protocol();
         std::erase_if(endpoints, [&](const auto& e) { return e.protocol() != protocol; });
+        loopbackPeer_ = std::all_of(endpoints.begin(), endpoints.end(),
+                                    [](const auto& e) { return e.address().is_loopback(); });
         auto link = std::make_shared<TcpLink>(io, shared);
         link->Open(protocol);
         // A socket left by an earlier connect is closed; its unfinished connect reports nothing.
@@ -138,7 +140,7 @@ void SocketTcp::DoSend(const Bytes& data) {
 }
 
 bool SocketTcp::IsConnected(bool really) {
-    bool quick = socket && socket->Connected() && Reachability::IsReachable();
+    bool quick = socket && socket->Connected() && Reachability::IsReachable(loopbackPeer_);
     if (!really || !quick) return quick;
     try {
         std::error_code ec;

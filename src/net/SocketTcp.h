@@ -91,6 +91,7 @@ protected:
 private:
     Bytes receiveBuffer_;  // reused by every receive
     unsigned lossReports_ = 0;  // OnDisConnect calls, so one loss is reported once
+    bool loopbackPeer_ = false; // the server is on this host's loopback interface
 };
 
 } // namespace GameFramework

@@ -288,6 +288,98 @@ void Canvas::FillTriangles(std::span<const engine::Vector2> v, std::span<const i
     }
 }
 
+void Canvas::DrawMesh(std::span<const engine::Vector2> pts, std::span<const engine::Vector2> uv,
+                      std::span<const int> idx, const MeshPaint& paint) {
+    float alpha = state_->alpha;
+    if (alpha <= 0 || paint.color.a <= 0) return;
+    auto valid = [&](int i) { return i >= 0 && size_t(i) < pts.size(); };
+    cairo_save(cr_);
+    if (paint.additive) cairo_set_operator(cr_, CAIRO_OPERATOR_ADD);
+    bool textured = paint.texture && uv.size() >= pts.size();
+    if (!textured) {
+        cairo_set_source_rgba(cr_, paint.color.r, paint.color.g, paint.color.b, paint.color.a * alpha);
+        for (size_t i = 0; i + 2 < idx.size(); i += 3) {
+            if (!valid(idx[i]) || !valid(idx[i + 1]) || !valid(idx[i + 2])) continue;
+            cairo_move_to(cr_, pts[idx[i]].x, pts[idx[i]].y);
+            cairo_line_to(cr_, pts[idx[i + 1]].x, pts[idx[i + 1]].y);
+            cairo_line_to(cr_, pts[idx[i + 2]].x, pts[idx[i + 2]].y);
+            cairo_close_path(cr_);
+            cairo_fill(cr_);
+        }
+        cairo_restore(cr_);
+        return;
+    }
+    const Image& tex = *paint.texture;
+    double tw = tex.width(), th = tex.height();
+    auto texel = [&](int i) {
+        double u = uv[i].x * paint.uvScale.x + paint.uvOffset.x;
+        double v = uv[i].y * paint.uvScale.y + paint.uvOffset.y;
+        return std::pair{u * tw, (1 - v) * th};
+    };
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(tex.TintedSurface(paint.color));
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_BILINEAR);
+    // Triangles that share one texture mapping (the two halves of a quad) are filled as one
+    // path, so no seam shows between them.
+    cairo_matrix_t current{};
+    bool open = false;
+    auto flush = [&] {
+        if (!open) return;
+        cairo_pattern_set_matrix(pattern, &current);
+        cairo_set_source(cr_, pattern);
+        if (alpha >= 1) {
+            cairo_fill(cr_);
+        } else {
+            cairo_save(cr_);
+            cairo_clip(cr_);
+            cairo_paint_with_alpha(cr_, alpha);
+            cairo_restore(cr_);
+        }
+        open = false;
+    };
+    auto same = [](const cairo_matrix_t& a, const cairo_matrix_t& b) {
+        const double e = 1e-6;
+        return std::fabs(a.xx - b.xx) < e && std::fabs(a.yx - b.yx) < e && std::fabs(a.xy - b.xy) < e &&
+               std::fabs(a.yy - b.yy) < e && std::fabs(a.x0 - b.x0) < 1e-3 && std::fabs(a.y0 - b.y0) < 1e-3;
+    };
+    for (size_t i = 0; i + 2 < idx.size(); i += 3) {
+        int i0 = idx[i], i1 = idx[i + 1], i2 = idx[i + 2];
+        if (!valid(i0) || !valid(i1) || !valid(i2)) continue;
+        auto [u0, v0] = texel(i0);
+        auto [u1, v1] = texel(i1);
+        auto [u2, v2] = texel(i2);
+        // The texel-to-pixel map of this triangle, inverted into Cairo's pixel-to-texel matrix.
+        cairo_matrix_t toTexel;
+        cairo_matrix_t toPixel;
+        cairo_matrix_init(&toPixel, 0, 0, 0, 0, 0, 0);
+        double du1 = u1 - u0, dv1 = v1 - v0, du2 = u2 - u0, dv2 = v2 - v0;
+        double det = du1 * dv2 - du2 * dv1;
+        if (std::fabs(det) < 1e-12) continue;
+        double px1 = pts[i1].x - pts[i0].x, py1 = pts[i1].y - pts[i0].y;
+        double px2 = pts[i2].x - pts[i0].x, py2 = pts[i2].y - pts[i0].y;
+        // [px1 px2; py1 py2] = M [du1 du2; dv1 dv2]  =>  M = P * T^-1
+        double ia = dv2 / det, ib = -du2 / det, ic = -dv1 / det, id = du1 / det;
+        toPixel.xx = px1 * ia + px2 * ic;
+        toPixel.xy = px1 * ib + px2 * id;
+        toPixel.yx = py1 * ia + py2 * ic;
+        toPixel.yy = py1 * ib + py2 * id;
+        toPixel.x0 = pts[i0].x - (toPixel.xx * u0 + toPixel.xy * v0);
+        toPixel.y0 = pts[i0].y - (toPixel.yx * u0 + toPixel.yy * v0);
+        toTexel = toPixel;
+        if (cairo_matrix_invert(&toTexel) != CAIRO_STATUS_SUCCESS) continue;
+        if (open && !same(toTexel, current)) flush();
+        current = toTexel;
+        open = true;
+        cairo_move_to(cr_, pts[i0].x, pts[i0].y);
+        cairo_line_to(cr_, pts[i1].x, pts[i1].y);
+        cairo_line_to(cr_, pts[i2].x, pts[i2].y);
+        cairo_close_path(cr_);
+    }
+    flush();
+    cairo_pattern_destroy(pattern);
+    cairo_restore(cr_);
+}
+
 void Canvas::DrawPlaceholder(const engine::Rect& d) {
     FillRect(d, {1, 0, 1, 1});
     engine::Color dark{0.25f, 0, 0.25f, 1};

@@ -35,6 +35,16 @@ struct ImagePaint {
     bool smooth = true;              // bilinear filtering; false: nearest
 };
 
+// How a textured mesh is painted: texture coordinates are 0..1 with the origin at the bottom
+// left, shifted by `uvOffset` after scaling by `uvScale`, and repeat outside 0..1.
+struct MeshPaint {
+    const Image* texture = nullptr;  // null: plain colour
+    engine::Color color{1, 1, 1, 1};  // multiplies the texture
+    engine::Vector2 uvOffset{0, 0};
+    engine::Vector2 uvScale{1, 1};
+    bool additive = false;
+};
+
 class Canvas {
 public:
     explicit Canvas(Image& target);
@@ -88,6 +98,11 @@ public:
     // Triangles given by vertex indices (three per triangle), filled with one colour.
     void FillTriangles(std::span<const engine::Vector2> vertices, std::span<const int> indices,
                        const engine::Color& color);
+
+    // Triangles (three indices each) at pixel positions `points`, textured through `uv`
+    // (one per point; ignored without a texture).
+    void DrawMesh(std::span<const engine::Vector2> points, std::span<const engine::Vector2> uv,
+                  std::span<const int> indices, const MeshPaint& paint);
 
     // Images. `source` is a rectangle of the image in its pixels (width or height <= 0: the
     // whole image), drawn stretched into `dest`. A null image draws the missing-image

@@ -64,6 +64,16 @@ void FrameBuffer::RemoveLayer(int id) {
     dirty_ = true;
 }
 
+int FrameBuffer::AddPreRender(std::function<void()> step) {
+    int id = nextId_++;
+    preRender_.emplace_back(id, std::move(step));
+    return id;
+}
+
+void FrameBuffer::RemovePreRender(int id) {
+    std::erase_if(preRender_, [id](auto& p) { return p.first == id; });
+}
+
 void FrameBuffer::Resize(int width, int height) {
     width = std::max(1, width), height = std::max(1, height);
     if (width == image_->width() && height == image_->height()) return;
@@ -72,6 +82,10 @@ void FrameBuffer::Resize(int width, int height) {
 }
 
 bool FrameBuffer::Render() {
+    {
+        auto steps = preRender_;
+        for (auto& [id, step] : steps) step();
+    }
     if (runtime_) {
         Resize(runtime_->GetScreen().width, runtime_->GetScreen().height);
         const auto& gui = runtime_->GetGui().DrawList();

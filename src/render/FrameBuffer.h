@@ -37,6 +37,10 @@ public:
     static constexpr int kGuiLayerOrder = 1000000;
     int AddLayer(int order, Drawer draw);
     void RemoveLayer(int id);
+    // Work done at the start of every frame's render, drawn or not (the scene's cameras with
+    // targets; marking the frame changed). Returns an id for RemovePreRender.
+    int AddPreRender(std::function<void()> step);
+    void RemovePreRender(int id);
 
     void MarkDirty() { dirty_ = true; }
     bool dirty() const { return dirty_; }
@@ -64,7 +68,8 @@ private:
     engine::Runtime* runtime_ = nullptr;
     std::shared_ptr<Image> image_;
     std::vector<Layer> layers_;
-    std::vector<engine::GuiItem> gui_;  // the GUI list last drawn
+    std::vector<engine::GuiItem> gui_;
+    std::vector<std::pair<int, std::function<void()>>> preRender_;  // the GUI list last drawn
     int nextId_ = 1;
     bool dirty_ = true;
 };

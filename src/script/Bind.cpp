@@ -1,7 +1,10 @@
 #include "script/Bind.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace script {
 namespace {
@@ -49,8 +52,11 @@ struct OverloadSet final : BoundBase {
     std::vector<BoundBase*> candidates;
 };
 
+// Also reachable by scripts that get hold of the metamethod: calling it twice, or using the
+// object afterwards, must stay harmless. The members are empty after Release, so the box's
+// destructor has nothing left to do and is not run.
 int BoxGc(lua_State* L) {
-    if (Box* b = ToBox(L, 1)) b->~Box();
+    if (Box* b = ToBox(L, 1)) b->Release();
     return 0;
 }
 
@@ -66,7 +72,7 @@ int BoxToString(lua_State* L) {
 int BoxEq(lua_State* L) {
     Box* a = ToBox(L, 1);
     Box* b = ToBox(L, 2);
-    lua_pushboolean(L, a && b && a->ptr == b->ptr);
+    lua_pushboolean(L, a && b && a->ptr && a->ptr == b->ptr);
     return 1;
 }
 
@@ -162,6 +168,199 @@ void ThrowArg(lua_State* L, int index, const char* expected) {
     throw ArgError{index, std::string(expected) + " expected, got " + TypeNameAt(L, index)};
 }
 
+// ------------------------------------------------------------------ protected reads
+
+namespace {
+int GetFieldStep(lua_State* L) {  // (t, key) -> t[key]
+    lua_gettable(L, 1);
+    return 1;
+}
+}  // namespace
+
+void GetField(lua_State* L, int index, const char* key) {
+    if (index < 0 && index > LUA_REGISTRYINDEX) index = lua_gettop(L) + index + 1;
+    lua_pushcfunction(L, &GetFieldStep);
+    lua_pushvalue(L, index);
+    lua_pushstring(L, key);
+    if (lua_pcall(L, 2, 1, 0) != 0) {
+        std::string message = lua_tostring(L, -1) ? lua_tostring(L, -1) : "error object is not a string";
+        lua_pop(L, 1);
+        throw std::runtime_error(message);
+    }
+}
+
+// ------------------------------------------------------------------ 64-bit integers
+
+namespace {
+
+constexpr int kCData = 10;  // LuaJIT's type number of FFI values (boxed integers among them)
+const char kWideMakeKey = 0;
+const char kWideReadKey = 0;
+const char kFfiKey = 0;
+
+// Parses a whole decimal integer ("-12", "18446744073709551615"); false for anything else.
+bool ParseDecimal(const char* s, size_t n, bool isUnsigned, uint64_t& bits, std::string& problem) {
+    if (n == 0 || n > 40) return false;
+    char buf[48];
+    std::memcpy(buf, s, n);
+    buf[n] = 0;
+    size_t digits = buf[0] == '-' || buf[0] == '+' ? 1 : 0;
+    if (digits == n) return false;
+    for (size_t k = digits; k < n; ++k)
+        if (buf[k] < '0' || buf[k] > '9') return false;
+    errno = 0;
+    char* end = nullptr;
+    if (isUnsigned) {
+        if (buf[0] == '-') {
+            problem = std::string("unsigned 64-bit integer expected, got ") + buf;
+            return false;
+        }
+        unsigned long long v = std::strtoull(buf, &end, 10);
+        if (errno == ERANGE) {
+            problem = std::string(buf) + " does not fit an unsigned 64-bit integer";
+            return false;
+        }
+        bits = v;
+    } else {
+        long long v = std::strtoll(buf, &end, 10);
+        if (errno == ERANGE) {
+            problem = std::string(buf) + " does not fit a 64-bit integer";
+            return false;
+        }
+        bits = static_cast<uint64_t>(v);
+    }
+    return true;
+}
+
+// A boxed LuaJIT integer as its decimal text and signedness, through the host's helper.
+bool ReadBoxed(lua_State* L, int i, std::string& text, bool& boxedUnsigned) {
+    lua_pushlightuserdata(L, const_cast<char*>(&kWideReadKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_isfunction(L, -1)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    lua_pushvalue(L, i);
+    if (lua_pcall(L, 1, 2, 0) != 0) {
+        lua_pop(L, 1);
+        return false;
+    }
+    if (lua_type(L, -2) != LUA_TSTRING) {
+        lua_pop(L, 2);
+        return false;
+    }
+    text = lua_tostring(L, -2);
+    boxedUnsigned = lua_toboolean(L, -1) != 0;
+    lua_pop(L, 2);
+    while (!text.empty() && (text.back() == 'L' || text.back() == 'U')) text.pop_back();
+    return true;
+}
+
+}  // namespace
+
+bool IsWideInteger(lua_State* L, int i) {
+    int t = lua_type(L, i);
+    if (t == LUA_TNUMBER || t == kCData) return true;
+    if (t != LUA_TSTRING) return false;
+    size_t n = 0;
+    const char* s = lua_tolstring(L, i, &n);
+    uint64_t bits = 0;
+    std::string problem;
+    return ParseDecimal(s, n, false, bits, problem) || ParseDecimal(s, n, true, bits, problem) ||
+           lua_isnumber(L, i);
+}
+
+bool ToWideInteger(lua_State* L, int i, bool isUnsigned, uint64_t& bits, std::string& problem) {
+    if (i < 0 && i > LUA_REGISTRYINDEX) i = lua_gettop(L) + i + 1;
+    int t = lua_type(L, i);
+    if (t == LUA_TSTRING) {
+        size_t n = 0;
+        const char* s = lua_tolstring(L, i, &n);
+        if (ParseDecimal(s, n, isUnsigned, bits, problem)) return true;
+        if (!problem.empty() || !lua_isnumber(L, i)) return false;
+        lua_Number d = lua_tonumber(L, i);  // "1e3" and the like, as Lua reads numbers
+        if (isUnsigned ? !(d >= 0 && d < 1.8446744073709552e19)
+                       : !(d >= -9.2233720368547758e18 && d < 9.2233720368547758e18))
+            return false;
+        bits = isUnsigned ? static_cast<uint64_t>(d) : static_cast<uint64_t>(static_cast<int64_t>(d));
+        return true;
+    }
+    if (t != kCData) return false;
+    std::string text;
+    bool boxedUnsigned = false;
+    if (!ReadBoxed(L, i, text, boxedUnsigned)) return false;
+    if (!ParseDecimal(text.data(), text.size(), boxedUnsigned, bits, problem)) return false;
+    if (isUnsigned && !boxedUnsigned && static_cast<int64_t>(bits) < 0) {
+        problem = "unsigned 64-bit integer expected, got " + text;
+        return false;
+    }
+    if (!isUnsigned && boxedUnsigned && bits > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
+        problem = text + " does not fit a 64-bit integer";
+        return false;
+    }
+    return true;
+}
+
+void PushWideInteger(lua_State* L, uint64_t bits, bool isUnsigned) {
+    lua_pushlightuserdata(L, const_cast<char*>(&kWideMakeKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_isfunction(L, -1)) {
+        double hi = isUnsigned ? static_cast<double>(bits >> 32)
+                               : static_cast<double>(static_cast<int32_t>(static_cast<uint32_t>(bits >> 32)));
+        lua_pushnumber(L, hi);
+        lua_pushnumber(L, static_cast<double>(bits & 0xffffffffULL));
+        lua_pushboolean(L, isUnsigned);
+        lua_call(L, 3, 1);
+        return;
+    }
+    lua_pop(L, 1);
+    char buf[32];
+    if (isUnsigned)
+        std::snprintf(buf, sizeof buf, "%llu", static_cast<unsigned long long>(bits));
+    else
+        std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(bits));
+    lua_pushstring(L, buf);
+}
+
+// LuaJIT: the helpers that make and read boxed integers, made while the FFI is still
+// reachable (the sandbox takes it away from scripts afterwards).
+void InstallWideIntegers(lua_State* L) {
+#if !defined(VANDRA_PUC_LUA)
+    static const char kChunk[] = R"(
+local ffi = require("ffi")
+local i64, u64 = ffi.typeof("int64_t"), ffi.typeof("uint64_t")
+local istype, tostring = ffi.istype, tostring
+local function make(hi, lo, unsigned)
+  if unsigned then return u64(hi) * 4294967296ULL + lo end
+  return i64(hi) * 4294967296LL + lo
+end
+local function read(v)
+  if istype(i64, v) then return tostring(v), false end
+  if istype(u64, v) then return tostring(v), true end
+  return nil
+end
+return make, read, ffi
+)";
+    if (luaL_loadbuffer(L, kChunk, sizeof kChunk - 1, "=(integers)") != 0 || lua_pcall(L, 0, 3, 0) != 0) {
+        lua_pop(L, 1);
+        return;
+    }
+    // The FFI's own state must outlive every boxed value, also once the sandbox has taken
+    // the module out of package.loaded: keep the module itself.
+    lua_pushlightuserdata(L, const_cast<char*>(&kFfiKey));
+    lua_insert(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    lua_pushlightuserdata(L, const_cast<char*>(&kWideReadKey));
+    lua_insert(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    lua_pushlightuserdata(L, const_cast<char*>(&kWideMakeKey));
+    lua_insert(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+#else
+    (void)L;
+#endif
+}
+
 static const char kHostKey = 0;
 
 Host& HostOf(lua_State* L) {
@@ -197,6 +396,18 @@ void PushMember(lua_State* L, Host& host, int table, const std::string& key, std
     }
     lua_rawset(L, -3);
     lua_pop(L, 1);
+}
+
+void PushMember(lua_State* L, Host& host, int table, const std::string& key, std::unique_ptr<BoundBase> bound,
+                const std::string& owner, ApiKind kind) {
+    BoundBase* b = bound.get();
+    PushMember(L, host, table, key, std::move(bound));
+    host.NoteMember(owner, key, kind, b);
+}
+
+std::string BoundClassName(const Host& host, const void* tag) {
+    ClassInfo* c = host.FindClass(tag);
+    return c ? c->shortName : "object";
 }
 
 void InheritMembers(lua_State* L, ClassInfo& derived, ClassInfo& base) {
@@ -286,6 +497,8 @@ StaticBuilder MakeClass(Host& host, ClassInfo& info) {
     lua_setfield(L, -2, "__eq");
     lua_pushstring(L, info.name.c_str());
     lua_setfield(L, -2, "__name");
+    lua_pushstring(L, info.name.c_str());  // getmetatable(obj) gives the class name, not the table
+    lua_setfield(L, -2, "__metatable");
     lua_rawgeti(L, LUA_REGISTRYINDEX, host.instanceMeta_);
     lua_rawgeti(L, LUA_REGISTRYINDEX, info.methods);
     lua_rawgeti(L, LUA_REGISTRYINDEX, info.getters);
@@ -303,10 +516,11 @@ StaticBuilder MakeClass(Host& host, ClassInfo& info) {
     info.classTable = NewRef(L);
     auto [getters, setters] = MakeStatic(L, host.staticMeta_, info.shortName);
     lua_pop(L, 1);
-    return StaticBuilder(host, info.shortName, info.classTable, getters, setters);
+    return StaticBuilder(host, info.shortName, info.classTable, getters, setters, info.name);
 }
 
-StaticBuilder Host::Table(const std::string& dottedName) {
+StaticBuilder Host::Table(const std::string& dottedName, std::string_view doc) {
+    NoteOwner(dottedName, false, doc);
     lua_State* L = L_;
     PushPath(dottedName, true);
     lua_pushvalue(L, -1);

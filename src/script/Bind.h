@@ -62,8 +62,18 @@ struct Box {
     std::shared_ptr<void> strong;
     std::weak_ptr<void> weak;
     bool isWeak = false;
+    bool released = false;  // its __gc ran: the box holds nothing any more
 
-    bool alive() const { return !isWeak || !weak.expired(); }
+    bool alive() const { return !released && (!isWeak || !weak.expired()); }
+    // Lets go of the object. The box stays a valid, empty box: every later use reports it,
+    // and a second release does nothing.
+    void Release() {
+        if (released) return;
+        released = true;
+        strong.reset();
+        weak.reset();
+        ptr = nullptr;
+    }
 };
 
 // An argument that does not fit: the binding layer adds the member's name.
@@ -82,6 +92,12 @@ void PushBox(lua_State* L, const ClassInfo& cls, void* ptr, std::shared_ptr<void
 const char* TypeNameAt(lua_State* L, int index);  // "nil", "number", or a bound class name
 [[noreturn]] void ThrowArg(lua_State* L, int index, const char* expected);
 Host& HostOf(lua_State* L);
+
+// Pushes t[key] of the value at `index`, honouring its metamethods, inside a protected call:
+// an __index that raises becomes a std::runtime_error carrying the script's message (never a
+// Lua error unwinding through the bound call). Use it in place of lua_getfield/lua_gettable
+// when reading script tables in a binding.
+void GetField(lua_State* L, int index, const char* key);
 
 [[noreturn]] void ThrowDestroyed(int index, const Box& b);
 
@@ -149,7 +165,10 @@ struct Stack<bool> {
 };
 
 template <class N>
-struct Stack<N, std::enable_if_t<std::is_arithmetic_v<N> && !std::is_same_v<N, bool>>> {
+constexpr bool kIsWide = std::is_integral_v<N> && sizeof(N) == 8;
+
+template <class N>
+struct Stack<N, std::enable_if_t<std::is_arithmetic_v<N> && !std::is_same_v<N, bool> && !kIsWide<N>>> {
     static bool Is(lua_State* L, int i) { return lua_type(L, i) == LUA_TNUMBER; }
     static N Get(lua_State* L, int i) {
         lua_Number d = lua_tonumber(L, i);  // 0 for what is not a number: only then check
@@ -162,6 +181,46 @@ struct Stack<N, std::enable_if_t<std::is_arithmetic_v<N> && !std::is_same_v<N, b
         }
     }
     static void Push(lua_State* L, N v) { lua_pushnumber(L, static_cast<lua_Number>(v)); }
+};
+
+// 64-bit integers stay exact. Values a double holds exactly (up to 2^53) cross as plain
+// numbers; larger ones as LuaJIT's boxed 64-bit integers (1234LL, 1234ULL), or in the PUC
+// build as decimal strings. Either form, a decimal string or a number is accepted back.
+bool IsWideInteger(lua_State* L, int i);
+bool ToWideInteger(lua_State* L, int i, bool isUnsigned, uint64_t& bits, std::string& problem);
+void PushWideInteger(lua_State* L, uint64_t bits, bool isUnsigned);
+
+template <class N>
+struct Stack<N, std::enable_if_t<kIsWide<N>>> {
+    static constexpr bool kUnsigned = std::is_unsigned_v<N>;
+    static bool Is(lua_State* L, int i) { return IsWideInteger(L, i); }
+    static N Get(lua_State* L, int i) {
+        if (lua_type(L, i) == LUA_TNUMBER) {  // the common case stays cheap
+            lua_Number d = lua_tonumber(L, i);
+            if constexpr (kUnsigned) {
+                if (d >= 0 && d < 1.8446744073709552e19) return static_cast<N>(d);
+            } else {
+                if (d >= -9.2233720368547758e18 && d < 9.2233720368547758e18) return static_cast<N>(d);
+            }
+            ThrowArg(L, i, kUnsigned ? "unsigned 64-bit integer" : "64-bit integer");
+        }
+        uint64_t bits = 0;
+        std::string problem;
+        if (!ToWideInteger(L, i, kUnsigned, bits, problem)) {
+            if (!problem.empty()) throw ArgError{i, problem};
+            ThrowArg(L, i, kUnsigned ? "unsigned 64-bit integer" : "64-bit integer");
+        }
+        return static_cast<N>(bits);
+    }
+    static void Push(lua_State* L, N v) {
+        constexpr N kExact = static_cast<N>(1ULL << 53);
+        if constexpr (kUnsigned) {
+            if (v <= kExact) return lua_pushnumber(L, static_cast<lua_Number>(v));
+        } else {
+            if (v <= kExact && v >= -kExact) return lua_pushnumber(L, static_cast<lua_Number>(v));
+        }
+        PushWideInteger(L, static_cast<uint64_t>(v), kUnsigned);
+    }
 };
 
 template <class E>
@@ -350,10 +409,82 @@ struct IsOptional : std::false_type {};
 template <class T>
 struct IsOptional<std::optional<T>> : std::true_type {};
 
+// ------------------------------------------------------------------ script type names
+
+// The name the API reference gives a native parameter or result type.
+template <class P>
+std::string ScriptTypeName(const Host& host);
+
+template <class T>
+struct IsVector : std::false_type {};
+template <class T>
+struct IsVector<std::vector<T>> : std::true_type {
+    using Element = T;
+};
+template <class T>
+struct IsShared : std::false_type {};
+template <class T>
+struct IsShared<std::shared_ptr<T>> : std::true_type {
+    using Element = T;
+};
+template <class T>
+struct IsTuple : std::false_type {};
+template <class... T>
+struct IsTuple<std::tuple<T...>> : std::true_type {};
+
+std::string BoundClassName(const Host& host, const void* tag);
+
+template <class... T>
+std::string TupleTypeNames(const Host& host, std::tuple<T...>*) {
+    std::string out;
+    ((out += (out.empty() ? "" : ", ") + ScriptTypeName<T>(host)), ...);
+    return out;
+}
+
+template <class P>
+std::string ScriptTypeName(const Host& host) {
+    using B = Bare<P>;
+    if constexpr (std::is_void_v<B>) {
+        return "";
+    } else if constexpr (std::is_same_v<B, bool>) {
+        return "boolean";
+    } else if constexpr (std::is_integral_v<B> && sizeof(B) == 8) {
+        return "int64";
+    } else if constexpr (std::is_integral_v<B> || std::is_enum_v<B>) {
+        return "integer";
+    } else if constexpr (std::is_floating_point_v<B>) {
+        return "number";
+    } else if constexpr (std::is_same_v<B, std::string> || std::is_same_v<B, std::string_view> ||
+                         std::is_same_v<B, const char*>) {
+        return "string";
+    } else if constexpr (std::is_same_v<B, Function>) {
+        return "function";
+    } else if constexpr (std::is_same_v<B, Ref> || std::is_same_v<B, Value>) {
+        return "any";
+    } else if constexpr (IsOptional<B>::value) {
+        return ScriptTypeName<typename B::value_type>(host) + "?";
+    } else if constexpr (IsVector<B>::value) {
+        return "{" + ScriptTypeName<typename IsVector<B>::Element>(host) + "}";
+    } else if constexpr (IsTuple<B>::value) {
+        return TupleTypeNames(host, static_cast<B*>(nullptr));
+    } else if constexpr (IsShared<B>::value) {
+        return BoundClassName(host, TypeTag<typename IsShared<B>::Element>());
+    } else if constexpr (std::is_pointer_v<B> && std::is_class_v<std::remove_pointer_t<B>>) {
+        return BoundClassName(host, TypeTag<std::remove_pointer_t<B>>()) + "?";
+    } else if constexpr (std::is_class_v<B>) {
+        return BoundClassName(host, TypeTag<B>());
+    } else {
+        return "value";
+    }
+}
+
 struct BoundBase {
     std::string name;  // "ByteBuffer.WriteInt", used in messages
     int (*call)(lua_State*, BoundBase*) = nullptr;
     bool (*match)(lua_State*, BoundBase*) = nullptr;
+    // "(integer, string?) -> boolean" for the API reference; `skip` leading parameters
+    // (the object of a method) are left out.
+    std::string (*signature)(const Host&, size_t skip) = nullptr;
     virtual ~BoundBase() = default;
 };
 
@@ -392,6 +523,22 @@ struct Bound final : BoundBase {
         name = std::move(n);
         call = &Call;
         match = &Match;
+        signature = &Describe;
+    }
+
+    template <size_t... I>
+    static std::string ParamsImpl(const Host& host, size_t skip, std::index_sequence<I...>) {
+        std::string out;
+        ((I >= skip ? (void)(out += (out.size() ? ", " : "") + ScriptTypeName<std::tuple_element_t<I, Args>>(host))
+                    : (void)0),
+         ...);
+        return out;
+    }
+    static std::string Describe(const Host& host, size_t skip) {
+        std::string out = "(" + ParamsImpl(host, skip, std::make_index_sequence<kArity>{}) + ")";
+        std::string result = ScriptTypeName<typename Sig::Result>(host);
+        if (!result.empty()) out += " -> " + result;
+        return out;
     }
 
     template <size_t... I>
@@ -450,50 +597,78 @@ auto AsCallable(F f) {
 int CallDirect(lua_State* L);
 int CallOverloaded(lua_State* L);
 void PushMember(lua_State* L, Host& host, int table, const std::string& key, std::unique_ptr<BoundBase> bound);
+// The same, and records the member for the API reference.
+void PushMember(lua_State* L, Host& host, int table, const std::string& key, std::unique_ptr<BoundBase> bound,
+                const std::string& owner, ApiKind kind);
 // Instances of a class without getters index their methods table directly (the fast path);
 // the first getter switches __index to the function that also reads properties.
 void EnableGetters(lua_State* L, ClassInfo& info);
 
 // ------------------------------------------------------------------ builders
+//
+// Every builder takes an optional one-line description for the API reference (`vandra api`,
+// docs/scripting.md): `.Doc("...")` describes the member registered just before it, or the
+// class or table itself when it comes first.
 
 // Functions and properties on a table: a class's static side, or a plain table of helpers.
 class StaticBuilder {
 public:
-    StaticBuilder(Host& host, std::string name, int table, int getters, int setters)
-        : host_(host), name_(std::move(name)), table_(table), getters_(getters), setters_(setters) {}
+    StaticBuilder(Host& host, std::string name, int table, int getters, int setters, std::string owner = "")
+        : host_(host),
+          name_(std::move(name)),
+          owner_(owner.empty() ? name_ : std::move(owner)),
+          table_(table),
+          getters_(getters),
+          setters_(setters) {}
 
     template <class F>
     StaticBuilder& Function(const std::string& key, F f) {
-        PushMember(host_.L(), host_, table_, key, std::make_unique<Bound<F>>(name_ + "." + key, std::move(f)));
+        PushMember(host_.L(), host_, table_, key, std::make_unique<Bound<F>>(name_ + "." + key, std::move(f)), owner_,
+                   key == "New" && isClass_ ? ApiKind::Constructor : ApiKind::Function);
+        last_ = key;
         return *this;
     }
     template <class G>
     StaticBuilder& Property(const std::string& key, G getter) {
-        PushMember(host_.L(), host_, getters_, key, std::make_unique<Bound<G>>(name_ + "." + key, std::move(getter)));
+        PushMember(host_.L(), host_, getters_, key, std::make_unique<Bound<G>>(name_ + "." + key, std::move(getter)),
+                   owner_, ApiKind::StaticGetter);
+        last_ = key;
         return *this;
     }
     template <class G, class S>
     StaticBuilder& Property(const std::string& key, G getter, S setter) {
         Property(key, std::move(getter));
-        PushMember(host_.L(), host_, setters_, key, std::make_unique<Bound<S>>(name_ + "." + key, std::move(setter)));
+        PushMember(host_.L(), host_, setters_, key, std::make_unique<Bound<S>>(name_ + "." + key, std::move(setter)),
+                   owner_, ApiKind::StaticSetter);
         return *this;
     }
     template <class V>
     StaticBuilder& Constant(const std::string& key, V value) {
         return Property(key, [value] { return value; });
     }
+    StaticBuilder& Doc(std::string_view text) {
+        host_.Describe(owner_, last_, text);
+        return *this;
+    }
+    void MarkClass() { isClass_ = true; }
+    const std::string& lastKey() const { return last_; }
 
 protected:
     Host& host_;
     std::string name_;
+    std::string owner_;
     int table_, getters_, setters_;
+    std::string last_;
+    bool isClass_ = false;
 };
 
 template <class T>
 class ClassBuilder {
 public:
     ClassBuilder(Host& host, ClassInfo& info, StaticBuilder statics)
-        : host_(host), info_(info), statics_(std::move(statics)) {}
+        : host_(host), info_(info), statics_(std::move(statics)) {
+        statics_.MarkClass();
+    }
 
     // New(args...) makes an object shared by scripts and native code.
     template <class... A>
@@ -509,7 +684,9 @@ public:
     ClassBuilder& Method(const std::string& key, F f) {
         auto c = AsCallable<T>(f);
         PushMember(host_.L(), host_, info_.methods, key,
-                   std::make_unique<Bound<decltype(c)>>(info_.shortName + "." + key, std::move(c)));
+                   std::make_unique<Bound<decltype(c)>>(info_.shortName + "." + key, std::move(c)), info_.name,
+                   ApiKind::Method);
+        last_ = key;
         return *this;
     }
 
@@ -528,8 +705,10 @@ public:
     ClassBuilder& ReadOnly(const std::string& key, G getter) {
         auto c = AsCallable<T>(getter);
         PushMember(host_.L(), host_, info_.getters, key,
-                   std::make_unique<Bound<decltype(c)>>(info_.shortName + "." + key, std::move(c)));
+                   std::make_unique<Bound<decltype(c)>>(info_.shortName + "." + key, std::move(c)), info_.name,
+                   ApiKind::Getter);
         EnableGetters(host_.L(), info_);
+        last_ = key;
         return *this;
     }
     template <class M, class C, std::enable_if_t<std::is_base_of_v<C, T>, int> = 0>
@@ -540,16 +719,24 @@ public:
     template <class F>
     ClassBuilder& Static(const std::string& key, F f) {
         statics_.Function(key, std::move(f));
+        last_ = key;
         return *this;
     }
     template <class G>
     ClassBuilder& StaticProperty(const std::string& key, G getter) {
         statics_.Property(key, std::move(getter));
+        last_ = key;
         return *this;
     }
     template <class G, class S>
     ClassBuilder& StaticProperty(const std::string& key, G getter, S setter) {
         statics_.Property(key, std::move(getter), std::move(setter));
+        last_ = key;
+        return *this;
+    }
+
+    ClassBuilder& Doc(std::string_view text) {
+        host_.Describe(info_.name, last_, text);
         return *this;
     }
 
@@ -562,13 +749,15 @@ private:
     ClassBuilder& Setter(const std::string& key, S setter) {
         auto c = AsCallable<T>(setter);
         PushMember(host_.L(), host_, info_.setters, key,
-                   std::make_unique<Bound<decltype(c)>>(info_.shortName + "." + key, std::move(c)));
+                   std::make_unique<Bound<decltype(c)>>(info_.shortName + "." + key, std::move(c)), info_.name,
+                   ApiKind::Setter);
         return *this;
     }
 
     Host& host_;
     ClassInfo& info_;
     StaticBuilder statics_;
+    std::string last_;
 };
 
 void InheritMembers(lua_State* L, ClassInfo& derived, ClassInfo& base);
@@ -583,12 +772,14 @@ ClassBuilder<T>& ClassBuilder<T>::Base() {
     info_.base = base;
     info_.toBase = [](void* p) -> void* { return static_cast<B*>(static_cast<T*>(p)); };
     InheritMembers(host_.L(), info_, *base);
+    host_.NoteBase(info_.name, base->name);
     return *this;
 }
 
 template <class T>
-ClassBuilder<T> Host::Class(const std::string& dottedName) {
+ClassBuilder<T> Host::Class(const std::string& dottedName, std::string_view doc) {
     ClassInfo& info = NewClass(TypeTag<T>(), dottedName);
+    NoteOwner(dottedName, true, doc);
     return ClassBuilder<T>(*this, info, MakeClass(*this, info));
 }
 

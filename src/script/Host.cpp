@@ -1,10 +1,16 @@
 #include "script/Host.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <optional>
+#include <set>
 
 #include "engine/Files.h"
 #include "engine/Log.h"
 #include "script/Bind.h"
+#include "script/Sandbox.h"
+#include "script/modules/Modules.h"
 
 extern "C" {
 int luaopen_cjson(lua_State* L);
@@ -20,10 +26,43 @@ namespace script {
 
 void RegisterHost(lua_State* L, Host* host);
 void LoadMetaChunks(lua_State* L, int& instanceMeta, int& staticMeta);
+void InstallWideIntegers(lua_State* L);
 
 namespace {
 
 Host* g_current = nullptr;
+
+// ---------------------------------------------------------------- stop requests
+//
+// A stop arms an instruction-count hook that raises a script error. PUC Lua keeps the hook
+// set all the time (coroutines inherit it when made); LuaJIT's hook is global to the state
+// and armed only on a stop, because its interpreter pays for a hook on every instruction.
+// Code LuaJIT has already compiled to machine code runs no hooks: a loop caught there is
+// ended by the shell's watchdog instead.
+std::atomic<bool> g_stopRequested{false};
+std::atomic<lua_State*> g_stopState{nullptr};
+constexpr int kHookEvery = 1000;
+
+void StopHook(lua_State* L, lua_Debug*) {
+    if (g_stopRequested.load(std::memory_order_relaxed)) luaL_error(L, "script stopped: the shell is stopping");
+}
+
+void ArmStopHook(lua_State* L, bool stopping) {
+#if defined(VANDRA_PUC_LUA)
+    lua_sethook(L, &StopHook, LUA_MASKCOUNT, stopping ? 1 : kHookEvery);
+#else
+    if (stopping)
+        lua_sethook(L, &StopHook, LUA_MASKCOUNT, 1);
+    else
+        lua_sethook(L, nullptr, 0, 0);
+#endif
+}
+
+// Descriptions of the global functions the host calls, for the API reference.
+std::vector<std::pair<std::string, std::string>>& EntryPoints() {
+    static std::vector<std::pair<std::string, std::string>> list;
+    return list;
+}
 
 std::vector<Host::Binder>& Binders() {
     static std::vector<Host::Binder> binders;
@@ -74,6 +113,11 @@ int LoadFromSource(lua_State* L) {
             lua_pushlstring(L, note.data(), note.size());
             return 1;
         }
+        std::string refusal = host.sandboxed() ? BytecodeRefusal(module, *code, chunk) : std::string();
+        if (!refusal.empty()) {
+            lua_pushlstring(L, refusal.data(), refusal.size());
+            return 2;
+        }
         return luaL_loadbuffer(L, code->data(), code->size(), chunk.c_str()) == 0 ? 0 : 2;
     } catch (const std::exception& e) {
         lua_pushstring(L, e.what());
@@ -113,6 +157,41 @@ void RaiseIfFailed(lua_State* L, int rc, int base) {
     }
     lua_settop(L, base - 1);
     throw Error(message, traceback);
+}
+
+// (dotted, create) -> found, value. Runs inside a protected call: __index and __newindex
+// metamethods of the tables on the way may raise.
+int PathStep(lua_State* L) {
+    size_t n = 0;
+    const char* s = lua_tolstring(L, 1, &n);
+    bool create = lua_toboolean(L, 2) != 0;
+    lua_settop(L, 0);
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    size_t start = 0;
+    while (true) {
+        const char* dot = static_cast<const char*>(std::memchr(s + start, '.', n - start));
+        size_t end = dot ? static_cast<size_t>(dot - s) : n;
+        if (!lua_istable(L, -1)) {
+            lua_pushboolean(L, 0);
+            lua_pushnil(L);
+            return 2;
+        }
+        lua_pushlstring(L, s + start, end - start);
+        lua_gettable(L, -2);  // honours __index: class tables may be proxies
+        if (lua_isnil(L, -1) && create) {
+            lua_pop(L, 1);
+            lua_newtable(L);
+            lua_pushlstring(L, s + start, end - start);
+            lua_pushvalue(L, -2);
+            lua_settable(L, -4);
+        }
+        lua_remove(L, -2);
+        if (!dot) break;
+        start = end + 1;
+    }
+    lua_pushboolean(L, 1);
+    lua_insert(L, -2);
+    return 2;
 }
 
 }  // namespace
@@ -218,10 +297,11 @@ std::optional<std::string> FileScriptSource::Load(const std::string& module, std
 
 // ---------------------------------------------------------------- host
 
-Host::Host() {
+Host::Host(HostOptions options) : options_(options) {
     L_ = luaL_newstate();
     if (!L_) throw std::runtime_error("cannot create the Lua state");
     luaL_openlibs(L_);
+    InstallWideIntegers(L_);
     state_ = std::make_shared<detail::HostState>();
     state_->L = L_;
     state_->host = this;
@@ -235,18 +315,34 @@ Host::Host() {
     lua_setglobal(L_, "print");
     OpenModules();
     InstallLoader();
+    if (options_.sandbox) ApplySandbox();
+    ArmStopHook(L_, g_stopRequested.load());
     previous_ = g_current;
     g_current = this;
+    g_stopState = L_;
 }
 
 Host::~Host() {
     if (g_current == this) g_current = previous_;
+    g_stopState = g_current ? g_current->L_ : nullptr;
     state_->L = nullptr;  // handles released from here on do nothing
     state_->host = nullptr;
     lua_close(L_);
 }
 
 Host* Host::Current() { return g_current; }
+
+void Host::RequestStop() {
+    g_stopRequested = true;
+    if (lua_State* L = g_stopState.load()) ArmStopHook(L, true);
+}
+
+void Host::ClearStop() {
+    g_stopRequested = false;
+    if (lua_State* L = g_stopState.load()) ArmStopHook(L, false);
+}
+
+bool Host::StopRequested() { return g_stopRequested.load(); }
 
 void Host::AddBinder(Binder binder) {
     auto& list = Binders();
@@ -271,7 +367,9 @@ void Host::OpenModules() {
 #if defined(VANDRA_BITOP_MODULE)
     preload("bit", luaopen_bit);
 #endif
-    for (const char* name : {"pb", "sproto.core", "protobuf.c"}) {
+    preload("pb", luaopen_pb);
+    preload("sproto.core", luaopen_sproto_core);
+    for (const char* name : {"protobuf.c"}) {
         lua_pushstring(L_, name);
         lua_pushcclosure(L_, &NotInThisBuild, 1);
         lua_setfield(L_, -2, name);
@@ -279,7 +377,7 @@ void Host::OpenModules() {
     }
     lua_pop(L_, 2);
     // Opened at start, as the scripts expect them already loaded.
-    for (const char* name : {"cjson", "cjson.safe", "lpeg", "bit", "socket.core"}) {
+    for (const char* name : {"cjson", "cjson.safe", "lpeg", "bit", "socket.core", "pb", "sproto.core"}) {
         lua_getglobal(L_, "require");
         lua_pushstring(L_, name);
         if (lua_pcall(L_, 1, 0, 0) != 0) {
@@ -325,7 +423,55 @@ void Host::Run(const std::string& module) {
     std::string chunk;
     auto code = source_->Load(module, chunk);
     if (!code) throw Error("cannot find script '" + module + "' in " + source_->Describe());
+    if (options_.sandbox) {
+        std::string refusal = BytecodeRefusal(module, *code, chunk);
+        if (!refusal.empty()) throw Error(refusal);
+    }
     DoString(*code, chunk);
+}
+
+bool Host::Reload(const std::string& module) {
+    lua_getglobal(L_, "package");
+    lua_getfield(L_, -1, "loaded");
+    lua_remove(L_, -2);
+    lua_getfield(L_, -1, module.c_str());
+    bool loaded = !lua_isnil(L_, -1);
+    const int old = lua_gettop(L_);  // the old module, above package.loaded
+    if (!loaded) {
+        lua_pop(L_, 2);
+        return false;
+    }
+    std::string chunk;
+    std::optional<std::string> code = source_ ? source_->Load(module, chunk) : std::nullopt;
+    std::string problem;
+    if (!code) {
+        problem = "cannot find script '" + module + "'";
+    } else if (options_.sandbox) {
+        problem = BytecodeRefusal(module, *code, chunk);
+    }
+    if (problem.empty() && luaL_loadbuffer(L_, code->data(), code->size(), chunk.c_str()) != 0) {
+        problem = lua_tostring(L_, -1);
+        lua_pop(L_, 1);
+    }
+    if (!problem.empty()) {
+        lua_pop(L_, 2);
+        throw Error(problem);
+    }
+    lua_pop(L_, 1);  // compiled: now run it as require would
+    lua_pushnil(L_);
+    lua_setfield(L_, -3, module.c_str());
+    lua_getglobal(L_, "require");
+    lua_pushstring(L_, module.c_str());
+    try {
+        Invoke(1, 0);
+    } catch (const Error&) {
+        lua_pushvalue(L_, old);  // the old module stays
+        lua_setfield(L_, old - 1, module.c_str());
+        lua_settop(L_, old - 2);
+        throw;
+    }
+    lua_settop(L_, old - 2);
+    return true;
 }
 
 void Host::DoString(const std::string& code, const std::string& chunkName) {
@@ -338,27 +484,17 @@ void Host::DoString(const std::string& code, const std::string& chunkName) {
 }
 
 bool Host::PushPath(const std::string& dotted, bool create) {
-    lua_pushvalue(L_, LUA_GLOBALSINDEX);
-    size_t start = 0;
-    while (true) {
-        size_t dot = dotted.find('.', start);
-        std::string part = dotted.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-        bool last = dot == std::string::npos;
-        if (!lua_istable(L_, -1)) {
-            lua_pop(L_, 1);
-            return false;
-        }
-        lua_getfield(L_, -1, part.c_str());  // honours __index: class tables may be proxies
-        if (lua_isnil(L_, -1) && create) {
-            lua_pop(L_, 1);
-            lua_newtable(L_);
-            lua_pushvalue(L_, -1);
-            lua_setfield(L_, -3, part.c_str());
-        }
-        lua_remove(L_, -2);
-        if (last) return true;
-        start = dot + 1;
-    }
+    const int base = lua_gettop(L_) + 1;
+    PushTraceback();
+    lua_pushcfunction(L_, &PathStep);
+    lua_pushlstring(L_, dotted.data(), dotted.size());
+    lua_pushboolean(L_, create);
+    RaiseIfFailed(L_, lua_pcall(L_, 2, 2, base), base);
+    bool found = lua_toboolean(L_, -2) != 0;
+    lua_remove(L_, -2);
+    lua_remove(L_, base);
+    if (!found) lua_pop(L_, 1);
+    return found;
 }
 
 bool Host::HasFunction(const std::string& dotted) {
@@ -384,6 +520,94 @@ bool Host::CallNamed(const std::string& dotted, const std::vector<Value>& args) 
     for (auto& a : args) Push(a);
     Invoke(static_cast<int>(args.size()), 0);
     return true;
+}
+
+void Host::NoteOwner(const std::string& owner, bool isClass, std::string_view doc) {
+    ApiOwner& o = owners_[owner];
+    o.isClass = o.isClass || isClass;
+    if (!doc.empty()) o.doc = doc;
+}
+
+void Host::NoteBase(const std::string& owner, const std::string& base) { owners_[owner].base = base; }
+
+void Host::NoteMember(const std::string& owner, const std::string& key, ApiKind kind, BoundBase* bound) {
+    owners_[owner];
+    api_.push_back({owner, key, kind, bound});
+}
+
+void Host::Describe(const std::string& owner, const std::string& member, std::string_view text) {
+    if (member.empty())
+        owners_[owner].doc = text;
+    else
+        docs_[{owner, member}] = text;
+}
+
+void Host::DescribeEntryPoint(const std::string& signature, const std::string& text) {
+    auto& list = EntryPoints();
+    for (auto& e : list)
+        if (e.first == signature) return;
+    list.emplace_back(signature, text);
+}
+
+std::string Host::ApiReference() const {
+    std::string out =
+        "# Script API reference\n\n"
+        "Generated from the binding layer by `vandra api`; do not edit. Types: `integer` and\n"
+        "`number` are Lua numbers (an integer argument drops its fraction), `int64` is a 64-bit\n"
+        "integer (a plain number up to 2^53, beyond that a boxed 64-bit integer in the LuaJIT\n"
+        "build and a decimal string in the PUC Lua build; both forms and decimal strings are\n"
+        "accepted back), `T?` may be nil, `{T}` is an array, `any` is any script value, and a\n"
+        "class name is an object of that class. Methods are called as `obj:Name(...)`.\n\n";
+    if (!EntryPoints().empty()) {
+        out += "## Functions the scripts define\n\n";
+        for (auto& [sig, text] : EntryPoints()) out += "- `" + sig + "`: " + text + "\n";
+        out += "\n";
+    }
+    auto docOf = [this](const std::string& owner, const std::string& key) -> std::string {
+        auto it = docs_.find({owner, key});
+        return it == docs_.end() ? std::string() : ": " + it->second;
+    };
+    for (auto& [owner, info] : owners_) {
+        std::string shortName = owner.substr(owner.rfind('.') == std::string::npos ? 0 : owner.rfind('.') + 1);
+        out += "## " + owner + (info.isClass ? " (class" + (info.base.empty() ? "" : ", from " + info.base) + ")" : "") +
+               "\n\n";
+        if (!info.doc.empty()) out += info.doc + "\n\n";
+        std::set<std::string> seenProps;
+        std::string lines;
+        for (const ApiMember& m : api_) {
+            if (m.owner != owner) continue;
+            std::string sig = m.bound->signature ? m.bound->signature(*this, 0) : "()";
+            switch (m.kind) {
+                case ApiKind::Constructor:
+                    lines += "- `" + owner + ".New" + sig + "`" + docOf(owner, m.key) + "\n";
+                    break;
+                case ApiKind::Method:
+                    lines += "- `obj:" + m.key + (m.bound->signature ? m.bound->signature(*this, 1) : "()") + "`" +
+                             docOf(owner, m.key) + "\n";
+                    break;
+                case ApiKind::Function:
+                    lines += "- `" + owner + "." + m.key + sig + "`" + docOf(owner, m.key) + "\n";
+                    break;
+                case ApiKind::Getter:
+                case ApiKind::StaticGetter: {
+                    if (!seenProps.insert(m.key).second) break;
+                    bool writable = false;
+                    ApiKind setter = m.kind == ApiKind::Getter ? ApiKind::Setter : ApiKind::StaticSetter;
+                    for (const ApiMember& o : api_)
+                        if (o.owner == owner && o.key == m.key && o.kind == setter) writable = true;
+                    auto arrow = sig.find("-> ");
+                    std::string type = arrow == std::string::npos ? "nil" : sig.substr(arrow + 3);
+                    std::string where = m.kind == ApiKind::Getter ? "obj." : owner + ".";
+                    lines += "- `" + where + m.key + "`: " + type + (writable ? ", read-write" : ", read-only") +
+                             " property" + docOf(owner, m.key) + "\n";
+                    break;
+                }
+                default: break;
+            }
+        }
+        out += lines.empty() ? "(no members)\n\n" : lines + "\n";
+    }
+    return out;
 }
 
 ClassInfo& Host::BoundClass(const void* tag) const {

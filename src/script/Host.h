@@ -6,6 +6,7 @@
 #include <utility>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "script/Error.h"
@@ -23,9 +24,19 @@ class StaticBuilder;
 struct ClassInfo;
 struct BoundBase;
 
+// What a bound member is, for the API reference.
+enum class ApiKind { Constructor, Method, Getter, Setter, Function, StaticGetter, StaticSetter };
+
+struct HostOptions {
+    // Scripts without the powers downloaded code must not have (see Sandbox.cpp): no
+    // processes, no native libraries, no FFI, no bytecode, files only in the script and
+    // persistent folders.
+    bool sandbox = true;
+};
+
 class Host {
 public:
-    Host();
+    explicit Host(HostOptions options = {});
     ~Host();
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
@@ -42,8 +53,21 @@ public:
     void SetSource(std::unique_ptr<ScriptSource> source);
     ScriptSource* source() const { return source_.get(); }
 
+    bool sandboxed() const { return options_.sandbox; }
+
+    // Asks the scripts to stop: a script still running a million instructions later gets a
+    // Lua error ("script stopped"), and so does every later one, until ClearStop. Safe to
+    // call from a signal handler (of the thread that runs the scripts).
+    static void RequestStop();
+    static void ClearStop();
+    static bool StopRequested();
+
     // Runs a script file of the search path ("logic/game"). Throws script::Error.
     void Run(const std::string& module);
+    // Loads the module's file again and, when it compiles and runs, replaces its entry in
+    // package.loaded. A syntax or run-time error keeps the old module and throws
+    // script::Error. False when the module was never loaded.
+    bool Reload(const std::string& module);
     void DoString(const std::string& code, const std::string& chunkName = "=(native)");
     // Looks up the global function "T.F" (or "F") and calls it; false when there is none.
     // A Lua error inside the call throws script::Error.
@@ -55,10 +79,18 @@ public:
     // The modules this build lacks among those the scripts may require.
     const std::vector<std::string>& missingModules() const { return missing_; }
 
-    // Registration (see Bind.h).
+    // Registration (see Bind.h). `doc` is the one-line description of the API reference.
     template <class T>
-    ClassBuilder<T> Class(const std::string& dottedName);
-    StaticBuilder Table(const std::string& dottedName);
+    ClassBuilder<T> Class(const std::string& dottedName, std::string_view doc = {});
+    StaticBuilder Table(const std::string& dottedName, std::string_view doc = {});
+
+    // The API reference: every class and table registered, their members and signatures,
+    // and the global functions the host calls; Markdown.
+    std::string ApiReference() const;
+    // A description for a member (or, with an empty member, for the class or table).
+    void Describe(const std::string& owner, const std::string& member, std::string_view text);
+    // A global function the scripts define and the host calls ("Update(deltaTime, ...)").
+    static void DescribeEntryPoint(const std::string& signature, const std::string& text);
 
     // Binding-layer internals.
     ClassInfo* FindClass(const void* tag) const;
@@ -76,11 +108,31 @@ public:
     void Invoke(int nargs, int nresults);
     void PushTraceback();
     // Pushes the value at a dotted global path, creating tables on the way when asked.
+    // The lookup is protected: an __index that raises throws script::Error.
     bool PushPath(const std::string& dotted, bool create);
+    // For the API reference.
+    void NoteOwner(const std::string& owner, bool isClass, std::string_view doc);
+    void NoteBase(const std::string& owner, const std::string& base);
+    void NoteMember(const std::string& owner, const std::string& key, ApiKind kind, BoundBase* bound);
 
 private:
     void OpenModules();
     void InstallLoader();
+    void ApplySandbox();
+
+    struct ApiMember {
+        std::string owner, key;
+        ApiKind kind;
+        BoundBase* bound;
+    };
+    struct ApiOwner {
+        bool isClass = false;
+        std::string doc, base;
+    };
+    HostOptions options_;
+    std::vector<ApiMember> api_;
+    std::map<std::string, ApiOwner> owners_;
+    std::map<std::pair<std::string, std::string>, std::string> docs_;
 
     lua_State* L_ = nullptr;
     std::shared_ptr<detail::HostState> state_;

@@ -12,6 +12,9 @@ public:
     // The code of a module ("logic/game" or "logic.game"), and a chunk name for messages.
     virtual std::optional<std::string> Load(const std::string& module, std::string& chunkName) = 0;
     virtual std::string Describe() const = 0;
+    // The folder the scripts are plain files in ("" when they come from elsewhere, such as
+    // bundles): sandboxed scripts may read files there, and --watch watches it.
+    virtual std::string Folder() const { return ""; }
 };
 
 class FileScriptSource final : public ScriptSource {
@@ -19,6 +22,7 @@ public:
     explicit FileScriptSource(std::string root) : root_(std::move(root)) {}
     std::optional<std::string> Load(const std::string& module, std::string& chunkName) override;
     std::string Describe() const override { return root_; }
+    std::string Folder() const override { return root_; }
     const std::string& root() const { return root_; }
 
 private:

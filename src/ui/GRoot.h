@@ -1,18 +1,87 @@
 #pragma once
-// The UI root: the top display object every UI view hangs under. One per runtime.
+// The UI root and stage: the top component every view hangs under, one per runtime. It
+// follows the screen: its size is the screen's size in design units (screen pixels divided by
+// the display scale that the content scaler sets). It turns pointer and key input into events:
+// hit testing (visible, touchable, clipping), touch begin/move/end bubbling from the object
+// under the pointer, clicks, drags of draggable objects, roll over/out, focus and keys.
+// Stage-wide touch begin and end go to the stage's own listener lists.
+#include <map>
+
+#include "engine/Input.h"
 #include "engine/Math.h"
+#include "ui/GComponent.h"
+
+namespace engine {
+class Runtime;
+}
 
 namespace ui {
 
-class GRoot {
+class GRoot : public GComponent {
 public:
+    GRoot();
+    ~GRoot() override;
+    // The root of the current runtime (made on first use).
     static GRoot& inst();
+    ObjectKind kind() const override { return ObjectKind::Root; }
 
-    // Local scale of the root's display object.
+    // Local scale of the root's display: design units to screen pixels.
     engine::Vector3 scale{1, 1, 1};
     float contentScaleFactor = 1;
     int designWidth = 0;
     int designHeight = 0;
+    // Takes the size of the screen in design units (every frame, and after scale changes).
+    void FollowScreen();
+
+    engine::Vector2 ScreenToRoot(engine::Vector2 screen) const;
+    engine::Vector2 RootToScreen(engine::Vector2 p) const;
+
+    // The stage: touch begin and end anywhere on the screen (initiator: the object hit).
+    EventDispatcher& stage() { return stage_; }
+
+    // The topmost object under a screen point that takes touches (the root when none).
+    GObject* HitTest(engine::Vector2 screen);
+
+    // Pointer input, in screen pixels. button 1 is the right button.
+    void TouchBegin(engine::Vector2 screen, int touchId = 0, int button = 0);
+    void TouchMove(engine::Vector2 screen, int touchId = 0);
+    void TouchEnd(engine::Vector2 screen, int touchId = 0);
+    // The pointer moved with no button down (roll over / out).
+    void Hover(engine::Vector2 screen);
+    bool IsTouchDown(int touchId = 0) const { return touches_.count(touchId) > 0; }
+
+    // Keys and text go to the focused object (a text input edits itself).
+    void KeyDown(engine::KeyCode key, const std::string& keyName = {});
+    void InputText(const std::string& text);
+    GObject* focus() const { return focus_.lock().get(); }
+    void SetFocus(GObject* object);
+
+    // A moving pointer is taken by one owner (a scroll pane, a slider, a dragged object);
+    // once taken, the press no longer makes a click. True when `owner` has it.
+    bool ClaimTouch(int touchId, GObject* owner);
+    // Distance in design units a pointer must move before a drag starts.
+    static constexpr float kDragThreshold = 8;
+
+private:
+    struct Touch {
+        GObjectRef target;
+        engine::Vector2 downPos;
+        GObjectRef captor;
+        bool clickCancelled = false;
+        GObjectRef dragged;
+        engine::Vector2 grab;  // where the dragged object was held, in its own units
+        int button = 0;
+    };
+    GObject* HitTestIn(GComponent& com, engine::Vector2 p);
+    EventContext MakeContext(engine::Vector2 screen, int touchId, int button) const;
+    void Attach(engine::Runtime& runtime);
+
+    EventDispatcher stage_;
+    std::map<int, Touch> touches_;
+    GObjectRef focus_;
+    GObjectRef hovered_;
+    engine::Runtime* runtime_ = nullptr;
+    int poller_ = 0;
 };
 
 }  // namespace ui

@@ -1,18 +1,11 @@
 #include "ui/UIContentScaler.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 #include "engine/Runtime.h"
 #include "ui/GRoot.h"
 
 namespace ui {
-
-GRoot& GRoot::inst() {
-    engine::Runtime* rt = engine::Runtime::Current();
-    if (!rt) throw std::logic_error("the UI needs a runtime");
-    return rt->Singleton<GRoot>();
-}
 
 void UIContentScaler::SetContentScaleFactor(int designWidth, int designHeight, ScreenMatchMode mode) {
     GRoot& root = GRoot::inst();
@@ -29,6 +22,7 @@ void UIContentScaler::SetContentScaleFactor(int designWidth, int designHeight, S
     root.designHeight = designHeight;
     root.contentScaleFactor = f;
     root.scale = {f, f, 1};
+    root.FollowScreen();
 }
 
 float UIContentScaler::scaleFactor() { return GRoot::inst().contentScaleFactor; }

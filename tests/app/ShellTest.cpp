@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/ShellSettings.h"
+#include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "support/TempDir.h"
 
@@ -48,6 +49,26 @@ TEST(ShellTest, BadCommandLinesAndSettingsAreRefusedClearly) {
     testsupport::TempDir dir;
     EXPECT_EQ(RunShell("").code, 2);
     EXPECT_EQ(RunShell("run --frames").code, 2);
+    struct Case {
+        const char* args;
+        int code;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"run --frames abc", 2, "--frames wants a whole number of frames, got \"abc\""},
+        {"run --frames 2.5", 2, "--frames wants a whole number"},
+        {"run --seconds -1", 2, "--seconds wants a number of seconds, got \"-1\""},
+        {"run --frame 3", 2, "unknown option --frame"},
+        {"run --settings", 2, "--settings needs a value"},
+        {"walk", 2, "unknown command walk"},
+        {"--help", 0, "usage: vandra run"},
+        {"run --help", 0, "usage: vandra run"},
+    };
+    for (const auto& c : cases) {
+        auto r = RunShell(c.args);
+        EXPECT_EQ(r.code, c.code) << c.args;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << ": " << r.output;
+    }
     dir.Write("bad.toml", "[device]\nplatform = \"amiga\"\n");
     auto r = RunShell("run --settings " + (dir / "bad.toml"));
     EXPECT_EQ(r.code, 1);
@@ -72,4 +93,56 @@ TEST(ShellSettingsTest, DeviceFoldersResolveAgainstTheFileAndSecretsComeFromTheE
     EXPECT_EQ(rt.GetSettings().Get("build.update_server"), "http://x/");
     EXPECT_TRUE(app::ShellSettings::IsSecret("build.xml_key"));
     EXPECT_FALSE(app::ShellSettings::IsSecret("build.update_server"));
+}
+
+TEST(ShellSettingsTest, WrongTypesAndRangesAreErrorsNamingTheKeyAndTheType) {
+    testsupport::TempDir dir;
+    struct Case {
+        const char* toml;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"[device]\nscreen_width = \"wide\"\n", "device.screen_width must be an integer, got a string"},
+        {"[build]\nupdate_server = 5\n", "build.update_server must be a string, got an integer"},
+        {"[device]\npersistent_folder = [\"a\"]\n", "device.persistent_folder must be a string, got an array"},
+        {"device.screen_height = -3\n", "device.screen_height must be between 1 and 32768, got -3"},
+        {"http.poll_wait_ms = 1.5\n", "http.poll_wait_ms must be an integer, got a number"},
+        {"update.progress_bar = \"yes\"\n", "update.progress_bar must be true or false, got a string"},
+        {"update.stall_timeout = 0\n", "update.stall_timeout must be between 0.001 and infinity, got 0"},
+        {"net.game_hosts = [1, 2]\n", "net.game_hosts must be a string, a number or true/false, got an array"},
+    };
+    for (const auto& c : cases) {
+        dir.Write("s.toml", c.toml);
+        engine::Runtime rt;
+        try {
+            app::ShellSettings::Load({dir / "s.toml"}, rt);
+            ADD_FAILURE() << "accepted: " << c.toml;
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        }
+    }
+    engine::Runtime rt;
+    EXPECT_THROW(app::ShellSettings::Load({dir.path()}, rt), std::runtime_error);
+    auto r = RunShell("run --settings " + dir.path());
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.output.find("is a folder, not a settings file"), std::string::npos) << r.output;
+}
+
+TEST(ShellSettingsTest, UnknownKeysWarnWithTheNearestKnownKey) {
+    testsupport::TempDir dir;
+    dir.Write("s.toml",
+              "[device]\nscreen_widht = 800\n[devic]\nplatform = \"ios\"\n"
+              "[net]\nmax_bodysize = 10\ngame_host = \"127.0.0.1\"\ngame_port = 4000\n[sound]\nvolume = 3\n");
+    engine::LogCapture logs;
+    engine::Runtime rt;
+    app::ShellSettings::Load({dir / "s.toml"}, rt);
+    EXPECT_TRUE(logs.Contains(engine::LogLevel::Warning, "unknown key device.screen_widht (did you mean device.screen_width?)"));
+    EXPECT_TRUE(logs.Contains(engine::LogLevel::Warning, "unknown key devic.platform (did you mean device.platform?)"));
+    EXPECT_TRUE(logs.Contains(engine::LogLevel::Warning, "unknown key net.max_bodysize (did you mean net.max_body_size?)"));
+    EXPECT_TRUE(logs.Contains(engine::LogLevel::Warning, "unknown key sound.volume"));
+    // The game's own server settings are not unknown.
+    EXPECT_FALSE(logs.Contains("net.game_host"));
+    EXPECT_FALSE(logs.Contains("net.game_port"));
+    EXPECT_EQ(rt.GetSettings().Get("net.game_port"), "4000");
+    EXPECT_EQ(logs.Count("unknown key"), 4u);
 }

@@ -95,6 +95,8 @@ TEST(XmlcryptTool, RefusesBadInputWithoutWriting) {
         {"encrypt --key " + key + " -o " + out + " " + dir.Write("bad.xml", "<root>"), "", 1, "bad.xml"},
         {"frobnicate " + plain, "", 2, "unknown command"},
         {"encrypt --key", "", 2, "--key needs a value"},
+        {"encrypt --help", "", 0, "usage: xmlcrypt"},
+        {"--help", "", 0, "usage: xmlcrypt"},
     };
     for (const auto& c : cases) {
         Result r = xmlcrypt(c.args, c.env);

@@ -26,7 +26,7 @@ protected:
     engine::Runtime rt;
     Events& bus = rt.CreateObject("Game").AddComponent<Events>();
     std::vector<std::string> calls;
-    Listener a{"A", &calls}, b{"B", &calls}, c{"C", &calls};
+    Listener a{"A", &calls, {}}, b{"B", &calls, {}}, c{"C", &calls, {}};
 };
 
 }  // namespace
@@ -126,7 +126,7 @@ TEST_F(EventsTest, PoolsAreReusedOldestFirst) {
     // Fifty-one names: the pool runs dry and a new list is made.
     std::vector<std::unique_ptr<Listener>> many;
     for (int i = 0; i < 51; ++i) {
-        many.push_back(std::make_unique<Listener>(Listener{"n", &calls}));
+        many.push_back(std::make_unique<Listener>(Listener{"n", &calls, {}}));
         bus.AddEventListener("name" + std::to_string(i), many.back()->cb());
     }
     EXPECT_TRUE(bus.ListPool().empty());

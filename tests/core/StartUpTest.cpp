@@ -104,6 +104,13 @@ TEST_F(StartUpTest, AFailingStartLeavesInitializeFalseAndTheProcessRunning) {
     EXPECT_TRUE(Vandra::LuaManager::mInst->host());
 }
 
+TEST_F(StartUpTest, AGameScriptWithoutOnInitOKIsWarnedAbout) {
+    Scripts("Game = {}\nfunction Game.OnInitOk() end\n");
+    StartScene();
+    AppFacade::Instance().StartUp();
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "logic/game defines no function Game.OnInitOK"));
+}
+
 TEST_F(StartUpTest, AMissingGameScriptIsReportedLikeAnyScriptError) {
     StartScene();
     AppFacade::Instance().StartUp();

@@ -107,9 +107,11 @@ TEST_F(Loss, ReconnectStartsWithAnEmptyDecoderAndNoRequestOfTheLostConnection) {
     // A request of service 30 is pending when the connection goes.
     host.DoString("NM:SendData(1, nil, 900001) NM:SendData(1, body('lost'), 30, { n = 1 })");
     ASSERT_TRUE(TickUntil([&] { return server->OpenConnections() == 0 && !net->IsConnected(1, true); }));
-    // A send on the lost connection: nothing goes out, so nothing may wait for a reply.
+    // A send on the lost connection: nothing goes out, so nothing may wait for a reply (the
+    // request sent just before the loss may be pending: the server may have closed first).
+    const std::uint32_t refusedId = static_cast<std::uint32_t>(s->callbackId + 1);
     host.DoString("NM:SendData(1, body('refused'), 30, { n = 2 })");
-    EXPECT_EQ(s->requestList.count(30), 0u);
+    EXPECT_TRUE(!s->requestList.count(30) || s->requestList[30]->callbackId != refusedId);
 
     host.DoString("calls = {} NM:IsReConnect(1, true)");
     ASSERT_TRUE(WaitFor("#calls == 1"));

@@ -146,7 +146,7 @@ TEST_F(NetFixture, NoNetworkMeansNotConnected) {
     EXPECT_FALSE(s->IsConnected(true));
     EXPECT_FALSE(s->Send(Text("x"), std::uint32_t(9)));  // the checked form reports the loss
     EXPECT_EQ(log.Count("DISCONNECTED"), 1);
-    GameFramework::Reachability::SetReachable(true);
+    GameFramework::Reachability::UseHostState();  // the loopback peer is reachable again
     EXPECT_TRUE(s->IsConnected(true));
 }
 
@@ -189,4 +189,41 @@ TEST_F(NetFixture, SentBytesCacheIsEmptiedByTheSendCompletion) {
     }));
     s->ReSendCachedData();  // nothing is left readable to resend
     EXPECT_EQ(s->SentCacheLength(), 0);
+}
+
+TEST(Reachability, SomeNetworkMeansAnInterfaceUpWithARoute) {
+    using R = GameFramework::Reachability;
+    const std::string header = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
+    const std::string v4default = header + "eth0\t00000000\t010200C0\t0003\t0\t0\t0\t00000000\t0\t0\t0\n";
+    const std::string v6global =
+        "fd000000000000000000000000000000 40 00000000000000000000000000000000 00 00000000000000000000000000000000 "
+        "00000100 00000001 00000000 00000001     wlan0\n";
+    const std::string v6linkOnly =
+        "fe800000000000000000000000000000 40 00000000000000000000000000000000 00 00000000000000000000000000000000 "
+        "00000100 00000002 00000000 00000001     eth0\n"
+        "00000000000000000000000000000000 00 00000000000000000000000000000000 00 00000000000000000000000000000000 "
+        "ffffffff 00000001 00000000 00200200       lo\n";
+    const std::vector<R::Interface> lo{{"lo", true, true}};
+    const std::vector<R::Interface> loEth{{"lo", true, true}, {"eth0", true, false}};
+    const std::vector<R::Interface> loEthDown{{"lo", true, true}, {"eth0", false, false}};
+    const std::vector<R::Interface> wlan{{"wlan0", true, false}};
+    struct Case {
+        const char* what;
+        std::vector<R::Interface> interfaces;
+        std::string v4, v6;
+        bool network, loopback;
+    };
+    const Case cases[] = {
+        {"loopback only", lo, header, v6linkOnly, false, true},
+        {"eth0 up with a default route", loEth, v4default, "", true, true},
+        {"eth0 down", loEthDown, v4default, "", false, true},
+        {"eth0 up without a route", loEth, header, "", false, true},
+        {"eth0 with only link-local routes", loEth, header, v6linkOnly, false, true},
+        {"wlan0 with a global IPv6 route", wlan, header, v6global, true, false},
+    };
+    for (const auto& c : cases) {
+        R::HostState s = R::Derive(c.interfaces, c.v4, c.v6);
+        EXPECT_EQ(s.network, c.network) << c.what;
+        EXPECT_EQ(s.loopback, c.loopback) << c.what;
+    }
 }

@@ -43,3 +43,31 @@ TEST_F(NetFixture, GameServerProgramAnswersCompressedOnAFreePort) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
+
+TEST(GameServerProgram, BadNumbersAreRefusedAndHelpExitsZero) {
+    struct Case {
+        const char* args;
+        int code;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"--chunk -5", 2, "--chunk wants a whole number from 0 to 4294967295, got \"-5\""},
+        {"--max-body 99999999999", 2, "--max-body wants a whole number"},
+        {"--port 99999", 2, "--port wants a whole number from 0 to 65535, got \"99999\""},
+        {"--chunk-delay 1.5", 2, "--chunk-delay wants a whole number"},
+        {"--push 7:x", 2, "--push wants a whole number"},
+        {"--frobnicate", 2, "unknown option --frobnicate"},
+        {"--help", 0, "usage: gameserver"},
+    };
+    for (const auto& c : cases) {
+        std::string cmd = std::string(GAMESERVER_PATH) + " " + c.args + " 2>&1";
+        FILE* p = ::popen(cmd.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        std::string out;
+        char buf[4096];
+        while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+        int status = ::pclose(p);
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.code) << c.args;
+        EXPECT_NE(out.find(c.says), std::string::npos) << c.args << ": " << out;
+    }
+}

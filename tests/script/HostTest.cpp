@@ -77,7 +77,7 @@ TEST_F(HostTest, ModulesOfTheBuildAreOpenAndMissingOnesAreNamed) {
         lpeg_ok = require("lpeg").match(require("lpeg").P("ab"), "abc") == 3
         bit_ok = require("bit").band(6, 3) == 2
         socket_ok = type(require("socket.core").gettime) == "function"
-        pb_ok, pb_err = pcall(require, "pb")
+        pb_ok, pb_err = pcall(require, "protobuf.c")
     )");
     EXPECT_EQ(String("json"), "{\"a\":1}");
     EXPECT_TRUE(Bool("safe"));
@@ -85,8 +85,8 @@ TEST_F(HostTest, ModulesOfTheBuildAreOpenAndMissingOnesAreNamed) {
     EXPECT_TRUE(Bool("bit_ok"));
     EXPECT_TRUE(Bool("socket_ok"));
     EXPECT_FALSE(Bool("pb_ok"));
-    EXPECT_NE(String("pb_err").find("module 'pb' is not available"), std::string::npos);
-    EXPECT_EQ(host.missingModules(), (std::vector<std::string>{"pb", "sproto.core", "protobuf.c"}));
+    EXPECT_NE(String("pb_err").find("module 'protobuf.c' is not available"), std::string::npos);
+    EXPECT_EQ(host.missingModules(), (std::vector<std::string>{"protobuf.c"}));
 }
 
 TEST_F(HostTest, ScriptsLoadOnlyFromTheSearchFolder) {

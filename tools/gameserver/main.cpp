@@ -30,12 +30,14 @@ const char kUsage[] =
     "control services: 900001 close, 900002 push, 900003 refuse, 900004 split,\n"
     "  900005 compress, 900006 raw, 900007 reset (see tools/gameserver/GameServer.h)\n";
 
-unsigned long Number(const char* flag, const char* v) {
+// A whole number from 0 to `max`; anything else (a sign, a fraction, text) ends the program.
+unsigned long Number(const char* flag, const std::string& v, unsigned long max = 0xFFFFFFFFul) {
     char* end = nullptr;
     errno = 0;
-    unsigned long n = std::strtoul(v, &end, 10);
-    if (!*v || *end || errno) {
-        std::fprintf(stderr, "gameserver: %s needs a number, got \"%s\"\n", flag, v);
+    const bool digits = !v.empty() && v.find_first_not_of("0123456789") == std::string::npos;
+    unsigned long n = digits ? std::strtoul(v.c_str(), &end, 10) : 0;
+    if (!digits || errno || n > max) {
+        std::fprintf(stderr, "gameserver: %s wants a whole number from 0 to %lu, got \"%s\"\n", flag, max, v.c_str());
         std::exit(2);
     }
     return n;
@@ -61,12 +63,7 @@ int main(int argc, char** argv) {
         } else if (a == "--host") {
             opt.host = value();
         } else if (a == "--port") {
-            unsigned long p = Number("--port", value());
-            if (p > 65535) {
-                std::fprintf(stderr, "gameserver: --port must be at most 65535\n");
-                return 2;
-            }
-            opt.port = static_cast<std::uint16_t>(p);
+            opt.port = static_cast<std::uint16_t>(Number("--port", value(), 65535));
         } else if (a == "--port-file") {
             portFile = value();
         } else if (a == "--compress") {
@@ -82,8 +79,8 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "gameserver: --push wants SERVICE:MS\n");
                 return 2;
             }
-            opt.pushService = static_cast<std::uint32_t>(Number("--push", v.substr(0, colon).c_str()));
-            opt.pushInterval = std::chrono::milliseconds(Number("--push", v.substr(colon + 1).c_str()));
+            opt.pushService = static_cast<std::uint32_t>(Number("--push", v.substr(0, colon)));
+            opt.pushInterval = std::chrono::milliseconds(Number("--push", v.substr(colon + 1)));
         } else if (a == "--refuse-for") {
             opt.refuseFor = std::chrono::milliseconds(Number("--refuse-for", value()));
         } else if (a == "--close-after") {

@@ -64,11 +64,13 @@ std::string readKeyFile(const std::string& path) {
 
 int main(int argc, char** argv) {
     if (argc < 2) return usage("");
+    // Help asked for anywhere is an answer, not a usage error.
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
+            std::cout << kUsage;
+            return 0;
+        }
     const std::string command = argv[1];
-    if (command == "-h" || command == "--help") {
-        std::cout << kUsage;
-        return 0;
-    }
     if (command != "encrypt" && command != "decrypt") return usage("unknown command '" + command + "'");
 
     std::optional<std::string> keyFile, output, input;

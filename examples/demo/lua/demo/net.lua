@@ -14,6 +14,10 @@ end
 
 local SERVER = 1      -- server type: one connection per type
 local LOGIN = 1001    -- service id of the demo request
+local HELLO = 1002    -- service id of the demo's protocol-buffer request (the server echoes it)
+
+local pb = require "pb"
+assert(pb.loadfile("proto/demo.pb"), "cannot load proto/demo.pb")
 
 NM:AddListener(SERVER, LOGIN, function(serverType, sd)
   local body = sd.LuaReceiveData
@@ -23,6 +27,13 @@ NM:AddListener(SERVER, LOGIN, function(serverType, sd)
   log("reply body: name=%s level=%d ratio=%.2f (%d bytes of padding)",
       body:ReadString(), body:ReadInt(), body:ReadFloat(), #body:ReadString())
   log("request context: %s", sd.RequestData and sd.RequestData.note or "none")
+end)
+
+NM:AddListener(SERVER, HELLO, function(serverType, sd)
+  local body = sd.LuaReceiveData
+  local reply = pb.decode("demo.Hello", body:ReadBytes(body:ReadInt()))
+  log("pb reply: name=%s level=%d items=%s id=%s where=(%.1f, %.1f)", reply.name, reply.level,
+      table.concat(reply.items, ","), tostring(reply.id), reply.where.x, reply.where.y)
 end)
 
 NM:ConnectAsync(SERVER, host, port,
@@ -36,6 +47,10 @@ NM:ConnectAsync(SERVER, host, port,
     local bytes = request:ToBytes()
     log("request: service %d, %d body bytes", LOGIN, #bytes)
     NM:SendData(SERVER, bytes, LOGIN, { note = "login request" })
+    local hello = pb.encode("demo.Hello", { name = "勇者Vandra", level = 7, items = { "sword", "shield" },
+                                            id = "9007199254740993", where = { x = 1.5, y = -2 } })
+    log("pb request: service %d, %d body bytes", HELLO, #hello)
+    NM:SendData(SERVER, hello, HELLO, { note = "hello request" })
     -- The demo runs its frames back to back on simulated time, faster than any real server
     -- answers. The full liveness test waits up to 0.1 ms for data and reads what came, so a
     -- few hundred of them give the reply time to arrive; it is dispatched next frame.

@@ -1,0 +1,108 @@
+#include "app/StopGuard.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include "script/Host.h"
+
+namespace app {
+namespace {
+
+std::atomic<bool> g_stop{false};
+volatile std::sig_atomic_t g_signal = 0;
+volatile std::sig_atomic_t g_signals = 0;
+std::atomic<int64_t> g_stopAt{0};  // steady nanoseconds of the first stop request
+pthread_t g_mainThread;
+
+int64_t Now() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void Say(const char* text) {
+    ssize_t ignored = ::write(STDERR_FILENO, text, std::strlen(text));
+    (void)ignored;
+}
+
+void Stop() {
+    int64_t expected = 0;
+    g_stopAt.compare_exchange_strong(expected, Now());
+    g_stop = true;
+    script::Host::RequestStop();
+}
+
+void OnSignal(int sig) {
+    if (g_signals++ > 0) {
+        Say("vandra: second signal, exiting now\n");
+        ::_exit(128 + sig);
+    }
+    g_signal = sig;
+    Stop();
+}
+
+// Sent by the watchdog to the main thread, so the stop hook is armed on the thread that
+// runs the scripts.
+void OnBound(int) { Stop(); }
+
+}  // namespace
+
+StopGuard::StopGuard(double seconds, double graceSeconds) : seconds_(seconds), grace_(graceSeconds) {
+    g_mainThread = pthread_self();
+    struct sigaction sa {};
+    sa.sa_handler = &OnSignal;
+    sa.sa_flags = SA_RESTART;  // a blocking read in progress carries on after the handler
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    sa.sa_handler = &OnBound;
+    sigaction(SIGALRM, &sa, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+    // The watchdog never takes the process's signals: they go to the main thread.
+    sigset_t block, old;
+    sigemptyset(&block);
+    sigaddset(&block, SIGINT);
+    sigaddset(&block, SIGTERM);
+    sigaddset(&block, SIGALRM);
+    pthread_sigmask(SIG_BLOCK, &block, &old);
+    thread_ = std::thread([this] { Watch(); });
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
+StopGuard::~StopGuard() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        done_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+const std::atomic<bool>& StopGuard::stop() const { return g_stop; }
+int StopGuard::signal() const { return g_signal; }
+
+void StopGuard::Watch() {
+    bool boundSent = false;
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!wake_.wait_for(lock, std::chrono::milliseconds(50), [this] { return done_; })) {
+        int64_t now = Now();
+        if (int64_t at = g_stopAt.load(); at && now - at > static_cast<int64_t>(grace_ * 1e9)) {
+            Say("vandra: the scripts did not stop after the stop request; exiting now\n");
+            ::_exit(g_signal ? 128 + g_signal : 1);
+        }
+        if (seconds_ >= 0 && !boundSent && watch_.inFrame.load()) {
+            double left = seconds_ - watch_.gameTimeAtStart.load();
+            double inFrame = static_cast<double>(now - watch_.wallAtStart.load()) / 1e9;
+            if (inFrame > left + 1.0) {  // the bound passed while one frame kept running
+                boundSent = true;
+                Say("vandra: the run's --seconds bound passed during a frame that is still running; stopping it\n");
+                pthread_kill(g_mainThread, SIGALRM);
+            }
+        }
+    }
+}
+
+}  // namespace app

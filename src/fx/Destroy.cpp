@@ -1,0 +1,13 @@
+#include "fx/Destroy.h"
+
+#include "engine/Runtime.h"
+
+namespace shell {
+
+void Destroy::Awake() {
+    // A delayed call fires whether or not the object is active, as a timed destroy does.
+    RegisterInvoke("DestroyObject", [this] { runtime().Destroy(gameObject()); });
+    Invoke("DestroyObject", lifetime);
+}
+
+}  // namespace shell

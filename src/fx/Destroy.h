@@ -1,0 +1,17 @@
+#pragma once
+// Destroys its object `lifetime` seconds of game time after the component is created.
+#include "engine/Component.h"
+#include "engine/ComponentKinds.h"
+
+namespace shell {
+
+class Destroy : public engine::Component {
+public:
+    float lifetime = 2;
+
+    void Awake() override;
+
+    static void Fields(engine::FieldList<Destroy>& f) { f.Add("lifetime", &Destroy::lifetime); }
+};
+
+}  // namespace shell

@@ -1,0 +1,15 @@
+#include "fx/bindings.h"
+
+#include "engine/SceneObject.h"
+#include "fx/DrawPolygon.h"
+#include "script/Bind.h"
+
+namespace shell {
+
+void registerFxBindings(script::Host& host) {
+    host.Class<DrawPolygon>("DrawPolygon")
+        .Constructor([](std::shared_ptr<engine::SceneObject> _trans) { return std::make_shared<DrawPolygon>(_trans.get()); })
+        .Method("DrawGraphics", &DrawPolygon::DrawGraphics);
+}
+
+}  // namespace shell

@@ -1,0 +1,35 @@
+#include "render/Camera.h"
+
+#include "engine/Runtime.h"
+#include "render/FrameBuffer.h"
+#include "render/SceneRenderer.h"
+
+namespace render {
+
+void Camera::Awake() { SceneRenderer::Of(runtime()).Add(this); }
+
+void Camera::OnDestroy() {
+    if (auto* scene = SceneRenderer::Find(runtime())) scene->Remove(this);
+}
+
+void Camera::Render() {
+    if (targetTexture) {
+        if (!targetTexture->released()) RenderInto(targetTexture->image());
+        return;
+    }
+    RenderInto(FrameBuffer::Of(runtime()).image());
+}
+
+void Camera::RenderInto(Image& image) { SceneRenderer::Of(runtime()).RenderCamera(*this, image); }
+
+Camera* Camera::main(engine::Runtime& runtime) {
+    auto* scene = SceneRenderer::Find(runtime);
+    if (!scene) return nullptr;
+    for (auto* object = runtime.FindWithTag("MainCamera"); object;) {
+        if (auto* cam = object->GetComponent<Camera>(); cam && cam->isActiveAndEnabled()) return cam;
+        break;
+    }
+    return nullptr;
+}
+
+}  // namespace render

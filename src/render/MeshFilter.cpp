@@ -1,0 +1,28 @@
+#include "render/MeshFilter.h"
+
+#include "engine/Log.h"
+
+namespace render {
+
+void MeshFilter::Awake() {
+    if (mesh) return;
+    if (meshName == "Quad") {
+        mesh = std::make_shared<Mesh>(Mesh::Quad());
+    } else if (!vertices.empty()) {
+        auto m = std::make_shared<Mesh>();
+        m->vertices = vertices;
+        m->uv = uv;
+        m->triangles = triangles;
+        if (!m->Valid()) {
+            engine::Log::Error("MeshFilter on " + gameObject().name() +
+                               ": triangle indices do not fit the vertices; the mesh is left empty");
+            return;
+        }
+        mesh = std::move(m);
+    } else if (!meshName.empty()) {
+        engine::Log::Error("MeshFilter on " + gameObject().name() + ": no built-in mesh named \"" + meshName +
+                           "\" (there is \"Quad\")");
+    }
+}
+
+}  // namespace render

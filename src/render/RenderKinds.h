@@ -1,0 +1,6 @@
+#pragma once
+// Registers the drawing layer's component kinds for templates: "Camera", "MeshFilter",
+// "MeshRenderer", "TrailRenderer". Idempotent.
+namespace render {
+void RegisterRenderKinds();
+}

@@ -1,0 +1,377 @@
+#include "ui/GList.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Runtime.h"
+#include "ui/GButton.h"
+#include "ui/GRoot.h"
+#include "ui/GTextField.h"
+#include "ui/ScrollPane.h"
+#include "ui/UIPackage.h"
+
+namespace ui {
+
+GList::GList() { EnsureScrollPane(); }
+
+GList::~GList() = default;
+
+void GList::Dispose() {
+    if (isDisposed()) return;
+    for (auto& item : pool_) item->Dispose();
+    pool_.clear();
+    GComponent::Dispose();
+}
+
+GObjectPtr GList::TakeItem() {
+    if (!pool_.empty()) {
+        GObjectPtr item = std::move(pool_.back());
+        pool_.pop_back();
+        return item;
+    }
+    GObjectPtr item = itemFactory ? itemFactory() : UIPackage::CreateObjectFromURL(defaultItem);
+    if (!item) return nullptr;
+    if (auto* button = dynamic_cast<GButton*>(item.get())) button->changeStateOnClick = false;
+    GObject* raw = item.get();
+    item->OnInternal(EventType::Click, [this, raw](EventContext& ctx) { OnItemClick(raw, ctx); });
+    return item;
+}
+
+void GList::ReturnItem(GObjectPtr item) {
+    item->itemIndex = -1;
+    RemoveChild(item.get());
+    if (!item->isDisposed()) pool_.push_back(std::move(item));
+}
+
+engine::Vector2 GList::ItemSize() {
+    if (itemSize_.x < 0) {
+        GObjectPtr probe = TakeItem();
+        if (!probe) return {0, 0};
+        itemSize_ = {probe->width(), probe->height()};
+        pool_.push_back(probe);
+    }
+    return itemSize_;
+}
+
+engine::Rect GList::ItemRect(int index) const {
+    if (layout == ListLayout::SingleColumn)
+        return {0, index * (itemSize_.y + lineGap), itemSize_.x, itemSize_.y};
+    return {index * (itemSize_.x + columnGap), 0, itemSize_.x, itemSize_.y};
+}
+
+void GList::SetVirtual() {
+    if (virtual_) return;
+    virtual_ = true;
+    int n = numItems_;
+    // Start over with the items in view only.
+    while (numChildren() > 0) ReturnItem(children_.back());
+    numItems_ = 0;
+    SetNumItems(n);
+}
+
+void GList::SetNumItems(int count) {
+    count = std::max(0, count);
+    numItems_ = count;
+    for (auto it = selection_.begin(); it != selection_.end();)
+        it = *it >= count ? selection_.erase(it) : std::next(it);
+    if (virtual_) {
+        engine::Vector2 size = ItemSize();
+        float total = 0;
+        if (count > 0) {
+            total = layout == ListLayout::SingleColumn ? count * (size.y + lineGap) - lineGap
+                                                        : count * (size.x + columnGap) - columnGap;
+        }
+        if (layout == ListLayout::SingleColumn) scrollPane_->SetContentSize(size.x, total);
+        else scrollPane_->SetContentSize(total, size.y);
+        // Every item in view shows new content: render them all again.
+        for (auto& c : children_) c->itemIndex = -1;
+        RefreshVirtualList();
+        return;
+    }
+    while (numChildren() > count) ReturnItem(children_.back());
+    while (numChildren() < count) {
+        GObjectPtr item = TakeItem();
+        if (!item) break;
+        AddChild(item);
+    }
+    for (int i = 0; i < numChildren(); ++i) {
+        children_[i]->itemIndex = i;
+        ApplySelection(children_[i].get(), i);
+        Render(i, children_[i].get());
+    }
+    LayoutItems();
+}
+
+void GList::LayoutItems() {
+    if (virtual_) return;
+    float pos = 0, w = 0, h = 0;
+    for (auto& c : children_) {
+        if (layout == ListLayout::SingleColumn) {
+            c->SetXY(0, pos);
+            pos += c->height() + lineGap;
+            w = std::max(w, c->width());
+            h = pos - lineGap;
+        } else {
+            c->SetXY(pos, 0);
+            pos += c->width() + columnGap;
+            h = std::max(h, c->height());
+            w = pos - columnGap;
+        }
+    }
+    scrollPane_->SetContentSize(w, h);
+}
+
+void GList::RefreshVirtualList() {
+    if (!virtual_ || refreshing_) return;
+    refreshing_ = true;
+    engine::Vector2 size = ItemSize();
+    int first = 0, last = -1;
+    if (numItems_ > 0) {
+        bool column = layout == ListLayout::SingleColumn;
+        double step = column ? size.y + lineGap : size.x + columnGap;
+        double pos = column ? scrollPane_->posY() : scrollPane_->posX();
+        double view = column ? scrollPane_->viewHeight() : scrollPane_->viewWidth();
+        if (step <= 0) step = 1;
+        first = static_cast<int>(std::clamp(std::floor(pos / step), 0.0, numItems_ - 1.0));
+        // The item that holds the view's last pixel.
+        double lastPixel = pos + std::max(view, 1.0) - 1e-3;
+        last = static_cast<int>(std::clamp(std::floor(lastPixel / step), double(first), numItems_ - 1.0));
+    }
+    // Keep the items that still show an index in view; hand the others new indexes.
+    std::vector<bool> shown(static_cast<size_t>(std::max(0, last - first + 1)), false);
+    std::vector<GObject*> free;
+    for (auto& c : children_) {
+        int i = c->itemIndex;
+        if (i >= first && i <= last && !shown[i - first]) shown[i - first] = true;
+        else free.push_back(c.get());
+    }
+    size_t nextFree = 0;
+    for (int i = first; i <= last; ++i) {
+        if (shown[i - first]) continue;
+        GObject* item = nullptr;
+        if (nextFree < free.size()) {
+            item = free[nextFree++];
+        } else {
+            GObjectPtr made = TakeItem();
+            if (!made) break;
+            item = AddChild(made);
+        }
+        item->itemIndex = i;
+        engine::Rect r = ItemRect(i);
+        item->SetXY(r.x, r.y);
+        ApplySelection(item, i);
+        Render(i, item);
+    }
+    for (; nextFree < free.size(); ++nextFree) {
+        GObject* item = free[nextFree];
+        int ci = GetChildIndex(item);
+        if (ci >= 0) ReturnItem(children_[ci]);
+    }
+    refreshing_ = false;
+    Invalidate();
+}
+
+void GList::Render(int index, GObject* item) {
+    if (itemRenderer) {
+        ListItemRenderer renderer = itemRenderer;  // the renderer may replace itself
+        renderer(index, item);
+    }
+}
+
+void GList::ScrollChanged() { RefreshVirtualList(); }
+
+void GList::OnSizeChanged() {
+    GComponent::OnSizeChanged();
+    RefreshVirtualList();
+}
+
+int GList::ChildIndexToItemIndex(int childIndex) const {
+    GObject* c = GetChildAt(childIndex);
+    return c ? c->itemIndex : -1;
+}
+
+int GList::ItemIndexToChildIndex(int itemIndex) const {
+    for (int i = 0; i < numChildren(); ++i)
+        if (children_[i]->itemIndex == itemIndex) return i;
+    return -1;
+}
+
+GObject* GList::ItemAt(int index) const { return GetChildAt(ItemIndexToChildIndex(index)); }
+
+// --- selection ---
+
+int GList::selectedIndex() const { return selection_.empty() ? -1 : *selection_.begin(); }
+
+void GList::SetSelectedIndex(int index) {
+    if (index < 0 || index >= numItems_) {
+        ClearSelection();
+        return;
+    }
+    selection_.clear();
+    selection_.insert(index);
+    for (auto& c : children_) ApplySelection(c.get(), c->itemIndex);
+}
+
+void GList::AddSelection(int index, bool scrollItToView) {
+    if (selectionMode == ListSelectionMode::None || index < 0 || index >= numItems_) return;
+    if (selectionMode == ListSelectionMode::Single) selection_.clear();
+    selection_.insert(index);
+    for (auto& c : children_) ApplySelection(c.get(), c->itemIndex);
+    if (scrollItToView) ScrollToView(index);
+}
+
+void GList::RemoveSelection(int index) {
+    if (selection_.erase(index))
+        if (GObject* item = ItemAt(index)) ApplySelection(item, index);
+}
+
+void GList::ClearSelection() {
+    selection_.clear();
+    for (auto& c : children_) ApplySelection(c.get(), c->itemIndex);
+}
+
+void GList::ApplySelection(GObject* item, int index) {
+    if (auto* button = dynamic_cast<GButton*>(item)) button->SetSelected(index >= 0 && selection_.count(index) > 0);
+}
+
+void GList::ScrollToView(int index, bool animated) {
+    if (index < 0 || index >= numItems_) return;
+    if (virtual_) {
+        ItemSize();
+        scrollPane_->ScrollToView(ItemRect(index), animated);
+    } else if (GObject* item = ItemAt(index)) {
+        scrollPane_->ScrollToView(item, animated);
+    }
+}
+
+void GList::OnItemClick(GObject* item, EventContext& ctx) {
+    if (item->parent() != this || item->itemIndex < 0) return;
+    int index = item->itemIndex;
+    if (selectionMode == ListSelectionMode::Single) {
+        SetSelectedIndex(index);
+    } else if (selectionMode == ListSelectionMode::Multiple) {
+        if (IsSelected(index)) RemoveSelection(index);
+        else AddSelection(index);
+    }
+    EventContext c;
+    c.sender = c.initiator = this;
+    c.dataObject = item;
+    c.dataNumber = index;
+    c.inputEvent = ctx.inputEvent;
+    auto hold = weak_from_this().lock();
+    DispatchEvent(EventType::ClickItem, c);
+}
+
+// --- combo box ---
+
+GComboBox::GComboBox() {
+    OnInternal(EventType::Click, [this](EventContext&) {
+        if (dropdownShown()) HideDropdown();
+        else ShowDropdown();
+    });
+}
+
+GComboBox::~GComboBox() {
+    if (dropdown_) dropdown_->RemoveFromParent();
+}
+
+void GComboBox::SetItems(std::vector<std::string> items) {
+    items_ = std::move(items);
+    if (selectedIndex_ >= static_cast<int>(items_.size())) selectedIndex_ = items_.empty() ? -1 : 0;
+    if (selectedIndex_ < 0 && !items_.empty()) selectedIndex_ = 0;
+    SetText(selectedIndex_ >= 0 ? items_[selectedIndex_] : "");
+}
+
+void GComboBox::SetSelectedIndex(int index) {
+    if (index < -1 || index >= static_cast<int>(items_.size()) || index == selectedIndex_) return;
+    selectedIndex_ = index;
+    SetText(index >= 0 ? items_[index] : "");
+}
+
+std::string GComboBox::value() const {
+    return selectedIndex_ >= 0 && selectedIndex_ < static_cast<int>(values.size()) ? values[selectedIndex_] : "";
+}
+
+void GComboBox::SetText(const std::string& text) {
+    GObject::SetText(text);
+    if (GObject* t = GetChild("title")) t->SetText(text);
+}
+
+void GComboBox::ConstructParts() {
+    if (!text_.empty())
+        if (GObject* t = GetChild("title")) t->SetText(text_);
+}
+
+bool GComboBox::dropdownShown() const { return dropdown_ && dropdown_->parent(); }
+
+void GComboBox::ShowDropdown() {
+    if (items_.empty() || !onStage()) return;
+    GRoot& root = GRoot::inst();
+    if (!dropdown_) {
+        dropdown_ = std::make_shared<GList>();
+        dropdown_->SetName("dropdown");
+        float w = width(), h = std::max(height(), 1.f);
+        dropdown_->itemFactory = [w, h]() {
+            auto b = std::make_shared<GButton>();
+            b->SetSize(w, h);
+            auto title = std::make_shared<GTextField>();
+            title->SetName("title");
+            title->SetSize(w, h);
+            b->AddChild(title);
+            return b;
+        };
+        dropdown_->itemRenderer = [this](int i, GObject* item) {
+            if (i < static_cast<int>(items_.size())) item->SetText(items_[i]);
+        };
+        GObject* raw = dropdown_.get();
+        dropdown_->On(EventType::ClickItem, [this, raw](EventContext& ctx) {
+            if (dropdown_.get() != raw) return;
+            Choose(static_cast<int>(ctx.dataNumber));
+        });
+    }
+    engine::Vector2 at = LocalToRoot({0, height()});
+    dropdown_->SetXY(at.x, at.y);
+    int shown = std::min<int>(visibleItemCount, static_cast<int>(items_.size()));
+    dropdown_->SetSize(width(), shown * std::max(height(), 1.f));
+    root.AddChild(dropdown_);
+    dropdown_->SetNumItems(static_cast<int>(items_.size()));
+    dropdown_->SetSelectedIndex(selectedIndex_);
+    // A touch anywhere else closes it.
+    stageListener_ = root.stage().On(EventType::TouchBegin, [this](EventContext& ctx) {
+        GObject* hit = ctx.initiator;
+        if (dropdown_ && hit && (hit == dropdown_.get() || dropdown_->IsAncestorOf(hit))) return;
+        if (hit == this || IsAncestorOf(hit)) return;
+        HideDropdown();
+    });
+}
+
+void GComboBox::HideDropdown() {
+    if (stageListener_) {
+        GRoot::inst().stage().Off(EventType::TouchBegin, stageListener_);
+        stageListener_ = 0;
+    }
+    if (dropdown_) dropdown_->RemoveFromParent();
+}
+
+void GComboBox::Choose(int index) {
+    HideDropdown();
+    if (index == selectedIndex_) return;
+    SetSelectedIndex(index);
+    EventContext ctx;
+    ctx.sender = ctx.initiator = this;
+    ctx.dataNumber = index;
+    auto hold = weak_from_this().lock();
+    DispatchEvent(EventType::Changed, ctx);
+}
+
+void GComboBox::Dispose() {
+    if (isDisposed()) return;
+    if (engine::Runtime::Current()) HideDropdown();
+    if (dropdown_) {
+        dropdown_->Dispose();
+        dropdown_.reset();
+    }
+    GComponent::Dispose();
+}
+
+}  // namespace ui

@@ -1,0 +1,122 @@
+#pragma once
+// A scrolling list of items made from one package item (defaultItem) and filled by an item
+// renderer (index, item). In virtual mode only the items in view exist: scrolling hands the
+// same item objects new indexes (the renderer is called for each), so a list of any length
+// costs the objects of one screen. Selection is kept by index; clicking an item updates the
+// selection, then fires ClickItem (dataObject: the item, dataNumber: its index).
+#include <functional>
+#include <set>
+#include <vector>
+
+#include "ui/GComponent.h"
+
+namespace ui {
+
+enum class ListLayout { SingleColumn, SingleRow };
+enum class ListSelectionMode { Single, Multiple, None };
+using ListItemRenderer = std::function<void(int index, GObject* item)>;
+
+class GList : public GComponent {
+public:
+    GList();
+    ~GList() override;
+    ObjectKind kind() const override { return ObjectKind::List; }
+
+    // The package item of new items ("ui://Package/Item").
+    std::string defaultItem;
+    // Makes a new item; by default one from defaultItem.
+    std::function<GObjectPtr()> itemFactory;
+    ListItemRenderer itemRenderer;
+    ListLayout layout = ListLayout::SingleColumn;
+    float lineGap = 0;
+    float columnGap = 0;
+    ListSelectionMode selectionMode = ListSelectionMode::Single;
+
+    int numItems() const { return numItems_; }
+    // Makes or recycles items up to `count` and renders them (in view only, when virtual).
+    void SetNumItems(int count);
+    // Switches to virtual mode (once; later calls do nothing).
+    void SetVirtual();
+    bool isVirtual() const { return virtual_; }
+
+    // Selection by item index.
+    int selectedIndex() const;
+    void SetSelectedIndex(int index);
+    void AddSelection(int index, bool scrollItToView = false);
+    void RemoveSelection(int index);
+    void ClearSelection();
+    std::vector<int> GetSelection() const { return {selection_.begin(), selection_.end()}; }
+    bool IsSelected(int index) const { return selection_.count(index) > 0; }
+
+    void ScrollToView(int index, bool animated = false);
+    int ChildIndexToItemIndex(int childIndex) const;
+    int ItemIndexToChildIndex(int itemIndex) const;
+    // The item object showing `index`, if it exists (in view, when virtual).
+    GObject* ItemAt(int index) const;
+    // Re-renders the items in view.
+    void RefreshVirtualList();
+
+    // Items kept for reuse.
+    int poolSize() const { return static_cast<int>(pool_.size()); }
+
+    void ScrollChanged() override;
+    void Dispose() override;
+
+protected:
+    void OnSizeChanged() override;
+
+private:
+    GObjectPtr TakeItem();
+    void ReturnItem(GObjectPtr item);  // by value: callers pass elements of children_
+    void OnItemClick(GObject* item, EventContext& ctx);
+    void Render(int index, GObject* item);
+    void LayoutItems();
+    engine::Rect ItemRect(int index) const;
+    engine::Vector2 ItemSize();
+    void ApplySelection(GObject* item, int index);
+
+    int numItems_ = 0;
+    bool virtual_ = false;
+    bool refreshing_ = false;
+    engine::Vector2 itemSize_{-1, -1};
+    std::set<int> selection_;
+    std::vector<GObjectPtr> pool_;
+};
+
+// A button that opens a drop-down list of texts; choosing one sets the selected index and
+// fires Changed (dataNumber: the index).
+class GComboBox : public GComponent {
+public:
+    GComboBox();
+    ~GComboBox() override;
+    ObjectKind kind() const override { return ObjectKind::ComboBox; }
+
+    const std::vector<std::string>& items() const { return items_; }
+    void SetItems(std::vector<std::string> items);
+    std::vector<std::string> values;
+    int visibleItemCount = 8;
+
+    int selectedIndex() const { return selectedIndex_; }
+    // From code: silent.
+    void SetSelectedIndex(int index);
+    std::string value() const;
+    std::string text() const override { return text_; }
+    void SetText(const std::string& text) override;
+
+    bool dropdownShown() const;
+    void ShowDropdown();
+    void HideDropdown();
+    GList* dropdown() const { return dropdown_.get(); }
+
+    void ConstructParts() override;
+    void Dispose() override;
+
+private:
+    void Choose(int index);
+    std::vector<std::string> items_;
+    int selectedIndex_ = -1;
+    std::shared_ptr<GList> dropdown_;
+    int stageListener_ = 0;
+};
+
+}  // namespace ui

@@ -1,0 +1,380 @@
+#include "ui/GObject.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "engine/Runtime.h"
+#include "tween/TweenManager.h"
+#include "ui/Controller.h"
+#include "ui/GComponent.h"
+
+namespace ui {
+
+uint64_t GObject::instancesCreated = 0;
+void (*DisplayHooks::invalidate)(void*) = nullptr;
+void* DisplayHooks::context = nullptr;
+
+const char* ObjectKindName(ObjectKind kind) {
+    switch (kind) {
+        case ObjectKind::Object: return "object";
+        case ObjectKind::Component: return "component";
+        case ObjectKind::Button: return "button";
+        case ObjectKind::Label: return "label";
+        case ObjectKind::TextField: return "text";
+        case ObjectKind::RichTextField: return "richText";
+        case ObjectKind::TextInput: return "input";
+        case ObjectKind::ProgressBar: return "progressBar";
+        case ObjectKind::Slider: return "slider";
+        case ObjectKind::List: return "list";
+        case ObjectKind::ComboBox: return "comboBox";
+        case ObjectKind::Image: return "image";
+        case ObjectKind::Loader: return "loader";
+        case ObjectKind::Graph: return "graph";
+        case ObjectKind::Root: return "root";
+    }
+    return "object";
+}
+
+GObject::GObject() { ++instancesCreated; }
+
+GObject::~GObject() { DropRelationsAndDependents(); }
+
+void GObject::Invalidate() const {
+    if (onStage_ && DisplayHooks::invalidate) DisplayHooks::invalidate(DisplayHooks::context);
+}
+
+void GObject::SetXY(float x, float y) {
+    if (x == x_ && y == y_) return;
+    x_ = x;
+    y_ = y;
+    Invalidate();
+    if (HasListeners(EventType::PositionChanged)) {
+        EventContext ctx;
+        ctx.sender = ctx.initiator = this;
+        auto hold = weak_from_this().lock();
+        DispatchEvent(EventType::PositionChanged, ctx);
+    }
+}
+
+void GObject::SetSize(float w, float h) {
+    w = std::max(0.f, w);
+    h = std::max(0.f, h);
+    if (w == width_ && h == height_) return;
+    float dw = w - width_, dh = h - height_;
+    width_ = w;
+    height_ = h;
+    OnSizeChanged();
+    Invalidate();
+    // Followers move with this object's size change; a copy, since one may drop its relation.
+    std::vector<GObject*> followers = dependents_;
+    for (GObject* f : followers)
+        if (std::find(dependents_.begin(), dependents_.end(), f) != dependents_.end())
+            f->ApplyRelations(this, dw, dh);
+    if (HasListeners(EventType::SizeChanged)) {
+        EventContext ctx;
+        ctx.sender = ctx.initiator = this;
+        auto hold = weak_from_this().lock();
+        DispatchEvent(EventType::SizeChanged, ctx);
+    }
+}
+
+void GObject::SetScale(float sx, float sy) {
+    if (sx == scaleX_ && sy == scaleY_) return;
+    scaleX_ = sx;
+    scaleY_ = sy;
+    Invalidate();
+}
+
+void GObject::SetRotation(float degrees) {
+    if (degrees == rotation_) return;
+    rotation_ = degrees;
+    Invalidate();
+}
+
+void GObject::SetPivot(float px, float py) {
+    pivot_ = {px, py};
+    Invalidate();
+}
+
+void GObject::SetAlpha(float a) {
+    a = std::clamp(a, 0.f, 1.f);
+    if (a == alpha_) return;
+    alpha_ = a;
+    Invalidate();
+}
+
+void GObject::SetVisible(bool v) {
+    if (v == visible_) return;
+    visible_ = v;
+    Invalidate();
+    if (parent_) parent_->ChildStateChanged(this);
+}
+
+void GObject::SetGrayed(bool g) {
+    if (g == grayed_) return;
+    grayed_ = g;
+    Invalidate();
+}
+
+void GObject::SetSortingOrder(int order) {
+    if (order == sortingOrder_) return;
+    sortingOrder_ = order;
+    if (parent_) parent_->ChildSortingChanged(this);
+    Invalidate();
+}
+
+bool GObject::IsShown() const {
+    if (!visible_) return false;
+    if (gearController_ &&
+        std::find(gearPages_.begin(), gearPages_.end(), gearController_->selectedIndex()) == gearPages_.end())
+        return false;
+    return true;
+}
+
+void GObject::SetText(const std::string& text) {
+    if (text == text_) return;
+    text_ = text;
+    Invalidate();
+}
+
+void GObject::SetIcon(const std::string& icon) {
+    if (icon == icon_) return;
+    icon_ = icon;
+    Invalidate();
+}
+
+void GObject::RemoveFromParent() {
+    if (parent_) parent_->RemoveChild(this);
+}
+
+void GObject::Dispose() {
+    if (disposed_) return;
+    disposed_ = true;
+    auto hold = weak_from_this().lock();  // the parent's reference may be the last one
+    RemoveFromParent();
+    if (auto* rt = engine::Runtime::Current()) tween::TweenManager::Of(*rt).Kill(TweenTarget(), false);
+    DropRelationsAndDependents();
+    gearController_ = nullptr;
+    RemoveAllListeners();
+}
+
+std::string GObject::Path() const {
+    std::string path = name_;
+    for (const GComponent* p = parent_; p && p->kind() != ObjectKind::Root; p = p->parent())
+        path = p->name() + "/" + path;
+    return path;
+}
+
+void GObject::SetParentInternal(GComponent* parent) {
+    if (parent_ != parent && gearController_ && gearController_->parent() != parent) {
+        // The controller belongs to the old parent: its pages mean nothing elsewhere.
+        gearController_ = nullptr;
+        gearPages_.clear();
+    }
+    parent_ = parent;
+}
+
+void GObject::SetOnStage(bool onStage) {
+    if (onStage == onStage_) return;
+    onStage_ = onStage;
+    EventType type = onStage ? EventType::AddedToStage : EventType::RemovedFromStage;
+    if (HasListeners(type)) {
+        EventContext ctx;
+        ctx.sender = ctx.initiator = this;
+        DispatchEvent(type, ctx);
+    }
+}
+
+// --- relations ---
+
+void GObject::AddRelation(GObject* target, RelationType type) {
+    if (!target || target == this) return;
+    for (auto& r : relations_)
+        if (r.target == target && r.type == type) return;
+    relations_.push_back({target, type});
+    if (std::find(target->dependents_.begin(), target->dependents_.end(), this) == target->dependents_.end())
+        target->dependents_.push_back(this);
+}
+
+void GObject::RemoveRelations(GObject* target) {
+    std::erase_if(relations_, [&](const Relation& r) { return r.target == target; });
+    if (target) std::erase(target->dependents_, this);
+}
+
+bool GObject::HasRelation(const GObject* target) const {
+    return std::any_of(relations_.begin(), relations_.end(), [&](const Relation& r) { return r.target == target; });
+}
+
+void GObject::ApplyRelations(GObject* target, float dw, float dh) {
+    float w = width_, h = height_;
+    for (auto& r : relations_) {
+        if (r.target != target) continue;
+        if (r.type == RelationType::Width || r.type == RelationType::Size) w += dw;
+        if (r.type == RelationType::Height || r.type == RelationType::Size) h += dh;
+    }
+    SetSize(w, h);
+}
+
+void GObject::DropRelationsAndDependents() {
+    for (auto& r : relations_) std::erase(r.target->dependents_, this);
+    relations_.clear();
+    for (GObject* d : dependents_) std::erase_if(d->relations_, [&](const Relation& r) { return r.target == this; });
+    dependents_.clear();
+}
+
+void GObject::SetGearDisplay(Controller* controller, std::vector<int> pages) {
+    gearController_ = controller;
+    gearPages_ = std::move(pages);
+    Invalidate();
+}
+
+// --- coordinates ---
+
+namespace {
+// From this object's local space into its parent's space.
+engine::Vector2 ToParent(const GObject& o, engine::Vector2 p) {
+    float px = o.pivot().x * o.width(), py = o.pivot().y * o.height();
+    float lx = (p.x - px) * o.scaleX(), ly = (p.y - py) * o.scaleY();
+    if (o.rotation() != 0) {
+        double r = o.rotation() * std::numbers::pi / 180.0;
+        float c = static_cast<float>(std::cos(r)), s = static_cast<float>(std::sin(r));
+        float rx = lx * c - ly * s, ry = lx * s + ly * c;
+        lx = rx;
+        ly = ry;
+    }
+    return {o.x() + px + lx, o.y() + py + ly};
+}
+engine::Vector2 FromParent(const GObject& o, engine::Vector2 p) {
+    float px = o.pivot().x * o.width(), py = o.pivot().y * o.height();
+    float lx = p.x - o.x() - px, ly = p.y - o.y() - py;
+    if (o.rotation() != 0) {
+        double r = -o.rotation() * std::numbers::pi / 180.0;
+        float c = static_cast<float>(std::cos(r)), s = static_cast<float>(std::sin(r));
+        float rx = lx * c - ly * s, ry = lx * s + ly * c;
+        lx = rx;
+        ly = ry;
+    }
+    lx = o.scaleX() != 0 ? lx / o.scaleX() : 0;
+    ly = o.scaleY() != 0 ? ly / o.scaleY() : 0;
+    return {lx + px, ly + py};
+}
+}  // namespace
+
+engine::Vector2 GObject::LocalToRoot(engine::Vector2 p) const {
+    const GObject* o = this;
+    while (o && o->kind() != ObjectKind::Root) {
+        p = ToParent(*o, p);
+        const GComponent* parent = o->parent();
+        if (!parent) break;
+        engine::Vector2 off = parent->childOffset();
+        p.x += off.x;
+        p.y += off.y;
+        o = parent;
+    }
+    return p;
+}
+
+engine::Vector2 GObject::RootToLocal(engine::Vector2 p) const {
+    std::vector<const GObject*> chain;
+    for (const GObject* o = this; o && o->kind() != ObjectKind::Root; o = o->parent()) chain.push_back(o);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        const GObject* o = *it;
+        if (const GComponent* parent = o->parent()) {
+            engine::Vector2 off = parent->childOffset();
+            p.x -= off.x;
+            p.y -= off.y;
+        }
+        p = FromParent(*o, p);
+    }
+    return p;
+}
+
+engine::Vector2 GObject::ParentToLocal(engine::Vector2 p) const { return FromParent(*this, p); }
+engine::Vector2 GObject::LocalToParent(engine::Vector2 p) const { return ToParent(*this, p); }
+
+bool GObject::HitTestLocal(engine::Vector2 p) const {
+    return p.x >= 0 && p.y >= 0 && p.x < width_ && p.y < height_;
+}
+
+bool GObject::BubbleEvent(EventType type, EventContext& context) {
+    context.initiator = this;
+    // Hold every object of the chain: a listener may dispose any of them.
+    std::vector<GObjectPtr> chain;
+    for (GObject* o = this; o; o = o->parent_)
+        if (auto p = o->weak_from_this().lock()) chain.push_back(std::move(p));
+    for (auto& o : chain) {
+        if (o->disposed_ && o.get() != this) break;
+        context.sender = o.get();
+        if (o->DispatchEvent(type, context)) return true;
+    }
+    return false;
+}
+
+// --- tweens ---
+
+tween::TweenTag GObject::TweenTarget() const { return tween::TweenTag::Object(this); }
+
+namespace {
+template <class T, class Get, class Set>
+std::shared_ptr<tween::Tween> StartTween(GObject* self, Get get, Set set, T end, double duration) {
+    engine::Runtime* rt = engine::Runtime::Current();
+    if (!rt) return nullptr;
+    GObjectRef weak = self->weak_from_this();
+    auto t = tween::TweenManager::Of(*rt).To<T>(
+        [weak, get]() -> T {
+            if (auto o = weak.lock()) return get(*o);
+            return T{};
+        },
+        [weak, set](const T& v) {
+            if (auto o = weak.lock()) set(*o, v);
+        },
+        end, duration);
+    t->SetTarget(self->TweenTarget());
+    return t;
+}
+}  // namespace
+
+std::shared_ptr<tween::Tween> GObject::TweenMove(engine::Vector2 end, double d) {
+    return StartTween<engine::Vector2>(
+        this, [](GObject& o) { return o.xy(); }, [](GObject& o, const engine::Vector2& v) { o.SetXY(v.x, v.y); },
+        end, d);
+}
+std::shared_ptr<tween::Tween> GObject::TweenMoveX(float end, double d) {
+    return StartTween<float>(this, [](GObject& o) { return o.x(); }, [](GObject& o, const float& v) { o.SetX(v); },
+                             end, d);
+}
+std::shared_ptr<tween::Tween> GObject::TweenMoveY(float end, double d) {
+    return StartTween<float>(this, [](GObject& o) { return o.y(); }, [](GObject& o, const float& v) { o.SetY(v); },
+                             end, d);
+}
+std::shared_ptr<tween::Tween> GObject::TweenScale(engine::Vector2 end, double d) {
+    return StartTween<engine::Vector2>(
+        this, [](GObject& o) { return engine::Vector2{o.scaleX(), o.scaleY()}; },
+        [](GObject& o, const engine::Vector2& v) { o.SetScale(v.x, v.y); }, end, d);
+}
+std::shared_ptr<tween::Tween> GObject::TweenScaleX(float end, double d) {
+    return StartTween<float>(
+        this, [](GObject& o) { return o.scaleX(); }, [](GObject& o, const float& v) { o.SetScale(v, o.scaleY()); },
+        end, d);
+}
+std::shared_ptr<tween::Tween> GObject::TweenScaleY(float end, double d) {
+    return StartTween<float>(
+        this, [](GObject& o) { return o.scaleY(); }, [](GObject& o, const float& v) { o.SetScale(o.scaleX(), v); },
+        end, d);
+}
+std::shared_ptr<tween::Tween> GObject::TweenResize(engine::Vector2 end, double d) {
+    return StartTween<engine::Vector2>(
+        this, [](GObject& o) { return engine::Vector2{o.width(), o.height()}; },
+        [](GObject& o, const engine::Vector2& v) { o.SetSize(v.x, v.y); }, end, d);
+}
+std::shared_ptr<tween::Tween> GObject::TweenFade(float end, double d) {
+    return StartTween<float>(this, [](GObject& o) { return o.alpha(); }, [](GObject& o, const float& v) { o.SetAlpha(v); },
+                             end, d);
+}
+std::shared_ptr<tween::Tween> GObject::TweenRotate(float end, double d) {
+    return StartTween<float>(
+        this, [](GObject& o) { return o.rotation(); }, [](GObject& o, const float& v) { o.SetRotation(v); }, end, d);
+}
+
+}  // namespace ui

@@ -1,0 +1,249 @@
+#include "ui/GRoot.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "engine/Runtime.h"
+#include "ui/GTextInput.h"
+
+namespace ui {
+
+GRoot::GRoot() {
+    SetName("GRoot");
+    opaque = false;
+    SetOnStage(true);
+}
+
+GRoot::~GRoot() {
+    if (runtime_ && poller_) runtime_->RemovePoller(poller_);
+}
+
+GRoot& GRoot::inst() {
+    engine::Runtime* rt = engine::Runtime::Current();
+    if (!rt) throw std::logic_error("the UI needs a runtime");
+    bool created = false;
+    GRoot& root = rt->Singleton<GRoot>(&created);
+    if (created) root.Attach(*rt);
+    return root;
+}
+
+void GRoot::Attach(engine::Runtime& runtime) {
+    runtime_ = &runtime;
+    FollowScreen();
+    poller_ = runtime.AddPoller([this]() { FollowScreen(); });
+}
+
+void GRoot::FollowScreen() {
+    if (!runtime_) return;
+    const engine::Screen& screen = runtime_->GetScreen();
+    float w = scale.x != 0 ? screen.width / scale.x : 0;
+    float h = scale.y != 0 ? screen.height / scale.y : 0;
+    SetSize(w, h);
+}
+
+engine::Vector2 GRoot::ScreenToRoot(engine::Vector2 s) const {
+    return {scale.x != 0 ? s.x / scale.x : 0, scale.y != 0 ? s.y / scale.y : 0};
+}
+
+engine::Vector2 GRoot::RootToScreen(engine::Vector2 p) const { return {p.x * scale.x, p.y * scale.y}; }
+
+// --- hit testing ---
+
+GObject* GRoot::HitTest(engine::Vector2 screen) {
+    GObject* hit = HitTestIn(*this, ScreenToRoot(screen));
+    return hit ? hit : this;
+}
+
+GObject* GRoot::HitTestIn(GComponent& com, engine::Vector2 p) {
+    engine::Vector2 off = com.childOffset();
+    engine::Vector2 inChildren{p.x - off.x, p.y - off.y};
+    const auto& kids = com.children();
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+        GObject* child = it->get();
+        if (!child->IsShown() || !child->touchable()) continue;
+        engine::Vector2 local = child->ParentToLocal(inChildren);
+        if (auto* sub = dynamic_cast<GComponent*>(child)) {
+            bool inside = sub->HitTestLocal(local);
+            if (sub->clipChildren() && !inside) continue;
+            if (GObject* hit = HitTestIn(*sub, local)) return hit;
+            if (sub->opaque && inside) return sub;
+        } else if (child->HitTestLocal(local)) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+// --- pointer ---
+
+EventContext GRoot::MakeContext(engine::Vector2 screen, int touchId, int button) const {
+    EventContext ctx;
+    ctx.inputEvent.position = screen;
+    ctx.inputEvent.touchId = touchId;
+    ctx.inputEvent.button = button;
+    return ctx;
+}
+
+void GRoot::TouchBegin(engine::Vector2 screen, int touchId, int button) {
+    GObject* target = HitTest(screen);
+    GObjectPtr hold = target->weak_from_this().lock();
+    Touch& t = touches_[touchId];
+    t = Touch{};
+    t.target = hold;
+    t.downPos = ScreenToRoot(screen);
+    t.button = button;
+
+    EventContext stageCtx = MakeContext(screen, touchId, button);
+    stageCtx.sender = this;
+    stageCtx.initiator = target;
+    stage_.DispatchEvent(EventType::TouchBegin, stageCtx);
+
+    if (!target->isDisposed()) SetFocus(target == this ? nullptr : target);
+    if (!target->isDisposed()) {
+        EventContext ctx = MakeContext(screen, touchId, button);
+        target->BubbleEvent(EventType::TouchBegin, ctx);
+    }
+}
+
+void GRoot::TouchMove(engine::Vector2 screen, int touchId) {
+    auto it = touches_.find(touchId);
+    if (it == touches_.end()) {
+        Hover(screen);
+        return;
+    }
+    GObjectPtr target = it->second.target.lock();
+    if (!target || target->isDisposed()) return;
+    EventContext ctx = MakeContext(screen, touchId, it->second.button);
+    target->BubbleEvent(EventType::TouchMove, ctx);
+
+    it = touches_.find(touchId);  // a listener may have ended the touch
+    if (it == touches_.end()) return;
+    Touch& t = it->second;
+    engine::Vector2 p = ScreenToRoot(screen);
+    if (t.dragged.expired() && t.captor.expired()) {
+        float dx = p.x - t.downPos.x, dy = p.y - t.downPos.y;
+        if (std::sqrt(dx * dx + dy * dy) < kDragThreshold) return;
+        GObject* draggable = nullptr;
+        for (GObject* o = target.get(); o && o != this; o = o->parent())
+            if (o->draggable()) {
+                draggable = o;
+                break;
+            }
+        if (!draggable) return;
+        t.captor = t.dragged = draggable->weak_from_this();
+        t.clickCancelled = true;
+        t.grab = draggable->RootToLocal(t.downPos);
+        EventContext c = MakeContext(screen, touchId, t.button);
+        c.sender = c.initiator = draggable;
+        GObjectPtr holdDragged = draggable->weak_from_this().lock();
+        draggable->DispatchEvent(EventType::DragStart, c);
+    }
+    it = touches_.find(touchId);
+    if (it == touches_.end()) return;
+    if (GObjectPtr dragged = it->second.dragged.lock(); dragged && !dragged->isDisposed()) {
+        // Keep the held point under the pointer.
+        engine::Vector2 grab = it->second.grab;
+        engine::Vector2 inParent = dragged->parent() ? dragged->parent()->RootToLocal(p) : p;
+        if (GComponent* par = dragged->parent()) {
+            engine::Vector2 off = par->childOffset();
+            inParent = {inParent.x - off.x, inParent.y - off.y};
+        }
+        engine::Vector2 held = dragged->LocalToParent(grab);
+        dragged->SetXY(dragged->x() + inParent.x - held.x, dragged->y() + inParent.y - held.y);
+        EventContext c = MakeContext(screen, touchId, it->second.button);
+        c.sender = c.initiator = dragged.get();
+        dragged->DispatchEvent(EventType::DragMove, c);
+    }
+}
+
+void GRoot::TouchEnd(engine::Vector2 screen, int touchId) {
+    auto it = touches_.find(touchId);
+    if (it == touches_.end()) return;
+    Touch t = it->second;
+    touches_.erase(it);
+    GObjectPtr target = t.target.lock();
+
+    EventContext stageCtx = MakeContext(screen, touchId, t.button);
+    stageCtx.sender = this;
+    stageCtx.initiator = target ? target.get() : this;
+    stage_.DispatchEvent(EventType::TouchEnd, stageCtx);
+
+    if (!target || target->isDisposed()) return;
+    EventContext ctx = MakeContext(screen, touchId, t.button);
+    target->BubbleEvent(EventType::TouchEnd, ctx);
+
+    if (GObjectPtr dragged = t.dragged.lock(); dragged && !dragged->isDisposed()) {
+        EventContext c = MakeContext(screen, touchId, t.button);
+        c.sender = c.initiator = dragged.get();
+        dragged->DispatchEvent(EventType::DragEnd, c);
+    }
+    if (t.clickCancelled || target->isDisposed()) return;
+    GObject* up = HitTest(screen);
+    auto* targetCom = dynamic_cast<GComponent*>(target.get());
+    if (up != target.get() && !(targetCom && targetCom->IsAncestorOf(up))) return;
+    EventContext click = MakeContext(screen, touchId, t.button);
+    target->BubbleEvent(t.button == 1 ? EventType::RightClick : EventType::Click, click);
+}
+
+void GRoot::Hover(engine::Vector2 screen) {
+    GObject* over = HitTest(screen);
+    GObjectPtr old = hovered_.lock();
+    if (old.get() == over) return;
+    hovered_ = over->weak_from_this();
+    if (old && !old->isDisposed()) {
+        EventContext c = MakeContext(screen, 0, 0);
+        c.sender = c.initiator = old.get();
+        old->DispatchEvent(EventType::RollOut, c);
+    }
+    if (GObjectPtr now = hovered_.lock(); now && !now->isDisposed()) {
+        EventContext c = MakeContext(screen, 0, 0);
+        c.sender = c.initiator = now.get();
+        now->DispatchEvent(EventType::RollOver, c);
+    }
+}
+
+bool GRoot::ClaimTouch(int touchId, GObject* owner) {
+    auto it = touches_.find(touchId);
+    if (it == touches_.end()) return false;
+    GObjectPtr captor = it->second.captor.lock();
+    if (captor && captor.get() != owner) return false;
+    it->second.captor = owner->weak_from_this();
+    it->second.clickCancelled = true;
+    return true;
+}
+
+// --- focus and keys ---
+
+void GRoot::SetFocus(GObject* object) {
+    GObjectPtr old = focus_.lock();
+    if (old.get() == object) return;
+    focus_ = object ? object->weak_from_this() : GObjectRef{};
+    if (old && !old->isDisposed() && old->kind() == ObjectKind::TextInput) {
+        EventContext c;
+        c.sender = c.initiator = old.get();
+        old->DispatchEvent(EventType::FocusOut, c);
+    }
+    GObjectPtr now = focus_.lock();
+    if (now && now->kind() == ObjectKind::TextInput) {
+        EventContext c;
+        c.sender = c.initiator = now.get();
+        now->DispatchEvent(EventType::FocusIn, c);
+    }
+}
+
+void GRoot::KeyDown(engine::KeyCode key, const std::string& keyName) {
+    GObjectPtr target = focus_.lock();
+    if (!target || target->isDisposed()) target = weak_from_this().lock();
+    if (auto* input = dynamic_cast<GTextInput*>(target.get()); input && key == engine::KeyCode::Backspace)
+        input->DeleteBackward();
+    EventContext ctx;
+    ctx.inputEvent.keyCode = key;
+    ctx.inputEvent.keyName = keyName;
+    target->BubbleEvent(EventType::KeyDown, ctx);
+}
+
+void GRoot::InputText(const std::string& text) {
+    if (auto* input = dynamic_cast<GTextInput*>(focus())) input->InsertText(text);
+}
+
+}  // namespace ui

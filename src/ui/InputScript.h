@@ -1,0 +1,54 @@
+#pragma once
+// A small script of input actions for headless runs (`vandra run --input FILE`): one action
+// per line, "<frame> <action> <arguments>"; blank lines and lines starting with '#' are skipped.
+// An action runs in the frame whose frame count it names. Targets are an object path (see
+// InputSimulator: names from the root joined by "/") or a screen point "x,y" in pixels.
+//
+//   10 click Main/btnStart          click the object's centre (or a point: 10 click 375,600)
+//   11 rightclick 100,200
+//   20 drag Main/list 0,-300 [10]   press on the target, move by dx,dy over 10 frames (default), release
+//   30 touch down 100,200 [ID]      touch begin / move / end at a point (touch id 0 by default)
+//   31 touch move 100,300
+//   32 touch up 100,300
+//   40 key Escape                   Escape, Return, Space, Backspace, Tab, Up, Down, Left, Right, F1
+//   41 text 你好                     the rest of the line goes to the focused text input
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+class Runtime;
+}
+
+namespace ui {
+
+struct InputAction {
+    long frame = 0;
+    std::string action;  // click, rightclick, down, move, up, key, text
+    std::string target;  // path or "x,y"
+    std::string text;    // key name or text
+    int touchId = 0;
+    // A drag's move: the press point plus step/steps of (dx, dy).
+    float dx = 0, dy = 0;
+    int step = 0, steps = 0;
+    int line = 0;
+};
+
+class InputScript {
+public:
+    // Throws std::invalid_argument naming the line for a malformed script.
+    static InputScript Parse(const std::string& text);
+    static InputScript Load(const std::string& path);
+
+    const std::vector<InputAction>& actions() const { return actions_; }
+    // Runs each action in the frame it names (the runtime's frame count), in order. Actions
+    // whose target does not exist are skipped with a warning.
+    void Play(engine::Runtime& runtime) const;
+    // Runs one action now.
+    static void Run(const InputAction& action);
+
+private:
+    std::vector<InputAction> actions_;
+};
+
+}  // namespace ui

@@ -1,0 +1,39 @@
+#pragma once
+// A toolkit texture: one engine picture (a render::Image) with a use counter. Icons shared
+// by several loaders count their users here; Dispose lets the picture go.
+#include <memory>
+
+namespace render {
+class Image;
+}
+
+namespace ui {
+
+class NTexture {
+public:
+    NTexture(std::shared_ptr<render::Image> image, int width, int height);
+
+    const std::shared_ptr<render::Image>& image() const { return image_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+    int refCount = 0;
+    void AddRef() { ++refCount; }
+    void ReleaseRef() { --refCount; }
+
+    void Dispose() {
+        image_.reset();
+        disposed_ = true;
+    }
+    bool disposed() const { return disposed_; }
+
+private:
+    std::shared_ptr<render::Image> image_;
+    int width_;
+    int height_;
+    bool disposed_ = false;
+};
+
+using NTexturePtr = std::shared_ptr<NTexture>;
+
+}  // namespace ui

@@ -1,0 +1,826 @@
+#include "ui/UIPackage.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "engine/Bundle.h"
+#include "engine/Log.h"
+#include "engine/Runtime.h"
+#include "ui/GButton.h"
+#include "ui/GGraph.h"
+#include "ui/GImage.h"
+#include "ui/GList.h"
+#include "ui/GLoader.h"
+#include "ui/GProgressBar.h"
+#include "ui/GRichTextField.h"
+#include "ui/GTextInput.h"
+#include "ui/ScrollPane.h"
+#include "ui/Transition.h"
+#include "ui/UIObjectFactory.h"
+
+namespace ui {
+
+using json = nlohmann::json;
+
+std::function<NTexturePtr(const std::vector<uint8_t>&, const std::string&)> UIPackage::decodeImage;
+
+struct UIPackage::Impl {
+    json description;
+    std::map<std::string, PackageItem> items;
+    std::map<std::string, const json*> components;
+    std::map<std::string, std::vector<uint8_t>> imageBytes;
+    std::map<std::string, NTexturePtr> textures;
+    std::set<std::string> undecodable;
+};
+
+namespace {
+
+struct Registry {
+    std::map<std::string, std::unique_ptr<UIPackage>> packages;
+};
+Registry& Packages() {
+    engine::Runtime* rt = engine::Runtime::Current();
+    if (!rt) throw std::logic_error("UI packages need a runtime");
+    return rt->Singleton<Registry>();
+}
+
+// --- reading the description, with errors that say where ---
+
+struct Where {
+    std::string package;
+    std::vector<std::string> path;  // "component \"Login\"", "child \"n4\"", ...
+    std::vector<std::string> building;  // components being built (cycle check)
+    bool checkOnly = false;
+
+    [[noreturn]] void Fail(const std::string& message) const {
+        std::string text = "UI package \"" + package + "\"";
+        for (auto& p : path) text += ": " + p;
+        throw PackageError(text + ": " + message);
+    }
+};
+
+struct Scope {
+    Where& w;
+    Scope(Where& where, std::string part) : w(where) { w.path.push_back(std::move(part)); }
+    ~Scope() { w.path.pop_back(); }
+};
+
+std::string Quote(const std::string& s) { return "\"" + s + "\""; }
+
+const json* Field(const json& j, const char* key) {
+    auto it = j.find(key);
+    return it == j.end() ? nullptr : &*it;
+}
+
+double Number(const Where& w, const json& j, const char* key, double def) {
+    const json* v = Field(j, key);
+    if (!v) return def;
+    if (!v->is_number()) w.Fail(Quote(key) + " must be a number");
+    return v->get<double>();
+}
+
+int Integer(const Where& w, const json& j, const char* key, int def) {
+    const json* v = Field(j, key);
+    if (!v) return def;
+    if (!v->is_number_integer()) w.Fail(Quote(key) + " must be a whole number");
+    return v->get<int>();
+}
+
+bool Boolean(const Where& w, const json& j, const char* key, bool def) {
+    const json* v = Field(j, key);
+    if (!v) return def;
+    if (!v->is_boolean()) w.Fail(Quote(key) + " must be true or false");
+    return v->get<bool>();
+}
+
+std::string Text(const Where& w, const json& j, const char* key, const std::string& def = {}) {
+    const json* v = Field(j, key);
+    if (!v) return def;
+    if (!v->is_string()) w.Fail(Quote(key) + " must be a text");
+    return v->get<std::string>();
+}
+
+std::string RequiredText(const Where& w, const json& j, const char* key) {
+    if (!Field(j, key)) w.Fail("missing " + Quote(key));
+    std::string s = Text(w, j, key);
+    if (s.empty()) w.Fail(Quote(key) + " is empty");
+    return s;
+}
+
+std::vector<float> Numbers(const Where& w, const json& j, const char* key, size_t minCount, size_t maxCount) {
+    const json* v = Field(j, key);
+    if (!v) return {};
+    if (!v->is_array() || v->size() < minCount || v->size() > maxCount)
+        w.Fail(Quote(key) + " must be a list of " + std::to_string(minCount) +
+               (maxCount != minCount ? " to " + std::to_string(maxCount) : "") + " numbers");
+    std::vector<float> out;
+    for (auto& e : *v) {
+        if (!e.is_number()) w.Fail(Quote(key) + " must be a list of numbers");
+        out.push_back(e.get<float>());
+    }
+    return out;
+}
+
+std::vector<std::string> Texts(const Where& w, const json& j, const char* key) {
+    const json* v = Field(j, key);
+    if (!v) return {};
+    if (!v->is_array()) w.Fail(Quote(key) + " must be a list of texts");
+    std::vector<std::string> out;
+    for (auto& e : *v) {
+        if (!e.is_string()) w.Fail(Quote(key) + " must be a list of texts");
+        out.push_back(e.get<std::string>());
+    }
+    return out;
+}
+
+std::optional<engine::Color> ParseColor(const std::string& s) {
+    if ((s.size() != 7 && s.size() != 9) || s[0] != '#') return std::nullopt;
+    auto hex = [&](size_t i) -> int {
+        auto d = [](char c) -> int {
+            if (c >= '0' && c <= '9') return c - '0';
+            if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+            if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+            return -1;
+        };
+        int a = d(s[i]), b = d(s[i + 1]);
+        return a < 0 || b < 0 ? -1 : a * 16 + b;
+    };
+    int r = hex(1), g = hex(3), b = hex(5), a = s.size() == 9 ? hex(7) : 255;
+    if (r < 0 || g < 0 || b < 0 || a < 0) return std::nullopt;
+    return engine::Color{r / 255.f, g / 255.f, b / 255.f, a / 255.f};
+}
+
+std::optional<engine::Color> ColorField(const Where& w, const json& j, const char* key) {
+    if (!Field(j, key)) return std::nullopt;
+    std::string s = Text(w, j, key);
+    auto c = ParseColor(s);
+    if (!c) w.Fail(Quote(key) + " must be a colour \"#rrggbb\" or \"#rrggbbaa\", got " + Quote(s));
+    return c;
+}
+
+template <class E>
+E Choice(const Where& w, const json& j, const char* key, std::initializer_list<std::pair<const char*, E>> choices,
+         E def) {
+    if (!Field(j, key)) return def;
+    std::string s = Text(w, j, key);
+    std::string names;
+    for (auto& [name, value] : choices) {
+        if (s == name) return value;
+        names += (names.empty() ? "" : ", ") + std::string(name);
+    }
+    w.Fail(Quote(key) + " must be one of " + names + ", got " + Quote(s));
+}
+
+const std::vector<std::pair<const char*, ObjectKind>>& KindNames() {
+    static const std::vector<std::pair<const char*, ObjectKind>> names = {
+        {"component", ObjectKind::Component}, {"button", ObjectKind::Button},
+        {"label", ObjectKind::Label},         {"text", ObjectKind::TextField},
+        {"richText", ObjectKind::RichTextField}, {"input", ObjectKind::TextInput},
+        {"progressBar", ObjectKind::ProgressBar}, {"slider", ObjectKind::Slider},
+        {"list", ObjectKind::List},           {"comboBox", ObjectKind::ComboBox},
+        {"image", ObjectKind::Image},         {"loader", ObjectKind::Loader},
+        {"graph", ObjectKind::Graph},
+    };
+    return names;
+}
+
+std::optional<ObjectKind> KindByName(const std::string& s) {
+    for (auto& [n, k] : KindNames())
+        if (s == n) return k;
+    return std::nullopt;
+}
+
+bool IsComponentKind(ObjectKind k) {
+    switch (k) {
+        case ObjectKind::Component:
+        case ObjectKind::Button:
+        case ObjectKind::Label:
+        case ObjectKind::ProgressBar:
+        case ObjectKind::Slider:
+        case ObjectKind::List:
+        case ObjectKind::ComboBox: return true;
+        default: return false;
+    }
+}
+
+tween::Ease EaseByName(const Where& w, const std::string& s) {
+    static const char* names[] = {"Linear",    "InSine",    "OutSine",    "InOutSine",   "InQuad",     "OutQuad",
+                                  "InOutQuad", "InCubic",   "OutCubic",   "InOutCubic",  "InQuart",    "OutQuart",
+                                  "InOutQuart", "InQuint",  "OutQuint",   "InOutQuint",  "InExpo",     "OutExpo",
+                                  "InOutExpo", "InCirc",    "OutCirc",    "InOutCirc",   "InElastic",  "OutElastic",
+                                  "InOutElastic", "InBack", "OutBack",    "InOutBack",   "InBounce",   "OutBounce",
+                                  "InOutBounce"};
+    for (int i = 0; i < static_cast<int>(std::size(names)); ++i)
+        if (s == names[i]) return static_cast<tween::Ease>(i + 1);
+    w.Fail("unknown ease " + Quote(s));
+}
+
+// --- building objects ---
+
+class Builder {
+public:
+    Builder(UIPackage& pkg, UIPackage::Impl& impl, Where& where) : pkg_(pkg), impl_(impl), w_(where) {}
+
+    GObjectPtr BuildComponent(const std::string& name) {
+        auto it = impl_.components.find(name);
+        if (it == impl_.components.end()) w_.Fail("no component " + Quote(name));
+        if (std::find(w_.building.begin(), w_.building.end(), name) != w_.building.end()) {
+            std::string chain;
+            for (auto& b : w_.building) chain += b + " > ";
+            w_.Fail("components contain each other: " + chain + name);
+        }
+        w_.building.push_back(name);
+        Scope scope(w_, "component " + Quote(name));
+        const json& c = *it->second;
+        ObjectKind kind = impl_.items.at(name).kind;
+        GObjectPtr obj = UIObjectFactory::NewObject(kind);
+        auto* com = static_cast<GComponent*>(obj.get());
+        com->SetName(name);
+        com->resourceURL = "ui://" + pkg_.name() + "/" + name;
+        com->SetSize(static_cast<float>(Number(w_, c, "width", 0)), static_cast<float>(Number(w_, c, "height", 0)));
+        ApplyComponentProps(c, *com);
+        if (const json* ctrls = Field(c, "controllers")) {
+            if (!ctrls->is_array()) w_.Fail("\"controllers\" must be a list");
+            for (auto& cj : *ctrls) {
+                if (!cj.is_object()) w_.Fail("\"controllers\" must be a list of objects");
+                std::string cname = RequiredText(w_, cj, "name");
+                Scope cs(w_, "controller " + Quote(cname));
+                if (com->GetController(cname)) w_.Fail("duplicate controller name");
+                auto pages = Texts(w_, cj, "pages");
+                Controller* ctrl = com->AddController(cname, pages);
+                int sel = Integer(w_, cj, "selected", pages.empty() ? -1 : 0);
+                if (sel < -1 || sel >= static_cast<int>(pages.size())) w_.Fail("\"selected\" is not a page");
+                ctrl->SetSelectedIndex(sel);
+            }
+        }
+        if (const json* kids = Field(c, "children")) {
+            if (!kids->is_array()) w_.Fail("\"children\" must be a list");
+            std::set<std::string> names;
+            for (auto& kj : *kids) {
+                if (!kj.is_object()) w_.Fail("\"children\" must be a list of objects");
+                std::string kname = RequiredText(w_, kj, "name");
+                if (!names.insert(kname).second) w_.Fail("duplicate child name " + Quote(kname));
+                BuildChild(kj, *com);
+            }
+        }
+        if (const json* trans = Field(c, "transitions")) BuildTransitions(*trans, *com);
+        ApplyKindProps(c, *com);
+        com->ConstructParts();
+        w_.building.pop_back();
+        return obj;
+    }
+
+private:
+    void ApplyComponentProps(const json& c, GComponent& com) {
+        if (Field(c, "scroll")) {
+            ScrollPane* pane = com.EnsureScrollPane();
+            pane->scrollType = Choice<ScrollType>(
+                w_, c, "scroll",
+                {{"vertical", ScrollType::Vertical}, {"horizontal", ScrollType::Horizontal}, {"both", ScrollType::Both}},
+                ScrollType::Vertical);
+            pane->pageMode = Boolean(w_, c, "pageMode", false);
+        }
+        com.SetClipChildren(Boolean(w_, c, "clip", com.clipChildren()));
+        com.opaque = Boolean(w_, c, "opaque", com.opaque);
+    }
+
+    // Properties that kinds of components take, in a component's own entry or on a child.
+    void ApplyKindProps(const json& j, GComponent& com) {
+        if (auto* b = dynamic_cast<GButton*>(&com)) {
+            b->mode = Choice<ButtonMode>(
+                w_, j, "mode",
+                {{"common", ButtonMode::Common}, {"check", ButtonMode::Check}, {"radio", ButtonMode::Radio}}, b->mode);
+            if (Field(j, "selected")) b->SetSelected(Boolean(w_, j, "selected", false));
+        }
+        if (Field(j, "title")) com.SetText(Text(w_, j, "title"));
+        if (auto* p = dynamic_cast<GProgressBar*>(&com)) {
+            p->SetMin(Number(w_, j, "min", p->min()));
+            p->SetMax(Number(w_, j, "max", p->max()));
+            p->SetValue(Number(w_, j, "value", p->value()));
+        }
+        if (auto* cb = dynamic_cast<GComboBox*>(&com)) {
+            if (Field(j, "items")) cb->SetItems(Texts(w_, j, "items"));
+            if (Field(j, "values")) cb->values = Texts(w_, j, "values");
+            if (Field(j, "selectedIndex")) cb->SetSelectedIndex(Integer(w_, j, "selectedIndex", 0));
+        }
+        if (auto* l = dynamic_cast<GList*>(&com)) {
+            if (Field(j, "defaultItem")) {
+                std::string item = Text(w_, j, "defaultItem");
+                l->defaultItem = UIPackage::IsPackageURL(item) ? item : "ui://" + pkg_.name() + "/" + item;
+                if (!UIPackage::IsPackageURL(item)) {
+                    auto it = impl_.items.find(item);
+                    if (it == impl_.items.end() || it->second.type != PackageItemType::Component)
+                        w_.Fail("\"defaultItem\" names no component: " + Quote(item));
+                }
+            }
+            l->layout = Choice<ListLayout>(
+                w_, j, "layout", {{"column", ListLayout::SingleColumn}, {"row", ListLayout::SingleRow}}, l->layout);
+            if (l->layout == ListLayout::SingleRow && !Field(j, "scroll"))
+                l->scrollPane()->scrollType = ScrollType::Horizontal;
+            l->lineGap = static_cast<float>(Number(w_, j, "lineGap", l->lineGap));
+            l->columnGap = static_cast<float>(Number(w_, j, "columnGap", l->columnGap));
+            l->selectionMode = Choice<ListSelectionMode>(w_, j, "selectionMode",
+                                                         {{"single", ListSelectionMode::Single},
+                                                          {"multiple", ListSelectionMode::Multiple},
+                                                          {"none", ListSelectionMode::None}},
+                                                         l->selectionMode);
+            bool makeVirtual = Boolean(w_, j, "virtual", false);
+            int n = Integer(w_, j, "numItems", 0);
+            if (n < 0) w_.Fail("\"numItems\" must not be negative");
+            if (!w_.checkOnly) {
+                if (makeVirtual) l->SetVirtual();
+                if (n > 0) l->SetNumItems(n);
+            }
+        }
+        if (auto* c = Field(j, "page")) {
+            // "page": { "c1": 2 } selects controller pages of this component.
+            if (!c->is_object()) w_.Fail("\"page\" must map controller names to page numbers");
+            for (auto& [cname, v] : c->items()) {
+                Controller* ctrl = com.GetController(cname);
+                if (!ctrl) w_.Fail("no controller " + Quote(cname));
+                if (!v.is_number_integer() || v.get<int>() < -1 || v.get<int>() >= ctrl->pageCount())
+                    w_.Fail("controller " + Quote(cname) + " has no such page");
+                ctrl->SetSelectedIndex(v.get<int>());
+            }
+        }
+    }
+
+    void BuildChild(const json& j, GComponent& parent) {
+        std::string name = Text(w_, j, "name");
+        Scope scope(w_, "child " + Quote(name));
+        GObjectPtr obj;
+        if (Field(j, "src")) {
+            std::string src = RequiredText(w_, j, "src");
+            if (UIPackage::IsPackageURL(src)) {
+                const PackageItem* item = UIPackage::GetItemByURL(src);
+                if (!item || item->type != PackageItemType::Component) w_.Fail("no component at " + Quote(src));
+                obj = w_.checkOnly ? UIObjectFactory::NewObject(item->kind) : item->owner->CreateObject(item->name);
+            } else {
+                auto it = impl_.items.find(src);
+                if (it == impl_.items.end() || it->second.type != PackageItemType::Component)
+                    w_.Fail("\"src\" names no component of the package: " + Quote(src));
+                obj = BuildComponent(src);
+            }
+            if (Field(j, "kind")) {
+                auto k = KindByName(Text(w_, j, "kind"));
+                if (!k) w_.Fail("unknown kind " + Quote(Text(w_, j, "kind")));
+                if (*k != obj->kind())
+                    w_.Fail("kind " + Quote(Text(w_, j, "kind")) + " differs from its component's kind " +
+                            Quote(ObjectKindName(obj->kind())));
+            }
+        } else {
+            if (!Field(j, "kind")) w_.Fail("missing \"kind\" (or \"src\")");
+            std::string kindName = Text(w_, j, "kind");
+            auto kind = KindByName(kindName);
+            if (!kind) w_.Fail("unknown kind " + Quote(kindName));
+            obj = UIObjectFactory::NewObject(*kind);
+        }
+        obj->SetName(name);
+        ApplyObjectProps(j, *obj, parent);
+        parent.AddChild(obj);
+        for (auto& rel : Texts(w_, j, "relations")) {
+            if (rel == "width") obj->AddRelation(&parent, RelationType::Width);
+            else if (rel == "height") obj->AddRelation(&parent, RelationType::Height);
+            else if (rel == "size") obj->AddRelation(&parent, RelationType::Size);
+            else w_.Fail("unknown relation " + Quote(rel) + " (width, height or size)");
+        }
+        if (const json* gear = Field(j, "gear")) {
+            if (!gear->is_object()) w_.Fail("\"gear\" must be an object");
+            std::string cname = RequiredText(w_, *gear, "controller");
+            Controller* ctrl = parent.GetController(cname);
+            if (!ctrl) w_.Fail("\"gear\" names no controller of the component: " + Quote(cname));
+            const json* pages = Field(*gear, "pages");
+            if (!pages || !pages->is_array()) w_.Fail("\"gear\" needs \"pages\", a list of page numbers");
+            std::vector<int> list;
+            for (auto& p : *pages) {
+                if (!p.is_number_integer() || p.get<int>() < 0 || p.get<int>() >= ctrl->pageCount())
+                    w_.Fail("\"gear\" page out of range for controller " + Quote(cname));
+                list.push_back(p.get<int>());
+            }
+            obj->SetGearDisplay(ctrl, std::move(list));
+        }
+    }
+
+    void ApplyObjectProps(const json& j, GObject& o, GComponent& parent) {
+        o.SetXY(static_cast<float>(Number(w_, j, "x", 0)), static_cast<float>(Number(w_, j, "y", 0)));
+        o.SetSize(static_cast<float>(Number(w_, j, "width", o.width())),
+                  static_cast<float>(Number(w_, j, "height", o.height())));
+        if (auto s = Numbers(w_, j, "scale", 2, 2); !s.empty()) o.SetScale(s[0], s[1]);
+        if (auto p = Numbers(w_, j, "pivot", 2, 2); !p.empty()) o.SetPivot(p[0], p[1]);
+        o.SetRotation(static_cast<float>(Number(w_, j, "rotation", 0)));
+        o.SetAlpha(static_cast<float>(Number(w_, j, "alpha", 1)));
+        o.SetVisible(Boolean(w_, j, "visible", true));
+        o.SetGrayed(Boolean(w_, j, "grayed", false));
+        o.SetTouchable(Boolean(w_, j, "touchable", true));
+        o.SetSortingOrder(Integer(w_, j, "sortingOrder", 0));
+        o.SetDraggable(Boolean(w_, j, "draggable", false));
+        if (Field(j, "text")) o.SetText(Text(w_, j, "text"));
+        if (Field(j, "icon") && !w_.checkOnly) o.SetIcon(Text(w_, j, "icon"));
+        if (auto c = ColorField(w_, j, "color")) o.SetColor(*c);
+
+        if (auto* t = dynamic_cast<GTextField*>(&o)) {
+            TextFormat f = t->textFormat();
+            f.font = Text(w_, j, "font", f.font);
+            f.size = static_cast<float>(Number(w_, j, "fontSize", f.size));
+            f.align = Choice<AlignType>(
+                w_, j, "align", {{"left", AlignType::Left}, {"center", AlignType::Center}, {"right", AlignType::Right}},
+                f.align);
+            f.verticalAlign = Choice<VertAlignType>(w_, j, "valign",
+                                                    {{"top", VertAlignType::Top},
+                                                     {"middle", VertAlignType::Middle},
+                                                     {"bottom", VertAlignType::Bottom}},
+                                                    f.verticalAlign);
+            f.bold = Boolean(w_, j, "bold", f.bold);
+            f.italic = Boolean(w_, j, "italic", f.italic);
+            f.underline = Boolean(w_, j, "underline", f.underline);
+            f.lineSpacing = static_cast<float>(Number(w_, j, "lineSpacing", f.lineSpacing));
+            f.letterSpacing = static_cast<float>(Number(w_, j, "letterSpacing", f.letterSpacing));
+            f.strokeWidth = static_cast<float>(Number(w_, j, "stroke", f.strokeWidth));
+            if (auto sc = ColorField(w_, j, "strokeColor")) f.strokeColor = *sc;
+            t->SetTextFormat(f);
+            t->singleLine = Boolean(w_, j, "singleLine", t->singleLine);
+        }
+        if (auto* in = dynamic_cast<GTextInput*>(&o)) {
+            in->SetPromptText(Text(w_, j, "prompt"));
+            in->maxLength = Integer(w_, j, "maxLength", 0);
+            in->editable = Boolean(w_, j, "editable", true);
+        }
+        if (auto* img = dynamic_cast<GImage*>(&o)) {
+            if (Field(j, "image")) {
+                std::string image = Text(w_, j, "image");
+                auto it = impl_.items.find(image);
+                if (it == impl_.items.end() || it->second.type != PackageItemType::Image)
+                    w_.Fail("\"image\" names no image of the package: " + Quote(image));
+                if (!w_.checkOnly) img->SetTexture(pkg_.GetTexture(image));
+                img->resourceURL = "ui://" + pkg_.name() + "/" + image;
+            }
+            img->fillMethod = FillChoice(j, img->fillMethod);
+            img->fillOrigin = Integer(w_, j, "fillOrigin", 0);
+            img->fillClockwise = Boolean(w_, j, "fillClockwise", true);
+            img->SetFillAmount(static_cast<float>(Number(w_, j, "fillAmount", 1)));
+        }
+        if (auto* ld = dynamic_cast<GLoader*>(&o)) {
+            ld->fill = Choice<LoaderFill>(
+                w_, j, "fill",
+                {{"none", LoaderFill::None}, {"scale", LoaderFill::Scale}, {"scaleFree", LoaderFill::ScaleFree}},
+                ld->fill);
+            ld->autoSize = Boolean(w_, j, "autoSize", false);
+            ld->fillMethod = FillChoice(j, ld->fillMethod);
+            ld->fillOrigin = Integer(w_, j, "fillOrigin", 0);
+            ld->fillAmount = static_cast<float>(Number(w_, j, "fillAmount", 1));
+            if (Field(j, "url")) {
+                std::string url = Text(w_, j, "url");
+                if (UIPackage::IsPackageURL(url) && url.rfind("ui://" + pkg_.name() + "/", 0) == 0 &&
+                    !impl_.items.count(url.substr(6 + pkg_.name().size())))
+                    w_.Fail("\"url\" names no item of the package: " + Quote(url));
+                if (!w_.checkOnly) ld->SetURL(url);
+            }
+        }
+        if (auto* g = dynamic_cast<GGraph*>(&o)) {
+            g->shape = Choice<GraphShape>(
+                w_, j, "shape", {{"none", GraphShape::None}, {"rect", GraphShape::Rect}, {"ellipse", GraphShape::Ellipse}},
+                g->shape);
+            if (auto c = ColorField(w_, j, "fillColor")) g->fillColor = *c;
+            if (auto c = ColorField(w_, j, "lineColor")) g->lineColor = *c;
+            g->lineSize = static_cast<float>(Number(w_, j, "lineSize", 0));
+        }
+        if (auto* com = dynamic_cast<GComponent*>(&o)) {
+            ApplyComponentProps(j, *com);
+            ApplyKindProps(j, *com);
+        }
+        (void)parent;
+    }
+
+    FillMethod FillChoice(const json& j, FillMethod def) {
+        return Choice<FillMethod>(w_, j, "fillMethod",
+                                  {{"none", FillMethod::None},
+                                   {"horizontal", FillMethod::Horizontal},
+                                   {"vertical", FillMethod::Vertical},
+                                   {"radial90", FillMethod::Radial90},
+                                   {"radial180", FillMethod::Radial180},
+                                   {"radial360", FillMethod::Radial360}},
+                                  def);
+    }
+
+    void BuildTransitions(const json& list, GComponent& com) {
+        if (!list.is_array()) w_.Fail("\"transitions\" must be a list");
+        for (auto& tj : list) {
+            if (!tj.is_object()) w_.Fail("\"transitions\" must be a list of objects");
+            std::string tname = RequiredText(w_, tj, "name");
+            Scope ts(w_, "transition " + Quote(tname));
+            if (com.GetTransition(tname)) w_.Fail("duplicate transition name");
+            auto t = std::make_unique<Transition>(&com, tname);
+            const json* items = Field(tj, "items");
+            if (!items || !items->is_array()) w_.Fail("missing \"items\", a list of keyframes");
+            int index = 0;
+            for (auto& ij : *items) {
+                Scope is(w_, "keyframe " + std::to_string(index++));
+                if (!ij.is_object()) w_.Fail("a keyframe must be an object");
+                TransitionItem item;
+                item.time = static_cast<float>(Number(w_, ij, "time", 0));
+                item.target = Text(w_, ij, "target");
+                if (!item.target.empty() && !com.GetChild(item.target))
+                    w_.Fail("\"target\" names no child: " + Quote(item.target));
+                if (!Field(ij, "type")) w_.Fail("missing \"type\"");
+                item.action = Choice<TransitionAction>(w_, ij, "type",
+                                                       {{"xy", TransitionAction::XY},
+                                                        {"size", TransitionAction::Size},
+                                                        {"scale", TransitionAction::Scale},
+                                                        {"rotation", TransitionAction::Rotation},
+                                                        {"alpha", TransitionAction::Alpha},
+                                                        {"color", TransitionAction::Color},
+                                                        {"visible", TransitionAction::Visible},
+                                                        {"controller", TransitionAction::ControllerPage}},
+                                                       TransitionAction::XY);
+                item.duration = static_cast<float>(Number(w_, ij, "duration", 0));
+                if (item.time < 0 || item.duration < 0) w_.Fail("\"time\" and \"duration\" must not be negative");
+                if (Field(ij, "ease")) item.ease = EaseByName(w_, Text(w_, ij, "ease"));
+                item.start = Value(ij, "start", item.action, &com, item);
+                item.end = Value(ij, Field(ij, "end") ? "end" : "value", item.action, &com, item);
+                if (item.duration > 0 && !Field(ij, "start")) w_.Fail("a tweened keyframe needs \"start\"");
+                if (!Field(ij, "end") && !Field(ij, "value")) w_.Fail("missing \"end\" (or \"value\")");
+                t->AddItem(std::move(item));
+            }
+            com.AddTransition(std::move(t));
+        }
+    }
+
+    std::array<float, 4> Value(const json& j, const char* key, TransitionAction action, GComponent* com,
+                               TransitionItem& item) {
+        std::array<float, 4> v{};
+        const json* f = Field(j, key);
+        if (!f) return v;
+        switch (action) {
+            case TransitionAction::XY:
+            case TransitionAction::Size:
+            case TransitionAction::Scale: {
+                auto n = Numbers(w_, j, key, 2, 2);
+                v[0] = n[0];
+                v[1] = n[1];
+                break;
+            }
+            case TransitionAction::Rotation:
+            case TransitionAction::Alpha: v[0] = static_cast<float>(Number(w_, j, key, 0)); break;
+            case TransitionAction::Color: {
+                auto c = ColorField(w_, j, key);
+                v = {c->r, c->g, c->b, c->a};
+                break;
+            }
+            case TransitionAction::Visible: v[0] = Boolean(w_, j, key, true) ? 1.f : 0.f; break;
+            case TransitionAction::ControllerPage: {
+                item.controller = RequiredText(w_, j, "controller");
+                GObject* target = item.target.empty() ? com : com->GetChild(item.target);
+                auto* tc = dynamic_cast<GComponent*>(target);
+                Controller* ctrl = tc ? tc->GetController(item.controller) : nullptr;
+                if (!ctrl) w_.Fail("no controller " + Quote(item.controller));
+                int page = Integer(w_, j, key, 0);
+                if (page < 0 || page >= ctrl->pageCount()) w_.Fail("controller page out of range");
+                v[0] = static_cast<float>(page);
+                break;
+            }
+        }
+        return v;
+    }
+
+    UIPackage& pkg_;
+    UIPackage::Impl& impl_;
+    Where& w_;
+};
+
+std::optional<std::vector<uint8_t>> ReadFile(const std::filesystem::path& p) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(p, ec)) return std::nullopt;
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool SafeRelativePath(const std::string& p) {
+    if (p.empty() || p[0] == '/' || p.find('\\') != std::string::npos) return false;
+    std::filesystem::path path(p);
+    for (auto& part : path)
+        if (part == "..") return false;
+    return true;
+}
+
+}  // namespace
+
+UIPackage::~UIPackage() {
+    if (!impl_) return;
+    for (auto& [name, t] : impl_->textures)
+        if (t) t->Dispose();
+}
+
+std::unique_ptr<UIPackage> UIPackage::Load(const std::string& description, FileReader reader,
+                                           const std::string& source) {
+    Where w;
+    w.package = source;
+    json doc;
+    try {
+        doc = json::parse(description);
+    } catch (const json::parse_error& e) {
+        w.Fail(std::string("the description is not valid JSON: ") + e.what());
+    }
+    if (!doc.is_object()) w.Fail("the description must be a JSON object");
+    std::string name = RequiredText(w, doc, "name");
+    w.package = name;
+
+    auto pkg = std::unique_ptr<UIPackage>(new UIPackage());
+    pkg->name_ = name;
+    pkg->source_ = source;
+    pkg->impl_ = std::make_unique<Impl>();
+    Impl& impl = *pkg->impl_;
+    impl.description = std::move(doc);
+    const json& d = impl.description;
+
+    auto addItem = [&](PackageItem item) {
+        if (impl.items.count(item.name)) w.Fail("duplicate item name " + Quote(item.name));
+        item.owner = pkg.get();
+        impl.items.emplace(item.name, std::move(item));
+    };
+    if (const json* images = Field(d, "images")) {
+        if (!images->is_array()) w.Fail("\"images\" must be a list");
+        for (auto& ij : *images) {
+            if (!ij.is_object()) w.Fail("\"images\" must be a list of objects");
+            std::string iname = RequiredText(w, ij, "name");
+            Scope s(w, "image " + Quote(iname));
+            std::string file = RequiredText(w, ij, "file");
+            if (!SafeRelativePath(file)) w.Fail("\"file\" must be a path inside the package: " + Quote(file));
+            auto bytes = reader ? reader(file) : std::nullopt;
+            if (!bytes) w.Fail("missing image file " + Quote(file));
+            impl.imageBytes[iname] = std::move(*bytes);
+            addItem({nullptr, PackageItemType::Image, iname, ObjectKind::Image, file});
+        }
+    }
+    const json* comps = Field(d, "components");
+    if (comps && !comps->is_array()) w.Fail("\"components\" must be a list");
+    if (comps) {
+        for (auto& cj : *comps) {
+            if (!cj.is_object()) w.Fail("\"components\" must be a list of objects");
+            std::string cname = RequiredText(w, cj, "name");
+            Scope s(w, "component " + Quote(cname));
+            std::string kindName = Text(w, cj, "kind", "component");
+            auto kind = KindByName(kindName);
+            if (!kind) w.Fail("unknown kind " + Quote(kindName));
+            if (!IsComponentKind(*kind)) w.Fail("kind " + Quote(kindName) + " is not a kind of component");
+            addItem({nullptr, PackageItemType::Component, cname, *kind, {}});
+            impl.components[cname] = &cj;
+        }
+    }
+    // Build every component once: this checks fields, types, names and nesting.
+    w.checkOnly = true;
+    for (auto& [cname, cj] : impl.components) {
+        Builder b(*pkg, impl, w);
+        GObjectPtr probe = b.BuildComponent(cname);
+        probe->Dispose();
+    }
+    return pkg;
+}
+
+void UIPackage::Check(const std::string& description, const FileReader& reader, const std::string& source) {
+    Load(description, reader, source);
+}
+
+UIPackage* UIPackage::AddPackage(const std::string& description, FileReader reader, const std::string& source) {
+    std::unique_ptr<UIPackage> pkg = Load(description, reader, source);
+    Registry& reg = Packages();
+    auto it = reg.packages.find(pkg->name());
+    if (it != reg.packages.end()) return it->second.get();
+    pkg->impl_->textures.clear();
+    UIPackage* raw = pkg.get();
+    pkg->impl_->undecodable.clear();
+    // Keep the reader only for what the package needs later: nothing (images are read now).
+    reg.packages.emplace(raw->name(), std::move(pkg));
+    return raw;
+}
+
+UIPackage* UIPackage::AddPackage(const std::string& path) {
+    std::filesystem::path desc(path + ".json");
+    auto bytes = ReadFile(desc);
+    if (!bytes) throw PackageError("UI package " + Quote(path) + ": no description file " + Quote(desc.string()));
+    std::filesystem::path folder = desc.parent_path();
+    FileReader reader = [folder](const std::string& rel) { return ReadFile(folder / rel); };
+    return AddPackage(std::string(bytes->begin(), bytes->end()), reader, desc.string());
+}
+
+UIPackage* UIPackage::AddPackage(const std::shared_ptr<engine::Bundle>& bundle) {
+    if (!bundle) throw PackageError("UI package: no bundle");
+    const engine::BundleAssetInfo* info = nullptr;
+    for (auto& a : bundle->assets())
+        if (a.type == engine::AssetType::UiPackage) {
+            info = &a;
+            break;
+        }
+    if (!info) throw PackageError("UI package in bundle " + Quote(bundle->name()) + ": the bundle holds no UI package");
+    std::string description;
+    try {
+        description = bundle->ReadEntry(info->path);
+    } catch (const std::exception& e) {
+        throw PackageError("UI package in bundle " + Quote(bundle->name()) + ": " + e.what());
+    }
+    std::string folder = std::filesystem::path(info->path).parent_path().generic_string();
+    if (!folder.empty()) folder += "/";
+    std::shared_ptr<engine::Bundle> keep = bundle;
+    FileReader reader = [keep, folder](const std::string& rel) -> std::optional<std::vector<uint8_t>> {
+        try {
+            std::string bytes = keep->ReadEntry(folder + rel);
+            return std::vector<uint8_t>(bytes.begin(), bytes.end());
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    };
+    return AddPackage(description, reader, bundle->name());
+}
+
+UIPackage* UIPackage::GetByName(const std::string& name) {
+    Registry& reg = Packages();
+    auto it = reg.packages.find(name);
+    return it == reg.packages.end() ? nullptr : it->second.get();
+}
+
+void UIPackage::RemovePackage(const std::string& name) {
+    Registry& reg = Packages();
+    auto it = reg.packages.find(name);
+    if (it == reg.packages.end()) return;
+    std::unique_ptr<UIPackage> pkg = std::move(it->second);
+    reg.packages.erase(it);
+}
+
+void UIPackage::RemoveAllPackages() { Packages().packages.clear(); }
+
+std::vector<std::string> UIPackage::PackageNames() {
+    std::vector<std::string> out;
+    for (auto& [n, p] : Packages().packages) out.push_back(n);
+    return out;
+}
+
+std::string UIPackage::GetItemURL(const std::string& packageName, const std::string& itemName) {
+    UIPackage* pkg = GetByName(packageName);
+    if (!pkg || !pkg->GetItem(itemName)) return {};
+    return "ui://" + packageName + "/" + itemName;
+}
+
+const PackageItem* UIPackage::GetItemByURL(const std::string& url) {
+    if (!IsPackageURL(url)) return nullptr;
+    std::string rest = url.substr(5);
+    size_t slash = rest.find('/');
+    if (slash == std::string::npos) return nullptr;
+    UIPackage* pkg = GetByName(rest.substr(0, slash));
+    return pkg ? pkg->GetItem(rest.substr(slash + 1)) : nullptr;
+}
+
+GObjectPtr UIPackage::CreateObject(const std::string& packageName, const std::string& itemName) {
+    UIPackage* pkg = GetByName(packageName);
+    return pkg ? pkg->CreateObject(itemName) : nullptr;
+}
+
+GObjectPtr UIPackage::CreateObjectFromURL(const std::string& url) {
+    const PackageItem* item = GetItemByURL(url);
+    return item ? item->owner->CreateObject(item->name) : nullptr;
+}
+
+const PackageItem* UIPackage::GetItem(const std::string& itemName) const {
+    auto it = impl_->items.find(itemName);
+    return it == impl_->items.end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> UIPackage::ItemNames() const {
+    std::vector<std::string> out;
+    for (auto& [n, i] : impl_->items) out.push_back(n);
+    return out;
+}
+
+GObjectPtr UIPackage::CreateObject(const std::string& itemName) {
+    const PackageItem* item = GetItem(itemName);
+    if (!item) return nullptr;
+    if (item->type == PackageItemType::Image) {
+        auto img = std::make_shared<GImage>();
+        img->SetName(itemName);
+        img->resourceURL = "ui://" + name_ + "/" + itemName;
+        NTexturePtr t = GetTexture(itemName);
+        if (t) img->SetSize(static_cast<float>(t->width()), static_cast<float>(t->height()));
+        img->SetTexture(t);
+        return img;
+    }
+    Where w;
+    w.package = name_;
+    Builder b(*this, *impl_, w);
+    return b.BuildComponent(itemName);
+}
+
+NTexturePtr UIPackage::GetTexture(const std::string& imageName) {
+    auto it = impl_->textures.find(imageName);
+    if (it != impl_->textures.end()) return it->second;
+    auto bytes = impl_->imageBytes.find(imageName);
+    if (bytes == impl_->imageBytes.end() || !decodeImage) return nullptr;
+    NTexturePtr t = decodeImage(bytes->second, name_ + "/" + imageName);
+    if (!t && impl_->undecodable.insert(imageName).second)
+        engine::Log::Warning("UI package \"" + name_ + "\": image \"" + imageName + "\" cannot be decoded");
+    impl_->textures[imageName] = t;
+    return t;
+}
+
+}  // namespace ui

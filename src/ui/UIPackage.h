@@ -1,0 +1,103 @@
+#pragma once
+// A UI package: a JSON description of components (children, properties, controllers,
+// transitions) and images, read from a resources folder or from a resource bundle. Every
+// check runs before a package is registered, so a bad description leaves nothing behind and
+// the error names the package and the item:
+//   UI package "Main": component "Login": child "n4": unknown kind "buton"
+//
+// Description (the file <Name>.json in the package folder):
+//   { "name": "Main",
+//     "images": [ { "name": "bg", "file": "bg.png" } ],
+//     "components": [ { "name": "Login", "kind": "component", "width": 750, "height": 1334,
+//                       "controllers": [ { "name": "c1", "pages": ["a", "b"] } ],
+//                       "children": [ { "name": "n0", "kind": "image", "image": "bg" },
+//                                     { "name": "n1", "src": "Button1", "x": 10 } ],
+//                       "transitions": [ { "name": "t0", "items": [ ... ] } ] } ] }
+// Item addresses: "ui://<package>/<item>". The README lists every property.
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ui/GObject.h"
+#include "ui/NTexture.h"
+
+namespace engine {
+class Bundle;
+}
+
+namespace ui {
+
+class UIPackage;
+
+class PackageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class PackageItemType { Image, Component };
+
+struct PackageItem {
+    UIPackage* owner = nullptr;
+    PackageItemType type = PackageItemType::Component;
+    std::string name;
+    ObjectKind kind = ObjectKind::Component;
+    std::string file;  // images: the file inside the package source
+};
+
+class UIPackage {
+public:
+    // Reads a file of the package's source by its path relative to the package; none if absent.
+    using FileReader = std::function<std::optional<std::vector<uint8_t>>(const std::string& path)>;
+
+    ~UIPackage();
+
+    // Adds the package whose description is `<path>.json` (its files sit beside it). Returns the
+    // package already added under the same name, if any. Throws PackageError.
+    static UIPackage* AddPackage(const std::string& path);
+    // Adds a package from a description text and a reader of its files (a bundle's entries).
+    static UIPackage* AddPackage(const std::string& description, FileReader reader, const std::string& source);
+    // Adds the package held by an engine resource bundle: its first asset of type "uipackage"
+    // is the description; the files it names are entries beside it in the bundle.
+    static UIPackage* AddPackage(const std::shared_ptr<engine::Bundle>& bundle);
+    // Checks a description without adding it; throws PackageError.
+    static void Check(const std::string& description, const FileReader& reader, const std::string& source);
+    static UIPackage* GetByName(const std::string& name);
+    // Removes the package and disposes every texture it loaded.
+    static void RemovePackage(const std::string& name);
+    static void RemoveAllPackages();
+    static std::vector<std::string> PackageNames();
+
+    static bool IsPackageURL(const std::string& url) { return url.rfind("ui://", 0) == 0; }
+    // "ui://<package>/<item>" when the package holds the item; "" otherwise.
+    static std::string GetItemURL(const std::string& packageName, const std::string& itemName);
+    static const PackageItem* GetItemByURL(const std::string& url);
+    static GObjectPtr CreateObject(const std::string& packageName, const std::string& itemName);
+    static GObjectPtr CreateObjectFromURL(const std::string& url);
+
+    // Decodes image bytes into a texture; installed by the drawing layer.
+    static std::function<NTexturePtr(const std::vector<uint8_t>& bytes, const std::string& name)> decodeImage;
+
+    const std::string& name() const { return name_; }
+    const std::string& source() const { return source_; }
+    const PackageItem* GetItem(const std::string& itemName) const;
+    std::vector<std::string> ItemNames() const;
+    GObjectPtr CreateObject(const std::string& itemName);
+    // The texture of an image item, decoded on first use; null when it cannot be decoded.
+    NTexturePtr GetTexture(const std::string& imageName);
+
+    struct Impl;
+
+private:
+    UIPackage() = default;
+    static std::unique_ptr<UIPackage> Load(const std::string& description, FileReader reader,
+                                           const std::string& source);
+    std::string name_;
+    std::string source_;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace ui

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include "engine/Log.h"
+#include "fx/DrawPolygon.h"
+#include "fx/bindings.h"
+#include "render/MeshFilter.h"
+#include "support/ScriptFixture.h"
+#include "uibridge/bindings.h"
+
+namespace {
+
+class Polygon : public testsupport::ScriptFixture {
+protected:
+    engine::SceneObject& Chart(bool withImage = true, bool withFilter = true) {
+        auto& ui = runtime.CreateObject("radar");
+        if (withImage) {
+            auto& image = runtime.CreateObject("Image", &ui);
+            if (withFilter) image.AddComponent<render::MeshFilter>();
+        }
+        return ui;
+    }
+};
+
+void ExpectCorners(const render::Mesh& mesh, const std::vector<engine::Vector2>& corners) {
+    ASSERT_EQ(mesh.vertices.size(), 7u);
+    for (size_t i = 0; i < 6; ++i) {
+        EXPECT_NEAR(mesh.vertices[i].x, corners[i].x, 1e-4) << i;
+        EXPECT_NEAR(mesh.vertices[i].y, corners[i].y, 1e-4) << i;
+        EXPECT_EQ(mesh.vertices[i].z, 0);
+    }
+    EXPECT_NEAR(mesh.vertices[6].x, -0.5f, 1e-6);
+    EXPECT_NEAR(mesh.vertices[6].y, -0.6f, 1e-6);
+    EXPECT_EQ(mesh.triangles, (std::vector<int>{6, 0, 1, 6, 1, 2, 6, 2, 3, 6, 3, 4, 6, 4, 5, 6, 5, 0}));
+}
+
+}  // namespace
+
+TEST_F(Polygon, TheSixCornersForAllOnesAndAllZeros) {
+    auto& ui = Chart();
+    shell::DrawPolygon chart(&ui);
+    auto* image = ui.FindChild("Image");
+    EXPECT_EQ(image->localPosition, (engine::Vector3{16, -15, 0}));
+    chart.DrawGraphics(1, 1, 1, 1, 1, 1);
+    auto* filter = image->GetComponent<render::MeshFilter>();
+    ExpectCorners(*filter->mesh, {{0, 84}, {74, 46}, {74, -48}, {0, -86}, {-72, -46}, {-76, 44}});
+    EXPECT_NEAR(chart.point2.x, 74, 1e-4);
+    chart.DrawGraphics(0, 0, 0, 0, 0, 0);
+    ExpectCorners(*filter->mesh, std::vector<engine::Vector2>(6, {0, 0}));
+    // Values go in unclamped.
+    chart.DrawGraphics(2, 0, 0, 0, 0, -1);
+    EXPECT_NEAR(filter->mesh->vertices[0].y, 168, 1e-4);
+    EXPECT_NEAR(filter->mesh->vertices[5].x, 76, 1e-4);
+}
+
+TEST_F(Polygon, MissingPartsAreErrorLinesAndBuildNothing) {
+    engine::LogCapture log;
+    shell::DrawPolygon none(nullptr);
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "_trans value error"));
+    none.DrawGraphics(1, 1, 1, 1, 1, 1);
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "meshFilter value null"));
+
+    log.Clear();
+    shell::DrawPolygon noChild(&Chart(false));
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "tempTran value null"));
+
+    log.Clear();
+    auto& ui = Chart(true, true);
+    shell::DrawPolygon gone(&ui);
+    runtime.DestroyImmediate(*ui.FindChild("Image")->GetComponent<render::MeshFilter>());
+    gone.DrawGraphics(1, 1, 1, 1, 1, 1);
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "meshFilter value null"));
+}
+
+TEST_F(Polygon, ScriptsMakeAndDrawIt) {
+    shell::registerUibridgeBindings(host);
+    shell::registerFxBindings(host);
+    auto& ui = Chart();
+    engine::LogCapture log;
+    Run(R"(
+        local chart = DrawPolygon.New(GameObject.Find("radar"))
+        chart:DrawGraphics(1, 1, 1, 1, 1, 1)
+        DrawPolygon.New(nil)
+    )");
+    EXPECT_TRUE(log.Contains("_trans value error"));
+    auto* filter = ui.FindChild("Image")->GetComponent<render::MeshFilter>();
+    ASSERT_TRUE(filter->mesh);
+    EXPECT_NEAR(filter->mesh->vertices[0].y, 84, 1e-4);
+    EXPECT_NE(ErrorOf("DrawPolygon.New(GameObject.Find('radar')):DrawGraphics(1, 2)"), "");
+}

@@ -1,0 +1,205 @@
+#include <string>
+#include <vector>
+
+#include "UiFixture.h"
+#include "engine/Bundle.h"
+#include "support/BundleFiles.h"
+#include "ui/GButton.h"
+#include "ui/GImage.h"
+#include "ui/GList.h"
+#include "ui/GProgressBar.h"
+#include "ui/GTextField.h"
+#include "ui/InputSimulator.h"
+#include "ui/Transition.h"
+
+namespace {
+
+using ui::GComponent;
+using ui::UIPackage;
+
+const char* kMain = R"({
+  "name": "Main",
+  "images": [ { "name": "bg", "file": "bg.png" } ],
+  "components": [
+    { "name": "Button1", "kind": "button", "width": 200, "height": 80, "mode": "check",
+      "controllers": [ { "name": "button", "pages": ["up", "down"] } ],
+      "children": [ { "name": "title", "kind": "text", "width": 200, "height": 80, "text": "OK" } ] },
+    { "name": "Bar", "kind": "progressBar", "width": 400, "height": 20, "max": 200, "value": 50,
+      "children": [ { "name": "bar", "kind": "graph", "width": 400, "height": 20, "shape": "rect" } ] },
+    { "name": "Login", "width": 750, "height": 1334,
+      "controllers": [ { "name": "c1", "pages": ["loading", "consent", "quit"] } ],
+      "children": [
+        { "name": "n0", "kind": "image", "image": "bg", "width": 750, "height": 1334, "relations": ["size"] },
+        { "name": "n3", "kind": "text", "x": 10, "y": 20, "width": 300, "height": 40, "fontSize": 30, "color": "#ff0000" },
+        { "name": "n19", "src": "Bar", "y": 100, "value": 25 },
+        { "name": "n21", "kind": "component", "width": 300, "height": 300, "gear": { "controller": "c1", "pages": [1] } },
+        { "name": "n22", "kind": "component", "width": 300, "height": 300, "gear": { "controller": "c1", "pages": [2] } },
+        { "name": "n8", "src": "Button1", "x": 100, "y": 600, "title": "确定" }
+      ],
+      "transitions": [ { "name": "t0", "items": [
+        { "time": 0, "target": "n3", "type": "xy", "duration": 1, "ease": "Linear", "start": [10, 20], "end": [110, 20] } ] } ] }
+  ]
+})";
+
+class PackageTest : public UiTest {
+protected:
+    void SetUp() override { dir.Write("Main/bg.png", "not really a picture"); }
+};
+
+TEST_F(PackageTest, ComponentsComeWithChildrenControllersAndPerPageVisibility) {
+    UIPackage* pkg = AddPackage("Main", kMain);
+    ASSERT_NE(pkg, nullptr);
+    EXPECT_EQ(pkg->name(), "Main");
+    EXPECT_EQ(UIPackage::GetItemURL("Main", "Login"), "ui://Main/Login");
+    EXPECT_EQ(UIPackage::GetItemURL("Main", "Nothing"), "");
+
+    auto view = std::dynamic_pointer_cast<GComponent>(UIPackage::CreateObject("Main", "Login"));
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->name(), "Login");
+    EXPECT_EQ(view->numChildren(), 6);
+    auto* text = dynamic_cast<ui::GTextField*>(view->GetChild("n3"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_FLOAT_EQ(text->textFormat().size, 30);
+    EXPECT_EQ(text->textFormat().color, (engine::Color{1, 0, 0, 1}));
+
+    auto* bar = dynamic_cast<ui::GProgressBar*>(view->GetChild("n19"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_DOUBLE_EQ(bar->max(), 200);
+    EXPECT_DOUBLE_EQ(bar->value(), 25);  // the child's own value wins over the component's
+    EXPECT_FLOAT_EQ(bar->GetChild("bar")->width(), 50);
+
+    auto* button = dynamic_cast<ui::GButton*>(view->GetChild("n8"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), "确定");
+    EXPECT_EQ(button->GetChild("title")->text(), "确定");
+
+    ui::Controller* c1 = view->GetController("c1");
+    ASSERT_NE(c1, nullptr);
+    EXPECT_EQ(c1->selectedIndex(), 0);
+    EXPECT_FALSE(view->GetChild("n21")->IsShown());
+    EXPECT_FALSE(view->GetChild("n22")->IsShown());
+    c1->SetSelectedIndex(1);
+    EXPECT_TRUE(view->GetChild("n21")->IsShown());
+    EXPECT_FALSE(view->GetChild("n22")->IsShown());
+    c1->SetSelectedPage("quit");
+    EXPECT_EQ(c1->selectedIndex(), 2);
+    EXPECT_TRUE(view->GetChild("n22")->IsShown());
+    c1->SetSelectedIndex(7);  // no such page: unchanged
+    EXPECT_EQ(c1->selectedIndex(), 2);
+
+    // A hidden page's children take no touches.
+    root().AddChild(view);
+    c1->SetSelectedIndex(0);
+    EXPECT_EQ(root().HitTest({150, 150}), view->GetChild("n0"));
+    c1->SetSelectedIndex(1);
+    EXPECT_EQ(root().HitTest({150, 150}), view->GetChild("n21"));
+
+    ASSERT_NE(view->GetTransition("t0"), nullptr);
+}
+
+TEST_F(PackageTest, TwoInstancesAreIndependentAndCheckButtonsToggle) {
+    AddPackage("Main", kMain);
+    auto a = std::dynamic_pointer_cast<GComponent>(UIPackage::CreateObject("Main", "Login"));
+    auto b = std::dynamic_pointer_cast<GComponent>(UIPackage::CreateObject("Main", "Login"));
+    a->GetController("c1")->SetSelectedIndex(2);
+    EXPECT_EQ(b->GetController("c1")->selectedIndex(), 0);
+    root().AddChild(a);
+    auto* button = dynamic_cast<ui::GButton*>(a->GetChild("n8"));
+    int changes = 0;
+    button->On(ui::EventType::Changed, [&] { ++changes; });
+    ui::InputSimulator::ClickPath("Login/n8");
+    EXPECT_TRUE(button->selected());
+    EXPECT_EQ(button->GetController("button")->selectedPage(), "down");
+    ui::InputSimulator::ClickPath("Login/n8");
+    EXPECT_FALSE(button->selected());
+    EXPECT_EQ(changes, 2);
+}
+
+TEST_F(PackageTest, AddingTheSamePackageTwiceKeepsTheFirst) {
+    UIPackage* first = AddPackage("Main", kMain);
+    UIPackage* second = UIPackage::AddPackage(dir / "Main/Main");
+    EXPECT_EQ(first, second);
+    UIPackage::RemovePackage("Main");
+    EXPECT_EQ(UIPackage::GetByName("Main"), nullptr);
+    EXPECT_EQ(UIPackage::CreateObject("Main", "Login"), nullptr);
+}
+
+TEST_F(PackageTest, BadDescriptionsNameThePackageAndTheItemAndAddNothing) {
+    struct Case {
+        const char* description;
+        const char* error;
+    };
+    std::vector<Case> cases = {
+        {"{", "Bad.json\": the description is not valid JSON"},
+        {R"({"components": []})", "missing \"name\""},
+        {R"({"name": "Bad", "components": [ { "name": "V", "children": [ { "name": "n1", "kind": "buton" } ] } ]})",
+         "UI package \"Bad\": component \"V\": child \"n1\": unknown kind \"buton\""},
+        {R"({"name": "Bad", "components": [ { "name": "V", "kind": "frame" } ]})",
+         "UI package \"Bad\": component \"V\": unknown kind \"frame\""},
+        {R"({"name": "Bad", "components": [ { "name": "V", "children": [ { "name": "n1" } ] } ]})",
+         "child \"n1\": missing \"kind\""},
+        {R"({"name": "Bad", "components": [ { "name": "V", "children": [ { "name": "n1", "kind": "text", "x": "10" } ] } ]})",
+         "child \"n1\": \"x\" must be a number"},
+        {R"({"name": "Bad", "images": [ { "name": "bg", "file": "gone.png" } ]})",
+         "UI package \"Bad\": image \"bg\": missing image file \"gone.png\""},
+        {R"({"name": "Bad", "images": [ { "name": "bg", "file": "../secret.png" } ]})",
+         "image \"bg\": \"file\" must be a path inside the package"},
+        {R"({"name": "Bad", "components": [ { "name": "V" }, { "name": "V" } ]})", "duplicate item name \"V\""},
+        {R"({"name": "Bad", "components": [ { "name": "V", "children": [ { "name": "a", "kind": "text" }, { "name": "a", "kind": "text" } ] } ]})",
+         "component \"V\": duplicate child name \"a\""},
+        {R"({"name": "Bad", "components": [ { "name": "A", "children": [ { "name": "b", "src": "B" } ] },
+                                           { "name": "B", "children": [ { "name": "a", "src": "A" } ] } ]})",
+         "components contain each other: A > B > A"},
+        {R"({"name": "Bad", "components": [ { "name": "V", "children": [ { "name": "n", "src": "Missing" } ] } ]})",
+         "child \"n\": \"src\" names no component of the package: \"Missing\""},
+        {R"({"name": "Bad", "components": [ { "name": "V", "children": [ { "name": "n", "kind": "image", "image": "none" } ] } ]})",
+         "\"image\" names no image of the package: \"none\""},
+        {R"({"name": "Bad", "components": [ { "name": "V", "children": [ { "name": "n", "kind": "text", "gear": { "controller": "c9", "pages": [0] } } ] } ]})",
+         "\"gear\" names no controller of the component: \"c9\""},
+        {R"({"name": "Bad", "components": [ { "name": "V", "transitions": [ { "name": "t", "items": [ { "target": "x", "type": "xy", "end": [1, 2] } ] } ] } ]})",
+         "transition \"t\": keyframe 0: \"target\" names no child: \"x\""},
+        {R"({"name": "Bad", "components": [ { "name": "V", "children": [ { "name": "n", "kind": "text", "color": "red" } ] } ]})",
+         "\"color\" must be a colour"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        dir.Write("Bad/Bad.json", c.description);
+        try {
+            UIPackage::AddPackage(dir / "Bad/Bad");
+            ADD_FAILURE() << "no error";
+        } catch (const ui::PackageError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+        }
+        EXPECT_TRUE(UIPackage::PackageNames().empty());
+    }
+    EXPECT_THROW(UIPackage::AddPackage(dir / "Nowhere/Nowhere"), ui::PackageError);
+}
+
+TEST_F(PackageTest, PackagesComeFromBundlesToo) {
+    std::string file = dir / "fairy_main.assetbundles";
+    testsupport::WriteBundleFile(file, {{"bundle.json", R"({"assets":[{"name":"Main","type":"uipackage","path":"Main/Main.json"}]})"},
+                                        {"Main/Main.json", kMain},
+                                        {"Main/bg.png", "bytes"}});
+    auto bundle = engine::Bundle::Open(file, "fairy_main.assetbundles");
+    UIPackage* pkg = UIPackage::AddPackage(bundle);
+    ASSERT_NE(pkg, nullptr);
+    EXPECT_EQ(pkg->name(), "Main");
+    EXPECT_NE(UIPackage::CreateObject("Main", "Login"), nullptr);
+
+    // An image missing from the bundle is an error naming it, and nothing is added.
+    UIPackage::RemovePackage("Main");
+    std::string broken = dir / "broken.assetbundles";
+    testsupport::WriteBundleFile(broken, {{"bundle.json", R"({"assets":[{"name":"Main","type":"uipackage","path":"Main/Main.json"}]})"},
+                                          {"Main/Main.json", kMain}});
+    try {
+        UIPackage::AddPackage(engine::Bundle::Open(broken, "broken.assetbundles"));
+        ADD_FAILURE() << "no error";
+    } catch (const ui::PackageError& e) {
+        EXPECT_NE(std::string(e.what()).find("UI package \"Main\": image \"bg\": missing image file \"bg.png\""),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_TRUE(UIPackage::PackageNames().empty());
+}
+
+}  // namespace
