@@ -28,6 +28,13 @@ void WriteVersion(const std::string& path, const std::string& versionNum) {
 
 }  // namespace
 
+bool DownloadController::FastMode(const engine::Settings& settings, const std::string& key) {
+    std::string mode = settings.Get(key, "paced");
+    if (mode != "paced" && mode != "fast")
+        engine::Log::Warning(key + " must be \"paced\" or \"fast\", not \"" + mode + "\": the paced mode is used");
+    return mode == "fast";
+}
+
 DownloadController::~DownloadController() {
     if (mInst == this) mInst = nullptr;
 }
@@ -42,10 +49,10 @@ void DownloadController::Awake() {
     o.stallTimeout = settings.GetDouble("update.stall_timeout", o.stallTimeout);
     breakpointDownload.SetOptions(o);
     signature_.Configure(settings);
-    fast_ = settings.Get("update.download_mode", "paced") == "fast";
+    fast_ = FastMode(settings, "update.download_mode");
     breakpointDownload.SetFastMode(fast_);
     frameBudget_ = settings.GetDouble("update.frame_budget_ms", kDefaultFrameBudgetMs) / 1000.0;
-    if (settings.Get("update.unpack_mode", "paced") == "fast") unpack_.SetFrameBudget(frameBudget_);
+    if (FastMode(settings, "update.unpack_mode")) unpack_.SetFrameBudget(frameBudget_);
 }
 
 void DownloadController::Start() {

@@ -13,6 +13,8 @@
 #include <deque>
 #include <string>
 
+#include "engine/Settings.h"
+
 #include "engine/Component.h"
 #include "engine/Task.h"
 #include "update/ArchiveSignature.h"
@@ -28,6 +30,9 @@ public:
     static DownloadController* mInst;
     static constexpr double kRetrySeconds = 0.5;
     static constexpr double kDefaultFrameBudgetMs = 8;
+    // Whether the setting key ("update.download_mode", "update.unpack_mode") says "fast";
+    // anything but "paced" or "fast" is said in the log and taken as "paced".
+    static bool FastMode(const engine::Settings& settings, const std::string& key);
 
     ~DownloadController() override;
     void Awake() override;

@@ -59,7 +59,7 @@ void VersionController::Awake() {
     mInst = this;
     signature_.Configure(runtime().GetSettings());
     const auto& settings = runtime().GetSettings();
-    if (settings.Get("update.unpack_mode", "paced") == "fast")
+    if (settings.Get("update.unpack_mode", "paced") == "fast")  // (an unknown value is said by the download queue)
         unpack_.SetFrameBudget(settings.GetDouble("update.frame_budget_ms", DownloadController::kDefaultFrameBudgetMs) / 1000.0);
     VersionFacts::live = this;
     if (runtime().GetPlatform().kind == PlatformKind::IPhone) {

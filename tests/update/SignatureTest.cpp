@@ -140,8 +140,14 @@ TEST(SignedFirstInstall, ChecksTheShippedArchiveBeforeUnpackingIt) {
                      {"GameAssets.upk", ReadFile(pack / "GameAssets.upk")},
                      {"GameAssets.upk.sig", ReadFile(pack / "GameAssets.upk.sig")}});
         UpdateWorld w(device, server.Url(), [&](engine::Settings& s) { s.Set("update.public_key", keys.line); });
-        bool completed = w.RunToCompletion(300);
-        EXPECT_EQ(completed, good);
+        if (good) {
+            ASSERT_TRUE(w.RunToCompletion());
+        } else {
+            w.version->CheckUpdateResource();
+            ASSERT_TRUE(w.RunUntil([&] { return w.log.Contains("refused, its signature"); }));
+            w.RunUntil([] { return false; }, 20);
+            EXPECT_EQ(w.Count(VersionEvent::DOWNLOAD_COMPLETION), 0u);
+        }
         EXPECT_EQ(fs::exists(device.P("Vandra/lua/main.lua")), good);
         EXPECT_EQ(fs::exists(device.P("UnpackMark.txt")), good);
         EXPECT_FALSE(fs::exists(device.P("GameAssets.upk")));
@@ -167,7 +173,11 @@ TEST(SignedDownloadKey, AnUnreadableKeyRefusesEveryArchive) {
     std::string name = PackVersion(server.Versions(), 101, {{"a.txt", "a"}});
     RunCmd(Upk() + " sign " + (server.Versions() / name).string() + " " + keys.Private());
     UpdateWorld w(device, server.Url(), [](engine::Settings& s) { s.Set("update.public_key", "not-a-key"); });
-    EXPECT_FALSE(w.RunToCompletion(300));
+    w.version->CheckUpdateResource();
+    ASSERT_TRUE(w.RunUntilEvent(VersionEvent::DOWNLOAD_SIZE));
+    w.download->DownloadAssets();
+    ASSERT_TRUE(w.RunUntil([&] { return w.log.Contains("refused, its signature"); }));
+    ASSERT_TRUE(w.RunUntil([&] { return !w.download->Downloading(); }));
     EXPECT_TRUE(w.log.Contains(engine::LogLevel::Error, "update.public_key is not an Ed25519 public key"));
     EXPECT_FALSE(fs::exists(device.P("Vandra/a.txt")));
 }

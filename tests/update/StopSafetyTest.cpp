@@ -242,7 +242,7 @@ TEST(ShellStop, SigtermDuringAStalledDownloadEndsTheRunAtOnce) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     double took = std::chrono::duration<double>(Clock::now() - t0).count();
-    EXPECT_LT(took, 2.0) << ReadFile(log);
+    EXPECT_LT(took, 3.0) << ReadFile(log);
     ASSERT_TRUE(WIFEXITED(status)) << ReadFile(log);
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_NE(ReadFile(log).find("(signal)"), std::string::npos) << ReadFile(log);

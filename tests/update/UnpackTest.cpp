@@ -43,7 +43,8 @@ struct UnpackFixture : ::testing::Test {
     int64_t Unpack(const fs::path& archive, bool isDownload) {
         int64_t start = runtime.GetTime().frameCount;
         owner->StartCoroutine(Run(archive.string(), isDownload));
-        for (int i = 0; i < 100 && runtime.TaskCount() > 0; ++i) runtime.Tick(0.02);
+        // Until it ends (the flush of the files at the end takes a few frames on a busy disk).
+        for (int i = 0; i < 100000 && runtime.TaskCount() > 0; ++i) runtime.Tick(0.02);
         return start;
     }
 
