@@ -11,7 +11,7 @@ class LuaTimerInfo final : public TimerBaseInfo {
   LuaTimerInfo() : TimerBaseInfo(Kind::Lua) {}
 
   void TimerUpdate() override {
-    if (func) func.Call();
+    if (func) func.Run();
   }
   void Clear() override { func = script::Function(); }
 

@@ -11,7 +11,7 @@ void TimeInfo::UpdateTime(int64_t _time) {
   if (_time - time < delay) return;
   // The function may remove this very event; the library's walk keeps it alive meanwhile.
   try {
-    if (luaFun) luaFun.Call();
+    if (luaFun) luaFun.Run();
   } catch (const std::exception& e) {
     engine::Log::Error(std::string("interval event failed: ") + e.what());
   }

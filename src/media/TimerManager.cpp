@@ -48,7 +48,7 @@ int TimerManager::DoFrameLoop(int64_t delay, std::function<void()> f) { return C
 
 int TimerManager::Create(bool useFrame, bool repeat, int64_t delay, script::Function f) {
   if (delay <= 0) {
-    if (f) f.Call();
+    if (f) f.Run();
     return -1;
   }
   return Start(_luaTimerPool, useFrame, repeat, delay, std::move(f));
@@ -129,6 +129,7 @@ void TimerManager::FixedUpdate() {
 
 void TimerManager::RunDue() {
   // The timers that exist now, newest first; those made during the walk wait for the next step.
+  script::CallBatch batch;  // one error handler for every script callback of the step
   _runTimers.BeginWalk();
   for (size_t slot = _runTimers.SlotCount(); slot-- > 0;) {
     TimerBaseInfo* info = _runTimers.InfoAt(slot);

@@ -120,6 +120,21 @@ int NewRef(lua_State* L) { return luaL_ref(L, LUA_REGISTRYINDEX); }
 int CallDirect(lua_State* L) {
     auto* b = static_cast<BoundBase*>(lua_touserdata(L, lua_upvalueindex(1)));
     ErrorText err;
+    if (b->checkCount) {
+        const int given = lua_gettop(L) - b->self;
+        const int least = b->required - b->self, most = b->arity - b->self;
+        if (given < least || given > most) {
+            const char* plural = most == 1 ? "" : "s";
+            if (least == most)
+                std::snprintf(err.text, sizeof err.text, "%s: expected %d argument%s, got %d", b->name.c_str(), most,
+                              plural, given < 0 ? 0 : given);
+            else
+                std::snprintf(err.text, sizeof err.text, "%s: expected %d to %d arguments, got %d", b->name.c_str(),
+                              least, most, given < 0 ? 0 : given);
+            err.prefixWhere = true;
+            return Raise(L, err);
+        }
+    }
     int n = Guarded(L, b, err);
     if (n >= 0) return n;
     return Raise(L, err);

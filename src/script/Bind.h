@@ -485,6 +485,10 @@ struct BoundBase {
     // "(integer, string?) -> boolean" for the API reference; `skip` leading parameters
     // (the object of a method) are left out.
     std::string (*signature)(const Host&, size_t skip) = nullptr;
+    int required = 0;     // native parameters without a default (std::optional)
+    int arity = 0;        // native parameters
+    int self = 0;         // 1 for a method: its first parameter is the object
+    bool checkCount = false;  // too many or too few arguments is an error naming the member
     virtual ~BoundBase() = default;
 };
 
@@ -524,6 +528,8 @@ struct Bound final : BoundBase {
         call = &Call;
         match = &Match;
         signature = &Describe;
+        required = static_cast<int>(kRequired);
+        arity = static_cast<int>(kArity);
     }
 
     template <size_t... I>
@@ -623,9 +629,15 @@ public:
 
     template <class F>
     StaticBuilder& Function(const std::string& key, F f) {
-        PushMember(host_.L(), host_, table_, key, std::make_unique<Bound<F>>(name_ + "." + key, std::move(f)), owner_,
-                   key == "New" && isClass_ ? ApiKind::Constructor : ApiKind::Function);
+        PushMember(host_.L(), host_, table_, key, Checked(std::make_unique<Bound<F>>(name_ + "." + key, std::move(f))),
+                   owner_, key == "New" && isClass_ ? ApiKind::Constructor : ApiKind::Function);
         last_ = key;
+        return *this;
+    }
+    // Functions registered from here on refuse calls with more arguments than they take, or
+    // fewer than they need: "Name.F: expected 2 arguments, got 3".
+    StaticBuilder& CheckArgumentCounts(bool on = true) {
+        checkCounts_ = on;
         return *this;
     }
     template <class G>
@@ -654,6 +666,12 @@ public:
     const std::string& lastKey() const { return last_; }
 
 protected:
+    template <class B>
+    std::unique_ptr<B> Checked(std::unique_ptr<B> b) {
+        b->checkCount = checkCounts_;
+        return b;
+    }
+    bool checkCounts_ = false;
     Host& host_;
     std::string name_;
     std::string owner_;
@@ -683,10 +701,18 @@ public:
     template <class F>
     ClassBuilder& Method(const std::string& key, F f) {
         auto c = AsCallable<T>(f);
-        PushMember(host_.L(), host_, info_.methods, key,
-                   std::make_unique<Bound<decltype(c)>>(info_.shortName + "." + key, std::move(c)), info_.name,
-                   ApiKind::Method);
+        auto bound = std::make_unique<Bound<decltype(c)>>(info_.shortName + "." + key, std::move(c));
+        bound->self = 1;
+        bound->checkCount = checkCounts_;
+        PushMember(host_.L(), host_, info_.methods, key, std::move(bound), info_.name, ApiKind::Method);
         last_ = key;
+        return *this;
+    }
+    // Methods, constructors and static functions registered from here on refuse calls with
+    // more arguments than they take, or fewer than they need.
+    ClassBuilder& CheckArgumentCounts(bool on = true) {
+        checkCounts_ = on;
+        statics_.CheckArgumentCounts(on);
         return *this;
     }
 
@@ -758,6 +784,7 @@ private:
     ClassInfo& info_;
     StaticBuilder statics_;
     std::string last_;
+    bool checkCounts_ = false;
 };
 
 void InheritMembers(lua_State* L, ClassInfo& derived, ClassInfo& base);

@@ -19,7 +19,8 @@ void PushArg(Host& host, const Ref& v);
 // only when a new userdata has to hold it.
 using ShareFn = std::shared_ptr<void> (*)(const void* owner);
 void PushSharedArg(Host& host, const void* tag, void* ptr, const void* owner, ShareFn share);
-// Starts a call: pushes the error handler and the function; returns the handler's index.
+// Starts a call: pushes the error handler (unless a CallBatch left it on top of the stack)
+// and the function; returns a token for FinishCall/AbortCall.
 int BeginCall(Host& host, const Ref& fn);
 // Calls the function above `base` with `nargs` arguments, drops its results and the
 // handler; throws script::Error on a Lua error. AbortCall undoes BeginCall.
@@ -59,6 +60,21 @@ void PushOne(Host& host, const A& a) {
 }
 
 }  // namespace detail
+
+// Many calls in a row (a frame's timers, tweens, listeners): the error handler is pushed
+// once for all of them instead of once per call. Lives on the native stack around the calls;
+// the calls made meanwhile leave it in place. Does nothing without a host.
+class CallBatch {
+public:
+    explicit CallBatch(Host* host = nullptr);  // nullptr: the current host
+    ~CallBatch();
+    CallBatch(const CallBatch&) = delete;
+    CallBatch& operator=(const CallBatch&) = delete;
+
+private:
+    std::shared_ptr<detail::HostState> state_;
+    int base_ = 0;
+};
 
 inline Value Function::CallValues(const std::vector<Value>& args) const { return CallValues(args.data(), args.size()); }
 

@@ -144,7 +144,7 @@ void SplitTraceback(const std::string& full, std::string& message, std::string& 
 
 // After a protected call with the handler at `base`: on failure, takes the message,
 // clears the stack down to below the handler and throws script::Error.
-void RaiseIfFailed(lua_State* L, int rc, int base) {
+void RaiseIfFailed(lua_State* L, int rc, int base, int restore) {
     if (rc == 0) return;
     std::string message, traceback;
     {
@@ -155,9 +155,25 @@ void RaiseIfFailed(lua_State* L, int rc, int base) {
             full = std::string("(error object is a ") + luaL_typename(L, -1) + " value)";
         SplitTraceback(full, message, traceback);
     }
-    lua_settop(L, base - 1);
+    lua_settop(L, restore);
     throw Error(message, traceback);
 }
+
+void RaiseIfFailed(lua_State* L, int rc, int base) { RaiseIfFailed(L, rc, base, base - 1); }
+
+// The error handler of every protected call from native code: the message with the stack
+// traceback of where it was raised. A C function, so that a handler already on the stack is
+// recognised without a registry lookup.
+int HostTraceback(lua_State* L) {
+    if (!lua_isstring(L, 1)) return 1;  // any other error object stays as it is
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_pushvalue(L, 1);
+    lua_pushinteger(L, 2);  // from the function that raised, not this handler
+    lua_call(L, 2, 1);
+    return 1;
+}
+
+bool HandlerOnTop(lua_State* L) { return lua_tocfunction(L, -1) == &HostTraceback; }
 
 // (dotted, create) -> found, value. Runs inside a protected call: __index and __newindex
 // metamethods of the tables on the way may raise.
@@ -235,17 +251,32 @@ Value Function::CallValues(const Value* args, size_t count) const {
     Host* h = host();
     if (!h) return {};
     lua_State* L = h->L();
-    const int base = detail::BeginCall(*h, *this);
+    const int token = detail::BeginCall(*h, *this);
+    const int base = token < 0 ? -token : token;
+    const int restore = token < 0 ? base : base - 1;
     try {
         for (size_t i = 0; i < count; ++i) h->Push(args[i]);
     } catch (...) {
-        detail::AbortCall(*h, base);
+        detail::AbortCall(*h, token);
         throw;
     }
-    RaiseIfFailed(L, lua_pcall(L, static_cast<int>(count), 1, base), base);
+    RaiseIfFailed(L, lua_pcall(L, static_cast<int>(count), 1, base), base, restore);
     Value v = h->ToValue(-1);
-    lua_settop(L, base - 1);
+    lua_settop(L, restore);
     return v;
+}
+
+CallBatch::CallBatch(Host* host) {
+    if (!host) host = Host::Current();
+    if (!host) return;
+    state_ = host->state();
+    host->PushTraceback();
+    base_ = lua_gettop(host->L());
+}
+
+CallBatch::~CallBatch() {
+    if (!state_ || !state_->L) return;
+    if (lua_gettop(state_->L) >= base_) lua_settop(state_->L, base_ - 1);
 }
 
 namespace detail {
@@ -259,22 +290,31 @@ void PushSharedArg(Host& host, const void* tag, void* ptr, const void* owner, Sh
     PushBox(host.L(), host.BoundClass(tag), ptr, share(owner), {}, false);
 }
 
+// The token is the handler's index, negative when a batch owns the handler (and the stack
+// goes back to it, not below it).
 int BeginCall(Host& host, const Ref& fn) {
     lua_State* L = host.L();
     // The handler goes below the function, so nothing has to be moved around the call.
-    host.PushTraceback();
-    const int base = lua_gettop(L);
+    int token;
+    if (HandlerOnTop(L)) {
+        token = -lua_gettop(L);
+    } else {
+        host.PushTraceback();
+        token = lua_gettop(L);
+    }
     fn.Push(L);
-    return base;
+    return token;
 }
 
-void FinishCall(Host& host, int base, int nargs) {
+void FinishCall(Host& host, int token, int nargs) {
     lua_State* L = host.L();
-    RaiseIfFailed(L, lua_pcall(L, nargs, 0, base), base);
-    lua_settop(L, base - 1);
+    const int base = token < 0 ? -token : token;
+    const int restore = token < 0 ? base : base - 1;
+    RaiseIfFailed(L, lua_pcall(L, nargs, 0, base), base, restore);
+    lua_settop(L, restore);
 }
 
-void AbortCall(Host& host, int base) { lua_settop(host.L(), base - 1); }
+void AbortCall(Host& host, int token) { lua_settop(host.L(), token < 0 ? -token : token - 1); }
 
 }  // namespace detail
 
@@ -309,6 +349,7 @@ Host::Host(HostOptions options) : options_(options) {
     LoadMetaChunks(L_, instanceMeta_, staticMeta_);
     lua_getglobal(L_, "debug");
     lua_getfield(L_, -1, "traceback");
+    lua_pushcclosure(L_, &HostTraceback, 1);
     traceback_ = luaL_ref(L_, LUA_REGISTRYINDEX);
     lua_pop(L_, 1);
     lua_pushcfunction(L_, &PrintToLog);

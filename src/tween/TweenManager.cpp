@@ -47,6 +47,7 @@ void TweenManager::Add(std::shared_ptr<Tween> tween) {
 }
 
 void TweenManager::Update(double deltaTime, double unscaledDeltaTime) {
+  std::shared_ptr<void> scope = stepScope && !tweens_.empty() ? stepScope() : nullptr;
   ++updating_;
   // Only the tweens that existed when the step began; callbacks may add more.
   const size_t count = tweens_.size();

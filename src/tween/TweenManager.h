@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -48,6 +49,10 @@ class TweenManager {
   // brought to its end when `complete`. Returns how many were stopped.
   int Kill(const TweenTag& targetOrId, bool complete);
   int KillAll(bool complete);
+
+  // Made at the start of each step and dropped at its end: lets the layer that feeds tweens
+  // to scripts hold one script call context for the whole step.
+  std::function<std::shared_ptr<void>()> stepScope;
 
   // Running tweens (stopped ones are not counted even before they are dropped).
   int ActiveCount() const;

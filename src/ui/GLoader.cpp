@@ -1,6 +1,7 @@
 #include "ui/GLoader.h"
 
 #include "engine/Log.h"
+#include "render/Image.h"
 #include "ui/UIPackage.h"
 
 namespace ui {
@@ -70,8 +71,15 @@ void GLoader::LoadContent() {
 }
 
 void GLoader::LoadExternal() {
-    std::string error = "no source for external pictures";
-    NTexturePtr t = defaultExternalSource ? defaultExternalSource(url_, &error) : nullptr;
+    std::string error;
+    NTexturePtr t;
+    if (defaultExternalSource) {
+        t = defaultExternalSource(url_, &error);
+    } else {
+        // A picture file: a path or a "file://" address.
+        std::string path = url_.rfind("file://", 0) == 0 ? url_.substr(7) : url_;
+        t = NTexture::Create(render::Image::Load(path, &error));
+    }
     if (t) OnExternalLoadSuccess(t);
     else OnExternalLoadFailed();
 }

@@ -43,7 +43,8 @@ public:
 
     void Dispose() override;
 
-    // The toolkit's default source of external pictures (set by the drawing layer: files).
+    // Where the toolkit's own loader takes external pictures from; by default picture files
+    // (a path or a "file://" address).
     static std::function<NTexturePtr(const std::string& url, std::string* error)> defaultExternalSource;
 
 protected:

@@ -6,7 +6,8 @@
 
 namespace ui {
 
-std::function<int(const GRichTextField&, engine::Vector2)> GRichTextField::indexAt;
+// The byte index of the plain text under a local point, from the text's layout (UIPainter.cpp).
+int RichTextIndexAt(const GRichTextField& text, engine::Vector2 local);
 
 namespace {
 
@@ -153,8 +154,8 @@ void GRichTextField::Parse() {
 }
 
 const TextLink* GRichTextField::LinkAt(engine::Vector2 local) const {
-    if (!indexAt || links_.empty()) return nullptr;
-    int index = indexAt(*this, local);
+    if (links_.empty()) return nullptr;
+    int index = RichTextIndexAt(*this, local);
     if (index < 0) return nullptr;
     for (auto& l : links_)
         if (static_cast<size_t>(index) >= l.begin && static_cast<size_t>(index) < l.end) return &l;

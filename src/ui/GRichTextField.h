@@ -25,11 +25,8 @@ public:
     const std::string& plainText() const { return plain_; }
     const std::string& markup() const { return markup_; }
     const std::vector<TextLink>& links() const { return links_; }
-    // The link under a local point, or null. Needs the drawing layer's text measurement.
+    // The link under a local point, or null.
     const TextLink* LinkAt(engine::Vector2 local) const;
-
-    // Installed by the drawing layer: the byte index of plainText() under a local point, -1 none.
-    static std::function<int(const GRichTextField&, engine::Vector2)> indexAt;
 
 private:
     void Parse();

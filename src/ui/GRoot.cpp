@@ -4,7 +4,9 @@
 #include <stdexcept>
 
 #include "engine/Runtime.h"
+#include "render/FrameBuffer.h"
 #include "ui/GTextInput.h"
+#include "ui/UIPainter.h"
 
 namespace ui {
 
@@ -16,6 +18,7 @@ GRoot::GRoot() {
 
 GRoot::~GRoot() {
     if (runtime_ && poller_) runtime_->RemovePoller(poller_);
+    if (painting_) UIPainter::Detach();
 }
 
 GRoot& GRoot::inst() {
@@ -30,7 +33,20 @@ GRoot& GRoot::inst() {
 void GRoot::Attach(engine::Runtime& runtime) {
     runtime_ = &runtime;
     FollowScreen();
-    poller_ = runtime.AddPoller([this]() { FollowScreen(); });
+    AttachDisplay();
+    poller_ = runtime.AddPoller([this]() {
+        FollowScreen();
+        AttachDisplay();
+    });
+}
+
+void GRoot::AttachDisplay() {
+    // The tree draws into the runtime's frame buffer once there is one (a window, screenshots).
+    if (painting_ || !runtime_) return;
+    if (render::FrameBuffer* fb = render::FrameBuffer::Find(*runtime_)) {
+        UIPainter::Attach(*runtime_, *fb);
+        painting_ = true;
+    }
 }
 
 void GRoot::FollowScreen() {

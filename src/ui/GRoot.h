@@ -75,6 +75,7 @@ private:
     GObject* HitTestIn(GComponent& com, engine::Vector2 p);
     EventContext MakeContext(engine::Vector2 screen, int touchId, int button) const;
     void Attach(engine::Runtime& runtime);
+    void AttachDisplay();
 
     EventDispatcher stage_;
     std::map<int, Touch> touches_;
@@ -82,6 +83,7 @@ private:
     GObjectRef hovered_;
     engine::Runtime* runtime_ = nullptr;
     int poller_ = 0;
+    bool painting_ = false;
 };
 
 }  // namespace ui

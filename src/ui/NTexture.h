@@ -12,6 +12,8 @@ namespace ui {
 class NTexture {
 public:
     NTexture(std::shared_ptr<render::Image> image, int width, int height);
+    // Wraps a picture at its own size (null for no picture).
+    static std::shared_ptr<NTexture> Create(std::shared_ptr<render::Image> image);
 
     const std::shared_ptr<render::Image>& image() const { return image_; }
     int width() const { return width_; }

@@ -9,6 +9,7 @@
 #include "engine/Bundle.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
+#include "render/Image.h"
 #include "ui/GButton.h"
 #include "ui/GGraph.h"
 #include "ui/GImage.h"
@@ -815,8 +816,14 @@ NTexturePtr UIPackage::GetTexture(const std::string& imageName) {
     auto it = impl_->textures.find(imageName);
     if (it != impl_->textures.end()) return it->second;
     auto bytes = impl_->imageBytes.find(imageName);
-    if (bytes == impl_->imageBytes.end() || !decodeImage) return nullptr;
-    NTexturePtr t = decodeImage(bytes->second, name_ + "/" + imageName);
+    if (bytes == impl_->imageBytes.end()) return nullptr;
+    NTexturePtr t;
+    if (decodeImage) {
+        t = decodeImage(bytes->second, name_ + "/" + imageName);
+    } else if (auto image = render::Image::Decode(bytes->second)) {
+        image->name = name_ + "/" + imageName;
+        t = NTexture::Create(std::move(image));
+    }
     if (!t && impl_->undecodable.insert(imageName).second)
         engine::Log::Warning("UI package \"" + name_ + "\": image \"" + imageName + "\" cannot be decoded");
     impl_->textures[imageName] = t;

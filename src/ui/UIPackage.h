@@ -78,7 +78,7 @@ public:
     static GObjectPtr CreateObject(const std::string& packageName, const std::string& itemName);
     static GObjectPtr CreateObjectFromURL(const std::string& url);
 
-    // Decodes image bytes into a texture; installed by the drawing layer.
+    // Decodes image bytes into a texture (by default the drawing layer's decoder).
     static std::function<NTexturePtr(const std::vector<uint8_t>& bytes, const std::string& name)> decodeImage;
 
     const std::string& name() const { return name_; }

@@ -2,25 +2,42 @@
 
 #include <exception>
 #include <string>
+#include <type_traits>
 
 #include "engine/Log.h"
 #include "engine/Runtime.h"
+#include "script/Host.h"
 #include "tween/TweenManager.h"
 
 namespace shell {
 namespace {
 
-// What a tween made here owns: its start value and the script function fed each step.
+// What a tween made here owns: its start value and the script function fed each step. A
+// vector tween hands the function the same vector object at every step (its value updated),
+// made on the first step.
 template <class T>
 struct ValueRecord {
   T start;
   script::Function onUpdate;
+  std::shared_ptr<T> current;
+  script::Ref object;
 };
 
-// What the update function receives: a number, or a copy of the vector.
-script::Value ToScript(float v) { return script::Value(v); }
-script::Value ToScript(const engine::Vector2& v) { return script::Value(std::make_shared<engine::Vector2>(v)); }
-script::Value ToScript(const engine::Vector3& v) { return script::Value(std::make_shared<engine::Vector3>(v)); }
+template <class T>
+void Feed(ValueRecord<T>& record, const T& value) {
+  if constexpr (std::is_arithmetic_v<T>) {
+    record.onUpdate.Run(static_cast<double>(value));
+  } else {
+    if (!record.object) {
+      script::Host* host = record.onUpdate.host();
+      if (!host) return;
+      record.current = std::make_shared<T>(value);
+      record.object = host->ToRef(script::Value(record.current));
+    }
+    *record.current = value;
+    record.onUpdate.Run(record.object);
+  }
+}
 
 void LogScriptError(const char* where, const std::exception& e) {
   engine::Log::Error(std::string("TweenUtils.") + where + ": " + e.what());
@@ -29,7 +46,10 @@ void LogScriptError(const char* where, const std::exception& e) {
 tween::TweenManager& Tweens() {
   engine::Runtime* rt = engine::Runtime::Current();
   if (!rt) throw std::runtime_error("no runtime to run tweens on");
-  return tween::TweenManager::Of(*rt);
+  tween::TweenManager& tweens = tween::TweenManager::Of(*rt);
+  // The script update functions of one step share one error handler.
+  if (!tweens.stepScope) tweens.stepScope = [] { return std::make_shared<script::CallBatch>(); };
+  return tweens;
 }
 
 // `catchErrors`: a failing update is logged and the tween goes on; otherwise the error
@@ -37,23 +57,26 @@ tween::TweenManager& Tweens() {
 template <class T>
 std::shared_ptr<tween::Tween> Make(T start, T end, float duration, script::Function onUpdate,
                                    bool catchErrors) {
-  auto record = std::make_shared<ValueRecord<T>>(ValueRecord<T>{start, std::move(onUpdate)});
+  auto record = std::make_shared<ValueRecord<T>>(ValueRecord<T>{start, std::move(onUpdate), nullptr, {}});
   auto tweener = Tweens().To<T>(
       [record] { return record->start; },
       [record, catchErrors](const T& value) {
         if (!record->onUpdate) return;
         if (!catchErrors) {
-          record->onUpdate.Call(ToScript(value));
+          Feed(*record, value);
           return;
         }
         try {
-          record->onUpdate.Call(ToScript(value));
+          Feed(*record, value);
         } catch (const std::exception& e) {
           LogScriptError("OnUpdate", e);
         }
       },
       end, duration);
-  tweener->OnComplete([record] { record->onUpdate.Reset(); });
+  tweener->OnComplete([record] {
+    record->onUpdate.Reset();
+    record->object.Reset();
+  });
   return tweener;
 }
 
@@ -81,7 +104,7 @@ void TweenUtils::SetEase(tween::Tween& tweener, tween::Ease ease) { tweener.SetE
 void TweenUtils::OnComplete(tween::Tween& tweener, script::Function func) {
   tweener.OnComplete([func]() mutable {
     try {
-      func.Call();
+      func.Run();
     } catch (const std::exception& e) {
       LogScriptError("OnComplete", e);
     }
@@ -92,7 +115,7 @@ void TweenUtils::OnComplete(tween::Tween& tweener, script::Function func) {
 void TweenUtils::OnComplete(tween::Tween& tweener, script::Function func, script::Value self) {
   tweener.OnComplete([func, self]() mutable {
     try {
-      func.Call(self);
+      func.Run(self);
     } catch (const std::exception& e) {
       LogScriptError("OnComplete", e);
     }

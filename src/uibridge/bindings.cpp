@@ -21,9 +21,15 @@ namespace {
 
 using tween::Tween;
 
-// Reads field `key` of the table at the top of the stack as a number.
+// Reads field `key` of the table at the top of the stack as a number. The read is protected
+// (a table whose __index raises gives its message); on failure the table is popped too.
 float FieldOf(lua_State* L, const char* key, const char* expected) {
-  lua_getfield(L, -1, key);
+  try {
+    script::GetField(L, -1, key);
+  } catch (...) {
+    lua_pop(L, 1);
+    throw;
+  }
   if (lua_type(L, -1) != LUA_TNUMBER) {
     lua_pop(L, 2);
     throw std::runtime_error(std::string(expected) + " expected: field '" + key + "' is not a number");
@@ -52,7 +58,12 @@ V ToVector(const script::Value& value, const char* expected) {
       out.x = FieldOf(L, "x", expected);
       out.y = FieldOf(L, "y", expected);
       if constexpr (requires { out.z; }) {
-        lua_getfield(L, -1, "z");
+        try {
+          script::GetField(L, -1, "z");
+        } catch (...) {
+          lua_pop(L, 1);
+          throw;
+        }
         if (lua_type(L, -1) == LUA_TNUMBER) out.z = static_cast<float>(lua_tonumber(L, -1));
         lua_pop(L, 1);
       }
@@ -247,18 +258,22 @@ void registerUibridgeBindings(script::Host& host) {
   };
   host.Table("TweenUtils")
       .Function("TweenFloat", &TweenUtils::TweenFloat)
+      .Doc("tweens a number from start to end over `duration` seconds (linear); onUpdate(value) each frame")
       .Function("TweenVector2",
                 [](script::Value start, script::Value end, float duration, script::Function f) {
                   return TweenUtils::TweenVector2(ToVector<engine::Vector2>(start, "Vector2"),
                                                   ToVector<engine::Vector2>(end, "Vector2"), duration,
                                                   std::move(f));
                 })
+      .Doc("tweens a Vector2 (or {x, y}) over `duration` seconds; onUpdate(v) each frame gets the same "
+           "Vector2 object every time, holding the current value (copy it to keep one)")
       .Function("TweenVector3",
                 [](script::Value start, script::Value end, float duration, script::Function f) {
                   return TweenUtils::TweenVector3(ToVector<engine::Vector3>(start, "Vector3"),
                                                   ToVector<engine::Vector3>(end, "Vector3"), duration,
                                                   std::move(f));
                 })
+      .Doc("as TweenVector2, for a Vector3 (or {x, y, z})")
       .Function("SetEase", [need](Handle t, int ease) { TweenUtils::SetEase(need(t), CheckEase(ease)); })
       .Function("OnComplete", [need](Handle t, script::Function f) { TweenUtils::OnComplete(need(t), std::move(f)); })
       .Function("OnComplete", [need](Handle t, script::Function f, script::Value self) {

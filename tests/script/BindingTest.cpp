@@ -152,3 +152,30 @@ TEST_F(BindingTest, BindingsLeaveTheStackAsTheyFoundIt) {
     host.HasFunction("missing.function");
     EXPECT_EQ(lua_gettop(L), top);
 }
+
+struct Gadget {
+    int clicks = 0;
+};
+
+TEST_F(BindingTest, CountCheckedMembersRefuseTooManyOrTooFewArguments) {
+    host.Class<Gadget>("Strict.Gadget").CheckArgumentCounts()
+        .Constructor<>()
+        .Method("Set", [](Gadget& g, int n, std::optional<int> m) { g.clicks = n + m.value_or(0); })
+        .ReadOnly("clicks", &Gadget::clicks)
+        .Static("Pair", [](std::string a, std::string b) { return a + b; });
+    host.Table("Loose").Function("One", [](int n) { return n; });
+    Run("g = Strict.Gadget.New()");
+    for (auto [code, message] : std::vector<std::pair<const char*, const char*>>{
+             {"g:Set(1, 2, 3)", "Gadget.Set: expected 1 to 2 arguments, got 3"},
+             {"g:Set()", "Gadget.Set: expected 1 to 2 arguments, got 0"},
+             {"Strict.Gadget.New(1)", "Gadget.New: expected 0 arguments, got 1"},
+             {"Strict.Gadget.Pair('a')", "Gadget.Pair: expected 2 arguments, got 1"},
+             {"Strict.Gadget.Pair('a', 'b', 'c')", "Gadget.Pair: expected 2 arguments, got 3"}}) {
+        std::string err = ErrorOf(code);
+        EXPECT_NE(err.find(message), std::string::npos) << code << ": " << err;
+    }
+    Run("g:Set(4) g:Set(4, 1) clicks = g.clicks joined = Strict.Gadget.Pair('a', 'b') loose = Loose.One(1, 'extra')");
+    EXPECT_EQ(Number("clicks"), 5);
+    EXPECT_EQ(String("joined"), "ab");
+    EXPECT_EQ(Number("loose"), 1);  // members without the check keep ignoring extra arguments
+}

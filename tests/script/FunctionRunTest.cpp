@@ -67,3 +67,43 @@ TEST_F(FunctionRunTest, FailuresLeaveTheStackAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+class CallBatchTest : public testsupport::ScriptFixture {};
+
+TEST_F(CallBatchTest, CallsInABatchShareOneHandlerAndLeaveTheStackAsTheyFoundIt) {
+    host.Table("Probe").Function("Nested", [](script::Function f) { f.Run(1); });  // a call inside a call
+    Run(R"(
+        n = 0
+        function add(k) n = n + k end
+        function fail() error("batched failure") end
+        function nested() Probe.Nested(add) end
+    )");
+    script::Function add(host.GetGlobal("add").AsRef()), fail(host.GetGlobal("fail").AsRef()),
+        nested(host.GetGlobal("nested").AsRef());
+    lua_State* L = host.L();
+    const int top = lua_gettop(L);
+    {
+        script::CallBatch batch(&host);
+        const int inBatch = lua_gettop(L);
+        EXPECT_EQ(inBatch, top + 1);
+        for (int i = 0; i < 3; ++i) add.Run(10);
+        EXPECT_EQ(lua_gettop(L), inBatch);
+        try {
+            fail.Run();
+            FAIL() << "no error";
+        } catch (const script::Error& e) {
+            EXPECT_NE(e.message().find("batched failure"), std::string::npos);
+            EXPECT_NE(e.traceback().find("stack traceback"), std::string::npos);
+        }
+        EXPECT_EQ(lua_gettop(L), inBatch);
+        nested.Run();
+        EXPECT_EQ(add.Call(100).isNil(), true);
+        EXPECT_EQ(lua_gettop(L), inBatch);
+    }
+    EXPECT_EQ(lua_gettop(L), top);
+    EXPECT_EQ(Number("n"), 131);
+}
+
+}  // namespace

@@ -1,0 +1,1 @@
+vandra_benchmark(callbacks DEPS vandra_uibridge vandra_media vandra_tween vandra_script vandra_engine)

@@ -1,0 +1,35 @@
+#pragma once
+// The UI tree's draw pass: walks the root's tree back to front and draws each shown object
+// through the drawing layer's canvas (images, loaders, shapes, texts), clipping scrolled and
+// clipped components and culling what lies outside the clip. Attached to a runtime's frame
+// buffer as one layer; any change of a shown object marks the frame buffer dirty, so a frame
+// in which nothing changed draws nothing.
+namespace engine {
+class Runtime;
+}
+namespace render {
+class Canvas;
+class FrameBuffer;
+}
+
+namespace ui {
+
+class GObject;
+class GRoot;
+
+class UIPainter {
+public:
+    // Layer order of the UI among the frame buffer's layers (the scene draws below it).
+    static constexpr int kLayerOrder = 100;
+
+    static void Draw(render::Canvas& canvas, GRoot& root);
+    // One object and its children in the canvas's current coordinates (the parent's).
+    static void DrawObject(render::Canvas& canvas, GObject& object);
+
+    // Draws the runtime's UI into its frame buffer from now on (once per frame buffer).
+    static void Attach(engine::Runtime& runtime, render::FrameBuffer& frameBuffer);
+    // Stops drawing into the frame buffer attached last.
+    static void Detach();
+};
+
+}  // namespace ui

@@ -1,0 +1,143 @@
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "UiFixture.h"
+#include "engine/Log.h"
+#include "render/FrameBuffer.h"
+#include "render/Image.h"
+#include "ui/GImage.h"
+#include "ui/GList.h"
+#include "ui/GRichTextField.h"
+#include "ui/InputSimulator.h"
+#include "ui/UIObjectFactory.h"
+#include "ui/UIPainter.h"
+#include "ui/ScrollPane.h"
+#include "render/TextLayout.h"
+
+namespace {
+
+const std::string kFixtures = std::string(VANDRA_SOURCE_DIR) + "/tests/fixtures/ui";
+
+// Draws the package "Sample" headless into a 400 x 300 frame buffer.
+class DrawTest : public ::testing::Test {
+protected:
+    DrawTest() {
+        runtime.GetScreen().width = 400;
+        runtime.GetScreen().height = 300;
+        fb = &render::FrameBuffer::Of(runtime);
+        ui::UIPackage::AddPackage(kFixtures + "/Sample/Sample");
+        view = std::dynamic_pointer_cast<ui::GComponent>(ui::UIPackage::CreateObject("Sample", "Main"));
+        auto* list = dynamic_cast<ui::GList*>(view->GetChild("list"));
+        list->itemRenderer = [](int i, ui::GObject* item) { item->SetText("Item " + std::to_string(i) + " 物品"); };
+        list->SetNumItems(5);
+        ui::GRoot::inst().AddChild(view);
+    }
+    engine::Runtime runtime;
+    render::FrameBuffer* fb = nullptr;
+    std::shared_ptr<ui::GComponent> view;
+};
+
+// Share of pixels whose colour differs by more than `tolerance` in any channel.
+double DifferentShare(const render::Image& a, const render::Image& b, int tolerance) {
+    if (a.width() != b.width() || a.height() != b.height()) return 1;
+    long differ = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            render::Rgba8 p = a.GetPixel(x, y), q = b.GetPixel(x, y);
+            if (std::abs(p.r - q.r) > tolerance || std::abs(p.g - q.g) > tolerance || std::abs(p.b - q.b) > tolerance ||
+                std::abs(p.a - q.a) > tolerance)
+                ++differ;
+        }
+    return static_cast<double>(differ) / (a.width() * a.height());
+}
+
+TEST_F(DrawTest, ASmallPackageDrawsLikeItsReferencePicture) {
+    runtime.Tick(0.1);
+    const render::Image& frame = fb->image();
+    std::string reference = kFixtures + "/Sample/reference.png";
+    if (std::getenv("VANDRA_WRITE_REFERENCE")) {
+        ASSERT_TRUE(frame.SavePng(reference));
+    }
+    std::string error;
+    auto expected = render::Image::Load(reference, &error);
+    ASSERT_TRUE(expected) << error;
+    // Text antialiasing may move a little between font versions; shapes and pictures may not.
+    EXPECT_LT(DifferentShare(frame, *expected, 48), 0.01);
+    if (HasFailure()) frame.SavePng(std::string(VANDRA_BINARY_DIR) + "/ui-draw-actual.png");
+
+    // Spot checks that do not depend on the reference: the background, the opaque icon
+    // quarter, the half-filled image's empty half, the progress bar at 60 %.
+    EXPECT_EQ(frame.GetPixel(5, 295), (render::Rgba8{0xf0, 0xe8, 0xd8, 255}));
+    render::Rgba8 icon = frame.GetPixel(40, 40);
+    EXPECT_GT(icon.r, 200);
+    EXPECT_EQ(frame.GetPixel(310, 50), (render::Rgba8{0xf0, 0xe8, 0xd8, 255}));
+    EXPECT_EQ(frame.GetPixel(20 + 100, 148), (render::Rgba8{0x40, 0xc0, 0x40, 255}));
+    EXPECT_EQ(frame.GetPixel(20 + 120, 148), (render::Rgba8{0x40, 0x40, 0x40, 255}));
+    render::Rgba8 grey = frame.GetPixel(200, 40);
+    EXPECT_EQ(grey.r, grey.g);
+    EXPECT_EQ(grey.g, grey.b);
+}
+
+TEST_F(DrawTest, AnUnchangedFrameDrawsNothing) {
+    runtime.Tick(0.1);
+    uint64_t drawn = fb->framesDrawn;
+    runtime.Tick(0.1);
+    runtime.Tick(0.1);
+    EXPECT_EQ(fb->framesDrawn, drawn);
+    EXPECT_GE(fb->framesSkipped, 2u);
+
+    // A change that shows draws the next frame; one off stage does not.
+    view->GetController("c1")->SetSelectedIndex(1);
+    runtime.Tick(0.1);
+    EXPECT_EQ(fb->framesDrawn, drawn + 1);
+    EXPECT_EQ(fb->image().GetPixel(340, 160), (render::Rgba8{0xc0, 0x30, 0x30, 255}));
+    auto offStage = ui::UIPackage::CreateObject("Sample", "Main");
+    offStage->SetXY(50, 50);
+    runtime.Tick(0.1);
+    EXPECT_EQ(fb->framesDrawn, drawn + 1);
+    // Scrolling the list shows other items.
+    auto* list = dynamic_cast<ui::GList*>(view->GetChild("list"));
+    list->scrollPane()->SetPosY(20);
+    runtime.Tick(0.1);
+    EXPECT_EQ(fb->framesDrawn, drawn + 2);
+}
+
+TEST_F(DrawTest, AMissingPictureDrawsAPlaceholderAndLogsOnce) {
+    engine::LogCapture log;
+    auto loader = ui::UIObjectFactory::NewLoader();
+    loader->SetSize(50, 50);
+    loader->SetXY(330, 220);
+    loader->SetURL("file:///nowhere/picture.png");
+    ui::GRoot::inst().AddChild(loader);
+    EXPECT_TRUE(loader->loadFailed());
+    runtime.Tick(0.1);
+    loader->SetXY(331, 220);
+    runtime.Tick(0.1);
+    render::Rgba8 p = fb->image().GetPixel(340, 223);
+    EXPECT_GT(p.r, 150);  // the placeholder is magenta
+    EXPECT_GT(p.b, 150);
+    EXPECT_EQ(log.Count("file:///nowhere/picture.png"), 1u);
+}
+
+TEST_F(DrawTest, ClicksOnRichTextLinksReportTheirAddress) {
+    auto rich = std::make_shared<ui::GRichTextField>();
+    rich->SetSize(380, 40);
+    rich->SetXY(10, 250);
+    ui::TextFormat f;
+    f.size = 20;
+    rich->SetTextFormat(f);
+    rich->SetText("Read the <a href=\"terms\">terms</a> and <b>agree</b>");
+    EXPECT_EQ(rich->plainText(), "Read the terms and agree");
+    ui::GRoot::inst().AddChild(rich);
+    std::vector<std::string> links;
+    rich->On(ui::EventType::ClickLink, [&](ui::EventContext& c) { links.push_back(c.dataText); });
+    runtime.Tick(0.1);
+    // "Read the " is about nine characters of a 20 px font; the link follows it.
+    float linkX = 10 + render::MeasureText("Read the te", {}, 0).x * 20 / 24;
+    ui::InputSimulator::Click({linkX, 260});
+    ui::InputSimulator::Click({12, 260});
+    EXPECT_EQ(links, (std::vector<std::string>{"terms"}));
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "UiFixture.h"
+#include "engine/Bundle.h"
+
+namespace {
+
+struct Result {
+    int code;
+    std::string output;
+};
+
+Result Uipack(const std::string& args) {
+    std::string cmd = VANDRA_BINARY_DIR "/tools/uipack/uipack " + args + " 2>&1";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    std::string out;
+    char buf[512];
+    while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    int status = ::pclose(p);
+    return {WEXITSTATUS(status), out};
+}
+
+const std::string kSample = std::string(VANDRA_SOURCE_DIR) + "/tests/fixtures/ui/Sample";
+
+TEST_F(UiTest, UipackPacksACheckedPackageIntoABundleTheShellAdds) {
+    std::string out = dir / "out/sample.assetbundles";
+    Result r = Uipack("pack " + kSample + " " + out);
+    ASSERT_EQ(r.code, 0) << r.output;
+    auto bundle = engine::Bundle::Open(out, "sample.assetbundles");
+    ui::UIPackage* pkg = ui::UIPackage::AddPackage(bundle);
+    ASSERT_NE(pkg, nullptr);
+    auto view = ui::UIPackage::CreateObject("Sample", "Main");
+    ASSERT_NE(view, nullptr);
+    EXPECT_NE(pkg->GetTexture("icon"), nullptr);  // the picture came along and decodes
+}
+
+TEST_F(UiTest, UipackRefusesBadPackagesNamingPackageAndItemAndWritesNothing) {
+    struct Case {
+        const char* description;
+        const char* error;
+    };
+    const Case cases[] = {
+        {R"({"name": "P", "components": [ { "name": "V", "children": [ { "name": "n1", "kind": "buton" } ] } ]})",
+         "UI package \"P\": component \"V\": child \"n1\": unknown kind \"buton\""},
+        {R"({"name": "P", "images": [ { "name": "bg", "file": "bg.png" } ]})",
+         "UI package \"P\": image \"bg\": missing image file \"bg.png\""},
+        {R"({"name": "P", "components": [ { "name": "V" }, { "name": "V" } ]})", "UI package \"P\": component \"V\": duplicate item name \"V\""},
+        {R"({"name": "P", "components": [ { "name": "A", "children": [ { "name": "a", "src": "A" } ] } ]})",
+         "UI package \"P\": component \"A\": child \"a\": components contain each other: A > A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.description);
+        dir.Write("P/P.json", c.description);
+        std::string out = dir / "p.bundle";
+        Result r = Uipack("pack " + dir.path() + "/P " + out);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.output.find(c.error), std::string::npos) << r.output;
+        EXPECT_FALSE(std::filesystem::exists(out));
+        EXPECT_EQ(Uipack("check " + dir.path() + "/P").code, 1);
+    }
+    EXPECT_EQ(Uipack("check").code, 2);
+    EXPECT_EQ(Uipack("pack " + kSample).code, 2);
+    EXPECT_EQ(Uipack("check " + dir.path() + "/none").code, 1);
+    EXPECT_EQ(Uipack("check " + kSample).code, 0);
+}
+
+}  // namespace
