@@ -5,30 +5,35 @@
 
 #include "engine/Log.h"
 #include "render/FrameBuffer.h"
+#include "ui/GRoot.h"
+#include "ui/InputSimulator.h"
 
 namespace app {
 namespace {
-
-engine::KeyCode EngineKey(const std::string& name) {
-    using engine::KeyCode;
-    static const std::pair<const char*, KeyCode> keys[] = {
-        {"Escape", KeyCode::Escape}, {"Return", KeyCode::Return},       {"Space", KeyCode::Space},
-        {"Backspace", KeyCode::Backspace}, {"Tab", KeyCode::Tab},       {"UpArrow", KeyCode::UpArrow},
-        {"DownArrow", KeyCode::DownArrow}, {"LeftArrow", KeyCode::LeftArrow}, {"RightArrow", KeyCode::RightArrow},
-        {"F1", KeyCode::F1}};
-    for (auto& [n, k] : keys)
-        if (name == n) return k;
-    return KeyCode::None;
-}
 
 }  // namespace
 
 FrameOutput::FrameOutput(engine::Runtime& runtime, OutputOptions options)
     : runtime_(runtime), options_(std::move(options)) {
     render::FrameBuffer::Of(runtime_);
-    input_.key = [this](const std::string& name) {
-        if (auto k = EngineKey(name); k != engine::KeyCode::None) runtime_.GetInput().PressKey(k);
+    // Mouse and touch-as-mouse go to the UI root as touch 0 (motion without a button hovers);
+    // keys and text go to the UI (keys reach the engine's key input too).
+    input_.pointer = [](PointerPhase phase, float x, float y, bool pressed) {
+        engine::Vector2 p{x, y};
+        auto& root = ui::GRoot::inst();
+        switch (phase) {
+            case PointerPhase::Down: root.TouchBegin(p, 0); break;
+            case PointerPhase::Move:
+                if (pressed)
+                    root.TouchMove(p, 0);
+                else
+                    root.Hover(p);
+                break;
+            case PointerPhase::Up: root.TouchEnd(p, 0); break;
+        }
     };
+    input_.key = [](const std::string& name) { ui::InputSimulator::Key(name); };
+    input_.text = [](const std::string& text) { ui::InputSimulator::Text(text); };
     if (options_.window) {
         auto& screen = runtime_.GetScreen();
         window_ = std::make_unique<Window>(screen.width, screen.height, "Vandra", options_.windowScale);
@@ -53,9 +58,11 @@ bool FrameOutput::Finish(long long framesRun) {
         if (framesRun > 0) Shoot(framesRun);
     } else {
         for (long long f : options_.screenshotFrames)
-            if (f > framesRun)
+            if (f > framesRun) {
                 engine::Log::Error("vandra: no screenshot of frame " + std::to_string(f) + ": the run ended after " +
                                    std::to_string(framesRun) + " frames");
+                failed_ = true;
+            }
     }
     return !failed_;
 }

@@ -33,10 +33,11 @@ public:
     // After frame `frame` (1 for the first): shows it and writes a screenshot that is due.
     void AfterFrame(long long frame);
     // At the end of the run: the last frame's screenshot when no frame was listed, and an
-    // error line for listed frames the run never reached. False if a screenshot failed.
+    // error line for listed frames the run never reached. False if a screenshot failed or
+    // a listed frame was never reached.
     bool Finish(long long framesRun);
 
-    // The input the window feeds (keys go to engine::Input unless replaced).
+    // What the window feeds: the UI root (pointer) and the input simulator (keys, text).
     WindowInput& input() { return input_; }
     // The file name of frame `frame`'s screenshot.
     static std::string ShotPath(const std::string& file, long long frame, bool numbered);

@@ -18,10 +18,10 @@ std::string KeyName(SDL_Keycode key) {
         case SDLK_SPACE: return "Space";
         case SDLK_BACKSPACE: return "Backspace";
         case SDLK_TAB: return "Tab";
-        case SDLK_UP: return "UpArrow";
-        case SDLK_DOWN: return "DownArrow";
-        case SDLK_LEFT: return "LeftArrow";
-        case SDLK_RIGHT: return "RightArrow";
+        case SDLK_UP: return "Up";
+        case SDLK_DOWN: return "Down";
+        case SDLK_LEFT: return "Left";
+        case SDLK_RIGHT: return "Right";
         case SDLK_DELETE: return "Delete";
         case SDLK_F1: return "F1";
         default: break;
@@ -124,16 +124,16 @@ bool Window::Poll(const WindowInput& input) {
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.button == SDL_BUTTON_LEFT && input.pointer) {
                     m.mouseDown = true;
-                    input.pointer(PointerPhase::Down, float(e.button.x), float(e.button.y));
+                    input.pointer(PointerPhase::Down, float(e.button.x), float(e.button.y), true);
                 }
                 break;
             case SDL_MOUSEMOTION:
-                if (input.pointer) input.pointer(PointerPhase::Move, float(e.motion.x), float(e.motion.y));
+                if (input.pointer) input.pointer(PointerPhase::Move, float(e.motion.x), float(e.motion.y), m.mouseDown);
                 break;
             case SDL_MOUSEBUTTONUP:
                 if (e.button.button == SDL_BUTTON_LEFT && m.mouseDown && input.pointer) {
                     m.mouseDown = false;
-                    input.pointer(PointerPhase::Up, float(e.button.x), float(e.button.y));
+                    input.pointer(PointerPhase::Up, float(e.button.x), float(e.button.y), false);
                 }
                 break;
             case SDL_KEYDOWN:

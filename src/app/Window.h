@@ -14,8 +14,9 @@ enum class PointerPhase { Down, Move, Up };
 
 struct WindowInput {
     // Positions are in screen (frame buffer) pixels whatever the window's scale.
-    std::function<void(PointerPhase, float x, float y)> pointer;
-    // Key names as the input script writes them ("Escape", "Return", "a", ...).
+    // `pressed`: the left button is down (a move without it is a hover).
+    std::function<void(PointerPhase, float x, float y, bool pressed)> pointer;
+    // Key names as the input script writes them ("Escape", "Return", "Up", "a", ...).
     std::function<void(const std::string& key)> key;
     std::function<void(const std::string& utf8)> text;
 };

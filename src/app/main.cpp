@@ -13,6 +13,7 @@
 #include "app/Subsystems.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
+#include "ui/InputScript.h"
 #include "script/Host.h"
 
 namespace {
@@ -20,6 +21,7 @@ namespace {
 const char kUsage[] =
     "usage: vandra run [--settings FILE]... [--frames N] [--seconds S] [--fast] [--watch]\n"
     "                  [--window [--window-scale S]] [--screenshot FILE.png [--screenshot-frame N]...]\n"
+    "                  [--input FILE]\n"
     "       vandra api [FILE]\n"
     "  run                  the shell\n"
     "    --settings FILE    TOML settings (repeatable; later files override earlier keys)\n"
@@ -31,6 +33,7 @@ const char kUsage[] =
     "    --window-scale S   window size as a share of the screen size (default: fit the desktop)\n"
     "    --screenshot F     write the frame as PNG to F (the last frame unless frames are given)\n"
     "    --screenshot-frame N  the frame to write (repeatable; F gets -NNNN then)\n"
+    "    --input FILE       play an input script: \"FRAME click PATH|X,Y\", touch, drag, key, text\n"
     "  api [FILE]           the script API reference (Markdown), to standard output or FILE\n";
 
 int Usage() {
@@ -88,6 +91,7 @@ int main(int argc, char** argv) {
     }
     app::RunOptions options;
     app::OutputOptions output;
+    std::string inputScript;
     for (int i = 2; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -106,7 +110,7 @@ int main(int argc, char** argv) {
             options.watch = true;
             continue;
         }
-        const bool takesText = arg == "--settings" || arg == "--screenshot";
+        const bool takesText = arg == "--settings" || arg == "--screenshot" || arg == "--input";
         const bool takesNumber =
             arg == "--frames" || arg == "--seconds" || arg == "--window-scale" || arg == "--screenshot-frame";
         if (!takesText && !takesNumber) {
@@ -124,6 +128,10 @@ int main(int argc, char** argv) {
         }
         if (arg == "--screenshot") {
             output.screenshot = value;
+            continue;
+        }
+        if (arg == "--input") {
+            inputScript = value;
             continue;
         }
         double n = 0;
@@ -156,6 +164,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vandra: %s\n", e.what());
         return 1;
     }
+    // A window run plays sound out loud unless the settings choose an output.
+    if (output.window && !runtime.GetSettings().Has("audio.output")) runtime.GetSettings().Set("audio.output", "sdl");
     // What this run uses, secrets only as "(set)".
     std::string used;
     for (auto& [key, value] : runtime.GetSettings().All()) {
@@ -174,6 +184,14 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vandra: %s\n", e.what());
         return 1;
+    }
+    if (!inputScript.empty()) {
+        try {
+            ui::InputScript::Load(inputScript).Play(runtime);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "vandra: input script %s: %s\n", inputScript.c_str(), e.what());
+            return 1;
+        }
     }
     shell.BuildStartScene();
     app::FrameHooks hooks{[&] { return frameOutput->BeforeFrame(); },

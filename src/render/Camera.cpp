@@ -25,11 +25,9 @@ void Camera::RenderInto(Image& image) { SceneRenderer::Of(runtime()).RenderCamer
 Camera* Camera::main(engine::Runtime& runtime) {
     auto* scene = SceneRenderer::Find(runtime);
     if (!scene) return nullptr;
-    for (auto* object = runtime.FindWithTag("MainCamera"); object;) {
-        if (auto* cam = object->GetComponent<Camera>(); cam && cam->isActiveAndEnabled()) return cam;
-        break;
-    }
-    return nullptr;
+    auto* object = runtime.FindWithTag("MainCamera");
+    auto* cam = object ? object->GetComponent<Camera>() : nullptr;
+    return cam && cam->isActiveAndEnabled() ? cam : nullptr;
 }
 
 }  // namespace render

@@ -4,6 +4,16 @@
 
 namespace render {
 
+std::shared_ptr<engine::Component> MeshFilter::Clone() const {
+    auto copy = std::make_shared<MeshFilter>();
+    copy->meshName = meshName;
+    copy->vertices = vertices;
+    copy->uv = uv;
+    copy->triangles = triangles;
+    copy->mesh = mesh;
+    return copy;
+}
+
 void MeshFilter::Awake() {
     if (mesh) return;
     if (meshName == "Quad") {

@@ -22,6 +22,8 @@ public:
     std::vector<int> triangles;
 
     void Awake() override;
+    // A copy shares the mesh (DrawPolygon-style code replaces it rather than changing it).
+    std::shared_ptr<engine::Component> Clone() const override;
 
     static void Fields(engine::FieldList<MeshFilter>& f) {
         f.Add("mesh", &MeshFilter::meshName);

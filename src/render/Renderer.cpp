@@ -63,6 +63,25 @@ void Renderer::Awake() {
     material_ = std::move(m);
 }
 
+void Renderer::CopyInto(Renderer& copy) const {
+    copy.sortingOrder = sortingOrder;
+    copy.color = color;
+    copy.tintColor = tintColor;
+    copy.texture = texture;
+    copy.textureOffset = textureOffset;
+    copy.textureScale = textureScale;
+    copy.additive = additive;
+    copy.material_ = sharedMaterial();
+    copy.own_ = false;
+    copy.textureMissing_ = textureMissing_;
+}
+
+std::shared_ptr<engine::Component> MeshRenderer::Clone() const {
+    auto copy = std::make_shared<MeshRenderer>();
+    CopyInto(*copy);
+    return copy;
+}
+
 const Image* Renderer::TextureOf(const Material& m) const {
     if (m.mainTexture) return m.mainTexture.get();
     return textureMissing_ ? &MissingTexture() : nullptr;

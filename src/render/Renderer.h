@@ -53,6 +53,9 @@ public:
     }
 
 protected:
+    // Copies this renderer's settings and material into a fresh one (Runtime::Instantiate):
+    // the copy shares the material it draws with.
+    void CopyInto(Renderer& copy) const;
     // The texture of a material, or the missing-texture placeholder when the material names
     // one that could not be found.
     const Image* TextureOf(const Material& m) const;
@@ -66,6 +69,7 @@ private:
 // Draws the mesh of its object's MeshFilter.
 class MeshRenderer : public Renderer {
 public:
+    std::shared_ptr<engine::Component> Clone() const override;
     void Draw(Canvas& canvas, const Projection& projection) override;
     static void Fields(engine::FieldList<MeshRenderer>& f) { RendererFields(f); }
 };

@@ -25,7 +25,22 @@ void Collect(const engine::SceneObject& object, std::vector<std::pair<Renderer*,
     for (auto& child : object.children()) Collect(*child, out);
 }
 
+void SortForDrawing(std::vector<std::pair<Renderer*, float>>& renderers) {
+    std::stable_sort(renderers.begin(), renderers.end(), [](auto& a, auto& b) {
+        if (a.first->sortingOrder != b.first->sortingOrder) return a.first->sortingOrder < b.first->sortingOrder;
+        return a.second > b.second;  // far first
+    });
+}
+
 }  // namespace
+
+void DrawObjectTree(Canvas& canvas, const engine::SceneObject& object, float pixelsPerUnit) {
+    std::vector<std::pair<Renderer*, float>> renderers;
+    Collect(object, renderers);
+    SortForDrawing(renderers);
+    Projection projection{pixelsPerUnit, 0, 0, 0, 0};
+    for (auto& [renderer, z] : renderers) renderer->Draw(canvas, projection);
+}
 
 Affine Affine::Then(const Affine& o) const {
     return {o.a * a + o.c * b, o.b * a + o.d * b, o.a * c + o.c * d, o.b * c + o.d * d, o.a * tx + o.c * ty + o.tx,
@@ -48,9 +63,8 @@ Affine WorldTransform(const engine::SceneObject& object, float* worldZ) {
 }
 
 SceneRenderer& SceneRenderer::Of(engine::Runtime& runtime) {
-    bool created = false;
-    auto& scene = runtime.Singleton<SceneRenderer>(&created);
-    if (created) {
+    auto& scene = runtime.Singleton<SceneRenderer>();
+    if (!scene.runtime_) {
         scene.runtime_ = &runtime;
         auto& fb = FrameBuffer::Of(runtime);
         fb.AddLayer(kLayerOrder, [&scene](Canvas& canvas) { scene.RenderScreen(canvas); });
@@ -60,10 +74,8 @@ SceneRenderer& SceneRenderer::Of(engine::Runtime& runtime) {
 }
 
 SceneRenderer* SceneRenderer::Find(engine::Runtime& runtime) {
-    bool created = false;
-    auto& scene = runtime.Singleton<SceneRenderer>(&created);
-    if (created) scene.runtime_ = &runtime;
-    return created ? nullptr : &scene;
+    auto& scene = runtime.Singleton<SceneRenderer>();
+    return scene.runtime_ ? &scene : nullptr;  // not set up until the first camera wakes
 }
 
 void SceneRenderer::Add(Camera* camera) {
@@ -111,10 +123,7 @@ void SceneRenderer::RenderCamera(Camera& camera, Image& image) {
 
     std::vector<std::pair<Renderer*, float>> renderers;
     for (auto& root : runtime_->roots()) Collect(*root, renderers);
-    std::stable_sort(renderers.begin(), renderers.end(), [](auto& a, auto& b) {
-        if (a.first->sortingOrder != b.first->sortingOrder) return a.first->sortingOrder < b.first->sortingOrder;
-        return a.second > b.second;  // far first
-    });
+    SortForDrawing(renderers);
     for (auto& [renderer, z] : renderers) renderer->Draw(canvas, projection);
     ++framesRendered;
 }

@@ -29,6 +29,11 @@ struct Affine {
 // The object's transform to world space, in x and y (rotation about z only), and its world z.
 Affine WorldTransform(const engine::SceneObject& object, float* worldZ = nullptr);
 
+// Draws the renderers of an object and its active descendants straight onto a canvas, with
+// world (0, 0) at the canvas's current origin, `pixelsPerUnit` pixels per world unit and y up
+// (native scene content shown inside a UI object).
+void DrawObjectTree(Canvas& canvas, const engine::SceneObject& object, float pixelsPerUnit = 1);
+
 class SceneRenderer {
 public:
     static constexpr int kLayerOrder = -1000;  // under the UI

@@ -10,6 +10,17 @@
 
 namespace render {
 
+std::shared_ptr<engine::Component> TrailRenderer::Clone() const {
+    auto copy = std::make_shared<TrailRenderer>();
+    CopyInto(*copy);
+    copy->time = time;
+    copy->startWidth = startWidth;
+    copy->endWidth = endWidth;
+    copy->minVertexDistance = minVertexDistance;
+    copy->trailColor = trailColor;
+    return copy;  // a fresh trail: the points stay with the original
+}
+
 void TrailRenderer::LateUpdate() {
     double now = runtime().GetTime().time;
     Affine world = WorldTransform(gameObject());

@@ -18,6 +18,7 @@ public:
     engine::Color trailColor{1, 1, 1, 1};
 
     void LateUpdate() override;
+    std::shared_ptr<engine::Component> Clone() const override;
     void Draw(Canvas& canvas, const Projection& projection) override;
     void Clear() { points_.clear(); }
     size_t pointCount() const { return points_.size(); }

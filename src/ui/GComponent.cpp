@@ -183,7 +183,7 @@ void GComponent::SetOnStage(bool onStage) {
         if (c->parent() == this) c->SetOnStage(onStage);
 }
 
-void GComponent::OnSizeChanged() {
+void GComponent::OnSizeChanged(float, float) {
     if (scrollPane_) scrollPane_->ContentChanged();
 }
 

@@ -71,7 +71,7 @@ public:
 
 protected:
     void SetOnStage(bool onStage) override;
-    void OnSizeChanged() override;
+    void OnSizeChanged(float dw, float dh) override;
     // Hook for kinds that lay their children out (lists).
     virtual void ChildrenChanged() {}
 

@@ -5,6 +5,7 @@
 
 #include "engine/Runtime.h"
 #include "ui/GButton.h"
+#include "ui/GGraph.h"
 #include "ui/GRoot.h"
 #include "ui/GTextField.h"
 #include "ui/ScrollPane.h"
@@ -32,8 +33,12 @@ GObjectPtr GList::TakeItem() {
     GObjectPtr item = itemFactory ? itemFactory() : UIPackage::CreateObjectFromURL(defaultItem);
     if (!item) return nullptr;
     if (auto* button = dynamic_cast<GButton*>(item.get())) button->changeStateOnClick = false;
+    // The list may go before an item someone else still holds: reach it through a weak reference.
     GObject* raw = item.get();
-    item->OnInternal(EventType::Click, [this, raw](EventContext& ctx) { OnItemClick(raw, ctx); });
+    GObjectRef self = weak_from_this();
+    item->OnInternal(EventType::Click, [self, raw](EventContext& ctx) {
+        if (auto list = self.lock()) static_cast<GList*>(list.get())->OnItemClick(raw, ctx);
+    });
     return item;
 }
 
@@ -180,8 +185,8 @@ void GList::Render(int index, GObject* item) {
 
 void GList::ScrollChanged() { RefreshVirtualList(); }
 
-void GList::OnSizeChanged() {
-    GComponent::OnSizeChanged();
+void GList::OnSizeChanged(float dw, float dh) {
+    GComponent::OnSizeChanged(dw, dh);
     RefreshVirtualList();
 }
 
@@ -314,18 +319,26 @@ void GComboBox::ShowDropdown() {
         dropdown_->itemFactory = [w, h]() {
             auto b = std::make_shared<GButton>();
             b->SetSize(w, h);
+            auto back = std::make_shared<GGraph>();
+            back->SetName("bg");
+            back->SetSize(w, h);
+            back->shape = GraphShape::Rect;
+            back->fillColor = {1, 1, 1, 1};
+            back->lineColor = {0.7f, 0.7f, 0.7f, 1};
+            back->lineSize = 1;
+            b->AddChild(back);
             auto title = std::make_shared<GTextField>();
             title->SetName("title");
             title->SetSize(w, h);
             b->AddChild(title);
             return b;
         };
-        dropdown_->itemRenderer = [this](int i, GObject* item) {
-            if (i < static_cast<int>(items_.size())) item->SetText(items_[i]);
+        dropdown_->itemRenderer = [this, self = weak_from_this()](int i, GObject* item) {
+            if (!self.expired() && i < static_cast<int>(items_.size())) item->SetText(items_[i]);
         };
         GObject* raw = dropdown_.get();
-        dropdown_->On(EventType::ClickItem, [this, raw](EventContext& ctx) {
-            if (dropdown_.get() != raw) return;
+        dropdown_->On(EventType::ClickItem, [this, raw, self = weak_from_this()](EventContext& ctx) {
+            if (self.expired() || dropdown_.get() != raw) return;
             Choose(static_cast<int>(ctx.dataNumber));
         });
     }
@@ -337,7 +350,9 @@ void GComboBox::ShowDropdown() {
     dropdown_->SetNumItems(static_cast<int>(items_.size()));
     dropdown_->SetSelectedIndex(selectedIndex_);
     // A touch anywhere else closes it.
-    stageListener_ = root.stage().On(EventType::TouchBegin, [this](EventContext& ctx) {
+    GObjectRef self = weak_from_this();
+    stageListener_ = root.stage().On(EventType::TouchBegin, [this, self](EventContext& ctx) {
+        if (self.expired()) return;
         GObject* hit = ctx.initiator;
         if (dropdown_ && hit && (hit == dropdown_.get() || dropdown_->IsAncestorOf(hit))) return;
         if (hit == this || IsAncestorOf(hit)) return;

@@ -63,7 +63,7 @@ public:
     void Dispose() override;
 
 protected:
-    void OnSizeChanged() override;
+    void OnSizeChanged(float dw, float dh) override;
 
 private:
     GObjectPtr TakeItem();

@@ -64,13 +64,14 @@ void GObject::SetSize(float w, float h) {
     float dw = w - width_, dh = h - height_;
     width_ = w;
     height_ = h;
-    OnSizeChanged();
     Invalidate();
     // Followers move with this object's size change; a copy, since one may drop its relation.
     std::vector<GObject*> followers = dependents_;
     for (GObject* f : followers)
         if (std::find(dependents_.begin(), dependents_.end(), f) != dependents_.end())
             f->ApplyRelations(this, dw, dh);
+    // After the followers, so a kind that lays out its parts sees them at their new size.
+    OnSizeChanged(dw, dh);
     if (HasListeners(EventType::SizeChanged)) {
         EventContext ctx;
         ctx.sender = ctx.initiator = this;

@@ -167,7 +167,7 @@ public:
 
 protected:
     friend class GComponent;
-    virtual void OnSizeChanged() {}
+    virtual void OnSizeChanged(float dw, float dh) {}
     virtual void SetOnStage(bool onStage);
     void SetParentInternal(GComponent* parent);
 

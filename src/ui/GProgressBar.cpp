@@ -38,6 +38,13 @@ void GProgressBar::ConstructParts() {
     Update();
 }
 
+void GProgressBar::OnSizeChanged(float dw, float dh) {
+    GComponent::OnSizeChanged(dw, dh);
+    if (barFullWidth_ < 0) return;
+    barFullWidth_ = std::max(0.f, barFullWidth_ + dw);
+    Update();
+}
+
 void GProgressBar::Update() {
     if (GObject* bar = GetChild("bar"); bar && barFullWidth_ >= 0)
         bar->SetWidth(static_cast<float>(barFullWidth_ * ratio()));

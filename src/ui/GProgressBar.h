@@ -21,6 +21,8 @@ public:
     void ConstructParts() override;
 
 protected:
+    // The bar's full width keeps its margins as the component is resized.
+    void OnSizeChanged(float dw, float dh) override;
     virtual void Update();
     double min_ = 0, max_ = 100, value_ = 50;
     float barFullWidth_ = -1;

@@ -26,7 +26,13 @@ namespace ui {
 
 using json = nlohmann::json;
 
-std::function<NTexturePtr(const std::vector<uint8_t>&, const std::string&)> UIPackage::decodeImage;
+std::function<NTexturePtr(const std::vector<uint8_t>&, const std::string&)> UIPackage::decodeImage =
+    [](const std::vector<uint8_t>& bytes, const std::string& name) -> NTexturePtr {
+    auto image = render::Image::Decode(bytes);
+    if (!image) return nullptr;
+    image->name = name;
+    return NTexture::Create(std::move(image));
+};
 
 struct UIPackage::Impl {
     json description;
@@ -817,13 +823,7 @@ NTexturePtr UIPackage::GetTexture(const std::string& imageName) {
     if (it != impl_->textures.end()) return it->second;
     auto bytes = impl_->imageBytes.find(imageName);
     if (bytes == impl_->imageBytes.end()) return nullptr;
-    NTexturePtr t;
-    if (decodeImage) {
-        t = decodeImage(bytes->second, name_ + "/" + imageName);
-    } else if (auto image = render::Image::Decode(bytes->second)) {
-        image->name = name_ + "/" + imageName;
-        t = NTexture::Create(std::move(image));
-    }
+    NTexturePtr t = decodeImage ? decodeImage(bytes->second, name_ + "/" + imageName) : nullptr;
     if (!t && impl_->undecodable.insert(imageName).second)
         engine::Log::Warning("UI package \"" + name_ + "\": image \"" + imageName + "\" cannot be decoded");
     impl_->textures[imageName] = t;

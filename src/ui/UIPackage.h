@@ -78,7 +78,8 @@ public:
     static GObjectPtr CreateObject(const std::string& packageName, const std::string& itemName);
     static GObjectPtr CreateObjectFromURL(const std::string& url);
 
-    // Decodes image bytes into a texture (by default the drawing layer's decoder).
+    // Decodes picture bytes (PNG, JPEG, ...) into a texture: the drawing layer's decoder unless
+    // replaced. Null for bytes that are no picture.
     static std::function<NTexturePtr(const std::vector<uint8_t>& bytes, const std::string& name)> decodeImage;
 
     const std::string& name() const { return name_; }

@@ -153,6 +153,7 @@ TEST(Window, ScreenshotProblemsAreReportedAndFailTheRun) {
         << unwritable.output;
     auto unreached = RunCommand(vandra + "--screenshot " + (dir / "s.png") + " --screenshot-frame 9");
     EXPECT_NE(unreached.output.find("no screenshot of frame 9"), std::string::npos) << unreached.output;
+    EXPECT_EQ(unreached.code, 1);
     EXPECT_EQ(RunCommand(vandra + "--screenshot-frame 1").code, 2);
     EXPECT_EQ(RunCommand("env -u DISPLAY " + vandra + "--window").code, 1);
 }

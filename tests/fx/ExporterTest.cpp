@@ -104,6 +104,7 @@ TEST_F(Capture, WritesEachFrameWithItsAlphaThroughOffScreenTargets) {
     EXPECT_TRUE(log.Contains("Complete! 3 videoframes rendered (0 indexed)"));
     EXPECT_EQ(e.blackCam->gameObject().name(), "Black Camera");
     EXPECT_EQ(e.blackCam->gameObject().tag, "MainCamera");
+    EXPECT_EQ(render::Camera::main(runtime), e.blackCam);
     EXPECT_EQ(e.whiteCam->gameObject().name(), "White Camera");
     // The first frame ran before the step was fixed; each later one advanced 1/25 s.
     EXPECT_NEAR(runtime.GetTime().time, 0.5 + 5.0 / 25, 1e-9);

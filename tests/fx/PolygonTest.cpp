@@ -4,6 +4,7 @@
 #include "fx/DrawPolygon.h"
 #include "fx/bindings.h"
 #include "render/MeshFilter.h"
+#include "render/Renderer.h"
 #include "support/ScriptFixture.h"
 #include "uibridge/bindings.h"
 
@@ -86,4 +87,17 @@ TEST_F(Polygon, ScriptsMakeAndDrawIt) {
     ASSERT_TRUE(filter->mesh);
     EXPECT_NEAR(filter->mesh->vertices[0].y, 84, 1e-4);
     EXPECT_NE(ErrorOf("DrawPolygon.New(GameObject.Find('radar')):DrawGraphics(1, 2)"), "");
+}
+
+TEST_F(Polygon, ACopyOfTheChartShowsTheSameMesh) {
+    auto& ui = Chart();
+    ui.FindChild("Image")->AddComponent<render::MeshRenderer>().material()->color = {0, 1, 0, 1};
+    shell::DrawPolygon(&ui).DrawGraphics(1, 1, 1, 1, 1, 1);
+    auto& copy = runtime.Instantiate(ui);
+    auto* image = copy.FindChild("Image");
+    ASSERT_TRUE(image);
+    auto* filter = image->GetComponent<render::MeshFilter>();
+    ASSERT_TRUE(filter && filter->mesh);
+    EXPECT_NEAR(filter->mesh->vertices[0].y, 84, 1e-4);
+    EXPECT_EQ(image->GetComponent<render::MeshRenderer>()->sharedMaterial()->color, (engine::Color{0, 1, 0, 1}));
 }

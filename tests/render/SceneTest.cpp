@@ -173,3 +173,34 @@ TEST_F(Scene, WithoutCamerasAnUnchangedFrameStillDrawsNothing) {
     runtime.Tick(1.0 / 60);
     EXPECT_EQ(fb.framesDrawn, 3u);  // a live scene is drawn every frame
 }
+
+TEST_F(Scene, AnObjectTreeDrawsOntoACanvasInPixelsWithYUp) {
+    auto& chart = runtime.CreateObject("chart");
+    auto& image = runtime.CreateObject("Image", &chart);
+    image.localPosition = {10, -5, 0};
+    auto mesh = std::make_shared<render::Mesh>();
+    mesh->vertices = {{0, 0, 0}, {8, 0, 0}, {0, 8, 0}};  // a right triangle pointing up
+    mesh->triangles = {0, 1, 2};
+    image.AddComponent<render::MeshFilter>().mesh = mesh;
+    image.AddComponent<render::MeshRenderer>().material()->color = {0, 1, 0, 1};
+    auto canvasImage = render::Image::Create(40, 40);
+    {
+        render::Canvas canvas(*canvasImage);
+        canvas.Translate(0, 20);
+        render::DrawObjectTree(canvas, chart);
+    }
+    // The triangle's corner sits at (10, 20 + 5) and it rises to y = 17.
+    EXPECT_EQ(canvasImage->GetPixel(11, 24), kGreen);
+    EXPECT_EQ(canvasImage->GetPixel(11, 19), kGreen);
+    EXPECT_EQ(canvasImage->GetPixel(11, 27), (Rgba8{}));
+    EXPECT_EQ(canvasImage->GetPixel(17, 18), (Rgba8{}));
+}
+
+TEST_F(Scene, AskingForTheMainCameraBeforeAnyExistsDoesNotKeepLaterOnesOffScreen) {
+    EXPECT_EQ(render::Camera::main(runtime), nullptr);
+    auto& cam = AddCamera("cam", {0, 0, 1, 1});
+    cam.gameObject().tag = "MainCamera";
+    runtime.Tick(1.0 / 60);
+    EXPECT_EQ(render::Camera::main(runtime), &cam);
+    EXPECT_EQ(Frame().GetPixel(20, 20), kBlue);
+}

@@ -250,4 +250,22 @@ TEST_F(UiTest, StageAndGeometryEventsFire) {
     EXPECT_EQ(log, "added,moved,sized,right,over,out,removed,");
 }
 
+TEST_F(UiTest, SortingOrderPutsSiblingsInFrontForDrawingAndTouches) {
+    auto a = Shape("a", 0, 0, 100, 100);
+    auto b = Shape("b", 0, 0, 100, 100);
+    auto c = Shape("c", 0, 0, 100, 100);
+    root().AddChild(a);
+    root().AddChild(b);
+    EXPECT_EQ(root().HitTest({50, 50}), b.get());
+    a->SetSortingOrder(5);
+    EXPECT_EQ(root().HitTest({50, 50}), a.get());
+    root().AddChild(c);  // order 0: still below a
+    EXPECT_EQ(root().GetChildIndex(c.get()), 1);
+    EXPECT_EQ(root().HitTest({50, 50}), a.get());
+    c->SetSortingOrder(9);
+    EXPECT_EQ(root().HitTest({50, 50}), c.get());
+    a->SetSortingOrder(0);
+    EXPECT_EQ(root().GetChildAt(root().numChildren() - 1), c.get());
+}
+
 }  // namespace

@@ -32,6 +32,7 @@ const char* kMain = R"({
         { "name": "n0", "kind": "image", "image": "bg", "width": 750, "height": 1334, "relations": ["size"] },
         { "name": "n3", "kind": "text", "x": 10, "y": 20, "width": 300, "height": 40, "fontSize": 30, "color": "#ff0000" },
         { "name": "n19", "src": "Bar", "y": 100, "value": 25 },
+        { "name": "wide", "src": "Bar", "y": 130, "width": 800, "value": 100 },
         { "name": "n21", "kind": "component", "width": 300, "height": 300, "gear": { "controller": "c1", "pages": [1] } },
         { "name": "n22", "kind": "component", "width": 300, "height": 300, "gear": { "controller": "c1", "pages": [2] } },
         { "name": "n8", "src": "Button1", "x": 100, "y": 600, "title": "确定" }
@@ -56,7 +57,7 @@ TEST_F(PackageTest, ComponentsComeWithChildrenControllersAndPerPageVisibility) {
     auto view = std::dynamic_pointer_cast<GComponent>(UIPackage::CreateObject("Main", "Login"));
     ASSERT_TRUE(view);
     EXPECT_EQ(view->name(), "Login");
-    EXPECT_EQ(view->numChildren(), 6);
+    EXPECT_EQ(view->numChildren(), 7);
     auto* text = dynamic_cast<ui::GTextField*>(view->GetChild("n3"));
     ASSERT_NE(text, nullptr);
     EXPECT_FLOAT_EQ(text->textFormat().size, 30);
@@ -67,6 +68,11 @@ TEST_F(PackageTest, ComponentsComeWithChildrenControllersAndPerPageVisibility) {
     EXPECT_DOUBLE_EQ(bar->max(), 200);
     EXPECT_DOUBLE_EQ(bar->value(), 25);  // the child's own value wins over the component's
     EXPECT_FLOAT_EQ(bar->GetChild("bar")->width(), 50);
+    // A wider instance keeps the bar's margins: its full width grows with the component.
+    auto* wide = dynamic_cast<ui::GProgressBar*>(view->GetChild("wide"));
+    EXPECT_FLOAT_EQ(wide->GetChild("bar")->width(), 400);
+    wide->SetValue(200);
+    EXPECT_FLOAT_EQ(wide->GetChild("bar")->width(), 800);
 
     auto* button = dynamic_cast<ui::GButton*>(view->GetChild("n8"));
     ASSERT_NE(button, nullptr);
