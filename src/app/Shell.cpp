@@ -7,6 +7,7 @@
 #include "app/StartUpTrigger.h"
 #include "core/Game.h"
 #include "core/GameManager.h"
+#include "engine/AudioSource.h"
 #include "engine/Http.h"
 #include "engine/Log.h"
 #include "framework/LuaManager.h"
@@ -16,6 +17,8 @@ namespace app {
 
 void Shell::BuildStartScene() {
     engine::SceneObject& root = runtime_.CreateObject("GameManager");
+    // The framework's sound manager plays its back sound on this object's audio source.
+    root.AddComponent<engine::AudioSource>();
     root.AddComponent<shell::Game>();
     root.AddComponent<StartUpTrigger>();
 }

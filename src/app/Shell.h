@@ -17,6 +17,7 @@ struct RunOptions {
     bool fast = false;       // frames back to back on simulated time
     bool watch = false;      // reload script modules when their files change
     int framesPerSecond = 60;
+    std::string audioOut;    // WAV file for the run's audio mix
 };
 
 // Called around every frame of a run (the window and the screenshots): `before` may end the

@@ -55,11 +55,37 @@ const KeySpec kKeys[] = {
     {"http.poll_wait_ms", Kind::Integer, 0, 60000},
     {"net.max_body_size", Kind::Integer, 1, 1ll << 32},
     {"net.max_inflate_size", Kind::Integer, 1, 1ll << 40},
+    {"device.resources_folder", Kind::Text},
+    {"audio.output", Kind::Text},
+    {"audio.out_file", Kind::Text},
+    // The stand-in channel plug-in and Android activity of desktop runs.
+    {"channel.id", Kind::Integer, 0, 1e9},
+    {"channel.uid", Kind::Text},
+    {"channel.user_name", Kind::Text},
+    {"channel.token", Kind::Text},
+    {"channel.exit_dialog", Kind::Boolean},
+    {"channel.init", Kind::Text},
+    {"channel.login", Kind::Text},
+    {"channel.pay", Kind::Text},
+    {"channel.functions", Kind::Text},
+    {"channel.function_result", Kind::Text},
+    {"channel.device_id", Kind::Text},
+    {"channel.answer_frames", Kind::Integer, 1, 600},
+    {"activity.present", Kind::Boolean},
+    {"activity.channel_id", Kind::Integer, 0, 1e9},
+    {"activity.init_code", Kind::Integer, -1e9, 1e9},
+    {"activity.pay_code", Kind::Integer, -1e9, 1e9},
+    {"activity.exit_code", Kind::Integer, -1e9, 1e9},
+    {"activity.answer_frames", Kind::Integer, 1, 600},
     {"render.offscreen_targets", Kind::Boolean},
 };
 
 // Sections whose other keys belong to the game: only a near miss of a known key warns.
-bool OpenSection(const std::string& key) { return key.rfind("net.", 0) == 0; }
+bool OpenSection(const std::string& key) {
+    for (const char* open : {"net.", "channel.config.", "activity.user."})
+        if (key.rfind(open, 0) == 0) return true;
+    return false;
+}
 
 const KeySpec* FindKey(const std::string& key) {
     for (const auto& k : kKeys)

@@ -8,6 +8,8 @@
 #include "core/bindings.h"
 #include "fx/FxKinds.h"
 #include "fx/bindings.h"
+#include "media/AudioManager.h"
+#include "media/SoundManager.h"
 #include "media/TimeManager.h"
 #include "media/TimerManager.h"
 #include "media/bindings.h"
@@ -38,6 +40,8 @@ void InstallSubsystems() {
     Host::AddBinder(&GameFramework::registerNetBindings);
     shell::ComponentKinds::Register<shell::TimeManager>("TimeManager");
     shell::ComponentKinds::Register<Vandra::TimerManager>("TimerManager");
+    shell::ComponentKinds::Register<shell::AudioManager>("AudioManager");
+    shell::ComponentKinds::Register<Vandra::SoundManager>("SoundManager");
     shell::ComponentKinds::Register<Vandra::ObjectPoolManager>("ObjectPoolManager");
     shell::ComponentKinds::Register<Vandra::ResourceManager>("ResourceManager");
     Host::AddBinder(&shell::registerMediaBindings);

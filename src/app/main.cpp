@@ -21,7 +21,7 @@ namespace {
 const char kUsage[] =
     "usage: vandra run [--settings FILE]... [--frames N] [--seconds S] [--fast] [--watch]\n"
     "                  [--window [--window-scale S]] [--screenshot FILE.png [--screenshot-frame N]...]\n"
-    "                  [--input FILE]\n"
+    "                  [--input FILE] [--audio-out FILE.wav]\n"
     "       vandra api [FILE]\n"
     "  run                  the shell\n"
     "    --settings FILE    TOML settings (repeatable; later files override earlier keys)\n"
@@ -34,6 +34,7 @@ const char kUsage[] =
     "    --screenshot F     write the frame as PNG to F (the last frame unless frames are given)\n"
     "    --screenshot-frame N  the frame to write (repeatable; F gets -NNNN then)\n"
     "    --input FILE       play an input script: \"FRAME click PATH|X,Y\", touch, drag, key, text\n"
+    "    --audio-out F      also write the audio mix of the run to the WAV file F\n"
     "  api [FILE]           the script API reference (Markdown), to standard output or FILE\n";
 
 int Usage() {
@@ -110,7 +111,8 @@ int main(int argc, char** argv) {
             options.watch = true;
             continue;
         }
-        const bool takesText = arg == "--settings" || arg == "--screenshot" || arg == "--input";
+        const bool takesText =
+            arg == "--settings" || arg == "--screenshot" || arg == "--input" || arg == "--audio-out";
         const bool takesNumber =
             arg == "--frames" || arg == "--seconds" || arg == "--window-scale" || arg == "--screenshot-frame";
         if (!takesText && !takesNumber) {
@@ -132,6 +134,10 @@ int main(int argc, char** argv) {
         }
         if (arg == "--input") {
             inputScript = value;
+            continue;
+        }
+        if (arg == "--audio-out") {
+            options.audioOut = value;
             continue;
         }
         double n = 0;
@@ -164,6 +170,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vandra: %s\n", e.what());
         return 1;
     }
+    if (!options.audioOut.empty()) runtime.GetSettings().Set("audio.out_file", options.audioOut);
     // A window run plays sound out loud unless the settings choose an output.
     if (output.window && !runtime.GetSettings().Has("audio.output")) runtime.GetSettings().Set("audio.output", "sdl");
     // What this run uses, secrets only as "(set)".

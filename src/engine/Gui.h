@@ -9,7 +9,7 @@
 namespace engine {
 
 struct GuiItem {
-    std::string kind;  // "label"
+    std::string kind;  // "label", or "fill" (a solid rectangle)
     Rect rect;
     std::string text;
     int fontSize = 0;
@@ -21,6 +21,8 @@ public:
     void Label(const Rect& rect, std::string text, int fontSize = 0, Color color = {}) {
         items_.push_back({"label", rect, std::move(text), fontSize, color});
     }
+
+    void Fill(const Rect& rect, Color color) { items_.push_back({"fill", rect, {}, 0, color}); }
 
     const std::vector<GuiItem>& DrawList() const { return items_; }
     void BeginFrame() { items_.clear(); }

@@ -4,5 +4,6 @@ return {
   "demo.update",
   "demo.timing",
   "demo.net",
+  "demo.audio",
   "demo.sdk",
 }

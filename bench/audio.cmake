@@ -1,0 +1,1 @@
+vandra_benchmark(audio DEPS vandra_engine)

@@ -1,0 +1,35 @@
+#pragma once
+// Decoded sound: 32-bit float stereo samples at the mixer's rate, shared by every source
+// that plays it. Decoding goes through libsndfile (WAV, Ogg Vorbis, FLAC, MP3 and whatever
+// else the installed library reads); other rates are resampled once, at decode time.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class AudioClip {
+public:
+    static constexpr int kRate = 48000;
+    static constexpr int kChannels = 2;
+
+    // Throws std::runtime_error naming the clip and libsndfile's reason when the bytes are
+    // not a sound the library reads, or hold no samples.
+    static std::shared_ptr<AudioClip> Decode(std::string name, std::string_view bytes);
+    static std::shared_ptr<AudioClip> LoadFile(const std::string& path);
+    // A clip from samples already at the mixer's rate (interleaved stereo).
+    static std::shared_ptr<AudioClip> FromSamples(std::string name, std::vector<float> stereo);
+
+    const std::string& name() const { return name_; }
+    int64_t frames() const { return static_cast<int64_t>(samples_.size() / kChannels); }
+    double length() const { return static_cast<double>(frames()) / kRate; }
+    const float* data() const { return samples_.data(); }
+
+private:
+    std::string name_;
+    std::vector<float> samples_;
+};
+
+}  // namespace engine

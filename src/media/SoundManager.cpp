@@ -1,0 +1,77 @@
+#include "media/SoundManager.h"
+
+#include "engine/Log.h"
+#include "engine/Resources.h"
+#include "engine/Runtime.h"
+#include "script/Host.h"
+
+namespace Vandra {
+
+void SoundManager::Start() {
+    if (auto* source = gameObject().GetComponent<engine::AudioSource>())
+        audio_ = std::static_pointer_cast<engine::AudioSource>(source->shared_from_this());
+}
+
+engine::AudioSource* SoundManager::audio() const {
+    auto p = audio_.lock();
+    return p && !p->destroyed() ? p.get() : nullptr;
+}
+
+void SoundManager::Add(const std::string& key, const Clip& clip) {
+    if (clip && !sounds_.count(key)) sounds_[key] = clip;
+}
+
+SoundManager::Clip SoundManager::Get(const std::string& key) const {
+    auto it = sounds_.find(key);
+    return it == sounds_.end() ? nullptr : it->second;
+}
+
+SoundManager::Clip SoundManager::LoadAudioClip(const std::string& path) {
+    if (Clip cached = Get(path)) return cached;
+    auto file = engine::Resources::Find(runtime(), path, engine::Resources::AudioExtensions());
+    if (!file) return nullptr;
+    Clip clip;
+    try {
+        clip = engine::AudioClip::LoadFile(*file);
+    } catch (const std::exception& e) {
+        engine::Log::Error(std::string("SoundManager: ") + e.what());
+        return nullptr;
+    }
+    Add(path, clip);
+    return clip;
+}
+
+bool SoundManager::CanPlayBackSound() { return runtime().GetPrefs().GetInt("Vandra_BackSound", 1) == 1; }
+bool SoundManager::CanPlaySoundEffect() { return runtime().GetPrefs().GetInt("Vandra_SoundEffect", 1) == 1; }
+
+void SoundManager::StopBackSound() {
+    if (auto* source = audio()) {
+        source->Stop();
+        source->clip = nullptr;
+    }
+    // The framework's memory release: drop what nothing holds, on both sides.
+    if (auto* host = script::Host::Current()) host->DoString("collectgarbage('collect')", "=SoundManager");
+}
+
+void SoundManager::PlayBacksound(const std::string& name, bool canPlay) {
+    engine::AudioSource* source = audio();
+    if (source && source->clip && name.find(source->clip->name()) != std::string::npos) {
+        if (!canPlay) StopBackSound();
+        return;
+    }
+    if (!canPlay) {
+        StopBackSound();
+        return;
+    }
+    if (!source) return;
+    source->loop = true;
+    source->clip = LoadAudioClip(name);
+    source->Play();
+}
+
+void SoundManager::Play(const Clip& clip, const std::array<float, 3>& position) {
+    if (!CanPlaySoundEffect() || !clip) return;
+    engine::AudioSource::PlayClipAtPoint(runtime(), clip, {position[0], position[1], position[2]});
+}
+
+}  // namespace Vandra

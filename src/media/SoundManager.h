@@ -1,0 +1,38 @@
+#pragma once
+// The framework's small sound service ("SoundManager"): clips from the app's built-in
+// resources cached by path, one looping back sound on the audio source of the managers'
+// own scene object, and positional one-shot effects, each gated by a preference switch.
+#include <array>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/AudioSource.h"
+#include "engine/Component.h"
+
+namespace Vandra {
+
+class SoundManager : public engine::Component {
+public:
+    using Clip = std::shared_ptr<engine::AudioClip>;
+
+    void Add(const std::string& key, const Clip& clip);
+    Clip Get(const std::string& key) const;
+    Clip LoadAudioClip(const std::string& path);
+    bool CanPlayBackSound();
+    bool CanPlaySoundEffect();
+    void PlayBacksound(const std::string& name, bool canPlay);
+    void Play(const Clip& clip, const std::array<float, 3>& position);
+
+    engine::AudioSource* audio() const;
+    const std::map<std::string, Clip>& sounds() const { return sounds_; }
+
+    void Start() override;
+
+private:
+    void StopBackSound();
+    std::weak_ptr<engine::AudioSource> audio_;
+    std::map<std::string, Clip> sounds_;
+};
+
+}  // namespace Vandra
