@@ -51,6 +51,18 @@ void BM_NumberTweens(benchmark::State& state) {
 }
 BENCHMARK(BM_NumberTweens)->Unit(benchmark::kMillisecond);
 
+// The call path the callbacks took before: through Value arguments and a Value result.
+void BM_NumberTweensValueCall(benchmark::State& state) {
+    Shell s;
+    script::Function f = s.Fn("onUpdate");
+    auto& tweens = tween::TweenManager::Of(s.rt);
+    std::vector<std::shared_ptr<tween::Tween>> keep;
+    for (int i = 0; i < kCount; ++i)
+        keep.push_back(tweens.To<float>([] { return 0.0f; }, [f](const float& v) { f.Call(v); }, 1.0f, 1e9));
+    for (auto _ : state) tweens.Update(0.016, 0.016);
+}
+BENCHMARK(BM_NumberTweensValueCall)->Unit(benchmark::kMillisecond);
+
 // The tween layer alone: the same tweens feeding a native setter.
 void BM_NativeNumberTweens(benchmark::State& state) {
     Shell s;
@@ -113,7 +125,8 @@ BENCHMARK(BM_BaselineRawCalls)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     benchsupport::RatioReporter reporter;
     benchsupport::RunAll(argc, argv, reporter);
-    for (const char* name : {"BM_NumberTweens", "BM_NativeNumberTweens", "BM_VectorTweens", "BM_DueScriptTimers"})
+    for (const char* name :
+         {"BM_NumberTweens", "BM_NumberTweensValueCall", "BM_NativeNumberTweens", "BM_VectorTweens", "BM_DueScriptTimers"})
         if (double r = reporter.Ratio(name, "BM_BaselineRawCalls"); r > 0)
             std::printf("%s: %.3f ms per frame with %d callbacks, %.2fx the raw calls\n", name,
                         reporter.times[name] * 1e3, kCount, r);

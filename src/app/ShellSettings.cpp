@@ -78,6 +78,7 @@ const KeySpec kKeys[] = {
     {"activity.exit_code", Kind::Integer, -1e9, 1e9},
     {"activity.answer_frames", Kind::Integer, 1, 600},
     {"render.offscreen_targets", Kind::Boolean},
+    {"script.sandbox", Kind::Boolean},
 };
 
 // Sections whose other keys belong to the game: only a near miss of a known key warns.

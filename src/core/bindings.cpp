@@ -8,7 +8,7 @@ namespace shell {
 
 void registerCoreBindings(script::Host& host) {
     using G = GlobalController;
-    host.Class<G>("GlobalController")
+    host.Class<G>("GlobalController", "Flags the game keeps across scenes; the one instance is mInst.")
         .Property("doRookie", &G::doRookie)
         .Property("isNewMatch", &G::isNewMatch)
         .Property("loginDirect", &G::loginDirect)
@@ -21,7 +21,8 @@ void registerCoreBindings(script::Host& host) {
         .Property("yuliuziduan_7", &G::yuliuziduan_7)
         .Property("yuliuziduan_8", &G::yuliuziduan_8)
         .Property("yuliuziduan_9", &G::yuliuziduan_9)
-        .StaticProperty("mInst", [] { return G::mInst; });
+        .StaticProperty("mInst", [] { return G::mInst; })
+        .Doc("the instance, made at start-up (nil before)");
 }
 
 }  // namespace shell

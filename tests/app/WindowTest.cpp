@@ -11,7 +11,11 @@
 #include <filesystem>
 #include <string>
 
+#include <SDL.h>
+
 #include "app/FrameOutput.h"
+#include "ui/GGraph.h"
+#include "ui/GRoot.h"
 #include "engine/Runtime.h"
 #include "render/FrameBuffer.h"
 #include "support/TempDir.h"
@@ -156,6 +160,54 @@ TEST(Window, ScreenshotProblemsAreReportedAndFailTheRun) {
     EXPECT_EQ(unreached.code, 1);
     EXPECT_EQ(RunCommand(vandra + "--screenshot-frame 1").code, 2);
     EXPECT_EQ(RunCommand("env -u DISPLAY " + vandra + "--window").code, 1);
+}
+
+TEST(Window, MouseButtonsAndKeysReachTheUi) {
+    Xvfb x;
+    if (x.display().empty()) GTEST_SKIP() << "Xvfb is not available";
+    setenv("DISPLAY", x.display().c_str(), 1);
+    engine::Runtime runtime;
+    runtime.GetScreen() = {80, 48};
+    auto& root = ui::GRoot::inst();
+    root.FollowScreen();
+    auto button = std::make_shared<ui::GGraph>();
+    button->shape = ui::GraphShape::Rect;
+    button->SetXY(40, 0);
+    button->SetSize(40, 48);
+    root.AddChild(button);
+    int clicks = 0;
+    button->On(ui::EventType::Click, [&] { ++clicks; });
+    {
+        app::OutputOptions options;
+        options.window = true;
+        options.windowScale = 1;
+        app::FrameOutput output(runtime, options);
+        auto push = [](Uint32 type, int px, int py) {
+            SDL_Event e{};
+            e.type = type;
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = px;
+            e.button.y = py;
+            SDL_PushEvent(&e);
+        };
+        push(SDL_MOUSEBUTTONDOWN, 60, 20);  // on the button
+        push(SDL_MOUSEBUTTONUP, 60, 20);
+        push(SDL_MOUSEBUTTONDOWN, 10, 20);  // beside it
+        push(SDL_MOUSEBUTTONUP, 10, 20);
+        SDL_Event key{};
+        key.type = SDL_KEYDOWN;
+        key.key.keysym.sym = SDLK_ESCAPE;
+        SDL_PushEvent(&key);
+        ASSERT_TRUE(output.BeforeFrame());
+        runtime.Tick(1.0 / 60);
+        EXPECT_EQ(clicks, 1);
+        EXPECT_TRUE(runtime.GetInput().GetKeyDown(engine::KeyCode::Escape));
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+        EXPECT_FALSE(output.BeforeFrame());  // closing the window ends the run
+    }
+    unsetenv("DISPLAY");
 }
 
 TEST(Window, NumberedScreenshotNames) {

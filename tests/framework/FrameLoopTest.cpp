@@ -81,3 +81,19 @@ TEST_F(FrameLoopTest, ScriptsWithoutTheFunctionsCostNothingAndAClosedHostStopsTh
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScriptSandboxSettingTest, OnByDefaultAndOffOnlyWithAWarning) {
+    for (bool off : {false, true}) {
+        engine::Runtime rt;
+        engine::LogCapture log;
+        if (off) rt.GetSettings().Set("script.sandbox", "false");
+        auto& lua = rt.CreateObject("Managers").AddComponent<Vandra::LuaManager>();
+        lua.host()->DoString("ok = pcall(os.execute, 'true')");
+        EXPECT_EQ(lua.host()->GetGlobal("ok").AsBool(), off);
+        EXPECT_EQ(log.Contains(engine::LogLevel::Warning, "the sandbox is off"), off);
+    }
+}
+
+}  // namespace

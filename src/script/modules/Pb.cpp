@@ -658,6 +658,8 @@ struct Decoder {
             lua_pop(L, 1);
             PushDefault(L, s, *kf);
         }
+        if (lua_isnil(L, -1) || (lua_type(L, -1) == LUA_TNUMBER && lua_tonumber(L, -1) != lua_tonumber(L, -1)))
+            Bad(q, "a map key that cannot be a table key");
         lua_pushlstring(L, vf->name.data(), vf->name.size());
         lua_rawget(L, tmp);
         if (lua_isnil(L, -1)) {

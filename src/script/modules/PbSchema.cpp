@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <google/protobuf/descriptor.pb.h>
+#include <google/protobuf/stubs/logging.h>
 
 namespace pbmod {
 
@@ -119,7 +120,16 @@ struct Collector {
 
 }  // namespace
 
+namespace {
+
+// Schemas come from scripts: a bad one is the script's false result, not a line on stderr.
+void QuietLog(gp::LogLevel, const char*, int, const std::string&) {}
+
+}  // namespace
+
 bool Schema::Load(std::string_view data, std::size_t& pos) {
+    static const bool quiet = (gp::SetLogHandler(&QuietLog), true);
+    (void)quiet;
     std::size_t p = 0;
     std::vector<std::unique_ptr<Type>> replaced;
     bool ok = true;

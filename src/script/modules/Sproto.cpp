@@ -320,6 +320,11 @@ struct Decoder {
 
     [[noreturn]] static void Bad() { throw DecodeError{}; }
 
+    bool UsableKey(int i) {
+        if (lua_isnil(L, i)) return false;
+        return lua_type(L, i) != LUA_TNUMBER || lua_tonumber(L, i) == lua_tonumber(L, i);
+    }
+
     void PushInteger(const Field& f, std::int64_t v) {
         if (f.extra > 0) lua_pushnumber(L, static_cast<double>(v) / static_cast<double>(f.scale));
         else luaint64::PushSigned(L, v);
@@ -427,7 +432,7 @@ struct Decoder {
                 const Field& vf = f.st->fields[1];
                 lua_pushlstring(L, kf.name.data(), kf.name.size());
                 lua_rawget(L, e);
-                if (lua_isnil(L, -1)) Bad();
+                if (!UsableKey(-1)) Bad();
                 lua_pushlstring(L, vf.name.data(), vf.name.size());
                 lua_rawget(L, e);
                 lua_rawset(L, ai);
@@ -437,7 +442,7 @@ struct Decoder {
                 const Field* kf = f.st->FindTag(f.keyTag);
                 lua_pushlstring(L, kf->name.data(), kf->name.size());
                 lua_rawget(L, -2);
-                if (lua_isnil(L, -1)) Bad();  // an element without its key
+                if (!UsableKey(-1)) Bad();  // an element without its key (or a NaN one)
                 lua_insert(L, -2);
                 lua_rawset(L, ai);
             } else {

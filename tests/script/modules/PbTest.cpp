@@ -479,3 +479,16 @@ TEST_F(PbTest, LowerLevelModulesAreNamedAsMissing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The demo ships its schema compiled; it must be what protoc makes of the .proto beside it.
+TEST(PbDemoSchema, CompiledSchemaMatchesItsProto) {
+    testsupport::TempDir dir;
+    std::string folder = std::string(VANDRA_SOURCE_DIR) + "/examples/demo/lua/proto";
+    std::string cmd = "protoc -I " + folder + " -o " + (dir / "demo.pb") + " demo.proto";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_EQ(ReadFile(dir / "demo.pb"), ReadFile(folder + "/demo.pb")) << "run: protoc -o demo.pb demo.proto in " << folder;
+}
+
+}  // namespace
