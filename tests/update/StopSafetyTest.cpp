@@ -3,11 +3,16 @@
 // cut-short writes, and names in the way that no retry can get past.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstddef>
 
 #include "UpdateWorld.h"
 #include "engine/Files.h"
@@ -247,6 +252,50 @@ TEST(ShellStop, SigtermDuringAStalledDownloadEndsTheRunAtOnce) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_NE(ReadFile(log).find("(signal)"), std::string::npos) << ReadFile(log);
     server->GetFaults().stall = false;
+}
+
+}  // namespace
+
+namespace {
+
+// The unpacker makes its files durable with their own flushes (each file, its folders),
+// never by flushing the whole file system, which waits for every other program's writes.
+// A child process that is killed by the kernel at the first sync() or syncfs() unpacks
+// a durable archive to the end.
+TEST(DurableUnpack, FlushesItsOwnFilesNotTheWholeFileSystem) {
+    TempDir dir;
+    std::vector<std::pair<std::string, std::string>> files;
+    for (int i = 0; i < 30; ++i) files.push_back({"d" + std::to_string(i % 3) + "/f" + std::to_string(i), Pattern(900, i)});
+    PackFiles(dir / "a.upk", files);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        sock_filter filter[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_syncfs, 2, 0),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_sync, 1, 0),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+        };
+        sock_fprog prog{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) != 0)
+            ::_exit(3);
+        engine::Runtime runtime;
+        auto& events = runtime.CreateObject("GameManager").AddComponent<shell::Events>();
+        shell::UtilityUnpack unpack;  // durable by default
+        bool ok = false;
+        auto run = [&]() -> engine::Task {
+            co_await unpack.UnpackFolder((dir / "a.upk").string(), (dir / "out/").string(), false);
+            ok = true;
+        };
+        events.StartCoroutine(run());
+        for (int i = 0; i < 100000 && runtime.TaskCount() > 0; ++i) runtime.Tick(0.02);
+        ::_exit(ok ? 0 : 2);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status) << " (a whole-file-system flush)";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    for (const auto& [p, c] : files) EXPECT_EQ(ReadFile(dir / "out" / p), c) << p;
 }
 
 }  // namespace
