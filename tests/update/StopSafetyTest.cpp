@@ -24,7 +24,9 @@ using shell::VersionEvent;
 namespace {
 
 // Runs body in a child process that kills itself (SIGKILL) at the kill-th call of
-// onProgress. Returns true when the child died by that kill.
+// onProgress. Returns true when the child died by that kill. The caller has no threads
+// running when it forks (no server: the child starts its own), so the child's allocator
+// and locks are in a sane state.
 bool RunKilledAt(int kill, const std::function<void(std::function<void()> onProgress)>& body) {
     pid_t pid = ::fork();
     if (pid == 0) {
@@ -48,7 +50,7 @@ Device OtherDevice(const fs::path& root) {
 // A kill after the n-th file, with the Part's pacing or the fast modes.
 struct DownloadKill : ::testing::TestWithParam<std::tuple<int, bool>> {
     TempDir dir;
-    Server server;
+    TempDir site;  // what the update server serves, by the child's server and then the next start's
     Device device;
     // A version archive packed from a whole resource folder: its "VersionNumber.txt" sorts
     // before the files, so it is the first entry of the index.
@@ -65,7 +67,7 @@ struct DownloadKill : ::testing::TestWithParam<std::tuple<int, bool>> {
         WriteFile(device.P("UnpackMark.txt"), "2000");
         WriteFile(device.P("Vandra/VersionNumber.txt"), "100");
         device.Ship({{"PackageNumber.txt", "3"}});
-        PackVersion(server.Versions(), 101, files);
+        PackVersion(site / "versions", 101, files);
     }
 };
 
@@ -77,6 +79,7 @@ TEST_P(DownloadKill, TheVersionChangesOnlyWithAllItsFilesAndTheNextStartFinishes
         s.Set("update.unpack_mode", "fast");
     };
     ASSERT_TRUE(RunKilledAt(kill, [&](std::function<void()> onProgress) {
+        Server server(site.Path());
         UpdateWorld w(device, server.Url(), modes);
         w.events->AddEventListener(VersionEvent::UNPACC_PROGRESS,
                                    shell::GameEventCallBack(&w, "kill", [&](const std::any&) { onProgress(); }));
@@ -94,6 +97,7 @@ TEST_P(DownloadKill, TheVersionChangesOnlyWithAllItsFilesAndTheNextStartFinishes
         EXPECT_TRUE(all) << "the device claims 101 with files missing";
     }
 
+    Server server(site.Path());
     UpdateWorld w(device, server.Url(), modes);
     ASSERT_TRUE(w.RunToCompletion());
     EXPECT_EQ(ReadFile(device.P("Vandra/VersionNumber.txt")), "101");
@@ -108,8 +112,7 @@ INSTANTIATE_TEST_SUITE_P(AfterFile, DownloadKill, ::testing::Combine(::testing::
                          });
 
 TEST(FirstInstallKill, TheMarkerAndTheVersionComeOnlyAfterEveryFile) {
-    TempDir dir;
-    Server server;
+    TempDir dir, site;
     Device device = OtherDevice(dir.Path());
     std::vector<std::pair<std::string, std::string>> files = {{"VersionNumber.txt", "100"}};
     for (int i = 0; i < 25; ++i) files.push_back({"res/f" + std::to_string(i), Pattern(700, i)});
@@ -120,6 +123,7 @@ TEST(FirstInstallKill, TheMarkerAndTheVersionComeOnlyAfterEveryFile) {
     // At the size, after the 12th file, and after the 25th (the last before the version record).
     for (int kill : {1, 12, 25}) {
         ASSERT_TRUE(RunKilledAt(kill, [&](std::function<void()> onProgress) {
+            Server server(site.Path());
             UpdateWorld w(device, server.Url());
             auto cb = [&](const std::any&) { onProgress(); };
             w.events->AddEventListener(kill == 1 ? VersionEvent::UNPACC_SIZE : VersionEvent::UNPACC_PROGRESS,
@@ -129,6 +133,7 @@ TEST(FirstInstallKill, TheMarkerAndTheVersionComeOnlyAfterEveryFile) {
         EXPECT_FALSE(fs::exists(device.P("UnpackMark.txt"))) << kill;
         EXPECT_FALSE(fs::exists(device.P("Vandra/VersionNumber.txt"))) << kill;
     }
+    Server server(site.Path());
     UpdateWorld w(device, server.Url());
     ASSERT_TRUE(w.RunToCompletion());
     EXPECT_EQ(ReadFile(device.P("UnpackMark.txt")), "2000");
