@@ -20,7 +20,7 @@ function(vandra_test_suite folder)
   target_compile_definitions(vandra_${folder}_tests PRIVATE
     VANDRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VANDRA_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(vandra_${folder}_tests DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "VANDRA_BINARY_DIR=${PROJECT_BINARY_DIR}")
+    PROPERTIES ENVIRONMENT "VANDRA_BINARY_DIR=${PROJECT_BINARY_DIR}" TIMEOUT 300)
 endfunction()
 
 # vandra_benchmark(<name> [DEPS targets...]): one Google Benchmark program.

@@ -19,6 +19,8 @@
 #include "sdk/QuickSDKCallback.h"
 #include "sdk/QuickSDKManager.h"
 #include "sdk/bindings.h"
+#include "uibridge/IconManager.h"
+#include "uibridge/MyLoaderExtension.h"
 #include "uibridge/ObjectPoolManager.h"
 #include "uibridge/ResourceManager.h"
 #include "uibridge/bindings.h"
@@ -44,6 +46,8 @@ void InstallSubsystems() {
     shell::ComponentKinds::Register<Vandra::SoundManager>("SoundManager");
     shell::ComponentKinds::Register<Vandra::ObjectPoolManager>("ObjectPoolManager");
     shell::ComponentKinds::Register<Vandra::ResourceManager>("ResourceManager");
+    shell::ComponentKinds::Register<shell::IconManager>("IconManager");
+    shell::ComponentKinds::Register<shell::MyLoaderExtension>("MyLoaderExtension");
     Host::AddBinder(&shell::registerMediaBindings);
     Host::AddBinder(&shell::registerUibridgeBindings);
     shell::RegisterFxKinds();

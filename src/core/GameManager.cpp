@@ -1,6 +1,7 @@
 #include "core/GameManager.h"
 
 #include "core/AppFacade.h"
+#include "core/BundleScriptSource.h"
 #include "core/LuaCall.h"
 #include "core/ManagerName.h"
 #include "core/NotiConst.h"
@@ -24,14 +25,14 @@ std::string GameManager::DataFolder() {
     return folder;
 }
 
-// Desktop runs read the script files of the data folder. Phone builds read script bundles
-// (from the data folder when hot update is on, else from the package); until the bundle layer
-// exists they read plain files from the same folders.
+// Desktop runs read the script files of the data folder. Phones read script bundles: from the
+// data folder when hot update is on, else from the package's streaming-assets folder.
 std::unique_ptr<script::ScriptSource> GameManager::MakeScriptSource() {
     const engine::Platform& p = engine::Runtime::Current()->GetPlatform();
     std::string root = DataFolder() + "lua";
-    if (p.isPhone() && !VersionFacts::CurrentIsUpdate()) root = p.streamingAssetsPath + "/Vandra/lua";
-    return std::make_unique<script::FileScriptSource>(root);
+    if (!p.isPhone()) return std::make_unique<script::FileScriptSource>(root);
+    if (!VersionFacts::CurrentIsUpdate()) root = p.streamingAssetsPath + "/Vandra/lua";
+    return std::make_unique<BundleScriptSource>(root);
 }
 
 void GameManager::Awake() {

@@ -19,7 +19,8 @@ public:
     // The shell's data folder: persistent folder + "/Vandra/" on phones; elsewhere the
     // "device.data_folder" setting (by default the app data folder + "/Vandra/").
     static std::string DataFolder();
-    // Where the scripts are read from.
+    // Where the scripts are read from: the data folder's "lua" folder on desktops, script
+    // bundles on phones (BundleScriptSource.h).
     static std::unique_ptr<script::ScriptSource> MakeScriptSource();
 };
 

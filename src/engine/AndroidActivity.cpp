@@ -5,15 +5,10 @@
 #include <stdexcept>
 
 #include "engine/Log.h"
-#include "engine/Runtime.h"
+#include "engine/PlatformSeam.h"
 
 namespace engine {
 namespace {
-
-struct ActivitySlot {
-    std::unique_ptr<AndroidActivity> activity;
-    bool made = false;
-};
 
 const std::string& Text(const std::vector<ActivityArg>& args, size_t i) {
     static const std::string empty;
@@ -25,20 +20,16 @@ const std::string& Text(const std::vector<ActivityArg>& args, size_t i) {
 }  // namespace
 
 AndroidActivity& AndroidActivity::Current(Runtime& runtime) {
-    auto& slot = runtime.Singleton<ActivitySlot>();
-    if (!slot.made) {
-        slot.made = true;
-        if (!slot.activity && runtime.GetSettings().GetBool("activity.present", true))
-            slot.activity = std::make_unique<StandInActivity>(runtime, runtime.GetSettings());
-    }
-    if (!slot.activity) throw std::runtime_error("no Android activity: the application runs without one");
-    return *slot.activity;
+    AndroidActivity* activity = PlatformSeam<AndroidActivity>::Find(runtime, [&]() -> std::unique_ptr<AndroidActivity> {
+        if (!runtime.GetSettings().GetBool("activity.present", true)) return nullptr;
+        return std::make_unique<StandInActivity>(runtime, runtime.GetSettings());
+    });
+    if (!activity) throw std::runtime_error("no Android activity: the application runs without one");
+    return *activity;
 }
 
 void AndroidActivity::Install(Runtime& runtime, std::unique_ptr<AndroidActivity> activity) {
-    auto& slot = runtime.Singleton<ActivitySlot>();
-    slot.activity = std::move(activity);
-    slot.made = true;
+    PlatformSeam<AndroidActivity>::Install(runtime, std::move(activity));
 }
 
 StandInActivity::StandInActivity(Runtime& runtime, const Settings& s) : runtime_(runtime), answers_(runtime) {

@@ -1,6 +1,7 @@
 #include "engine/Bundles.h"
 
 #include <unistd.h>
+#include <zip.h>
 
 #include <cctype>
 
@@ -173,6 +174,22 @@ std::shared_ptr<Bundle> Bundles::OpenBytes(const std::string& bytes, const std::
 bool Bundles::IsLocal(const std::string& location) {
     return location.rfind("file://", 0) == 0 || location.rfind("jar:file://", 0) == 0 ||
            (!location.empty() && location.front() == '/');
+}
+
+bool Bundles::LocalExists(const std::string& location) {
+    if (location.rfind("jar:file://", 0) == 0) {
+        size_t bang = location.find("!/");
+        if (bang == std::string::npos) return false;
+        std::string package = location.substr(11, bang - 11);
+        int err = 0;
+        zip_t* z = zip_open(package.c_str(), ZIP_RDONLY, &err);
+        if (!z) return false;
+        bool found = zip_name_locate(z, location.substr(bang + 2).c_str(), 0) >= 0;
+        zip_close(z);
+        return found;
+    }
+    std::string path = location.rfind("file://", 0) == 0 ? location.substr(7) : location;
+    return IsLocal(location) && Files::IsFile(path);
 }
 
 std::shared_ptr<Bundle> Bundles::OpenLocalNow(const std::string& location, const std::string& name) {

@@ -65,6 +65,8 @@ public:
     // without the cache. Throws BundleError; IsLocal tells which locations it takes.
     std::shared_ptr<Bundle> OpenLocalNow(const std::string& location, const std::string& name);
     static bool IsLocal(const std::string& location);
+    // Whether a local location names a file that is there (for jar: an entry of the package).
+    static bool LocalExists(const std::string& location);
 
     const std::string& CacheFolder() const { return cacheFolder_; }
     void SetCacheFolder(std::string folder) { cacheFolder_ = std::move(folder); }

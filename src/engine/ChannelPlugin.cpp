@@ -3,25 +3,17 @@
 #include <algorithm>
 #include <sstream>
 
-#include "engine/Runtime.h"
+#include "engine/PlatformSeam.h"
 
 namespace engine {
-namespace {
-
-struct PluginSlot {
-    std::unique_ptr<ChannelPlugin> plugin;
-};
-
-}  // namespace
 
 ChannelPlugin& ChannelPlugin::Of(Runtime& runtime) {
-    auto& slot = runtime.Singleton<PluginSlot>();
-    if (!slot.plugin) slot.plugin = std::make_unique<StandInChannelPlugin>(runtime, runtime.GetSettings());
-    return *slot.plugin;
+    return *PlatformSeam<ChannelPlugin>::Find(
+        runtime, [&] { return std::make_unique<StandInChannelPlugin>(runtime, runtime.GetSettings()); });
 }
 
 void ChannelPlugin::Install(Runtime& runtime, std::unique_ptr<ChannelPlugin> plugin) {
-    runtime.Singleton<PluginSlot>().plugin = std::move(plugin);
+    PlatformSeam<ChannelPlugin>::Install(runtime, std::move(plugin));
 }
 
 StandInChannelPlugin::StandInChannelPlugin(Runtime& runtime, const Settings& settings)

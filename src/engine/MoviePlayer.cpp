@@ -5,25 +5,16 @@ extern "C" {
 }
 
 #include "engine/Log.h"
-#include "engine/Runtime.h"
+#include "engine/PlatformSeam.h"
 
 namespace engine {
-namespace {
-
-struct PlayerSlot {
-    std::unique_ptr<MoviePlayer> player;
-};
-
-}  // namespace
 
 MoviePlayer& MoviePlayer::Of(Runtime& runtime) {
-    auto& slot = runtime.Singleton<PlayerSlot>();
-    if (!slot.player) slot.player = std::make_unique<StandInMoviePlayer>(runtime);
-    return *slot.player;
+    return *PlatformSeam<MoviePlayer>::Find(runtime, [&] { return std::make_unique<StandInMoviePlayer>(runtime); });
 }
 
 void MoviePlayer::Install(Runtime& runtime, std::unique_ptr<MoviePlayer> player) {
-    runtime.Singleton<PlayerSlot>().player = std::move(player);
+    PlatformSeam<MoviePlayer>::Install(runtime, std::move(player));
 }
 
 double StandInMoviePlayer::Duration(const std::string& path, std::string* reason) {

@@ -2,15 +2,11 @@
 
 #include <stdexcept>
 
-#include "engine/Runtime.h"
+#include "engine/PlatformSeam.h"
 #include "engine/WallClock.h"
 
 namespace engine {
 namespace {
-
-struct CentreSlot {
-    std::unique_ptr<NotificationCenter> centre;
-};
 
 bool Leap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 int DaysIn(int y, int m) {
@@ -46,13 +42,11 @@ LocalDateTime LocalDateTime::FromTicks(int64_t ticks) {
 }
 
 NotificationCenter& NotificationCenter::Of(Runtime& runtime) {
-    auto& slot = runtime.Singleton<CentreSlot>();
-    if (!slot.centre) slot.centre = std::make_unique<StandInNotificationCenter>();
-    return *slot.centre;
+    return *PlatformSeam<NotificationCenter>::Find(runtime, [] { return std::make_unique<StandInNotificationCenter>(); });
 }
 
 void NotificationCenter::Install(Runtime& runtime, std::unique_ptr<NotificationCenter> centre) {
-    runtime.Singleton<CentreSlot>().centre = std::move(centre);
+    PlatformSeam<NotificationCenter>::Install(runtime, std::move(centre));
 }
 
 }  // namespace engine

@@ -67,6 +67,28 @@ void PolyPath(cairo_t* cr, std::span<const engine::Vector2> points, bool closed)
     if (closed && points.size() > 2) cairo_close_path(cr);
 }
 
+// Fills triangles as few paths as it can: all triangles of one winding direction form one path
+// (non-zero fill makes their union, with no seams along shared edges); the two directions are
+// filled apart, so triangles that overlap with opposite windings do not cancel.
+void FillTriangleUnion(cairo_t* cr, std::span<const engine::Vector2> v, std::span<const int> idx) {
+    auto valid = [&](int i) { return i >= 0 && size_t(i) < v.size(); };
+    for (int pass = 0; pass < 2; ++pass) {
+        bool any = false;
+        for (size_t i = 0; i + 2 < idx.size(); i += 3) {
+            int a = idx[i], b = idx[i + 1], c = idx[i + 2];
+            if (!valid(a) || !valid(b) || !valid(c)) continue;
+            double cross = double(v[b].x - v[a].x) * (v[c].y - v[a].y) - double(v[b].y - v[a].y) * (v[c].x - v[a].x);
+            if ((cross >= 0) != (pass == 0)) continue;
+            cairo_move_to(cr, v[a].x, v[a].y);
+            cairo_line_to(cr, v[b].x, v[b].y);
+            cairo_line_to(cr, v[c].x, v[c].y);
+            cairo_close_path(cr);
+            any = true;
+        }
+        if (any) cairo_fill(cr);
+    }
+}
+
 // The part of `dest` an image with a fill amount shows, as a clip. False: nothing shows.
 bool ClipFill(cairo_t* cr, const engine::Rect& d, const ImagePaint& p) {
     float amount = std::clamp(p.fillAmount, 0.f, 1.f);
@@ -274,18 +296,7 @@ void Canvas::StrokePolygon(std::span<const engine::Vector2> points, const engine
 
 void Canvas::FillTriangles(std::span<const engine::Vector2> v, std::span<const int> idx, const engine::Color& c) {
     Source(cr_, c, state_->alpha);
-    // Non-zero winding over the union of triangles, whatever each one's orientation: fill
-    // each on its own so shared edges do not cancel.
-    for (size_t i = 0; i + 2 < idx.size(); i += 3) {
-        int a = idx[i], b = idx[i + 1], d = idx[i + 2];
-        if (a < 0 || b < 0 || d < 0 || size_t(a) >= v.size() || size_t(b) >= v.size() || size_t(d) >= v.size())
-            continue;
-        cairo_move_to(cr_, v[a].x, v[a].y);
-        cairo_line_to(cr_, v[b].x, v[b].y);
-        cairo_line_to(cr_, v[d].x, v[d].y);
-        cairo_close_path(cr_);
-        cairo_fill(cr_);
-    }
+    FillTriangleUnion(cr_, v, idx);
 }
 
 void Canvas::DrawMesh(std::span<const engine::Vector2> pts, std::span<const engine::Vector2> uv,
@@ -298,14 +309,7 @@ void Canvas::DrawMesh(std::span<const engine::Vector2> pts, std::span<const engi
     bool textured = paint.texture && uv.size() >= pts.size();
     if (!textured) {
         cairo_set_source_rgba(cr_, paint.color.r, paint.color.g, paint.color.b, paint.color.a * alpha);
-        for (size_t i = 0; i + 2 < idx.size(); i += 3) {
-            if (!valid(idx[i]) || !valid(idx[i + 1]) || !valid(idx[i + 2])) continue;
-            cairo_move_to(cr_, pts[idx[i]].x, pts[idx[i]].y);
-            cairo_line_to(cr_, pts[idx[i + 1]].x, pts[idx[i + 1]].y);
-            cairo_line_to(cr_, pts[idx[i + 2]].x, pts[idx[i + 2]].y);
-            cairo_close_path(cr_);
-            cairo_fill(cr_);
-        }
+        FillTriangleUnion(cr_, pts, idx);
         cairo_restore(cr_);
         return;
     }

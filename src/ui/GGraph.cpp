@@ -2,6 +2,7 @@
 
 #include "engine/Runtime.h"
 #include "engine/SceneObject.h"
+#include "ui/GRoot.h"
 
 namespace ui {
 
@@ -17,6 +18,7 @@ void GGraph::SetNativeObject(const std::shared_ptr<engine::SceneObject>& object)
     if (object && native_.lock() == object) return;
     DropNative();
     native_ = object;
+    if (object && engine::Runtime::Current()) GRoot::inst().TrackLiveContent(this);
     Invalidate();
 }
 

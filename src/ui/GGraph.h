@@ -25,9 +25,12 @@ public:
     void SetColor(const engine::Color& c) override;
 
     // The graph takes the scene object as its content and destroys it when the content is
-    // replaced or the graph is disposed.
+    // replaced or the graph is disposed. The content's renderers are drawn with the scene's
+    // origin at the graph's centre, y up, `nativePixelsPerUnit` pixels per scene unit; while it
+    // is shown, every frame is drawn (the content may move on its own).
     void SetNativeObject(const std::shared_ptr<engine::SceneObject>& object);
     std::shared_ptr<engine::SceneObject> nativeObject() const { return native_.lock(); }
+    float nativePixelsPerUnit = 1;
 
     void Dispose() override;
 

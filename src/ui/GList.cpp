@@ -25,10 +25,10 @@ void GList::Dispose() {
 }
 
 GObjectPtr GList::TakeItem() {
-    if (!pool_.empty()) {
+    while (!pool_.empty()) {
         GObjectPtr item = std::move(pool_.back());
         pool_.pop_back();
-        return item;
+        if (!item->isDisposed()) return item;  // code outside may dispose an item it was given
     }
     GObjectPtr item = itemFactory ? itemFactory() : UIPackage::CreateObjectFromURL(defaultItem);
     if (!item) return nullptr;
@@ -96,8 +96,7 @@ void GList::SetNumItems(int count) {
     while (numChildren() > count) ReturnItem(children_.back());
     while (numChildren() < count) {
         GObjectPtr item = TakeItem();
-        if (!item) break;
-        AddChild(item);
+        if (!item || !AddChild(item)) break;
     }
     for (int i = 0; i < numChildren(); ++i) {
         children_[i]->itemIndex = i;
@@ -158,8 +157,7 @@ void GList::RefreshVirtualList() {
             item = free[nextFree++];
         } else {
             GObjectPtr made = TakeItem();
-            if (!made) break;
-            item = AddChild(made);
+            if (!made || !(item = AddChild(made))) break;
         }
         item->itemIndex = i;
         engine::Rect r = ItemRect(i);
@@ -329,7 +327,12 @@ void GComboBox::ShowDropdown() {
             b->AddChild(back);
             auto title = std::make_shared<GTextField>();
             title->SetName("title");
-            title->SetSize(w, h);
+            title->SetXY(6, 0);
+            title->SetSize(std::max(0.f, w - 12), h);
+            TextFormat f = title->textFormat();
+            f.size = std::min(f.size, h * 0.7f);
+            f.verticalAlign = VertAlignType::Middle;
+            title->SetTextFormat(f);
             b->AddChild(title);
             return b;
         };

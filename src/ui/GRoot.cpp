@@ -5,6 +5,7 @@
 
 #include "engine/Runtime.h"
 #include "render/FrameBuffer.h"
+#include "ui/GGraph.h"
 #include "ui/GTextInput.h"
 #include "ui/UIPainter.h"
 
@@ -37,7 +38,26 @@ void GRoot::Attach(engine::Runtime& runtime) {
     poller_ = runtime.AddPoller([this]() {
         FollowScreen();
         AttachDisplay();
+        RefreshLiveContent();
     });
+}
+
+void GRoot::TrackLiveContent(GObject* object) {
+    for (auto& r : live_)
+        if (r.lock().get() == object) return;
+    live_.push_back(object->weak_from_this());
+}
+
+void GRoot::RefreshLiveContent() {
+    std::erase_if(live_, [](const GObjectRef& r) { return r.expired(); });
+    for (auto& r : live_) {
+        GObjectPtr o = r.lock();
+        auto* graph = dynamic_cast<GGraph*>(o.get());
+        if (!graph || !graph->onStage() || !graph->nativeObject()) continue;
+        bool shown = true;
+        for (GObject* p = graph; p && shown; p = p->parent()) shown = p->IsShown();
+        if (shown) graph->Invalidate();
+    }
 }
 
 void GRoot::AttachDisplay() {
@@ -235,12 +255,14 @@ void GRoot::SetFocus(GObject* object) {
     if (old.get() == object) return;
     focus_ = object ? object->weak_from_this() : GObjectRef{};
     if (old && !old->isDisposed() && old->kind() == ObjectKind::TextInput) {
+        old->Invalidate();  // the caret goes
         EventContext c;
         c.sender = c.initiator = old.get();
         old->DispatchEvent(EventType::FocusOut, c);
     }
     GObjectPtr now = focus_.lock();
     if (now && now->kind() == ObjectKind::TextInput) {
+        now->Invalidate();
         EventContext c;
         c.sender = c.initiator = now.get();
         now->DispatchEvent(EventType::FocusIn, c);

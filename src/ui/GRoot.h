@@ -59,6 +59,10 @@ public:
     // A moving pointer is taken by one owner (a scroll pane, a slider, a dragged object);
     // once taken, the press no longer makes a click. True when `owner` has it.
     bool ClaimTouch(int touchId, GObject* owner);
+    // An object whose look changes by itself (native scene content): while it is on stage
+    // and shown, every frame is drawn.
+    void TrackLiveContent(GObject* object);
+
     // Distance in design units a pointer must move before a drag starts.
     static constexpr float kDragThreshold = 8;
 
@@ -76,6 +80,7 @@ private:
     EventContext MakeContext(engine::Vector2 screen, int touchId, int button) const;
     void Attach(engine::Runtime& runtime);
     void AttachDisplay();
+    void RefreshLiveContent();
 
     EventDispatcher stage_;
     std::map<int, Touch> touches_;
@@ -84,6 +89,7 @@ private:
     engine::Runtime* runtime_ = nullptr;
     int poller_ = 0;
     bool painting_ = false;
+    std::vector<GObjectRef> live_;
 };
 
 }  // namespace ui

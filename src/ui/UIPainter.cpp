@@ -5,6 +5,7 @@
 #include "engine/Runtime.h"
 #include "render/Canvas.h"
 #include "render/FrameBuffer.h"
+#include "render/SceneRenderer.h"
 #include "render/TextLayout.h"
 #include "ui/GGraph.h"
 #include "ui/GImage.h"
@@ -137,6 +138,11 @@ void DrawGraph(render::Canvas& c, const GGraph& g) {
     } else if (g.shape == GraphShape::Ellipse) {
         c.FillEllipse(r, g.fillColor);
     }
+    if (auto native = g.nativeObject()) {
+        render::Canvas::Scope s(c);
+        c.Translate(g.width() / 2, g.height() / 2);
+        render::DrawObjectTree(c, *native, g.nativePixelsPerUnit);
+    }
 }
 
 }  // namespace
@@ -165,7 +171,15 @@ void UIPainter::DrawObject(render::Canvas& c, GObject& o) {
         case ObjectKind::RichTextField:
         case ObjectKind::TextInput: {
             auto& t = static_cast<GTextField&>(o);
-            LayoutOf(t).Draw(c, {0, 0, t.width(), t.height()});
+            render::TextLayout& layout = LayoutOf(t);
+            layout.Draw(c, {0, 0, t.width(), t.height()});
+            if (o.kind() == ObjectKind::TextInput && static_cast<GTextInput&>(o).focused()) {
+                // The caret after the text (before the prompt, when empty).
+                engine::Vector2 size = t.text().empty() ? engine::Vector2{0, t.textFormat().size} : layout.Size();
+                float x = std::min(size.x + 1, std::max(0.f, t.width() - 2));
+                float h = std::min(t.height(), t.textFormat().size * 1.2f);
+                c.FillRect({x, 0, 2, h}, t.textFormat().color);
+            }
             break;
         }
         default: break;

@@ -50,8 +50,7 @@ void ResourceManager::FindSource() {
         StartCoroutine(LoadManifest(location));
         return;
     }
-    std::string file = location.rfind("file://", 0) == 0 ? location.substr(7) : location;
-    if (location.rfind("jar:", 0) != 0 && !engine::Files::IsFile(file)) {
+    if (!engine::Bundles::LocalExists(location)) {
         Log::Info("ResourceManager: no bundle manifest at " + location + "; bundles cannot be loaded");
         return;
     }

@@ -12,7 +12,10 @@
 #include "script/Bind.h"
 #include "tween/Ease.h"
 #include "tween/Tween.h"
+#include "ui/NTexture.h"
 #include "uibridge/DOTweenUtil.h"
+#include "uibridge/IconManager.h"
+#include "uibridge/MyNewGLoader.h"
 #include "uibridge/ResourceManager.h"
 #include "uibridge/TweenUtils.h"
 
@@ -240,10 +243,41 @@ void RegisterResources(script::Host& host) {
 
 }  // namespace
 
+// The icon pool and the shell's loader class.
+void RegisterIcons(script::Host& host) {
+  if (!host.FindClass(script::TypeTag<ui::NTexture>()))
+    host.Class<ui::NTexture>("NTexture")
+        .ReadOnly("width", [](ui::NTexture& t) { return t.width(); })
+        .ReadOnly("height", [](ui::NTexture& t) { return t.height(); })
+        .ReadOnly("refCount", [](ui::NTexture& t) { return t.refCount; })
+        .ReadOnly("disposed", [](ui::NTexture& t) { return t.disposed(); });
+
+  host.Class<IconManager>("IconManager")
+      .Method("LoadIcon",
+              [](IconManager& m, const std::string& url, script::Function onSuccess, script::Function onFail) {
+                LoadCompleteCallback ok;
+                LoadErrorCallback fail;
+                if (onSuccess) ok = [onSuccess](const ui::NTexturePtr& t) { onSuccess.Run(t); };
+                if (onFail) fail = [onFail](const std::string& e) { onFail.Run(script::Value(e)); };
+                m.LoadIcon(url, std::move(ok), std::move(fail));
+              })
+      .Method("UnloadSingleIcon", &IconManager::UnloadSingleIcon)
+      .Method("UnloadIcon", &IconManager::UnloadIcon)
+      .StaticProperty("mInst", [] { return IconManager::mInst; });
+
+  host.Class<MyNewGLoader>("MyNewGLoader")
+      .Constructor([] { return std::make_shared<MyNewGLoader>(); })
+      .Property("url", [](MyNewGLoader& l) { return l.url(); },
+                [](MyNewGLoader& l, const std::string& url) { l.SetURL(url); })
+      .ReadOnly("texture", [](MyNewGLoader& l) { return l.texture(); })
+      .Method("Dispose", [](MyNewGLoader& l) { l.Dispose(); });
+}
+
 void registerUibridgeBindings(script::Host& host) {
   RegisterVectors(host);
   RegisterEases(host);
   RegisterResources(host);
+  RegisterIcons(host);
 
   host.Class<Tween>("Tweener")
       .ReadOnly("isActive", [](Tween& t) { return t.IsActive(); })

@@ -213,7 +213,8 @@ TEST(ScriptApiTest, TheReferenceListsEveryBoundClassWithSignatures) {
                              "- `obj:ReadLong() -> int64`", "- `Application.Quit()`: ends the run after this frame",
                              "- `Update(deltaTime, unscaledDeltaTime)`:", "## Vandra.TimerManager"})
         EXPECT_NE(text.find(line), std::string::npos) << line;
-    // The committed copy is the build's own.
+#if !defined(VANDRA_PUC_LUA)
+    // The committed copy is the one the LuaJIT build writes.
     std::string committed;
     FILE* f = std::fopen(VANDRA_SOURCE_DIR "/docs/scripting.md", "r");
     ASSERT_TRUE(f);
@@ -221,6 +222,7 @@ TEST(ScriptApiTest, TheReferenceListsEveryBoundClassWithSignatures) {
     while (size_t n = std::fread(buf, 1, sizeof buf, f)) committed.append(buf, n);
     std::fclose(f);
     EXPECT_EQ(committed, text) << "docs/scripting.md is out of date: build the LuaJIT tree to rewrite it";
+#endif
 }
 
 }  // namespace

@@ -42,6 +42,9 @@ TEST(ShellTest, TheDemoRunsFromFirstInstallToItsScriptsAndEndsByItself) {
         EXPECT_EQ(WEXITSTATUS(status), 0) << out;
         EXPECT_NE(out.find("Game.OnInitOK(true, \"newGame\", \"newName\")"), std::string::npos) << out;
         EXPECT_NE(out.find("~GameManager was destroyed"), std::string::npos) << out;
+        // The demo loads a template from its bundles, instantiates it and unloads the bundle.
+        EXPECT_NE(out.find("components Rotator, AutoDestroy"), std::string::npos) << out;
+        EXPECT_NE(out.find("0 assetbundle(s) in memory after unloading heroes.varnik3d"), std::string::npos) << out;
     }
 }
 

@@ -7,6 +7,9 @@
 #include "render/Renderer.h"
 #include "support/ScriptFixture.h"
 #include "uibridge/bindings.h"
+#include "render/FrameBuffer.h"
+#include "ui/GGraph.h"
+#include "ui/GRoot.h"
 
 namespace {
 
@@ -100,4 +103,24 @@ TEST_F(Polygon, ACopyOfTheChartShowsTheSameMesh) {
     ASSERT_TRUE(filter && filter->mesh);
     EXPECT_NEAR(filter->mesh->vertices[0].y, 84, 1e-4);
     EXPECT_EQ(image->GetComponent<render::MeshRenderer>()->sharedMaterial()->color, (engine::Color{0, 1, 0, 1}));
+}
+
+TEST_F(Polygon, TheChartShowsOnAUiGraph) {
+    runtime.GetScreen() = {200, 200};
+    render::FrameBuffer::Of(runtime);
+    auto& root = ui::GRoot::inst();
+    root.FollowScreen();
+    auto graph = std::make_shared<ui::GGraph>();
+    graph->SetSize(200, 200);
+    root.AddChild(graph);
+    auto& chart = Chart();
+    chart.FindChild("Image")->AddComponent<render::MeshRenderer>().material()->color = {0, 1, 0, 1};
+    shell::DrawPolygon(&chart).DrawGraphics(1, 1, 1, 1, 1, 1);
+    graph->SetNativeObject(runtime.Instantiate(chart).shared_from_this());
+    runtime.Tick(1.0 / 60);
+    const auto& frame = render::FrameBuffer::Of(runtime).image();
+    // The fan's centre sits at the graph's centre moved by the child's (16, -15), y up.
+    EXPECT_EQ(frame.GetPixel(116, 115), (render::Rgba8{0, 255, 0, 255}));
+    EXPECT_EQ(frame.GetPixel(116, 115 - 70), (render::Rgba8{0, 255, 0, 255}));  // towards the first corner
+    EXPECT_EQ(frame.GetPixel(5, 5).g, 0);
 }

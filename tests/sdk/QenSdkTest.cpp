@@ -35,9 +35,6 @@ struct QenWorld : sdktest::SdkWorld {
         return static_cast<engine::StandInActivity&>(engine::AndroidActivity::Current(rt));
     }
     QenBaseSDK& bridge() { return *QenSDKManager::mInst->baseSDK; }
-    void Until(const std::function<bool()>& done, int frames = 60) {
-        for (int i = 0; i < frames && !done(); ++i) Frames(1);
-    }
     std::string events;
 };
 
@@ -68,12 +65,11 @@ TEST(QenSdkTest, InitLoginAndVerificationEndInSDKLoginWithTheInitInfo) {
 TEST(QenSdkTest, AccountChangeRepeatsTheVerificationAndLogoutReopensTheLogin) {
     QenWorld w;
     QenSDKManager::mInst->SDKServiceInit();
-    w.Until([&] { return w.server->CountRequests("/newPortal/login") == 1; });
-    w.Frames(3);
+    ASSERT_TRUE(w.Until([&] { return w.Logins() == 1; }));
     w.host->DoString("calls = {}");
     w.activity().SendUserAnswer(R"({"code":0,"message":"","data":{"appId":"a","token":"t2-SECRET","openId":"o2",)"
                                 R"("exInfo":"e","userName":"two","packageId":"p","channelId":7,"customData":"c"}})");
-    w.Until([&] { return w.server->CountRequests("/newPortal/login") == 2; });
+    ASSERT_TRUE(w.Until([&] { return w.server->CountRequests("/newPortal/login") == 2 && w.Logins() == 1; }));
     EXPECT_EQ(w.bridge().channelId, "7");  // a number as its decimal text
     EXPECT_NE(w.events.find("SDK_LoginOut(IsChangeUser);"), std::string::npos) << w.events;
     EXPECT_EQ(w.Calls().rfind("LoginOut|IsChangeUser", 0), 0u) << w.Calls();

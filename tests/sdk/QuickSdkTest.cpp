@@ -50,7 +50,7 @@ TEST(QuickSdkTest, LoginIsVerifiedAtTheEndpointAndTheAnswerGoesToTheScripts) {
     w.Init();
     EXPECT_EQ(w.events, "SDK_Init;");
     w.host->DoString("sdk:SDKServiceLogin()");
-    for (int i = 0; i < 30 && w.Calls().empty(); ++i) w.Frames(1);
+    ASSERT_TRUE(w.Until([&] { return !w.Calls().empty(); }));
     EXPECT_EQ(w.Calls(), std::string("SDKLogin|") + R"({"code":0,"msg":"ok","channel":"quick"})");
     EXPECT_EQ(w.events, "SDK_Init;SDK_Login;");
     auto requests = w.server->Requests();
@@ -76,8 +76,8 @@ TEST(QuickSdkTest, RefusedVerificationCallsNothing) {
     QuickWorld w(s);
     w.Init();
     w.host->DoString("sdk:SDKServiceLogin()");
+    ASSERT_TRUE(w.Until([&] { return w.server->CountRequests("/newQuick/login") == 1; }));
     w.Frames(30);
-    EXPECT_EQ(w.server->CountRequests("/newQuick/login"), 1u);
     EXPECT_EQ(w.Calls(), "");
 }
 
@@ -85,14 +85,14 @@ TEST(QuickSdkTest, RepeatedLoginAndAccountSwitchOrders) {
     QuickWorld w;
     w.Init();
     w.host->DoString("sdk:SDKServiceLogin()");
-    w.Frames(5);
+    ASSERT_TRUE(w.Until([&] { return w.Logins() == 1; }));
     w.plugin().user = {"second-uid", "second", "tok-SECRET-second"};
     w.plugin().Login();  // the channel reports a second login without a logout
     w.Frames(5);
     EXPECT_EQ(w.events, "SDK_Init;SDK_Login;SDK_LoginOut;");
     const size_t pluginCalls = w.plugin().calls.size();
     w.host->DoString("sdk:SDKServiceLogin()");  // verifies the stored record at once
-    w.Frames(10);
+    ASSERT_TRUE(w.Until([&] { return w.Logins() == 2; }));
     EXPECT_EQ(w.plugin().calls.size(), pluginCalls);
     EXPECT_EQ(w.events, "SDK_Init;SDK_Login;SDK_LoginOut;SDK_Login;");
     EXPECT_EQ(w.server->Requests().back().form["openid"], "second-uid");
@@ -108,7 +108,7 @@ TEST(QuickSdkTest, LogoutHidesTheToolbarAndTellsTheScripts) {
     QuickWorld w;
     w.Init();
     w.host->DoString("sdk:SDKServiceLogin()");
-    w.Frames(10);
+    ASSERT_TRUE(w.Until([&] { return w.Logins() == 1; }));
     w.host->DoString("calls = {} sdk:SDKServiceLogout()");
     w.Frames(5);
     auto& calls = w.plugin().calls;
@@ -143,7 +143,7 @@ TEST(QuickSdkTest, DebugLinesOnlyWithoutAChannel) {
     QuickWorld w({}, 15);
     w.Init();
     w.host->DoString("sdk:SDKServiceLogin() sdk:WhiteDebug('hello') sdk:SDKServiceExitGame()");
-    w.Frames(10);
+    ASSERT_TRUE(w.Until([&] { return w.Logins() == 1; }));
     EXPECT_FALSE(w.log.Contains("打印："));
     EXPECT_TRUE(w.log.Contains("渠道没有退出，使用游戏退出"));
     EXPECT_EQ(w.server->Requests().at(0).form["channel"], "15");

@@ -3,6 +3,7 @@
 // scripts' Game table records every call the bridges make.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -64,6 +65,16 @@ struct SdkWorld {
             rt.Tick(1.0 / 60);
             engine::Http::Of(rt).WaitForActivity(5);
         }
+    }
+    // Runs frames until `done` holds (bounded: a loaded machine may take a while to answer).
+    bool Until(const std::function<bool()>& done, int frames = 600) {
+        for (int i = 0; i < frames && !done(); ++i) Frames(1);
+        return done();
+    }
+    // How many times the scripts' Game.SDKLogin has been called.
+    size_t Logins() {
+        host->DoString("logins = 0 for _, c in ipairs(calls) do if c[1] == 'SDKLogin' then logins = logins + 1 end end");
+        return static_cast<size_t>(host->GetGlobal("logins").AsNumber());
     }
     std::string Calls() {
         host->DoString("callsResult = callsText()");

@@ -6,7 +6,11 @@
 #include "engine/Log.h"
 #include "render/FrameBuffer.h"
 #include "render/Image.h"
+#include "ui/GGraph.h"
 #include "ui/GImage.h"
+#include "render/Mesh.h"
+#include "render/MeshFilter.h"
+#include "render/Renderer.h"
 #include "ui/GList.h"
 #include "ui/GRichTextField.h"
 #include "ui/InputSimulator.h"
@@ -138,6 +142,37 @@ TEST_F(DrawTest, ClicksOnRichTextLinksReportTheirAddress) {
     ui::InputSimulator::Click({linkX, 260});
     ui::InputSimulator::Click({12, 260});
     EXPECT_EQ(links, (std::vector<std::string>{"terms"}));
+}
+
+TEST_F(DrawTest, NativeContentOfAGraphDrawsEveryFrameWhileShown) {
+    auto& fx = runtime.CreateObject("fx");
+    auto mesh = std::make_shared<render::Mesh>();
+    mesh->vertices = {{-10, -10, 0}, {10, -10, 0}, {10, 10, 0}, {-10, 10, 0}};
+    mesh->triangles = {0, 1, 2, 0, 2, 3};
+    fx.AddComponent<render::MeshFilter>().mesh = mesh;
+    fx.AddComponent<render::MeshRenderer>().material()->color = {0, 1, 0, 1};
+    auto graph = std::make_shared<ui::GGraph>();
+    graph->SetXY(300, 200);
+    graph->SetSize(60, 60);
+    graph->SetNativeObject(fx.shared_from_this());
+    ui::GRoot::inst().AddChild(graph);
+    runtime.Tick(0.1);
+    EXPECT_EQ(fb->image().GetPixel(330, 230), (render::Rgba8{0, 255, 0, 255}));  // centred on the graph
+    EXPECT_NE(fb->image().GetPixel(345, 230), (render::Rgba8{0, 255, 0, 255}));
+    uint64_t drawn = fb->framesDrawn;
+    runtime.Tick(0.1);
+    runtime.Tick(0.1);
+    EXPECT_EQ(fb->framesDrawn, drawn + 2);
+    graph->SetVisible(false);
+    runtime.Tick(0.1);
+    drawn = fb->framesDrawn;
+    runtime.Tick(0.1);
+    EXPECT_EQ(fb->framesDrawn, drawn);
+    // Replacing the content destroys the copy it had.
+    std::weak_ptr<engine::SceneObject> old = fx.shared_from_this();
+    graph->SetNativeObject(nullptr);
+    runtime.Tick(0.1);
+    EXPECT_TRUE(old.expired());
 }
 
 }  // namespace

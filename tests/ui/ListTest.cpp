@@ -160,4 +160,29 @@ TEST_F(ListTest, PageModeSnapsToPages) {
     EXPECT_FLOAT_EQ(list->scrollPane()->posX(), 400);
 }
 
+TEST_F(ListTest, ItemsDisposedFromOutsideAreReplaced) {
+    list->SetVirtual();
+    list->SetNumItems(100);
+    // An item in view and one waiting in the pool are disposed by their users.
+    list->scrollPane()->SetPosY(25);  // five in view
+    list->scrollPane()->SetPosY(0);   // four in view, one in the pool
+    ASSERT_EQ(list->poolSize(), 1);
+    list->ItemAt(1)->Dispose();
+    EXPECT_EQ(list->ItemAt(1), nullptr);
+    list->RefreshVirtualList();
+    ASSERT_NE(list->ItemAt(1), nullptr);  // a fresh one from the pool...
+    EXPECT_EQ(list->ItemAt(1)->text(), "item 1");
+    GObject* pooled = nullptr;
+    list->scrollPane()->SetPosY(25);
+    pooled = list->ItemAt(4);
+    list->scrollPane()->SetPosY(0);
+    ASSERT_NE(pooled, nullptr);
+    ui::GObjectRef weak = pooled->weak_from_this();
+    pooled->Dispose();
+    list->scrollPane()->SetPosY(25);  // ...and a disposed one is never handed out again
+    ASSERT_NE(list->ItemAt(4), nullptr);
+    EXPECT_FALSE(list->ItemAt(4)->isDisposed());
+    EXPECT_EQ(list->numChildren(), 5);
+}
+
 }  // namespace

@@ -217,6 +217,22 @@ TEST_F(ResourceManagerTest, UnloadingAtCountOneUnloadsTheDependenciesThatFallToZ
     EXPECT_FALSE(instance.destroyed());
 }
 
+TEST_F(ResourceManagerTest, ABundleWhoseDependencyWentIsNotFetchedTwice) {
+    Resources res(runtime, dir);
+    res.rm->LoadPrefab("Hero", "Hero", nullptr);
+    res.Settle();
+    auto held = res.rm->m_LoadedAssetBundles.at("ui/hero.varnik3d").m_AssetBundle;
+    res.rm->UnloadAssetBundle("Base", false);  // 0 -> -1: gone, so hero no longer counts as loaded
+    ASSERT_EQ(res.rm->GetLoadedAssetBundle("ui/hero.varnik3d"), nullptr);
+    res.rm->LoadPrefab("Hero", "Hero", nullptr);
+    res.Settle();
+    EXPECT_EQ(res.rm->m_LoadedAssetBundles.at("ui/hero.varnik3d").m_AssetBundle, held);  // the same bundle
+    EXPECT_EQ(res.Count("ui/hero.varnik3d"), 2);
+    EXPECT_EQ(res.Count("common/base.varnik3d"), 0);  // loaded again on demand
+    EXPECT_EQ(res.Count("common/extra.varnik3d"), 1);
+    EXPECT_EQ(res.Downloads(), 3);  // base came back out of the bundle cache
+}
+
 TEST_F(ResourceManagerTest, UnloadWhileALoadIsPendingKeepsTheBundle) {
     Resources res(runtime, dir);
     res.rm->LoadPrefab("Login", "Login", nullptr);

@@ -5,5 +5,7 @@ return {
   "demo.timing",
   "demo.net",
   "demo.audio",
+  "demo.icons",
   "demo.sdk",
+  "demo.resources",
 }

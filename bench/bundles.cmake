@@ -1,0 +1,1 @@
+vandra_benchmark(bundles DEPS vandra_engine)

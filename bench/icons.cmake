@@ -1,0 +1,1 @@
+vandra_benchmark(icons DEPS vandra_uibridge vandra_engine vandra_testsupport)

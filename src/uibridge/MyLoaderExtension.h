@@ -1,0 +1,12 @@
+#pragma once
+// Installs MyNewGLoader as the class the toolkit makes every loader from, when it starts.
+#include "engine/Component.h"
+
+namespace shell {
+
+class MyLoaderExtension : public engine::Component {
+public:
+    void Start() override;
+};
+
+}  // namespace shell

@@ -1,0 +1,20 @@
+#pragma once
+// The loader class of the shell: external pictures come from icon bundles through the icon
+// manager, shared between loaders and counted.
+#include <string>
+
+#include "ui/GLoader.h"
+
+namespace shell {
+
+class MyNewGLoader : public ui::GLoader {
+public:
+    void OnLoadSuccess(const ui::NTexturePtr& texture);
+    void OnLoadFail(const std::string& error);
+
+protected:
+    void LoadExternal() override;
+    void FreeExternal(const ui::NTexturePtr& texture) override;
+};
+
+}  // namespace shell

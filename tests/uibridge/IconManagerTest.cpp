@@ -1,0 +1,191 @@
+// Icons from icon bundles: the queue, the pool and its use counts, the lookup order, the
+// idle release, and loaders that show them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/Files.h"
+#include "engine/Log.h"
+#include "engine/Runtime.h"
+#include "render/Image.h"
+#include "support/BundleFiles.h"
+#include "support/TempDir.h"
+#include "ui/UIObjectFactory.h"
+#include "uibridge/IconManager.h"
+#include "uibridge/MyLoaderExtension.h"
+#include "uibridge/MyNewGLoader.h"
+#include "uibridge/bindings.h"
+#include "script/Host.h"
+
+namespace {
+
+using shell::IconManager;
+
+std::string Png(int w, int h) {
+    auto image = render::Image::Create(w, h);
+    auto bytes = image->EncodePng();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+class IconTest : public ::testing::Test {
+protected:
+    testsupport::TempDir dir;
+    engine::Runtime rt;
+    IconManager* icons = nullptr;
+
+    void SetUp() override {
+        rt.GetPlatform().persistentDataPath = dir / "persistent";
+        rt.GetPlatform().streamingAssetsPath = dir / "streaming";
+        rt.GetPlatform().dataPath = dir / "data";
+        auto& game = rt.CreateObject("Game");
+        icons = &game.AddComponent<IconManager>();
+        game.AddComponent<shell::MyLoaderExtension>();
+        rt.Tick(1.0 / 60);
+    }
+    // A local icon bundle (the hot update's bundle folder) holding one picture.
+    void LocalIcon(const std::string& url, int w = 4, int h = 2) {
+        Icon(dir / "data/StreamingGameAssets/assetbundles/" + url + ".assetbundles", w, h);
+    }
+    void Icon(const std::string& file, int w = 4, int h = 2) {
+        testsupport::WriteBundleFile(file, {{"bundle.json", R"({"assets":[{"name":"pic","type":"texture","path":"pic.png"}]})"},
+                                            {"pic.png", Png(w, h)}});
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) rt.Tick(1.0 / 60);
+    }
+};
+
+TEST_F(IconTest, ThreeRequestsInOneFrameShareOneLoadAndCountThree) {
+    LocalIcon("hero");
+    std::vector<ui::NTexturePtr> got;
+    for (int i = 0; i < 3; ++i) icons->LoadIcon("hero", [&](const ui::NTexturePtr& t) { got.push_back(t); }, nullptr);
+    Frames(10);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0], got[1]);
+    EXPECT_EQ(got[1], got[2]);
+    EXPECT_EQ(got[0]->refCount, 3);
+    EXPECT_EQ(got[0]->width(), 4);
+    EXPECT_EQ(icons->pool.size(), 1u);
+    EXPECT_FALSE(icons->started);
+}
+
+TEST_F(IconTest, TwoLoadersOneBundleAndAddressChanges) {
+    LocalIcon("gem");
+    LocalIcon("coin");
+    auto a = ui::UIObjectFactory::NewLoader();
+    auto b = ui::UIObjectFactory::NewLoader();
+    ASSERT_NE(dynamic_cast<shell::MyNewGLoader*>(a.get()), nullptr);
+    a->SetURL("gem");
+    b->SetURL("gem");
+    Frames(10);
+    ASSERT_NE(a->texture(), nullptr);
+    EXPECT_EQ(a->texture(), b->texture());
+    auto gem = a->texture();
+    EXPECT_EQ(gem->refCount, 2);
+    b->SetURL("coin");
+    EXPECT_EQ(gem->refCount, 1);
+    Frames(10);
+    EXPECT_NE(b->texture(), gem);
+
+    // An address cleared while its icon loads: the picture is not shown, its count stays up.
+    LocalIcon("star");
+    auto c = ui::UIObjectFactory::NewLoader();
+    c->SetURL("star");
+    c->SetURL("");
+    Frames(10);
+    EXPECT_EQ(c->texture(), nullptr);
+    ASSERT_TRUE(icons->pool.count("star"));
+    EXPECT_EQ(icons->pool["star"]->refCount, 1);
+}
+
+TEST_F(IconTest, UnloadingOneAndTheIdle) {
+    for (const char* u : {"a", "b", "c"}) LocalIcon(u);
+    ui::NTexturePtr a;
+    icons->LoadIcon("a", [&](const ui::NTexturePtr& t) { a = t; }, nullptr);
+    icons->LoadIcon("b", [](const ui::NTexturePtr& t) { t->ReleaseRef(); }, nullptr);
+    icons->LoadIcon("c", [](const ui::NTexturePtr& t) { t->ReleaseRef(); }, nullptr);
+    Frames(10);
+    ASSERT_EQ(icons->pool.size(), 3u);
+    icons->UnloadIcon();  // a is in use; b and c are idle
+    EXPECT_EQ(icons->pool.size(), 1u);
+    EXPECT_TRUE(icons->pool.count("a"));
+    icons->UnloadSingleIcon("a");  // whatever its use count
+    EXPECT_TRUE(a->disposed());
+    EXPECT_TRUE(icons->pool.empty());
+    EXPECT_TRUE(icons->assetBundleList.empty());
+}
+
+TEST_F(IconTest, LookupOrderPerPlatformAndTheNameList) {
+    engine::Files::CreateDirectories(dir / "persistent/Vandra");
+    engine::Files::WriteAtomic(dir / "persistent/Vandra/AssestBundleNameFile.txt", "shipped#both#");
+    LocalIcon("both", 8, 8);
+    Icon(dir / "streaming/assetbundles/both.assetbundles", 2, 2);
+    Icon(dir / "streaming/assetbundles/shipped.assetbundles", 3, 3);
+    Icon(dir / "streaming/assetbundles/unlisted.assetbundles", 5, 5);
+    std::map<std::string, int> widths;
+    engine::LogCapture log;
+    for (const char* u : {"both", "shipped", "unlisted"})
+        icons->LoadIcon(u, [&widths, u](const ui::NTexturePtr& t) { widths[u] = t->width(); }, nullptr);
+    Frames(15);
+    EXPECT_EQ(widths["both"], 8);     // the local file wins
+    EXPECT_EQ(widths["shipped"], 3);  // listed: the package's copy
+    EXPECT_FALSE(widths.count("unlisted"));
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "<color=#FF0000>加载资源失败 --> unlisted</color>"));
+    ASSERT_EQ(icons->streamAssestABNameList.size(), 3u);  // the trailing "#" gives an empty name
+    EXPECT_EQ(icons->streamAssestABNameList[2], "");
+
+    rt.GetPlatform().kind = engine::PlatformKind::Android;
+    rt.GetPlatform().dataPath = "/apk/base.apk";
+    auto where = icons->BundleLocations("shipped");
+    ASSERT_EQ(where.size(), 2u);
+    EXPECT_EQ(where[0], dir / "persistent/Vandra/assetbundles/shipped.assetbundles");
+    EXPECT_EQ(where[1], "jar:file:///apk/base.apk!/assets/assetbundles/shipped.assetbundles");
+    EXPECT_EQ(icons->BundleLocations("unlisted").size(), 1u);
+}
+
+TEST_F(IconTest, FailuresReachTheLoaderWithAReason) {
+    testsupport::WriteBundleFile(dir / "data/StreamingGameAssets/assetbundles/empty.assetbundles",
+                                 {{"bundle.json", R"({"assets":[{"name":"t","type":"text","path":"t.txt"}]})"}, {"t.txt", "x"}});
+    engine::LogCapture log;
+    auto loader = ui::UIObjectFactory::NewLoader();
+    loader->SetURL("empty");
+    Frames(10);
+    EXPECT_TRUE(loader->loadFailed());
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error,
+                             "<color=#FF0000>加载资源失败 --> empty  错误信息 --> icon bundle empty.assetbundles holds no texture</color>"));
+    EXPECT_TRUE(icons->pool.empty());
+}
+
+TEST_F(IconTest, IdleReleaseKeepsThePoolSmall) {
+    for (int i = 0; i < 13; ++i) {
+        LocalIcon("i" + std::to_string(i));
+        icons->LoadIcon("i" + std::to_string(i), [i](const ui::NTexturePtr& t) { if (i % 2) t->ReleaseRef(); }, nullptr);
+    }
+    Frames(40);
+    ASSERT_EQ(icons->pool.size(), 13u);
+    for (int s = 0; s < IconManager::POOL_CHECK_TIME + 1; ++s) rt.Tick(1.0);
+    EXPECT_EQ(icons->pool.size(), static_cast<size_t>(IconManager::MAX_POOL_SIZE));
+    for (int i = 0; i < 13; i += 2) EXPECT_TRUE(icons->pool.count("i" + std::to_string(i))) << "in use, kept: i" << i;
+    EXPECT_EQ(icons->assetBundleList.size(), icons->pool.size());  // released with their bundles
+}
+
+TEST_F(IconTest, ScriptsLoadIconsAndMakeLoaders) {
+    LocalIcon("badge", 6, 6);
+    script::Host host;
+    shell::registerUibridgeBindings(host);
+    host.DoString(R"(
+      IconManager.mInst:LoadIcon("badge", function(t) width = t.width; count = t.refCount end,
+                                 function(e) failed = e end)
+      IconManager.mInst:LoadIcon("nowhere", nil, function(e) failed = e end)
+      loader = MyNewGLoader.New()
+      loader.url = "badge"
+    )");
+    Frames(10);
+    EXPECT_EQ(host.GetGlobal("width").AsNumber(), 6);
+    EXPECT_EQ(host.GetGlobal("count").AsNumber(), 1);
+    EXPECT_EQ(host.GetGlobal("failed").AsString(), "no icon bundle nowhere.assetbundles");
+    host.DoString("shown = loader.texture ~= nil and loader.texture.refCount");
+    EXPECT_EQ(host.GetGlobal("shown").AsNumber(), 2);
+}
+
+}  // namespace
