@@ -4,6 +4,7 @@
 
 #include "UpdateWorld.h"
 #include "engine/Files.h"
+#include "update/FailureLog.h"
 #include "update/VersionLibrary.h"
 
 using namespace updatetest;
@@ -319,6 +320,21 @@ TEST(UnreachableServerRecovery, TheEndOfARunOfFailuresSaysHowLongItWas) {
     ASSERT_TRUE(w.RunToCompletion());
     EXPECT_EQ(w.log.Count("路径无法加载 = "), 2u);
     EXPECT_TRUE(w.log.Contains(engine::LogLevel::Warning, "(4 times in all)"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FailureLogRepeats, TextsThatDifferOnlyInHowLongTheTryTookAreOneFailure) {
+    engine::LogCapture log;
+    shell::FailureLog f;
+    f.Failure("x (Failed to connect to h port 1 after 0 ms: Couldn't connect)");
+    f.Failure("x (Failed to connect to h port 1 after 11 ms: Couldn't connect)");
+    f.Failure("x (Failed to connect to h port 1 after 0 ms: Couldn't connect)");
+    EXPECT_EQ(log.Lines().size(), 1u);
+    f.Success();
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "(3 times in all)"));
 }
 
 }  // namespace
