@@ -4,7 +4,6 @@
 #include <memory>
 #include <thread>
 
-#include "app/StartUpTrigger.h"
 #include "core/Game.h"
 #include "core/GameManager.h"
 #include "engine/AudioSource.h"
@@ -20,7 +19,6 @@ void Shell::BuildStartScene() {
     // The framework's sound manager plays its back sound on this object's audio source.
     root.AddComponent<engine::AudioSource>();
     root.AddComponent<shell::Game>();
-    root.AddComponent<StartUpTrigger>();
 }
 
 long long Shell::Run(const RunOptions& options, const std::atomic<bool>* stop, const FrameHooks& hooks,

@@ -52,6 +52,8 @@ const KeySpec kKeys[] = {
     {"update.download_mode", Kind::Text},
     {"update.unpack_mode", Kind::Text},
     {"update.frame_budget_ms", Kind::Number, 0, 1000},
+    {"loading.accept_consent", Kind::Boolean},
+    {"loading.confirm_update", Kind::Boolean},
     {"http.poll_wait_ms", Kind::Integer, 0, 60000},
     {"net.max_body_size", Kind::Integer, 1, 1ll << 32},
     {"net.max_inflate_size", Kind::Integer, 1, 1ll << 40},

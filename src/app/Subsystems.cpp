@@ -22,9 +22,13 @@
 #include "uibridge/IconManager.h"
 #include "uibridge/MyLoaderExtension.h"
 #include "uibridge/ObjectPoolManager.h"
+#include "uibridge/PackageManager.h"
+#include "uibridge/PanelManager.h"
 #include "uibridge/ResourceManager.h"
 #include "uibridge/bindings.h"
+#include "update/AppView.h"
 #include "update/DownloadController.h"
+#include "update/LoadingView.h"
 #include "update/VersionController.h"
 #include "update/bindings.h"
 
@@ -36,6 +40,15 @@ void InstallSubsystems() {
     Host::AddBinder(&shell::registerUpdateBindings);
     shell::ComponentKinds::Register<shell::VersionController>("VersionController");
     shell::ComponentKinds::Register<shell::DownloadController>("DownloadController");
+    shell::ComponentKinds::Register<shell::AppView>("AppView");
+    shell::ComponentKinds::Register<shell::LoadingView>("LoadingView");
+    // The loading screen starts the channel SDK on consent; the bridge sits above it.
+    shell::LoadingView::sdkServiceCheck = [] {
+        if (auto* sdk = shell::QuickSDKManager::mInst) sdk->SDKServiceCheck();
+    };
+    shell::LoadingView::sdkServiceQuickInit = [] {
+        if (auto* sdk = shell::QuickSDKManager::mInst) sdk->SDKServiceQuickInit();
+    };
     Host::AddBinder(&shell::registerConfigBindings);
     Host::AddBinder(&app::registerAppBindings);
     shell::ComponentKinds::Register<GameFramework::NetManager>("NetManager");
@@ -45,6 +58,8 @@ void InstallSubsystems() {
     shell::ComponentKinds::Register<shell::AudioManager>("AudioManager");
     shell::ComponentKinds::Register<Vandra::SoundManager>("SoundManager");
     shell::ComponentKinds::Register<Vandra::ObjectPoolManager>("ObjectPoolManager");
+    shell::ComponentKinds::Register<Vandra::PanelManager>("PanelManager");
+    shell::ComponentKinds::Register<shell::PackageManager>("PackageManager");
     shell::ComponentKinds::Register<Vandra::ResourceManager>("ResourceManager");
     shell::ComponentKinds::Register<shell::IconManager>("IconManager");
     shell::ComponentKinds::Register<shell::MyLoaderExtension>("MyLoaderExtension");

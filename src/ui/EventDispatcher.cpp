@@ -41,7 +41,7 @@ int EventDispatcher::OnInternal(EventType type, EventCallback callback) {
 
 bool EventDispatcher::DispatchEvent(EventType type, EventContext& context) {
     context.type = type;
-    // A listener may dispose the object, which drops these lists: hold them while they run.
+    // Internal behaviour first; callers keep the object alive while its listeners run.
     if (EventListener* list = Find(type, true)) list->Call(context);
     if (EventListener* list = Find(type, false)) list->Call(context);
     return context.isPropagationStopped();

@@ -164,8 +164,6 @@ void GComponent::Dispose() {
     GObject::Dispose();
 }
 
-void GComponent::SetGrayed(bool grayed) { GObject::SetGrayed(grayed); }
-
 void GComponent::ChildStateChanged(GObject*) {
     if (scrollPane_) scrollPane_->ContentChanged();
 }

@@ -58,7 +58,6 @@ public:
     engine::Rect ChildrenBounds() const;
 
     void Dispose() override;
-    void SetGrayed(bool grayed) override;
 
     // Called by children and controllers.
     virtual void ChildStateChanged(GObject* child);

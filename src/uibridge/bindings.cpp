@@ -9,11 +9,20 @@
 #include "engine/Runtime.h"
 #include "engine/SceneObject.h"
 #include "engine/Template.h"
+#include "engine/WWWForm.h"
+#include "engine/Bundle.h"
+#include "engine/Files.h"
+#include "update/Utility.h"
+#include "ui/NTexture.h"
 #include "script/Bind.h"
 #include "tween/Ease.h"
 #include "tween/Tween.h"
 #include "ui/NTexture.h"
 #include "uibridge/DOTweenUtil.h"
+#include "ui/EventContext.h"
+#include "uibridge/EventContextView.h"
+#include "uibridge/PackageManager.h"
+#include "uibridge/PanelManager.h"
 #include "uibridge/IconManager.h"
 #include "uibridge/MyNewGLoader.h"
 #include "uibridge/ResourceManager.h"
@@ -100,6 +109,169 @@ void RegisterVectors(script::Host& host) {
         .Property("x", &Vector3::x)
         .Property("y", &Vector3::y)
         .Property("z", &Vector3::z);
+}
+
+std::shared_ptr<engine::SceneObject> Shared(engine::SceneObject* o) {
+  return o ? o->shared_from_this() : nullptr;
+}
+
+void RegisterPanelManager(script::Host& host) {
+  using Vandra::PanelManager;
+  host.Class<PanelManager>("Vandra.PanelManager")
+      .CheckArgumentCounts()
+      .StaticProperty("mInst", [] { return PanelManager::mInst; })
+      .StaticProperty("LAYER_MASK_NAME", [] { return std::string(PanelManager::LAYER_MASK_NAME); })
+      .StaticProperty("LAYER_DIALOG_NAME", [] { return std::string(PanelManager::LAYER_DIALOG_NAME); })
+      .StaticProperty("LAYER_EFFECT_NAME", [] { return std::string(PanelManager::LAYER_EFFECT_NAME); })
+      .ReadOnly("SHADE_NAME", [](PanelManager& p) { return p.SHADE_NAME; })
+      .ReadOnly("Parent", [](PanelManager& p) { return Shared(p.Parent()); })
+      .Method("CreatePanel", [](PanelManager& p, const std::string& name, script::Function func) {
+        p.CreatePanel(name, func);
+      })
+      .Method("ClosePanel", [](PanelManager& p, const std::string& name) { p.ClosePanel(name); })
+      .Method("CloseAllPanel", [](PanelManager& p) { p.CloseAllPanel(); });
+}
+
+// Shipped bundles for scripts (a UI package to hand to PackageManager:AddPackage): a name
+// inside the streaming-assets folder, never a path that leaves it.
+std::shared_ptr<engine::Bundle> LoadShippedBundle(const std::string& name) {
+  if (!Utility::IsContainedName(name)) throw std::runtime_error("bundle name must stay inside the shipped files: " + name);
+  std::string path = engine::Runtime::Current()->GetPlatform().streamingAssetsPath + "/" + name;
+  if (!engine::Files::IsFile(path)) throw std::runtime_error("no bundle " + name);
+  return engine::Bundle::Open(path, name);
+}
+
+void RegisterWebTypes(script::Host& host) {
+  if (!host.FindClass(script::TypeTag<engine::Bundle>()))
+    host.Class<engine::Bundle>("AssetBundle")
+        .CheckArgumentCounts()
+        .Static("LoadFromFile", &LoadShippedBundle)
+        .ReadOnly("name", [](engine::Bundle& b) { return b.name(); })
+        .Method("GetAllAssetNames", [](engine::Bundle& b) { return b.GetAllAssetNames(); })
+        .Method("Unload", [](engine::Bundle& b, bool all) { b.Unload(all); });
+  if (!host.FindClass(script::TypeTag<engine::WWWForm>()))
+    host.Class<engine::WWWForm>("WWWForm")
+        .Constructor<>()
+        .Method("AddField", [](engine::WWWForm& f, const std::string& name, const std::string& value) {
+          f.AddField(name, value);
+        });
+}
+
+void RegisterEventContext(script::Host& host) {
+  using V = EventContextView;
+  host.Class<V>("EventContext")
+      .ReadOnly("type", [](V& v) { return std::string(ui::EventTypeName(v.context().type)); })
+      .ReadOnly("x", [](V& v) { return v.context().inputEvent.position.x; })
+      .ReadOnly("y", [](V& v) { return v.context().inputEvent.position.y; })
+      .ReadOnly("touchId", [](V& v) { return v.context().inputEvent.touchId; })
+      .ReadOnly("data", [](V& v) { return v.context().dataText; })
+      .ReadOnly("isPropagationStopped", [](V& v) { return v.context().isPropagationStopped(); })
+      .Method("StopPropagation", [](V& v) { v.context().StopPropagation(); });
+}
+
+// A vector argument that may be left out (nil): the tweens that take a single number.
+engine::Vector2 OptionalVector(const script::Value& v) {
+  if (v.isNil()) return {0, 0};
+  return ToVector<engine::Vector2>(v, "Vector2");
+}
+
+void RegisterPackageManager(script::Host& host) {
+  using P = PackageManager;
+  host.Class<P>("PackageManager")
+      .CheckArgumentCounts()
+      .StaticProperty("mInst", [] { return P::mInst; }, [](P* p) { P::mInst = p; })
+      .ReadOnly("packageObjectCount", &P::packageObjectCount)
+      // packages and registry
+      .Method("AddPackage", &P::AddPackage)
+      .Method("AddPackageObject", &P::AddPackageObject)
+      .Method("CreateObject", &P::CreateObject)
+      .Method("AddChildObject", &P::AddChildObject)
+      .Method("GetFairyChildObject", &P::GetFairyChildObject)
+      .Method("RemovePackageObject", &P::RemovePackageObject)
+      .Method("RemovePackage", &P::RemovePackage)
+      .Method("GetFairyItemURL", &P::GetFairyItemURL)
+      // properties
+      .Method("SetFairyObjectRotation", &P::SetFairyObjectRotation)
+      .Method("SetFairyObjectX", &P::SetFairyObjectX)
+      .Method("SetFairyObjectY", &P::SetFairyObjectY)
+      .Method("SetFairyObjectXY", &P::SetFairyObjectXY)
+      .Method("GetFairyObjectX", &P::GetFairyObjectX)
+      .Method("GetFairyObjectY", &P::GetFairyObjectY)
+      .Method("GetFairyObjectXY", [](P& p, const std::string& id) {
+        return std::make_shared<engine::Vector2>(p.GetFairyObjectXY(id));
+      })
+      .Method("SetFairyObjectZ", &P::SetFairyObjectZ)
+      .Method("SetFairyObjectScale", &P::SetFairyObjectScale)
+      .Method("SetFairyWidth", &P::SetFairyWidth)
+      .Method("SetFairyHeigh", &P::SetFairyHeigh)
+      .Method("GetFairyWidth", &P::GetFairyWidth)
+      .Method("GetFairyHeigh", &P::GetFairyHeigh)
+      .Method("SetFairyAlpha", &P::SetFairyAlpha)
+      .Method("SetFairyVisible", &P::SetFairyVisible)
+      .Method("SetFairyGrayed", &P::SetFairyGrayed)
+      .Method("SetFairyTouchable", &P::SetFairyTouchable)
+      .Method("SetFairySortingOrder", &P::SetFairySortingOrder)
+      .Method("SetFairyText", &P::SetFairyText)
+      .Method("GetFairyText", &P::GetFairyText)
+      .Method("SetFairyTitle", &P::SetFairyTitle)
+      .Method("SetFairyIcon", &P::SetFairyIcon)
+      .Method("SetFairyItemIcon", &P::SetFairyItemIcon)
+      .Method("SetFairySelected", &P::SetFairySelected)
+      .Method("SetFairyControllerSelectedIndex", &P::SetFairyControllerSelectedIndex)
+      .Method("SetFairyItemSelectedIndex", &P::SetFairyItemSelectedIndex)
+      .Method("SetFairyItemSelected", &P::SetFairyItemSelected)
+      .Method("SetFairyListNumItems", &P::SetFairyListNumItems)
+      .Method("SetFairyProgressValue", &P::SetFairyProgressValue)
+      .Method("SetFairySliderValue", &P::SetFairySliderValue)
+      .Method("SetFairySliderScrollPosX", &P::SetFairySliderScrollPosX)
+      .Method("SetFairySliderScrollPosY", &P::SetFairySliderScrollPosY)
+      .Method("SetFairySliderScrollPosXY", &P::SetFairySliderScrollPosXY)
+      .Method("SetFairySliderScrollPageX", &P::SetFairySliderScrollPageX)
+      .Method("SetFairySliderScrollPageY", &P::SetFairySliderScrollPageY)
+      .Method("SetFairySliderScrollPageXY", &P::SetFairySliderScrollPageXY)
+      .Method("GetFairySliderScrollX", &P::GetFairySliderScrollX)
+      .Method("GetFairySliderScrollY", &P::GetFairySliderScrollY)
+      .Method("GetFairySliderContentHeightOrWidth", &P::GetFairySliderContentHeightOrWidth)
+      .Method("GetFairySliderViewHeightOrWidth", &P::GetFairySliderViewHeightOrWidth)
+      .Method("SetFairyFillAmount", &P::SetFairyFillAmount)
+      .Method("SetFairyLoaderColor", &P::SetFairyLoaderColor)
+      .Method("SetFairyImageColor", &P::SetFairyImageColor)
+      .Method("SetFairyTexture2D", &P::SetFairyTexture2D)
+      .Method("SetFairyNativeObject", &P::SetFairyNativeObject)
+      .Method("SetFairyBatching", &P::SetFairyBatching)
+      .Method("GetCachedTransform", [](P& p, const std::string& id) { return Shared(p.GetCachedTransform(id)); })
+      // web requests
+      .Method("GetWebRequest_Text", &P::GetWebRequest_Text)
+      .Method("GetWebRequest_Image", &P::GetWebRequest_Image)
+      // event bindings
+      .Method("SetFairyClick", &P::SetFairyClick)
+      .Method("SetFairyTouchBegin", &P::SetFairyTouchBegin)
+      .Method("SetFairyTouchEnd", &P::SetFairyTouchEnd)
+      .Method("SetFairyBtnOnTouchBegainOrOut", &P::SetFairyBtnOnTouchBegainOrOut)
+      .Method("SetFairyGlobalTouchBegin", &P::SetFairyGlobalTouchBegin)
+      .Method("SetFairyGlobalTouchEnd", &P::SetFairyGlobalTouchEnd)
+      .Method("SetFairyOnDragStart", &P::SetFairyOnDragStart)
+      .Method("SetFairyOnDragMove", &P::SetFairyOnDragMove)
+      .Method("SetFairyOnDragEnd", &P::SetFairyOnDragEnd)
+      .Method("SetFairyGObjectFun", &P::SetFairyGObjectFun)
+      .Method("SetFairyListClickItem", &P::SetFairyListClickItem)
+      .Method("SetFairyListRenderer", &P::SetFairyListRenderer)
+      .Method("SetFairyComboBoxOnChange", &P::SetFairyComboBoxOnChange)
+      .Method("SetFairyInputTextOnFocusIn", &P::SetFairyInputTextOnFocusIn)
+      .Method("SetFairyInputTextOnFocusOut", &P::SetFairyInputTextOnFocusOut)
+      .Method("SetFairyInputOnChange", &P::SetFairyInputOnChange)
+      .Method("SetFairySliderOnChange", &P::SetFairySliderOnChange)
+      .Method("SetFairySliderGripTouchEnd", &P::SetFairySliderGripTouchEnd)
+      .Method("SetFairySliderScroll", &P::SetFairySliderScroll)
+      .Method("SetFairySliderScrollEnd", &P::SetFairySliderScrollEnd)
+      // transitions and object tweens
+      .Method("SetFairyTransitionPlay", &P::SetFairyTransitionPlay)
+      .Method("SetFairyTransitionTimeScale", &P::SetFairyTransitionTimeScale)
+      .Method("SetFairyTransitionStop", &P::SetFairyTransitionStop)
+      .Method("SetFairyGObjectTween", [](P& p, const std::string& id, const std::string& name, float durate,
+                                         float param1, script::Value vect) {
+        p.SetFairyGObjectTween(id, name, durate, param1, OptionalVector(vect));
+      });
 }
 
 void RegisterEases(script::Host& host) {
@@ -277,6 +449,10 @@ void registerUibridgeBindings(script::Host& host) {
   RegisterVectors(host);
   RegisterEases(host);
   RegisterResources(host);
+  RegisterPanelManager(host);
+  RegisterWebTypes(host);
+  RegisterEventContext(host);
+  RegisterPackageManager(host);
   RegisterIcons(host);
 
   host.Class<Tween>("Tweener")

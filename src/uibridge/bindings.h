@@ -7,7 +7,7 @@ class Host;
 namespace shell {
 
 // Value tweens for scripts: TweenUtils, DOTweenUtil, the tween handle, the ease numbers,
-// and the Vector2 / Vector3 values they carry.
+// and the Vector2 / Vector3 values they carry; the panel manager and scene objects.
 void registerUibridgeBindings(script::Host& host);
 
 }  // namespace shell

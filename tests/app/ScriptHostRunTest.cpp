@@ -112,7 +112,8 @@ protected:
         server->Start();
         dir.Write("s.toml", "[device]\ndata_folder = \"" + dir.path() + "\"\npersistent_folder = \"" +
                                 (dir / "p") + "\"\nstreaming_assets_folder = \"" + VANDRA_SOURCE_DIR +
-                                "/examples/demo/package\"\n[build]\nupdate_server = \"" + server->BaseUrl() + "\"\n");
+                                "/examples/demo/package\"\n[build]\nupdate_server = \"" + server->BaseUrl() + "\"\n"
+                                "[loading]\naccept_consent = true\nconfirm_update = true\n");
     }
     void Game(const std::string& body) { dir.Write("lua/logic/game.lua", "Game = {}\n" + body); }
 };

@@ -230,7 +230,8 @@ TEST(ShellStop, SigtermDuringAStalledDownloadEndsTheRunAtOnce) {
     PackVersion(server.Versions(), 101, {{"big.bin", Pattern(3 << 20)}});
     server->GetFaults().stall = true;
     WriteFile(dir / "shell.toml", "[device]\npersistent_folder = \"persistent\"\nstreaming_assets_folder = \"streaming\"\n"
-                                  "[build]\nupdate_server = \"" + server.Url() + "\"\n");
+                                  "[build]\nupdate_server = \"" + server.Url() + "\"\n"
+                                  "[loading]\naccept_consent = true\nconfirm_update = true\n");
     std::string log = (dir / "shell.log").string();
     std::string vandra = std::string(VANDRA_BINARY_DIR) + "/src/app/vandra";
     std::string settings = (dir / "shell.toml").string();

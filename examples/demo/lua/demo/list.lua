@@ -8,4 +8,5 @@ return {
   "demo.icons",
   "demo.sdk",
   "demo.resources",
+  "demo.ui",
 }

@@ -14,11 +14,9 @@ end
 
 function Game.LoginOut(payload) log("Game.LoginOut(%q)", payload) end
 
--- The loading screen starts the SDK when the player accepts the agreements; until that
--- screen runs the start-up, the demo starts it here and logs in once the plug-in is ready.
+-- The loading screen started the SDK when the agreements were accepted; the game logs in
+-- once it runs.
 if not sdk:IsLoginSuccess() then
-  sdk:SDKServiceCheck()
-  sdk:SDKServiceQuickInit()
   Vandra.TimerManager.mInst:DoFrameOnce(10, function()
     log("logging in")
     sdk:SDKServiceLogin()

@@ -1,0 +1,1 @@
+vandra_benchmark(uibridge DEPS vandra_uibridge vandra_ui vandra_script vandra_engine)

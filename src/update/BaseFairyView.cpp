@@ -1,0 +1,222 @@
+#include "update/BaseFairyView.h"
+
+#include <algorithm>
+
+#include "engine/Bundle.h"
+#include "engine/Files.h"
+#include "engine/Http.h"
+#include "engine/Log.h"
+#include "engine/Runtime.h"
+#include "ui/GComponent.h"
+#include "ui/GImage.h"
+#include "ui/GLoader.h"
+#include "ui/GProgressBar.h"
+#include "ui/GRoot.h"
+#include "ui/GTextField.h"
+#include "ui/UIPackage.h"
+#include "update/Utility.h"
+#include "update/VersionConst.h"
+
+namespace shell {
+
+namespace {
+
+std::string Lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+// The app's built-in resources folder.
+std::string ResourcesFolder(engine::Runtime& rt) {
+    return rt.GetSettings().Get("device.resources_folder", rt.GetPlatform().dataPath + "/Resources");
+}
+
+// The device copy of the version-type file, if there is one.
+std::optional<std::string> DeviceVersionType() {
+    return engine::Files::ReadAll(VersionConst::OutVersionTypeFile());
+}
+
+}  // namespace
+
+std::string BaseFairyView::GetUpdateLoadingPath(const std::string& _path) {
+    engine::Runtime* rt = engine::Runtime::Current();
+    if (rt && rt->GetPlatform().kind == engine::PlatformKind::IPhone)
+        return rt->GetPlatform().persistentDataPath + "/Vandra/assetbundles/" + _path;
+    return Utility::GetTargetAssetBundlesPath(_path);
+}
+
+void BaseFairyView::EnterView(const std::string& _packageName, const std::string& _viewName) {
+    packageName = _packageName;
+    std::string bundlePath = GetUpdateLoadingPath("fairy_assets/fairy_" + Lower(_packageName) + ".assetbundles");
+    fromBundle_ = false;
+    if (engine::Files::IsFile(bundlePath)) {
+        ui::UIPackage::AddPackage(engine::Bundle::Open(bundlePath, "fairy_" + Lower(_packageName) + ".assetbundles"));
+        fromBundle_ = true;
+    } else {
+        ui::UIPackage::AddPackage(ResourcesFolder(runtime()) + "/" + _packageName + "/" + _packageName);
+    }
+
+    ui::GObjectPtr view = ui::UIPackage::CreateObject(_packageName, _viewName);
+    if (!view) throw std::runtime_error("UI package " + _packageName + " has no component " + _viewName);
+    ui::GRoot& root = ui::GRoot::inst();
+    view->SetSize(root.width(), root.height());
+    view->AddRelation(&root, ui::RelationType::Size);
+    root.AddChild(view);
+    mainView = view;
+
+    if (_packageName != "Loading") return;
+    const engine::Platform& platform = runtime().GetPlatform();
+    if (platform.kind == engine::PlatformKind::IPhone) {
+        std::string picture = platform.streamingAssetsPath + "/loadingimg/loadingback.jpg";
+        bool exists = engine::Files::IsFile(picture);
+        SetFairyVisible(GetFairyChild(GetFairyChild(mainView.get(), "n2"), "n12"), !exists);
+        if (!exists) return;
+        // An updated package brings its own background.
+        auto type = DeviceVersionType();
+        if (fromBundle_ && type && type->find(VersionConst::VersionTypeUpdateLoading) != std::string::npos) return;
+        StartCoroutine(GetImage("file://" + picture));
+    } else if (platform.kind == engine::PlatformKind::Android) {
+        StartCoroutine(GetImage(VersionConst::AppContentPath() + "replaceback.jpg"));
+    }
+}
+
+void BaseFairyView::ExitView() {
+    if (!mainView) return;
+    mainView->Dispose();
+    mainView.reset();
+    ui::UIPackage::RemovePackage(packageName);
+}
+
+engine::Task BaseFairyView::GetImage(std::string path) {
+    auto* com = dynamic_cast<ui::GComponent*>(mainView.get());
+    if (!com || !com->GetChild("n0")) co_return;
+    ui::GObjectRef background = com->GetChild("n0")->weak_from_this();
+    ui::GObject* builtIn = GetFairyChild(GetFairyChild(com, "n2"), "n12");
+    ui::GObjectRef builtInRef = builtIn ? builtIn->weak_from_this() : ui::GObjectRef();
+    auto show = [](const ui::GObjectRef& ref, bool on) {
+        if (auto o = ref.lock()) o->SetVisible(on);
+    };
+    engine::Http& http = engine::Http::Of(runtime());
+    if (runtime().GetPlatform().kind == engine::PlatformKind::Android) {
+        show(background, false);
+        show(builtInRef, false);
+        std::string type;
+        if (auto device = DeviceVersionType()) {
+            type = *device;
+        } else {
+            std::shared_ptr<engine::HttpRequest> r = http.Get(VersionConst::InPackageVersionTypeFile());
+            auto done = [r] { return r->IsDone(); };
+            co_await engine::WaitUntil{done};
+            type = r->Body();
+        }
+        if (type.find(VersionConst::VersionTypeRepleceBackAll) == std::string::npos) {
+            show(background, true);
+            show(builtInRef, true);
+        }
+    }
+    std::shared_ptr<engine::HttpRequest> request = http.Get(path);
+    auto done = [request] { return request->IsDone(); };
+    co_await engine::WaitUntil{done};
+    show(background, true);
+    if (!request->Ok() || !ui::UIPackage::decodeImage) co_return;
+    const std::string& body = request->Body();
+    ui::NTexturePtr picture = ui::UIPackage::decodeImage(std::vector<uint8_t>(body.begin(), body.end()), path);
+    if (!picture) co_return;
+    show(builtInRef, false);
+    if (auto o = background.lock()) {
+        if (auto* image = dynamic_cast<ui::GImage*>(o.get()))
+            image->SetTexture(picture);
+        else if (auto* loader = dynamic_cast<ui::GLoader*>(o.get()))
+            loader->SetTexture(picture);
+    }
+}
+
+ui::GObject* BaseFairyView::GetFairyChild(ui::GObject* _mainView, const std::string& _childName) {
+    if (!_mainView) {
+        engine::Log::Error("_mainView value null");
+        return nullptr;
+    }
+    auto* com = dynamic_cast<ui::GComponent*>(_mainView);
+    if (!com) {
+        engine::Log::Error("tempAsCom value null");
+        return nullptr;
+    }
+    ui::GObject* child = com->GetChild(_childName);
+    if (!child) engine::Log::Error("tempChild value null  ChildName --> " + _childName);
+    return child;
+}
+
+void BaseFairyView::SetFairyVisible(ui::GObject* _obj, bool _visible) {
+    if (!_obj) {
+        engine::Log::Error("_asCom value nil");
+        return;
+    }
+    _obj->SetVisible(_visible);
+}
+
+void BaseFairyView::SetFairyChildVisible(ui::GObject* _obj, const std::string& _childName, bool _visible) {
+    SetFairyVisible(GetFairyChild(_obj, _childName), _visible);
+}
+
+void BaseFairyView::SetFairyText(ui::GObject* _obj, const std::string& _text) {
+    if (!_obj) {
+        engine::Log::Error("_asCom value nil");
+        return;
+    }
+    if (!dynamic_cast<ui::GTextField*>(_obj)) {
+        engine::Log::Error("tempLabel value nil");
+        return;
+    }
+    _obj->SetText(_text);
+}
+
+void BaseFairyView::SetFairyChildText(ui::GObject* _obj, const std::string& _childName, const std::string& _text) {
+    SetFairyText(GetFairyChild(_obj, _childName), _text);
+}
+
+void BaseFairyView::SetFairyClick(ui::GObject* _obj, std::function<void()> _click) {
+    if (!_obj) {
+        engine::Log::Error("_asCom value nil");
+        return;
+    }
+    _obj->On(ui::EventType::Click, std::move(_click));
+}
+
+void BaseFairyView::SetFairyChildClick(ui::GObject* _obj, const std::string& _childName, std::function<void()> _click) {
+    SetFairyClick(GetFairyChild(_obj, _childName), std::move(_click));
+}
+
+namespace {
+ui::GProgressBar* AsBar(ui::GObject* obj) {
+    if (!obj) {
+        engine::Log::Error("_asCom value nil");
+        return nullptr;
+    }
+    auto* bar = dynamic_cast<ui::GProgressBar*>(obj);
+    if (!bar) engine::Log::Error("tempProgressBar value null");
+    return bar;
+}
+}  // namespace
+
+void BaseFairyView::SetFairyProgressMax(ui::GObject* _obj, double _max) {
+    if (auto* bar = AsBar(_obj)) bar->SetMax(_max);
+}
+void BaseFairyView::SetFairyChildProgressMax(ui::GObject* _obj, const std::string& _childName, double _max) {
+    SetFairyProgressMax(GetFairyChild(_obj, _childName), _max);
+}
+void BaseFairyView::SetFairyProgressValue(ui::GObject* _obj, double _value) {
+    if (auto* bar = AsBar(_obj)) bar->SetValue(_value);
+}
+void BaseFairyView::SetFairyChildProgressValue(ui::GObject* _obj, const std::string& _childName, double _value) {
+    SetFairyProgressValue(GetFairyChild(_obj, _childName), _value);
+}
+
+void BaseFairyView::SetFairyFillAmountValue(ui::GObject* _obj, float _value) {
+    if (!_obj) {
+        engine::Log::Error("SetFairyFillAmountValue _asCom==null");
+        return;
+    }
+    if (auto* image = dynamic_cast<ui::GImage*>(_obj)) image->SetFillAmount(std::min(_value, 1.0f));
+}
+
+}  // namespace shell

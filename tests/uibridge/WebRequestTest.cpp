@@ -1,0 +1,136 @@
+// The facade's web requests against a real server on loopback: text and picture answers,
+// form posts, errors and time-outs reaching the script's error function.
+#include <gtest/gtest.h>
+
+#include "DevServer.h"
+#include "engine/Http.h"
+#include "engine/Runtime.h"
+#include "ui/NTexture.h"
+#include "ui/UIPackage.h"
+#if __has_include("render/Image.h")
+#include "render/Image.h"
+#define HAVE_PICTURES 1
+#endif
+#include "script/Host.h"
+#include "support/TempDir.h"
+#include "uibridge/PackageManager.h"
+#include "uibridge/bindings.h"
+
+namespace {
+
+class WebRequestTest : public ::testing::Test {
+protected:
+    testsupport::TempDir dir;
+    std::unique_ptr<devserver::DevServer> server;  // outlives the runtime and its connections
+    engine::Runtime rt;
+    script::Host host;
+
+    void SetUp() override {
+        rt.CreateObject("GameManager").AddComponent<shell::PackageManager>();
+        shell::registerUibridgeBindings(host);
+        dir.Write("web/info/UserAgreement.txt", "agree to everything");
+#ifdef HAVE_PICTURES
+        auto png = render::Image::Create(3, 2)->EncodePng();
+        dir.Write("web/versions/pic.png", std::string(png.begin(), png.end()));
+        ui::UIPackage::decodeImage = [](const std::vector<uint8_t>& bytes, const std::string&) -> ui::NTexturePtr {
+            auto image = render::Image::Decode(bytes);
+            return image ? std::make_shared<ui::NTexture>(image, image->width(), image->height()) : nullptr;
+        };
+#endif
+        dir.Write("web/versions/not-a-picture.png", "plain text");
+        devserver::Settings settings;
+        settings.root = dir / "web";
+        server = std::make_unique<devserver::DevServer>(settings);
+        server->SetLog(nullptr);
+        server->Start();
+        host.DoString("pm = PackageManager.mInst  base = '" + server->BaseUrl() + "'  log = {}");
+        host.DoString("function note(s) log[#log + 1] = s end");
+    }
+
+    void TearDown() override { ui::UIPackage::decodeImage = savedDecoder; }
+    decltype(ui::UIPackage::decodeImage) savedDecoder = ui::UIPackage::decodeImage;
+
+    // Runs frames until the script has noted `count` answers, waiting on the sockets between them.
+    void Await(int count) {
+        for (int i = 0; i < 3000; ++i) {
+            host.DoString("__n = #log");
+            if (host.GetGlobal("__n").AsNumber() >= count) return;
+            rt.Tick(1.0 / 60);
+            engine::Http::Of(rt).WaitForActivity(10);
+        }
+        FAIL() << "no answer";
+    }
+    std::string Log() {
+        host.DoString("__s = table.concat(log, '|')");
+        return host.GetGlobal("__s").AsString();
+    }
+};
+
+TEST_F(WebRequestTest, GetWithoutFormAndPostWithForm) {
+    host.DoString(R"(
+        pm:GetWebRequest_Text(base .. "info/UserAgreement", nil, function(t) note("text:" .. t) end,
+                              function() note("error") end, 5)
+        local form = WWWForm.New()
+        form:AddField("platformNum", 7)
+        pm:GetWebRequest_Text(base .. "update.php", form, function(t) note("post:" .. t) end, nil, 5)
+    )");
+    Await(2);
+    std::string log = Log();
+    EXPECT_NE(log.find("text:agree to everything"), std::string::npos) << log;
+    EXPECT_NE(log.find("post:1"), std::string::npos) << log;
+    auto requests = server->Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    for (auto& r : requests) {
+        if (r.path == "/info/UserAgreement") EXPECT_EQ(r.method, "GET");
+        if (r.path == "/update.php") {
+            EXPECT_EQ(r.method, "POST");
+            EXPECT_EQ(r.form["platformNum"], "7");
+        }
+    }
+}
+
+#ifdef HAVE_PICTURES
+TEST_F(WebRequestTest, PicturesArriveAsTexturesAndNonPicturesAsErrors) {
+    host.DoString(R"(
+        pm:GetWebRequest_Image(base .. "versions/pic.png", nil,
+            function(tex) note("tex:" .. tex.width .. "x" .. tex.height) end, function() note("error") end, 5)
+    )");
+    Await(1);
+    host.DoString(R"(
+        pm:GetWebRequest_Image(base .. "versions/not-a-picture.png", nil,
+            function(tex) note("tex") end, function() note("bad picture") end, 5)
+    )");
+    Await(2);
+    EXPECT_EQ(Log(), "tex:3x2|bad picture");
+}
+#endif
+
+TEST_F(WebRequestTest, ErrorsAndTimeOutsReachTheErrorFunction) {
+    host.DoString(R"(
+        pm:GetWebRequest_Text(base .. "info/Missing", nil, function(t) note("text") end,
+                              function(...) note("missing:" .. select("#", ...)) end, 5)
+        -- Scripts reach the web only: a file address is refused like a failed request.
+        pm:GetWebRequest_Text("file:///etc/passwd", nil, function(t) note("file") end,
+                              function() note("no file") end, 5)
+    )");
+    Await(2);
+    EXPECT_TRUE(Log() == "missing:0|no file" || Log() == "no file|missing:0") << Log();
+    host.DoString("log = {}");
+    server->GetFaults().delayMs = 1500;
+    host.DoString(R"(
+        pm:GetWebRequest_Text(base .. "info/UserAgreement", nil, function(t) note("late") end,
+                              function() note("timed out") end, 1)
+    )");
+    Await(1);
+    EXPECT_EQ(Log(), "timed out");
+    // A nil success function drops the answer quietly.
+    server->GetFaults().delayMs = 0;
+    host.DoString(R"(pm:GetWebRequest_Text(base .. "info/UserAgreement", nil, nil, nil, 5))");
+    for (int i = 0; i < 50; ++i) {
+        rt.Tick(1.0 / 60);
+        engine::Http::Of(rt).WaitForActivity(10);
+    }
+    EXPECT_EQ(Log(), "timed out");
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+// The start-up overlay: the percentage it draws from the framework's progress messages.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/AppFacade.h"
+#include "core/NotiConst.h"
+#include "engine/Runtime.h"
+#include "update/AppView.h"
+
+namespace {
+
+class AppViewTest : public ::testing::Test {
+protected:
+    engine::Runtime rt;
+    shell::AppView* view = nullptr;
+
+    void SetUp() override {
+        rt.GetScreen().width = 1000;
+        rt.GetScreen().height = 2000;
+        view = &rt.CreateObject("GameManager").AddComponent<shell::AppView>();
+    }
+    // The white text of the last GUI pass (drawn last, over its black outline).
+    std::string Drawn() {
+        rt.Tick(1.0 / 60);
+        const auto& items = rt.GetGui().DrawList();
+        return items.empty() ? "" : items.back().text;
+    }
+    void Send(std::any body) {
+        shell::AppFacade::Instance().SendMessageCommand(shell::NotiConst::UPDATE_PROGRESS, std::move(body));
+    }
+};
+
+TEST_F(AppViewTest, DrawsOutlinedPercentageInTheLowerScreen) {
+    EXPECT_EQ(Drawn(), "0%");
+    const auto& items = rt.GetGui().DrawList();
+    ASSERT_EQ(items.size(), 6u);  // the empty label, four black copies, the white text
+    EXPECT_EQ(items[0].text, " ");
+    const engine::GuiItem& white = items.back();
+    EXPECT_FLOAT_EQ(white.rect.x, 450);
+    EXPECT_FLOAT_EQ(white.rect.y, 1700);
+    EXPECT_FLOAT_EQ(white.rect.width, 40);
+    EXPECT_EQ(white.fontSize, 80);
+    EXPECT_EQ(white.color, (engine::Color{1, 1, 1, 1}));
+    EXPECT_EQ(items[1].color, (engine::Color{0, 0, 0, 1}));
+    EXPECT_FLOAT_EQ(items[1].rect.y, 1698);
+    EXPECT_FLOAT_EQ(items[4].rect.x, 452);
+}
+
+TEST_F(AppViewTest, OnlyDigitBodiesCount) {
+    struct Case {
+        std::any body;
+        const char* shown;
+    };
+    const Case cases[] = {{std::string("35"), "35%"}, {std::string("35.5"), "0%"}, {std::string("-5"), "0%"},
+                          {std::string(""), "0%"},    {42, "42%"},                 {35.5, "0%"},
+                          {std::string("99999999999999"), "0%"}};
+    for (const Case& c : cases) {
+        Send(c.body);
+        EXPECT_EQ(Drawn(), c.shown);
+    }
+    // The other messages change nothing.
+    Send(std::string("60"));
+    shell::AppFacade::Instance().SendMessageCommand(shell::NotiConst::UPDATE_DOWNLOAD, std::string("10"));
+    EXPECT_EQ(Drawn(), "60%");
+}
+
+TEST_F(AppViewTest, DestroyedItHearsNothingMore) {
+    rt.DestroyImmediate(*view);
+    Send(std::string("50"));  // no view left to receive it: must not reach the freed one
+    EXPECT_EQ(Drawn(), "");
+}
+
+}  // namespace
