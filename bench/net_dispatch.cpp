@@ -1,6 +1,8 @@
 // Packets decoded and dispatched to a Lua listener per second, over loopback from the
 // game server, against a plain socket client that only reads the same bytes and
-// counts the packets. Each iteration asks the server to send back one prebuilt stream.
+// counts the packets. Each iteration has the server write one prebuilt stream (no request
+// is framed or sent by the client), and the client's loop reads the connection's native
+// count of dispatched records (no script global is looked up per step).
 #include "net_ratio.h"
 
 #include "GameServer.h"
@@ -19,6 +21,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
@@ -30,23 +34,25 @@ constexpr std::size_t kStreamBytes = 1u << 20;
 
 std::size_t PacketsFor(std::size_t body) { return kStreamBytes / (13 + body); }
 
-// The reply stream: `count` packets of `body` bytes, and the request that makes the
-// server write it back as it is.
-Bytes Request(std::size_t body, std::size_t count) {
+// The stream the server writes: `count` packets of `body` bytes of service kService.
+Bytes Stream(std::size_t body, std::size_t count) {
     Bytes packet = gameserver::Frame(kService, 0, Bytes(body, 'b'), false);
     Bytes stream;
     stream.reserve(packet.size() * count);
     for (std::size_t i = 0; i < count; ++i) stream.insert(stream.end(), packet.begin(), packet.end());
-    Bytes req(12);
-    auto put = [&](std::size_t at, std::uint32_t v) {
-        req[at] = std::uint8_t(v >> 24), req[at + 1] = std::uint8_t(v >> 16), req[at + 2] = std::uint8_t(v >> 8),
-        req[at + 3] = std::uint8_t(v);
-    };
-    put(0, static_cast<std::uint32_t>(stream.size()));
-    put(4, 1);
-    put(8, gameserver::kRaw);
-    req.insert(req.end(), stream.begin(), stream.end());
-    return req;
+    return stream;
+}
+
+double ThreadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+bool WaitFor(const std::function<bool()>& done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    return done();
 }
 
 void BM_DispatchToLua(benchmark::State& state) {
@@ -58,22 +64,26 @@ void BM_DispatchToLua(benchmark::State& state) {
     script::Host host;
     shell::registerConfigBindings(host);
     GameFramework::registerNetBindings(host);
-    host.DoString("n = 0 function listener(serverType, sd) n = n + 1 end");
+    // The listener a game would write for a push: it looks at the record and counts it.
+    host.DoString("local n = 0 function listener(serverType, sd) n = n + 1 end function count() return n end");
     auto s = std::make_shared<GameFramework::SocketClientProxy>(1);
     s->AddListener(kService, script::Function(host.GetGlobal("listener").AsRef()));
     s->Connect("127.0.0.1", server.Port());
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!s->IsConnected(false) && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    if (!WaitFor([&] { return s->IsConnected(false); }) || !WaitFor([&] { return server.OpenConnections() == 1; }))
+        throw std::runtime_error("no connection");
     s->Loop();
-    // The request without its 12-byte header: Send frames it again.
-    Bytes req = Request(body, count);
-    Bytes raw(req.begin() + 12, req.end());
-    double expected = 0;
+    const auto stream = std::make_shared<const Bytes>(Stream(body, count));
+    std::uint64_t expected = s->DispatchedCount();
+    const double cpu0 = ThreadCpuSeconds();
     for (auto _ : state) {
-        s->SocketClient::Send(raw, static_cast<std::int32_t>(gameserver::kRaw));
-        expected += static_cast<double>(count);
-        while (host.GetGlobal("n").AsNumber() < expected) s->Loop();
+        server.SendRawAll(stream);
+        expected += count;
+        while (s->DispatchedCount() < expected) s->Loop();
     }
+    host.DoString("dispatched = count()");
+    if (host.GetGlobal("dispatched").AsNumber() != static_cast<double>(expected))
+        state.SkipWithError("the listener did not see every packet");
+    state.counters["cpu_ns_per_packet"] = (ThreadCpuSeconds() - cpu0) * 1e9 / double(state.iterations() * count);
     state.SetItemsProcessed(state.iterations() * count);
     s->Clear();
 }
@@ -90,14 +100,12 @@ void BM_ReadAndCount(benchmark::State& state) {
     if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) throw std::runtime_error("connect");
     int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    Bytes req = Request(body, count);
+    if (!WaitFor([&] { return server.OpenConnections() == 1; })) throw std::runtime_error("no connection");
+    const auto stream = std::make_shared<const Bytes>(Stream(body, count));
     std::vector<std::uint8_t> buf(1 << 16);
+    const double cpu0 = ThreadCpuSeconds();
     for (auto _ : state) {
-        for (std::size_t off = 0; off < req.size();) {
-            ssize_t n = ::send(fd, req.data() + off, req.size() - off, 0);
-            if (n <= 0) throw std::runtime_error("send");
-            off += static_cast<std::size_t>(n);
-        }
+        server.SendRawAll(stream);
         // Count packets by walking their headers across reads.
         std::size_t packets = 0, skip = 0, headerHave = 0;
         std::uint8_t header[13];
@@ -121,6 +129,7 @@ void BM_ReadAndCount(benchmark::State& state) {
             }
         }
     }
+    state.counters["cpu_ns_per_packet"] = (ThreadCpuSeconds() - cpu0) * 1e9 / double(state.iterations() * count);
     state.SetItemsProcessed(state.iterations() * count);
     ::close(fd);
 }

@@ -26,7 +26,8 @@ inline int RunWithRatios(int argc, char** argv, const std::vector<std::pair<std:
     for (const auto& [label, names] : pairs) {
         double m = rate(names.first), b = rate(names.second);
         if (m <= 0 || b <= 0) continue;
-        std::printf("ratio %s: %.2f (%.0f/s against %.0f/s)\n", label.c_str(), m / b, m, b);
+        std::printf("ratio %s: %.2f (%.0f/s against %.0f/s; %.1f ns against %.1f ns a packet)\n", label.c_str(),
+                    m / b, m, b, 1e9 / m, 1e9 / b);
     }
     benchmark::Shutdown();
     return 0;

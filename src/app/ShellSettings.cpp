@@ -57,11 +57,14 @@ const KeySpec kKeys[] = {
     {"http.poll_wait_ms", Kind::Integer, 0, 60000},
     {"net.max_body_size", Kind::Integer, 1, 1ll << 32},
     {"net.max_inflate_size", Kind::Integer, 1, 1ll << 40},
+    {"update.public_key", Kind::Text},
     {"device.resources_folder", Kind::Text},
+    {"resources.bundle_url", Kind::Text},
+    {"bundles.cache_folder", Kind::Text},
     {"audio.output", Kind::Text},
     {"audio.out_file", Kind::Text},
-    // The stand-in channel plug-in and Android activity of desktop runs.
-    {"channel.id", Kind::Integer, 0, 1e9},
+    // The stand-ins of the platform's SDK plug-ins (desktop runs and tests).
+    {"channel.id", Kind::Integer, 0, 2147483647},
     {"channel.uid", Kind::Text},
     {"channel.user_name", Kind::Text},
     {"channel.token", Kind::Text},
@@ -72,18 +75,20 @@ const KeySpec kKeys[] = {
     {"channel.functions", Kind::Text},
     {"channel.function_result", Kind::Text},
     {"channel.device_id", Kind::Text},
-    {"channel.answer_frames", Kind::Integer, 1, 600},
+    {"channel.answer_frames", Kind::Integer, 0, 100000},
     {"activity.present", Kind::Boolean},
-    {"activity.channel_id", Kind::Integer, 0, 1e9},
-    {"activity.init_code", Kind::Integer, -1e9, 1e9},
-    {"activity.pay_code", Kind::Integer, -1e9, 1e9},
-    {"activity.exit_code", Kind::Integer, -1e9, 1e9},
-    {"activity.answer_frames", Kind::Integer, 1, 600},
+    {"activity.channel_id", Kind::Integer, -2147483648.0, 2147483647},
+    {"activity.init_code", Kind::Integer, -2147483648.0, 2147483647},
+    {"activity.pay_code", Kind::Integer, -2147483648.0, 2147483647},
+    {"activity.exit_code", Kind::Integer, -2147483648.0, 2147483647},
+    {"activity.answer_frames", Kind::Integer, 0, 100000},
     {"render.offscreen_targets", Kind::Boolean},
     {"script.sandbox", Kind::Boolean},
 };
 
-// Sections whose other keys belong to the game: only a near miss of a known key warns.
+// Sections whose other keys belong to the game (scripts' server settings, the channel's
+// configuration values, the user fields of the publisher's stand-in): only a near miss of a
+// known key warns.
 bool OpenSection(const std::string& key) {
     for (const char* open : {"net.", "channel.config.", "activity.user."})
         if (key.rfind(open, 0) == 0) return true;

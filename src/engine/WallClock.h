@@ -7,6 +7,21 @@ namespace engine {
 
 constexpr int64_t kTicksPerMillisecond = 10'000;
 constexpr int64_t kTicksPerSecond = 10'000'000;
+// Ticks of 1970-01-01T00:00:00.
+constexpr int64_t kUnixEpochTicks = 621355968000000000LL;
+
+// The local time's offset from UTC for a UTC instant, read from the time-zone data once per
+// quarter hour of UTC instead of on every clock read: time-zone offsets are whole quarter
+// hours, so their changes (daylight saving, say) fall on quarter-hour boundaries.
+class LocalOffsetCache {
+public:
+    static constexpr int64_t kQuarterHour = 15 * 60 * kTicksPerSecond;
+    // `offsetAt` gives the offset in force at a UTC instant (both in ticks).
+    int64_t Offset(int64_t utcTicks, int64_t (*offsetAt)(int64_t));
+
+private:
+    int64_t validFrom_ = 0, validUntil_ = 0, offset_ = 0;
+};
 
 class WallClock {
 public:
@@ -49,8 +64,5 @@ private:
     double base_;
     int64_t local_, utc_;
 };
-
-// Ticks of 1970-01-01T00:00:00.
-constexpr int64_t kUnixEpochTicks = 621355968000000000LL;
 
 }  // namespace engine

@@ -255,7 +255,10 @@ void ByteBuffer::Reset() {
 void ByteBuffer::ResetToBytes(const std::uint8_t* data, std::size_t size) {
     if (size > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
         throw std::length_error("WriteBytes: array too large for its count");
-    Reset();
+    // Like Reset, without emptying the storage first: a buffer refilled message after
+    // message is resized (zero-filling only what grows) and overwritten.
+    position_ = 0;
+    hasStream_ = hasWriter_ = hasReader_ = true;
     data_.resize(4 + size);
     StoreLE(data_.data(), static_cast<std::uint32_t>(size));
     if (size) std::memcpy(data_.data() + 4, data, size);

@@ -69,6 +69,11 @@ public:
     // Reset, then WriteBytes(data, size) and the position back at 0: the buffer a
     // received body is handed over in.
     void ResetToBytes(const std::uint8_t* data, std::size_t size);
+    // True when the buffer is what ResetToBytes of no bytes leaves: the count 0, at position 0.
+    bool HoldsEmptyBody() const {
+        return hasStream_ && hasWriter_ && hasReader_ && position_ == 0 && data_.size() == 4 && !data_[0] &&
+               !data_[1] && !data_[2] && !data_[3];
+    }
 
 private:
     void RequireWriter() const;

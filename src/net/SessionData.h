@@ -39,7 +39,10 @@ public:
     void SetSendingData(std::optional<Bytes> data);
     void SetSendingBytes(std::span<const std::uint8_t> data);
     // An empty request body (the record answers no request).
-    void ClearSendingBody() { SetSendingBytes({}); }
+    void ClearSendingBody() {
+        if (!(luaSendingData && luaSendingData.use_count() == 1 && luaSendingData->HoldsEmptyBody())) SetSendingBytes({});
+        sendingData.reset();
+    }
     const std::optional<Bytes>& ReceiveData() const { return receiveData; }
     void SetReceiveData(std::optional<Bytes> data);
     void SetReceiveBytes(std::span<const std::uint8_t> data);

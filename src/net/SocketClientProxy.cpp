@@ -1,9 +1,11 @@
 #include "net/SocketClientProxy.h"
 
+#include "script/Batch.h"
 #include "script/Function.h"
 #include "script/Host.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace GameFramework {
 
@@ -12,7 +14,10 @@ SocketClientProxy::SocketClientProxy(int serverType_) : SocketClient(serverType_
 void SocketClientProxy::AddListener(std::uint32_t serviceId, const script::Function& callBack) {
     if (!callBack) return;
     auto& list = listeners[serviceId];
-    if (std::find(list.begin(), list.end(), callBack) == list.end()) list.push_back(callBack);
+    if (std::find(list.begin(), list.end(), callBack) == list.end()) {
+        list.push_back(callBack);
+        ++listenerEdits_;
+    }
 }
 
 void SocketClientProxy::RemoveListener(std::uint32_t serviceId, const script::Function& callBack) {
@@ -28,7 +33,14 @@ void SocketClientProxy::RemoveListener(std::uint32_t serviceId, const script::Fu
             --w->next;
             w->done.push_back(*pos);
         }
+        // The innermost walk on this service keeps the handle alive (it may be running).
+        for (ListenerWalk* w = walks_; w; w = w->outer)
+            if (w->service == serviceId) {
+                w->keep.push_back(std::move(*pos));
+                break;
+            }
         list.erase(pos);
+        ++listenerEdits_;
     }
     if (list.empty()) listeners.erase(it);
 }
@@ -110,7 +122,60 @@ void SocketClientProxy::Loop() {
 }
 
 void SocketClientProxy::HandlerRespones() {
-    CheckReceive();
+    // What has arrived is read, decoded and dispatched a receive chunk at a time, so the
+    // records in flight stay few (and their memory warm) however much came in at once. The
+    // step takes what was there when it began: a server that keeps sending cannot hold it.
+    const int first = ReceiveChunk(kReceiveChunk);
+    std::size_t rest = first == static_cast<int>(kReceiveChunk) ? BytesWaiting() : 0;
+    DispatchQueued();
+    while (rest > 0 && socket && socket->Connected()) {
+        const int got = ReceiveChunk(std::min(rest, kReceiveChunk));
+        if (got <= 0) break;
+        rest -= std::min(rest, static_cast<std::size_t>(got));
+        DispatchQueued();
+    }
+}
+
+namespace {
+
+// What a batch of records shares with the dispatch running inside the scripts' protected call.
+struct BatchDispatch {
+    SocketClientProxy* self;
+    std::vector<std::shared_ptr<SessionData>>* batch;
+    std::size_t index = 0;         // the record being dispatched; those before it are done
+    std::exception_ptr failure;    // a native error inside the batch
+};
+
+} // namespace
+
+script::Host* SocketClientProxy::ScriptHost() const {
+    for (const auto& [service, list] : listeners)
+        for (const auto& fn : list)
+            if (script::Host* h = fn.host()) return h;
+    if (script::Host* h = onNetMsgBack.host()) return h;
+    return onNetDataError.host();
+}
+
+void SocketClientProxy::DispatchBatch(void* ctx, const script::BatchCaller& caller) {
+    // Runs inside one protected call of the scripts: a script error unwinds straight out of
+    // here, so everything that must survive it lives in `ctx`, and native errors are kept there
+    // rather than thrown through the scripts' frames.
+    auto& d = *static_cast<BatchDispatch*>(ctx);
+    try {
+        auto& batch = *d.batch;
+        for (; d.index < batch.size(); ++d.index)
+            d.self->Dispatch(batch[d.index], [&caller](const script::Function& fn, const auto&... args) {
+                if (fn.host() == &caller.host())
+                    caller.Run(fn, args...);
+                else if (fn.host())
+                    fn.Run(args...);
+            });
+    } catch (const std::exception&) {
+        d.failure = std::current_exception();
+    }
+}
+
+void SocketClientProxy::DispatchQueued() {
     if (responeList.empty()) return;
     // The batch takes the storage kept from the last dispatch and leaves it to the queue,
     // so neither regrows each frame. A nested dispatch (a listener running Loop) finds
@@ -118,21 +183,31 @@ void SocketClientProxy::HandlerRespones() {
     std::vector<std::shared_ptr<SessionData>> batch;
     batch.swap(batch_);
     batch.swap(responeList);
-    std::size_t i = 0;
+    BatchDispatch d{this, &batch, 0, nullptr};
+    const std::size_t walksBefore = walkDepth_;
+    ListenerWalk* const topBefore = walks_;
     try {
-        for (; i < batch.size(); ++i) {
-            HandlerRespone(batch[i]);
-            sessionDataList.push_back(std::move(batch[i]));
+        // One protected call for the whole batch when the scripts are there to call.
+        if (script::Host* host = ScriptHost()) {
+            script::RunBatch(*host, &SocketClientProxy::DispatchBatch, &d);
+            if (d.failure) std::rethrow_exception(d.failure);
+        } else {
+            for (; d.index < batch.size(); ++d.index)
+                Dispatch(batch[d.index], [](const script::Function& fn, const auto&... args) { fn.Run(args...); });
         }
     } catch (...) {
-        // The failing record is done with; the ones after it stay queued, in order,
-        // ahead of anything decoded since, for the next dispatch.
-        sessionDataList.push_back(std::move(batch[i]));
-        responeList.insert(responeList.begin(), std::make_move_iterator(batch.begin() + static_cast<std::ptrdiff_t>(i + 1)),
+        // The failing record is done with; the ones after it stay queued, in order, ahead
+        // of anything decoded since, for the next dispatch.
+        EndWalks(walksBefore);
+        walks_ = topBefore;
+        const std::size_t done = std::min(d.index + 1, batch.size());
+        for (std::size_t i = 0; i < done; ++i) sessionDataList.push_back(std::move(batch[i]));
+        responeList.insert(responeList.begin(), std::make_move_iterator(batch.begin() + static_cast<std::ptrdiff_t>(done)),
                            std::make_move_iterator(batch.end()));
         FinishBatch(batch);
         throw;
     }
+    for (auto& sd : batch) sessionDataList.push_back(std::move(sd));
     FinishBatch(batch);
 }
 
@@ -142,32 +217,61 @@ void SocketClientProxy::FinishBatch(std::vector<std::shared_ptr<SessionData>>& b
 }
 
 void SocketClientProxy::HandlerRespone(const std::shared_ptr<SessionData>& sd) {
+    const std::size_t walksBefore = walkDepth_;
+    ListenerWalk* const topBefore = walks_;
+    try {
+        Dispatch(sd, [](const script::Function& fn, const auto&... args) { fn.Run(args...); });
+    } catch (...) {
+        EndWalks(walksBefore);
+        walks_ = topBefore;
+        throw;
+    }
+}
+
+void SocketClientProxy::EndWalks(std::size_t depth) {
+    while (walkDepth_ > depth) {
+        ListenerWalk& w = walkStore_[--walkDepth_];
+        w.done.clear();
+        w.keep.clear();
+    }
+}
+
+template <class Call>
+void SocketClientProxy::Dispatch(const std::shared_ptr<SessionData>& sd, const Call& call) {
+    // No local here has a destructor: a script error may unwind this frame (see DispatchBatch).
+    ++dispatched_;
     if (sd->bodyFailed) {
         // Not a message the listeners could read: it goes to the data-error callback.
-        if (onNetDataError)
-            if (script::Host* host = onNetDataError.host()) onNetDataError.Run(ScriptObjectOf(sd, *host));
+        if (script::Host* host = onNetDataError.host()) call(onNetDataError, ScriptObjectOf(sd, *host));
         return;
     }
     const std::uint32_t service = sd->serviceId;
     // The list is looked up again before each call: a listener removed meanwhile is not
     // called, one added is, and the walk ends when the service's entry is gone.
-    ListenerWalk walk{service, 0, {}, walks_};
+    // The walk's storage is kept from one record to the next (a deque keeps its place).
+    if (walkDepth_ == walkStore_.size()) walkStore_.emplace_back();
+    ListenerWalk& walk = walkStore_[walkDepth_++];
+    walk.service = service;
+    walk.next = 0;
+    walk.outer = walks_;
     walks_ = &walk;
-    struct Pop {
-        ListenerWalk*& top;
-        ListenerWalk* outer;
-        ~Pop() { top = outer; }
-    } pop{walks_, walk.outer};
+    auto it = listeners.find(service);
     while (true) {
-        auto it = listeners.find(service);
         if (it == listeners.end() || walk.next >= it->second.size()) break;
-        const script::Function& at = it->second[walk.next++];
-        if (!walk.done.empty() && std::find(walk.done.begin(), walk.done.end(), at) != walk.done.end()) continue;
-        // A copy: the listener may remove itself, and the list entry with it.
-        script::Function fn = at;
-        if (script::Host* host = fn.host()) fn.Run(serverType, ScriptObjectOf(sd, *host));
+        const script::Function& fn = it->second[walk.next++];
+        if (!walk.done.empty() && std::find(walk.done.begin(), walk.done.end(), fn) != walk.done.end()) continue;
+        // Called through the list entry itself, not a copy (a copy costs two atomic count
+        // changes per call): the call has pushed the function before the script runs and does
+        // not touch the handle afterwards, and a listener that removes itself meanwhile
+        // leaves its handle with this walk (RemoveListener moves it into `keep`).
+        const std::uint64_t edits = listenerEdits_;
+        if (script::Host* host = fn.host()) call(fn, serverType, ScriptObjectOf(sd, *host));
+        // Looked up again only when the listeners changed meanwhile.
+        if (listenerEdits_ != edits) it = listeners.find(service);
     }
-    if (onNetMsgBack) onNetMsgBack.Run();
+    walks_ = walk.outer;
+    EndWalks(walkDepth_ - 1);
+    if (onNetMsgBack) call(onNetMsgBack);
 }
 
 const script::Ref& SocketClientProxy::ScriptObjectOf(const std::shared_ptr<SessionData>& sd, script::Host& host) {
@@ -215,6 +319,7 @@ void SocketClientProxy::Clear() {
     responeList.clear();
     for (auto& [service, list] : listeners) list.clear();
     listeners.clear();
+    ++listenerEdits_;
     onNetMsgBack.Reset();
     onNetDataError.Reset();
     SocketClient::Clear();

@@ -13,6 +13,7 @@
 #include <vector>
 
 namespace script {
+class BatchCaller;
 class Host;
 }
 
@@ -35,6 +36,9 @@ public:
     void HandlerRespone(const std::shared_ptr<SessionData>& sd);
     void Clear() override;
 
+    // Records dispatched by this connection so far (native inspection: tests, benchmarks).
+    std::uint64_t DispatchedCount() const { return dispatched_; }
+
     script::Function onNetMsgBack;
     script::Function onNetDataError;
 
@@ -53,6 +57,15 @@ private:
     void OnNewConnection() override;
     // A record from the pool, or a new one when the pool is empty.
     std::shared_ptr<SessionData> TakeSession();
+    // Dispatches the records decoded so far, in order, and pools them.
+    void DispatchQueued();
+    static void DispatchBatch(void* ctx, const script::BatchCaller& caller);
+    // One record to its listeners (or to onNetDataError), then onNetMsgBack; `call` runs a
+    // script function with its arguments.
+    template <class Call>
+    void Dispatch(const std::shared_ptr<SessionData>& sd, const Call& call);
+    // The host of the scripts this connection calls (the first it finds), or null.
+    script::Host* ScriptHost() const;
     void FinishBatch(std::vector<std::shared_ptr<SessionData>>& batch);
     // The script object listeners receive for a record. Records come back from the pool
     // message after message; each keeps the one userdata made for it in `host` for as
@@ -77,9 +90,16 @@ private:
         std::uint32_t service;
         std::size_t next;                     // the list index of the next listener to call
         std::vector<script::Function> done;   // called, then removed: not called again if re-added
+        std::vector<script::Function> keep;   // handles removed during the walk, alive until it ends
         ListenerWalk* outer;                  // a walk this one runs inside (a listener ran Loop)
     };
     ListenerWalk* walks_ = nullptr;
+    std::deque<ListenerWalk> walkStore_;  // the walks' storage, off the stack, kept for reuse
+    std::size_t walkDepth_ = 0;           // walks in progress (nested when a listener runs Loop)
+    // Ends the walks above `depth`, releasing what they kept.
+    void EndWalks(std::size_t depth);
+    std::uint64_t dispatched_ = 0;
+    std::uint64_t listenerEdits_ = 0;  // changes through AddListener, RemoveListener and Clear
 };
 
 } // namespace GameFramework

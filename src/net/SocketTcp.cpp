@@ -22,8 +22,7 @@ constexpr const char* kReceiveClosed = "--------------------NetState.DISCONNECTE
 constexpr const char* kSendClosed = "--------------------DoSend-------------------CheckReceive1------- ";
 constexpr const char* kSendRefused = "--------------------DoSend-------------------CheckReceive3------- ";
 constexpr const char* kDisposed = "Cannot access a disposed object.";
-// What one receive takes at first; the buffer grows when more is waiting.
-constexpr std::size_t kReceiveChunk = 64 * 1024;
+
 
 } // namespace
 
@@ -158,6 +157,19 @@ bool SocketTcp::IsConnected(bool really) {
 }
 
 int SocketTcp::CheckReceive() {
+    // One non-blocking receive takes what is there; only a full chunk asks how much more has
+    // come, and takes that in a second receive.
+    const int got = ReceiveChunk(kReceiveChunk);
+    if (got != static_cast<int>(kReceiveChunk)) return got;
+    std::error_code ec;
+    const std::size_t more = socket ? socket->Available(ec) : 0;
+    if (ec) return ReceiveLost(ec.message());
+    if (more == 0) return got;
+    const int rest = ReceiveChunk(std::min<std::size_t>(more, static_cast<std::size_t>(std::numeric_limits<int>::max()) - got));
+    return rest < 0 ? rest : got + rest;
+}
+
+int SocketTcp::ReceiveChunk(std::size_t max) {
     if (!socket || !socket->Connected()) {
         engine::Log::Error(std::string(kReceiveLost) + "False");
         OnDisConnect();
@@ -169,25 +181,14 @@ int SocketTcp::CheckReceive() {
         OnDisConnect();
         return -1;
     }
-    // One non-blocking receive takes what is there; only a full buffer asks how much more
-    // has come. The receive, unlike a count of available bytes, also reports a connection
-    // the server reset, so that is noticed in this frame rather than by the next send.
-    if (receiveBuffer_.size() < kReceiveChunk) receiveBuffer_.resize(kReceiveChunk);
+    max = std::min<std::size_t>(std::max<std::size_t>(max, 1), static_cast<std::size_t>(std::numeric_limits<int>::max()));
+    if (receiveBuffer_.size() < max) receiveBuffer_.resize(max);
+    // The receive, unlike a count of available bytes, also reports a connection the server
+    // reset, so that is noticed in this step rather than by the next send.
     std::error_code ec;
-    std::size_t got = socket->Receive(receiveBuffer_.data(), receiveBuffer_.size(), ec);
+    std::size_t got = socket->Receive(receiveBuffer_.data(), max, ec);
     if (ec && ec != asio::error::eof) return ReceiveLost(ec.message());
     if (got == 0) return 0;
-    if (got == receiveBuffer_.size()) {
-        std::size_t more = socket->Available(ec);
-        if (ec) return ReceiveLost(ec.message());
-        more = std::min<std::size_t>(more, static_cast<std::size_t>(std::numeric_limits<int>::max()) - got);
-        if (more > 0) {
-            receiveBuffer_.resize(got + more);
-            std::size_t rest = socket->Receive(receiveBuffer_.data() + got, more, ec);
-            if (ec && ec != asio::error::eof) return ReceiveLost(ec.message());
-            got += rest;
-        }
-    }
     DoReceive(receiveBuffer_.data(), static_cast<int>(got));
     return static_cast<int>(got);
 }

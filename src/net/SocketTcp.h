@@ -76,6 +76,11 @@ protected:
     // Dispatches a NetState event with this connection as its parameter.
     void Dispatch(const char* event);
     void DropSocket(bool silent);
+    // What one receive takes: a step reads, decodes and dispatches a chunk at a time.
+    static constexpr std::size_t kReceiveChunk = 64 * 1024;
+    // One receive of at most `max` bytes handed to DoReceive; the count, 0 when nothing was
+    // there, -1 after a loss (reported).
+    int ReceiveChunk(std::size_t max);
     // The receive found the connection broken: logged, and "DISCONNECTED".
     int ReceiveLost(const std::string& message);
 

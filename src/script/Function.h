@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <type_traits>
 
@@ -13,6 +14,7 @@ namespace detail {
 // Argument pushers behind Function::Run; the host defines them, so callers need no Lua.
 void PushArg(Host& host, double v);
 void PushArg(Host& host, bool v);
+void PushWide(Host& host, uint64_t bits, bool isUnsigned);  // exact, as bound 64-bit results are
 void PushArg(Host& host, const Value& v);
 void PushArg(Host& host, const Ref& v);
 // `owner` points at the caller's std::shared_ptr; `share` copies it as shared_ptr<void>
@@ -44,6 +46,8 @@ void PushOne(Host& host, const A& a) {
     using B = std::remove_cv_t<std::remove_reference_t<A>>;
     if constexpr (std::is_same_v<B, bool>) {
         PushArg(host, a);
+    } else if constexpr (std::is_integral_v<B> && sizeof(B) == 8) {
+        PushWide(host, static_cast<uint64_t>(a), std::is_unsigned_v<B>);
     } else if constexpr (std::is_arithmetic_v<B>) {
         PushArg(host, static_cast<double>(a));
     } else if constexpr (std::is_base_of_v<Ref, B>) {

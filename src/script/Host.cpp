@@ -283,6 +283,12 @@ namespace detail {
 
 void PushArg(Host& host, double v) { lua_pushnumber(host.L(), v); }
 void PushArg(Host& host, bool v) { lua_pushboolean(host.L(), v); }
+void PushWide(Host& host, uint64_t bits, bool isUnsigned) {
+    if (isUnsigned)
+        Stack<uint64_t>::Push(host.L(), bits);
+    else
+        Stack<int64_t>::Push(host.L(), static_cast<int64_t>(bits));
+}
 void PushArg(Host& host, const Value& v) { host.Push(v); }
 void PushArg(Host& host, const Ref& v) { v.Push(host.L()); }
 

@@ -98,6 +98,15 @@ os.execute, os.exit, io.popen = gone("os.execute"), gone("os.exit"), gone("io.po
 package.loadlib = gone("package.loadlib")
 package.loaded.ffi = nil
 package.preload.ffi = function() error("module 'ffi' is not available to scripts (sandbox)", 2) end
+-- LuaJIT's introspection of function internals.
+package.loaded["jit.util"] = nil
+package.preload["jit.util"] = function() error("module 'jit.util' is not available to scripts (sandbox)", 2) end
+-- The shell's own settings (secrets among them) come from VANDRA_* variables: not for scripts.
+local getenv, upper = os.getenv, string.upper
+function os.getenv(name)
+  if type(name) == "string" and upper(name):sub(1, 7) == "VANDRA_" then return nil end
+  return getenv(name)
+end
 local traceback = debug.traceback
 for k in pairs(debug) do debug[k] = nil end
 debug.traceback = traceback

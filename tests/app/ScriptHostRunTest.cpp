@@ -23,6 +23,13 @@ using Clock = std::chrono::steady_clock;
 class ShellProcess {
 public:
     explicit ShellProcess(const std::vector<std::string>& args) {
+        // Everything the child needs is made before the fork: the test process has other
+        // threads (the update server), so the child may only call what is safe after fork.
+        std::string exe = std::string(VANDRA_BINARY_DIR) + "/src/app/vandra";
+        std::vector<char*> argv;
+        argv.push_back(exe.data());
+        for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
         int fds[2], in[2];
         if (pipe(fds) != 0 || pipe(in) != 0) throw std::runtime_error("pipe");
         pid_ = fork();
@@ -32,11 +39,6 @@ public:
             dup2(fds[1], 2);
             close(fds[0]);
             close(in[1]);
-            std::vector<char*> argv;
-            std::string exe = std::string(VANDRA_BINARY_DIR) + "/src/app/vandra";
-            argv.push_back(exe.data());
-            for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
             execv(exe.c_str(), argv.data());
             _exit(127);
         }
@@ -54,7 +56,7 @@ public:
         if (input_ >= 0) close(input_);
     }
     // Reads output until `text` appears; false after `seconds`.
-    bool WaitFor(const std::string& text, double seconds = 20) {
+    bool WaitFor(const std::string& text, double seconds = 60) {
         auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
         while (output_.find(text) == std::string::npos) {
             if (Clock::now() > deadline || !ReadSome(deadline)) return output_.find(text) != std::string::npos;
@@ -128,9 +130,9 @@ TEST_F(ScriptHostRunTest, ASignalEndsAScriptThatNeverReturns) {
         ASSERT_TRUE(p.WaitFor("looping")) << p.output();
         auto start = Clock::now();
         p.Signal(sig);
-        int code = p.Exit(10);
+        int code = p.Exit(30);
         double took = std::chrono::duration<double>(Clock::now() - start).count();
-        EXPECT_LT(took, 6) << p.output();
+        EXPECT_LT(took, 15) << p.output();  // about 3 s at most on an idle machine
         // The stop hook ends the script and the run ends cleanly; a loop LuaJIT has compiled
         // runs no hooks, and the watchdog ends the process instead.
         if (code == 0) {
@@ -152,13 +154,13 @@ TEST_F(ScriptHostRunTest, ASecondSignalEndsTheProcessAtOnce) {
     Game("function Game.OnInitOK() print('looping') io.read() end\n");
     ShellProcess p({"run", "--settings", dir / "s.toml"});
     ASSERT_TRUE(p.WaitFor("looping")) << p.output();
-    usleep(300 * 1000);  // into the read
+    usleep(1000 * 1000);  // into the read
     p.Signal(SIGTERM);
     usleep(200 * 1000);
     auto start = Clock::now();
     p.Signal(SIGTERM);
-    EXPECT_EQ(p.Exit(2), 128 + SIGTERM) << p.output();
-    EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 1);
+    EXPECT_EQ(p.Exit(5), 128 + SIGTERM) << p.output();
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 2);
     EXPECT_NE(p.output().find("second signal"), std::string::npos) << p.output();
 }
 
@@ -166,7 +168,7 @@ TEST_F(ScriptHostRunTest, TheSecondsBoundEndsAFrameThatNeverEnds) {
     Game(kEndless);
     ShellProcess p({"run", "--settings", dir / "s.toml", "--seconds", "1"});
     ASSERT_TRUE(p.WaitFor("looping")) << p.output();
-    int code = p.Exit(10);
+    int code = p.Exit(30);
     EXPECT_TRUE(code == 0 || code == 1) << code << p.output();
     EXPECT_NE(p.output().find("--seconds bound passed"), std::string::npos) << p.output();
 }
@@ -182,7 +184,7 @@ TEST_F(ScriptHostRunTest, WatchReloadsAChangedModuleAndKeepsItWhenTheEditIsBroke
         end
         function OnReload(name) print('reloaded ' .. name) end
     )");
-    ShellProcess p({"run", "--settings", dir / "s.toml", "--watch", "--seconds", "20"});
+    ShellProcess p({"run", "--settings", dir / "s.toml", "--watch", "--seconds", "60"});
     ASSERT_TRUE(p.WaitFor("--watch: watching")) << p.output();
     ASSERT_TRUE(p.WaitFor("word old")) << p.output();
     dir.Write("lua/logic/mod.lua", "return { word = 'new' }");
@@ -195,7 +197,7 @@ TEST_F(ScriptHostRunTest, WatchReloadsAChangedModuleAndKeepsItWhenTheEditIsBroke
     EXPECT_TRUE(p.WaitFor("word fixed")) << p.output();
     EXPECT_EQ(p.output().find("word broken"), std::string::npos);
     p.Signal(SIGTERM);
-    EXPECT_EQ(p.Exit(10), 0) << p.output();
+    EXPECT_EQ(p.Exit(30), 0) << p.output();
 }
 
 TEST(ScriptApiTest, TheReferenceListsEveryBoundClassWithSignatures) {

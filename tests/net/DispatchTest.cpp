@@ -235,3 +235,28 @@ TEST_F(Dispatch, ReplyThatDoesNotInflateEndsItsRequestAndGoesToOnNetDataError) {
     )").AsBool());
     EXPECT_TRUE(logs.Contains(engine::LogLevel::Error, "did not inflate"));
 }
+
+TEST_F(Dispatch, ListenerRunningTheStepItselfThenFailing) {
+    // A listener that waits for another reply by running the connection's step (a dispatch
+    // inside a dispatch), and then raises an error.
+    host.DoString(R"(
+        order = {}
+        local sock = NM:GetSocket(1)
+        NM:AddListener(1, 6, function() order[#order+1] = 'inner' end)
+        NM:AddListener(1, 5, function()
+            order[#order+1] = 'outer'
+            NM:SendData(1, body('i'), 6)
+            local deadline = os.clock() + 5
+            while #order < 2 and os.clock() < deadline do sock:Loop() end
+            order[#order+1] = 'back'
+            error('outer listener failed')
+        end)
+        NM:SendData(1, body('o'), 5)
+    )");
+    ASSERT_TRUE(WaitFor("#order >= 3"));
+    EXPECT_EQ(Lua("result = table.concat(order, ',')").AsString(), "outer,inner,back");
+    EXPECT_TRUE(logs.Contains(engine::LogLevel::Error, "outer listener failed"));
+    host.DoString("NM:SendData(1, body('again'), 6)");
+    ASSERT_TRUE(WaitFor("#order >= 4"));
+    EXPECT_EQ(Lua("result = order[4]").AsString(), "inner");
+}

@@ -107,3 +107,17 @@ TEST_F(CallBatchTest, CallsInABatchShareOneHandlerAndLeaveTheStackAsTheyFoundIt)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CallBatchTest, SixtyFourBitArgumentsOfCallbacksStayExact) {
+    Run("function f(a, b) seen = tostring(a) .. ' ' .. tostring(b) end");
+    script::Function(host.GetGlobal("f").AsRef()).Run(int64_t{9007199254740993}, int64_t{42});
+#if defined(VANDRA_PUC_LUA)
+    EXPECT_EQ(String("seen"), "9007199254740993 42");
+#else
+    EXPECT_EQ(String("seen"), "9007199254740993LL 42");
+#endif
+}
+
+}  // namespace

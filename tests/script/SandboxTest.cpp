@@ -34,6 +34,16 @@ TEST_F(SandboxTest, DangerousFunctionsRaiseNamingTheSandbox) {
         std::string err = ErrorOf(call);
         EXPECT_NE(err.find("(sandbox)"), std::string::npos) << call << ": " << err;
     }
+    // The shell's own settings, secrets among them, are not readable through the environment.
+    setenv("VANDRA_XML_KEY", "0123456789abcdef0123456789abcdef", 1);
+    Run("k1 = tostring(os.getenv('VANDRA_XML_KEY')) k2 = tostring(os.getenv('vandra_xml_key')) home = type(os.getenv('PATH'))");
+    unsetenv("VANDRA_XML_KEY");
+    EXPECT_EQ(String("k1"), "nil");
+    EXPECT_EQ(String("k2"), "nil");
+    EXPECT_EQ(String("home"), "string");
+#if defined(VANDRA_LUAJIT)
+    EXPECT_NE(ErrorOf("require('jit.util')").find("(sandbox)"), std::string::npos);
+#endif
     Run("keys = {} for k in pairs(debug) do keys[#keys + 1] = k end names = table.concat(keys, ',')");
     EXPECT_EQ(String("names"), "traceback");
     Run("tb = debug.traceback('x')");

@@ -88,7 +88,7 @@ struct Session : std::enable_shared_from_this<Session> {
     Bytes in;
     std::size_t inUsed = 0;
     std::uint8_t readBuf[16384];
-    std::deque<Bytes> out;
+    std::deque<std::shared_ptr<const Bytes>> out;  // shared: one stream can go to many connections
     bool writing = false;
     bool closing = false;  // close once the queued writes are out
     bool compress;
@@ -193,14 +193,17 @@ struct Session : std::enable_shared_from_this<Session> {
         }
     }
 
-    void Queue(Bytes packet) {
+    void Queue(Bytes packet) { Queue(std::make_shared<const Bytes>(std::move(packet))); }
+
+    void Queue(std::shared_ptr<const Bytes> packet) {
         if (!sock.is_open()) return;
-        if (chunk == 0 || packet.size() <= chunk) {
+        if (chunk == 0 || packet->size() <= chunk) {
             out.push_back(std::move(packet));
         } else {
-            for (std::size_t off = 0; off < packet.size(); off += chunk)
-                out.emplace_back(packet.begin() + static_cast<std::ptrdiff_t>(off),
-                                 packet.begin() + static_cast<std::ptrdiff_t>(std::min(packet.size(), off + chunk)));
+            for (std::size_t off = 0; off < packet->size(); off += chunk)
+                out.push_back(std::make_shared<const Bytes>(
+                    packet->begin() + static_cast<std::ptrdiff_t>(off),
+                    packet->begin() + static_cast<std::ptrdiff_t>(std::min(packet->size(), off + chunk))));
         }
         if (!writing) Write();
     }
@@ -213,7 +216,7 @@ struct Session : std::enable_shared_from_this<Session> {
         }
         writing = true;
         auto self = shared_from_this();
-        asio::async_write(sock, asio::buffer(out.front()), [self](asio::error_code ec, std::size_t) {
+        asio::async_write(sock, asio::buffer(*out.front()), [self](asio::error_code ec, std::size_t) {
             if (ec) {
                 self->Close();
                 return;
@@ -338,9 +341,11 @@ void GameServer::PushAll(std::uint32_t service, const Bytes& body, bool compress
     });
 }
 
-void GameServer::SendRawAll(const Bytes& bytes) {
+void GameServer::SendRawAll(const Bytes& bytes) { SendRawAll(std::make_shared<const Bytes>(bytes)); }
+
+void GameServer::SendRawAll(std::shared_ptr<const Bytes> bytes) {
     auto impl = impl_;
-    asio::post(impl->io, [impl, bytes] {
+    asio::post(impl->io, [impl, bytes = std::move(bytes)] {
         auto copy = impl->sessions;
         for (auto& s : copy) s->Queue(bytes);
     });

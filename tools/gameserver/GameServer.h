@@ -63,6 +63,8 @@ public:
     void PushAll(std::uint32_t service, const Bytes& body, bool compress = false);
     // Writes raw bytes to every open connection.
     void SendRawAll(const Bytes& bytes);
+    // The same without a copy: every connection writes the one buffer.
+    void SendRawAll(std::shared_ptr<const Bytes> bytes);
     void CloseAll();
 
     std::size_t Accepted() const;

@@ -9,4 +9,5 @@ return {
   "demo.sdk",
   "demo.resources",
   "demo.ui",
+  "demo.radar",
 }
