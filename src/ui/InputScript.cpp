@@ -50,9 +50,12 @@ InputScript InputScript::Parse(const std::string& text) {
     std::istringstream in(text);
     std::string raw;
     int lineNo = 0;
-    auto fail = [&](const std::string& why) {
-        throw std::invalid_argument("input script line " + std::to_string(lineNo) + ": " + why);
-    };
+    struct {
+        const int& line;
+        [[noreturn]] void operator()(const std::string& why) const {
+            throw std::invalid_argument("input script line " + std::to_string(line) + ": " + why);
+        }
+    } fail{lineNo};
     while (std::getline(in, raw)) {
         ++lineNo;
         std::string line = Trim(raw);
