@@ -1,22 +1,33 @@
-// A 64 MiB download from the devserver on loopback with the shell's resumable downloader,
-// with the default read size (262144 bytes per step) and with an unbounded one, against
-// `curl -o` of the same file in the same run. The downloader's half-second pacing is game
-// time; here the steps run back to back, so what is measured is the transfer path itself.
+// A 64 MiB version archive downloaded from the devserver on loopback with the shell's
+// resumable downloader, against libcurl alone fetching the same file into a file in the same
+// process (the baseline: no process start-up, no shell in the way).
+//
+//   back to back   one 262144-byte read per step, steps back to back: the transfer path itself
+//   60fps paced    the Part's pacing (one read of at most 262144 bytes every 0.5 s) at 60
+//                  frames a second: what a player waits today (simulated frame time: the
+//                  data is always there when read)
+//   60fps fast     the fast download mode (everything that has arrived each frame, within a
+//                  per-frame budget; progress every 0.5 s) at 60 real frames a second, with
+//                  the longest frame
 #include <benchmark/benchmark.h>
-#include "support/RatioReporter.h"
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <string>
 
 #include "DevServer.h"
 #include "engine/Http.h"
 #include "engine/Log.h"
+#include "engine/Runtime.h"
+#include "support/RatioReporter.h"
 #include "update/BreakpointDownload.h"
+#include "update_frames.h"
 
 namespace fs = std::filesystem;
 
@@ -55,62 +66,129 @@ Site& TheSite() {
     return s;
 }
 
-void BM_CurlDownload(benchmark::State& state) {
+void Check(benchmark::State& state, const fs::path& out) {
+    if (fs::file_size(out) != static_cast<uintmax_t>(kSize)) state.SkipWithError("short download");
+    fs::remove(out);
+}
+
+size_t ToFile(char* p, size_t size, size_t n, void* fd) {
+    size_t len = size * n;
+    return ::write(*static_cast<int*>(fd), p, len) == static_cast<ssize_t>(len) ? len : 0;
+}
+
+void BM_LibcurlDownload(benchmark::State& state) {
     Site& site = TheSite();
     fs::path out = site.root / "curl.out";
+    curl_global_init(CURL_GLOBAL_DEFAULT);
     for (auto _ : state) {
-        std::string cmd = "curl -s -o " + out.string() + " " + site.url;
-        if (std::system(cmd.c_str()) != 0) state.SkipWithError("curl failed");
+        int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        CURL* e = curl_easy_init();
+        curl_easy_setopt(e, CURLOPT_URL, site.url.c_str());
+        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, ToFile);
+        curl_easy_setopt(e, CURLOPT_WRITEDATA, &fd);
+        curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 256L * 1024);
+        if (curl_easy_perform(e) != CURLE_OK) state.SkipWithError("curl failed");
+        curl_easy_cleanup(e);
+        ::close(fd);
         state.PauseTiming();
-        if (fs::file_size(out) != static_cast<uintmax_t>(kSize)) state.SkipWithError("short download");
-        fs::remove(out);
+        Check(state, out);
         state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * kSize);
 }
 
-void Download(benchmark::State& state, int64_t readSize) {
+void BM_DownloadBackToBack(benchmark::State& state) {
     Site& site = TheSite();
     engine::Log::SetConsoleEnabled(false);
     engine::Http http;
     shell::BreakpointDownload dl(&http);
-    dl.SetReadSize(readSize);
     fs::path out = site.root / "shell.out";
-    int64_t steps = 0;
     for (auto _ : state) {
         if (!dl.CheckDownload(out.string(), site.url)) state.SkipWithError(dl.LastError().c_str());
         while (dl.Progress() < 1.0f) {
-            ++steps;
             if (dl.Failed()) {
                 state.SkipWithError(dl.LastError().c_str());
                 break;
             }
+            dl.WaitForChunk(100);
         }
         dl.Close();
         state.PauseTiming();
-        if (fs::file_size(out) != static_cast<uintmax_t>(kSize)) state.SkipWithError("short download");
-        fs::remove(out);
+        Check(state, out);
         state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * kSize);
-    state.counters["steps"] = benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kAvgIterations);
 }
 
-void BM_ShellDownloadDefaultReadSize(benchmark::State& s) { Download(s, shell::BreakpointDownload::ReadSize); }
-void BM_ShellDownloadUnboundedReadSize(benchmark::State& s) { Download(s, 0); }
-BENCHMARK(BM_CurlDownload)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_ShellDownloadDefaultReadSize)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_ShellDownloadUnboundedReadSize)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+// The download as the download queue runs it, inside a runtime at 60 frames a second.
+engine::Task Paced(shell::BreakpointDownload& dl, bool fast, bool* done) {
+    co_await engine::WaitSeconds{fast ? 0.0 : 0.5};  // after "DOWNLOAD_FILE_SIZE"
+    for (;;) {
+        float p = fast ? dl.Drain(shell::BreakpointDownload::kFastFrameBudget) : dl.Progress();
+        if (dl.Failed()) break;
+        if (p >= 1.0f) break;
+        if (fast) {
+            co_await engine::NextFrame{};
+        } else {
+            co_await engine::WaitSeconds{0.5};
+        }
+    }
+    *done = true;
+}
+
+struct Owner : engine::Component {};
+
+void Download60(benchmark::State& state, bool fast) {
+    Site& site = TheSite();
+    engine::Log::SetConsoleEnabled(false);
+    engine::Runtime rt;
+    auto& owner = rt.CreateObject("GameManager").AddComponent<Owner>();
+    auto& http = engine::Http::Of(rt);
+    shell::BreakpointDownload dl(&http);
+    if (fast) dl.SetFastMode(true);
+    fs::path out = site.root / "shell.out";
+    double longest = 0;
+    long long frames = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        if (!dl.BeginDownload(out.string(), site.url)) state.SkipWithError(dl.LastError().c_str());
+        while (dl.PollOpen() == shell::BreakpointDownload::Open::Pending) http.WaitForActivity(10);
+        double open = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        bool done = false;
+        owner.StartCoroutine(Paced(dl, fast, &done));
+        auto s = updatebench::RunAt60(rt, [&] { return done; }, fast, [&] {
+            if (!fast) dl.WaitForChunk(1000);  // the half second between reads brings the chunk
+        });
+        if (dl.Failed()) state.SkipWithError(dl.LastError().c_str());
+        dl.Close();
+        state.SetIterationTime(open + s.seconds);
+        longest = std::max(longest, s.longest);
+        frames += s.frames;
+        Check(state, out);
+    }
+    state.SetBytesProcessed(state.iterations() * kSize);
+    state.counters["frames"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
+    state.counters["longest_frame_ms"] = longest * 1000;
+}
+
+void BM_Download60fpsPaced(benchmark::State& s) { Download60(s, false); }
+void BM_Download60fpsFast(benchmark::State& s) { Download60(s, true); }
+
+BENCHMARK(BM_LibcurlDownload)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_DownloadBackToBack)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_Download60fpsPaced)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_Download60fpsFast)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchsupport::RatioReporter reporter;
     benchsupport::RunAll(argc, argv, reporter);
-    for (const char* name : {"BM_ShellDownloadDefaultReadSize", "BM_ShellDownloadUnboundedReadSize"}) {
-        // Same bytes both ways: the throughput ratio is the inverse of the time ratio.
-        if (double r = reporter.Ratio("BM_CurlDownload", name); r > 0)
-            std::printf("%s: %.2fx the throughput of curl -o (64 MiB, steps back to back)\n", name, r);
+    for (const char* name : {"BM_DownloadBackToBack", "BM_Download60fpsPaced", "BM_Download60fpsFast"}) {
+        if (!reporter.Has(name)) continue;
+        std::printf("%s: %.2fx the time of libcurl alone (64 MiB); longest frame %.1f ms%s\n", name,
+                    reporter.Ratio(name, "BM_LibcurlDownload"), reporter.counters[name]["longest_frame_ms"],
+                    std::string(name) == "BM_Download60fpsFast" ? " (targets: 2x, 20 ms)" : "");
     }
     benchmark::Shutdown();
     return 0;

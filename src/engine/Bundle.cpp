@@ -80,6 +80,14 @@ const BundleAssetInfo* Bundle::Find(std::string_view asset, AssetType type) cons
     return nullptr;
 }
 
+const BundleAssetInfo* Bundle::Find(std::string_view asset) const {
+    for (const auto& a : assets_)
+        if (a.name == asset) return &a;
+    for (const auto& a : assets_)
+        if (SameIgnoringCase(a.name, asset)) return &a;
+    return nullptr;
+}
+
 std::vector<std::string> Bundle::GetAllAssetNames() const {
     std::vector<std::string> out;
     for (const auto& a : assets_) out.push_back(a.name);

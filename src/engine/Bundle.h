@@ -74,6 +74,8 @@ public:
     const std::string& name() const { return name_; }
     const std::vector<BundleAssetInfo>& assets() const { return assets_; }
     const BundleAssetInfo* Find(std::string_view asset, AssetType type) const;
+    // The first asset of that name, whatever its type.
+    const BundleAssetInfo* Find(std::string_view asset) const;
     bool Contains(std::string_view asset, AssetType type) const { return Find(asset, type) != nullptr; }
     std::vector<std::string> GetAllAssetNames() const;
 

@@ -15,7 +15,7 @@ namespace {
 // Flushes and closes a file, or opens, flushes and closes a folder; "" or the failure.
 std::string Flush(int fd, const std::string& folder) {
     if (fd < 0) {
-        fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        fd = ::open(folder.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return errno == ENOENT ? "" : "open " + folder + ": " + std::strerror(errno);
     }
     std::string failure;
@@ -51,10 +51,17 @@ void FileSync::Note(const std::string& failure) {
     if (!failure.empty() && error_.empty()) error_ = failure;
 }
 
-void FileSync::AddFile(int fd) {
+void FileSync::AddFile(int fd, const std::string& path) {
     if (fd < 0) return;
     std::unique_lock lock(mu_);
     Start();
+    if (deferred_ && !pool_.empty()) {
+        lock.unlock();
+        ::close(fd);
+        lock.lock();
+        deferredFiles_.push_back(path);
+        return;
+    }
     if (pool_.empty()) {
         lock.unlock();
         std::string failure = Flush(fd, {});
@@ -92,12 +99,24 @@ void FileSync::Worker() {
     }
 }
 
+bool FileSync::Full() {
+    std::lock_guard lock(mu_);
+    return !pool_.empty() && queue_.size() >= kMaxQueued;
+}
+
 bool FileSync::Idle() {
     std::unique_lock lock(mu_);
     if (pool_.empty()) {
         lock.unlock();
         Wait();
         return true;
+    }
+    if (!deferredFiles_.empty()) {
+        for (auto& f : deferredFiles_) queue_.push_back({-1, std::move(f)});
+        deferredFiles_.clear();
+        lock.unlock();
+        wake_.notify_all();
+        return false;
     }
     if (!queue_.empty() || busy_ > 0) return false;
     if (folders_.empty()) return true;
@@ -112,16 +131,21 @@ bool FileSync::Idle() {
 void FileSync::Wait() {
     std::unique_lock lock(mu_);
     if (pool_.empty()) {
-        std::set<std::string> folders;
-        folders.swap(folders_);
+        std::vector<std::string> all(deferredFiles_.begin(), deferredFiles_.end());
+        deferredFiles_.clear();
+        all.insert(all.end(), folders_.begin(), folders_.end());
+        folders_.clear();
         lock.unlock();
-        for (const auto& f : folders) {
+        for (const auto& f : all) {
             std::string failure = Flush(-1, f);
             std::lock_guard g(mu_);
             Note(failure);
         }
         return;
     }
+    for (auto& f : deferredFiles_) queue_.push_back({-1, std::move(f)});
+    deferredFiles_.clear();
+    wake_.notify_all();
     for (;;) {
         done_.wait(lock, [this] { return queue_.empty() && busy_ == 0; });
         if (folders_.empty()) return;

@@ -17,15 +17,21 @@ namespace engine {
 
 class FileSync {
 public:
-    explicit FileSync(int threads = 4) : threads_(threads < 1 ? 1 : threads) {}
+    explicit FileSync(int threads = 8) : threads_(threads < 1 ? 1 : threads) {}
     ~FileSync();
     FileSync(const FileSync&) = delete;
     FileSync& operator=(const FileSync&) = delete;
 
-    // Takes the open file descriptor: it is flushed and closed on a worker.
-    void AddFile(int fd);
+    // Takes the open file descriptor: it is flushed and closed on a worker. Deferred: it is
+    // closed now, and the file (by its path) is flushed when the flushing starts (Idle or Wait).
+    void AddFile(int fd, const std::string& path);
+    // Deferred flushing: nothing competes with the writer while it writes; every file is
+    // flushed at the end, many at once. For writers that go as fast as they can.
+    void SetDeferred(bool on) { deferred_ = on; }
     // Flushes the folder once everything handed over so far is flushed (each folder once).
     void AddFolder(const std::string& folder);
+    // True when the queue is at its bound: the next AddFile would wait for a flush.
+    bool Full();
     // True when every file and folder handed over is flushed.
     bool Idle();
     // Blocks until Idle().
@@ -38,7 +44,7 @@ public:
 private:
     struct Job {
         int fd = -1;
-        std::string folder;  // a folder to open and flush when fd < 0
+        std::string folder;  // a file or folder to open and flush when fd < 0
     };
     void Worker();
     void Start();
@@ -50,6 +56,8 @@ private:
     std::condition_variable wake_, done_, space_;
     std::deque<Job> queue_;
     std::set<std::string> folders_;  // flushed once the files are
+    std::vector<std::string> deferredFiles_;
+    bool deferred_ = false;
     size_t busy_ = 0;
     bool stop_ = false;
     bool noThreads_ = false;

@@ -85,6 +85,8 @@ public:
     // the failure (connection dropped, stall time-out) is thrown by the next call.
     size_t Read(char* buffer, size_t n);
     bool AtEnd() const;
+    // How far the transfer may run ahead of the reader (1 MiB by default).
+    void SetReadAhead(size_t bytes) { highWater_ = bytes; }
     // Bytes that have arrived and not been read.
     size_t Buffered() const { return buf_.size() - pos_; }
     // For loops that tick frames while bytes travel (tests, tools): blocks until at least n

@@ -281,22 +281,25 @@ void UpkArchive::Read(const UpkEntry& e, int64_t offset, void* buffer, size_t n)
     }
 }
 
-void UpkArchive::CopyTo(const UpkEntry& e, int outFd) const {
-    loff_t in = e.startPos;
-    int64_t left = e.size;
+void UpkArchive::CopyTo(const UpkEntry& e, int outFd) const { CopyRange(e, 0, e.size, outFd); }
+
+void UpkArchive::CopyRange(const UpkEntry& e, int64_t from, int64_t n, int outFd) const {
+    if (from < 0 || n < 0 || from + n > e.size) throw std::out_of_range("copy outside entry " + e.filePath);
+    loff_t in = int64_t(e.startPos) + from;
+    int64_t left = n;
     // In-kernel copy for page-aligned data (large files); plain reads and writes for the
     // rest, which the kernel copy handles slower, and where the file systems refuse it.
-    while (left > 0 && e.startPos % 4096 == 0) {
-        ssize_t n = ::copy_file_range(fd_, &in, outFd, nullptr, static_cast<size_t>(left), 0);
-        if (n > 0) {
-            left -= n;
+    while (left > 0 && in % 4096 == 0) {
+        ssize_t got = ::copy_file_range(fd_, &in, outFd, nullptr, static_cast<size_t>(left), 0);
+        if (got > 0) {
+            left -= got;
             continue;
         }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL ||
-                      errno == EOPNOTSUPP || errno == EBADF || errno == EPERM))
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
+                        errno == EBADF || errno == EPERM))
             break;
-        if (n == 0) {
+        if (got == 0) {
             errno = EIO;
             throw IoError("archive " + path_.string() + " shrank while reading");
         }
@@ -306,7 +309,7 @@ void UpkArchive::CopyTo(const UpkEntry& e, int outFd) const {
     std::vector<char>& buf = copyBuffer_;
     if (buf.size() < static_cast<size_t>(std::min<int64_t>(left, 1 << 20)))
         buf.resize(static_cast<size_t>(std::min<int64_t>(left, 1 << 20)));
-    int64_t done = e.size - left;
+    int64_t done = from + (n - left);
     while (left > 0) {
         size_t take = static_cast<size_t>(std::min<int64_t>(left, int64_t(buf.size())));
         Read(e, done, buf.data(), take);
@@ -329,15 +332,22 @@ void UpkArchive::CopyTo(const UpkEntry& e, int outFd) const {
 namespace engine {
 
 int64_t UpkArchive::Extract(const UpkEntry& e, const std::filesystem::path& targetFolder, FileSync* sync) const {
+    FileWriter w(*this, e, targetFolder, sync);
+    w.Step(e.size);
+    return w.Finish();
+}
+
+UpkArchive::FileWriter::FileWriter(const UpkArchive& archive, const UpkEntry& e,
+                                   const std::filesystem::path& targetFolder, FileSync* sync)
+    : archive_(archive), entry_(e), sync_(sync) {
     namespace fs = std::filesystem;
     // Checked when the index was read; checked again since entries can be built by hand.
     if (std::string why = CheckEntryPath(e.filePath); !why.empty())
         throw UpkError(Printable(e.filePath) + ": " + why);
-    const std::string rel = NormalPath(e.filePath);
-    fs::path target = targetFolder / rel;
-    fs::path folder = IsFolderEntry(e) ? target : target.parent_path();
+    target_ = targetFolder / NormalPath(e.filePath);
+    fs::path folder = IsFolderEntry(e) ? target_ : target_.parent_path();
     std::string key = folder.string();
-    if (!safeFolders_.count(key)) {
+    if (!archive.safeFolders_.count(key)) {
         std::error_code ec;
         fs::create_directories(folder, ec);
         if (ec) throw std::system_error(ec, "create folder " + folder.string());
@@ -346,7 +356,7 @@ int64_t UpkArchive::Extract(const UpkEntry& e, const std::filesystem::path& targ
         if (ec) throw std::system_error(ec, "resolve folder " + folder.string());
         auto [r, f] = std::mismatch(root.begin(), root.end(), real.begin(), real.end());
         if (r != root.end()) throw UpkError(Printable(e.filePath) + ": folder resolves outside the target folder");
-        safeFolders_.insert(key);
+        archive.safeFolders_.insert(key);
         if (sync) {
             // The new folders' own entries must last too: every folder from this one up to
             // the target folder's parent is flushed once the files are.
@@ -357,47 +367,57 @@ int64_t UpkArchive::Extract(const UpkEntry& e, const std::filesystem::path& targ
             if (top.has_parent_path()) sync->AddFolder(top.parent_path().string());
         }
     }
-    if (IsFolderEntry(e)) return 0;
-    fs::path tmp = Files::TempPath(target.string());
+    if (IsFolderEntry(e)) return;
+    tmp_ = Files::TempPath(target_.string());
     // An unnamed file in the folder, given its name only once it is whole: a kill leaves
     // nothing behind, and a new file costs one directory update. Where the file system
     // has no unnamed files, or the target exists, the fixed temporary name is renamed over
     // it (a leftover of a kill there is replaced next time, and cleared at start-up).
-    int out = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
-    bool unnamed = out >= 0;
-    if (!unnamed) out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (out < 0) throw IoError("create " + tmp.string());
-    bool named = !unnamed;
-    try {
-        CopyTo(e, out);
-        if (unnamed) {
-            std::string self = "/proc/self/fd/" + std::to_string(out);
-            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-                unnamed = false;
-            } else if (errno == EEXIST) {
-                ::unlink(tmp.c_str());
-                if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) != 0)
-                    throw IoError("create " + tmp.string());
-                named = true;
-            } else {
-                throw IoError("create " + target.string());
-            }
-        }
-        if (named && ::rename(tmp.c_str(), target.c_str()) != 0) throw IoError("replace " + target.string());
-        named = false;
-        if (sync) {
-            sync->AddFile(out);  // flushed and closed there
-            out = -1;
+    out_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+    unnamed_ = out_ >= 0;
+    if (!unnamed_) out_ = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (out_ < 0) throw IoError("create " + tmp_.string());
+    named_ = !unnamed_;
+}
+
+UpkArchive::FileWriter::~FileWriter() {
+    if (out_ >= 0) ::close(out_);
+    if (named_) ::unlink(tmp_.c_str());
+}
+
+bool UpkArchive::FileWriter::Step(int64_t maxBytes) {
+    if (out_ < 0) return true;  // a folder entry
+    int64_t n = std::min<int64_t>(maxBytes, entry_.size - done_);
+    if (n > 0) archive_.CopyRange(entry_, done_, n, out_);
+    done_ += n;
+    return done_ == entry_.size;
+}
+
+int64_t UpkArchive::FileWriter::Finish() {
+    if (out_ < 0) return 0;
+    if (done_ != entry_.size) Step(entry_.size);
+    if (unnamed_) {
+        std::string self = "/proc/self/fd/" + std::to_string(out_);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            unnamed_ = false;
+        } else if (errno == EEXIST) {
+            ::unlink(tmp_.c_str());
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tmp_.c_str(), AT_SYMLINK_FOLLOW) != 0)
+                throw IoError("create " + tmp_.string());
+            named_ = true;
         } else {
-            int fd = std::exchange(out, -1);
-            if (::close(fd) != 0) throw IoError("write " + target.string());
+            throw IoError("create " + target_.string());
         }
-    } catch (...) {
-        if (out >= 0) ::close(out);
-        if (named) ::unlink(tmp.c_str());
-        throw;
     }
-    return e.size;
+    if (named_ && ::rename(tmp_.c_str(), target_.c_str()) != 0) throw IoError("replace " + target_.string());
+    named_ = false;
+    int fd = std::exchange(out_, -1);
+    if (sync_) {
+        sync_->AddFile(fd, target_.string());  // flushed and closed there
+    } else if (::close(fd) != 0) {
+        throw IoError("write " + target_.string());
+    }
+    return entry_.size;
 }
 
 }  // namespace engine

@@ -57,6 +57,33 @@ public:
     // Copies the whole data of an entry into the open file descriptor outFd at its
     // current position. Throws std::system_error on a read or write failure.
     void CopyTo(const UpkEntry& e, int outFd) const;
+    // The same for n bytes of the entry's data from offset from.
+    void CopyRange(const UpkEntry& e, int64_t from, int64_t n, int outFd) const;
+
+    // Writes one entry a piece at a time, so a large file can be spread over frames; Extract
+    // in steps. Nothing shows at the target until Finish; a writer dropped before that
+    // leaves nothing behind.
+    class FileWriter {
+    public:
+        FileWriter(const UpkArchive& archive, const UpkEntry& e, const std::filesystem::path& targetFolder,
+                   FileSync* sync = nullptr);
+        ~FileWriter();
+        FileWriter(const FileWriter&) = delete;
+        FileWriter& operator=(const FileWriter&) = delete;
+        // Copies at most maxBytes more; true once all of the entry's data is written.
+        bool Step(int64_t maxBytes);
+        // Gives the file its name, replacing an old one atomically. Returns the entry's size.
+        int64_t Finish();
+
+    private:
+        const UpkArchive& archive_;
+        const UpkEntry& entry_;
+        FileSync* sync_;
+        std::filesystem::path target_, tmp_;
+        int out_ = -1;
+        bool unnamed_ = false, named_ = false;
+        int64_t done_ = 0;
+    };
 
     // Writes one entry to targetFolder / its path: creates the folders, refuses a folder
     // that resolves outside targetFolder (a planted symlink), and replaces any existing

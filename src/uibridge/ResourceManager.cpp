@@ -1,5 +1,6 @@
 #include "uibridge/ResourceManager.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <stdexcept>
@@ -8,6 +9,7 @@
 #include "engine/Files.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
+#include "render/Textures.h"
 #include "update/Utility.h"
 #include "update/VersionConst.h"
 
@@ -262,6 +264,10 @@ engine::Task ResourceManager::OnLoadAssetBundle(std::string abName, AssetType ty
         co_return;
     }
     m_LoadedAssetBundles[abName] = AssetBundleInfo{fetch->bundle(), 0};
+    // Renderers of template objects find textures by name: give them this bundle's pictures.
+    const auto& assets = fetch->bundle()->assets();
+    if (std::any_of(assets.begin(), assets.end(), [](const auto& a) { return a.type == AssetType::Texture; }))
+        render::Textures::Of(runtime()).AddBundle(*fetch->bundle());
 }
 
 // ---------------------------------------------------------------- unloading

@@ -141,6 +141,24 @@ std::shared_ptr<engine::Bundle> LoadShippedBundle(const std::string& name) {
   return engine::Bundle::Open(path, name);
 }
 
+// An asset of a bundle by name, of the given type ("template", "text"...) or of whatever type
+// the first asset of that name has; nil when the bundle has none.
+std::shared_ptr<engine::Asset> LoadBundleAsset(engine::Bundle& b, const std::string& name,
+                                               const std::optional<std::string>& type) {
+  engine::AssetType t;
+  if (type) {
+    auto parsed = engine::ParseAssetType(*type);
+    if (!parsed)
+      throw std::runtime_error("unknown asset type \"" + *type + "\" (types: " + engine::AssetTypeNames() + ")");
+    t = *parsed;
+  } else {
+    const engine::BundleAssetInfo* info = b.Find(name);
+    if (!info) return nullptr;
+    t = info->type;
+  }
+  return b.LoadAsset(name, t);
+}
+
 void RegisterWebTypes(script::Host& host) {
   if (!host.FindClass(script::TypeTag<engine::Bundle>()))
     host.Class<engine::Bundle>("AssetBundle")
@@ -148,6 +166,16 @@ void RegisterWebTypes(script::Host& host) {
         .Static("LoadFromFile", &LoadShippedBundle)
         .ReadOnly("name", [](engine::Bundle& b) { return b.name(); })
         .Method("GetAllAssetNames", [](engine::Bundle& b) { return b.GetAllAssetNames(); })
+        .Method("LoadAsset", [](engine::Bundle& b, const std::string& name, std::optional<std::string> type) {
+          return LoadBundleAsset(b, name, type);
+        })
+        .Method("LoadAllAssets", [](engine::Bundle& b, std::optional<std::string> type) {
+          std::vector<std::shared_ptr<engine::Asset>> all;
+          for (const auto& a : std::vector(b.assets()))
+            if (!type || *type == engine::AssetTypeName(a.type)) all.push_back(LoadBundleAsset(b, a.name, engine::AssetTypeName(a.type)));
+          return all;
+        })
+        .ReadOnly("unloaded", [](engine::Bundle& b) { return b.unloaded(); })
         .Method("Unload", [](engine::Bundle& b, bool all) { b.Unload(all); });
   if (!host.FindClass(script::TypeTag<engine::WWWForm>()))
     host.Class<engine::WWWForm>("WWWForm")
@@ -341,7 +369,7 @@ std::function<void(const Vandra::AssetArray&)> Wrap(script::Function f) {
 void RegisterResources(script::Host& host) {
   Vandra::ResourceManager::scriptCaller = &CallWithObjects;
 
-  host.Class<Asset>("Asset")
+  host.Class<Asset>("Asset", "An asset loaded from a resource bundle (a template object, a text, a texture...).")
       .ReadOnly("name", [](Asset& a) { return a.name(); })
       .ReadOnly("type", [](Asset& a) { return std::string(engine::AssetTypeName(a.type())); })
       .ReadOnly("bundleName", [](Asset& a) { return a.bundleName(); })
@@ -353,7 +381,7 @@ void RegisterResources(script::Host& host) {
       });
 
   if (!host.FindClass(script::TypeTag<SceneObject>()))
-    host.Class<SceneObject>("GameObject")
+    host.Class<SceneObject>("GameObject", "A scene object; Instantiate makes one from a template asset.")
         .Static("Instantiate", [](std::shared_ptr<Asset> a) { return InstantiateAsset(a, nullptr); })
         .Static("Instantiate", [](ObjectHandle o) { return Handle(&engine::Runtime::Current()->Instantiate(Need(o))); })
         .Static("Instantiate", [](std::shared_ptr<Asset> a, ObjectHandle parent) {
@@ -396,7 +424,7 @@ void RegisterResources(script::Host& host) {
         .Method("FindChild", [](SceneObject& o, std::string path) { return Handle(Live(o).FindChild(path)); });
 
   using RM = Vandra::ResourceManager;
-  host.Class<RM>("Vandra.ResourceManager")
+  host.Class<RM>("Vandra.ResourceManager", "Template objects out of resource bundles; bundles counted and unloaded with their dependencies.")
       .StaticProperty("mInst", [] { return RM::mInst; })
       .Method("Initialize", [](RM& m, std::string manifestName, script::Function initOK) {
         m.Initialize(manifestName, initOK ? std::function<void()>([initOK] { initOK.Run(); }) : nullptr);

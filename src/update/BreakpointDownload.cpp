@@ -57,6 +57,7 @@ bool BreakpointDownload::Request() {
     opened_ = false;
     try {
         stream = http_->StartStream(url_, fileLength, options_);
+        if (fast_) stream->SetReadAhead(kFastReadAhead);
     } catch (const std::exception& e) {
         Close();
         return Fail(e.what());
@@ -196,6 +197,10 @@ float BreakpointDownload::Progress() {
     bool ended = false;
     while (Take(chunk, &ended) && readSize_ == 0) {
     }
+    return Settle(ended);
+}
+
+float BreakpointDownload::Settle(bool ended) {
     if (!failed_ && ended && maxFileLength >= 0 && fileLength < maxFileLength)
         Fail("body of " + fileName_ + " ended at " + std::to_string(fileLength) + " of " +
              std::to_string(maxFileLength) + " bytes");
@@ -207,15 +212,11 @@ float BreakpointDownload::Drain(double seconds) {
     if (!stream) return Progress();
     using Clock = std::chrono::steady_clock;
     auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-    const size_t chunk = readSize_ > 0 ? static_cast<size_t>(readSize_) : size_t(1) << 20;
+    const size_t chunk = fast_ ? size_t(512) << 10 : readSize_ > 0 ? static_cast<size_t>(readSize_) : size_t(1) << 20;
     bool ended = false;
     while (Take(chunk, &ended) && Clock::now() < until) {
     }
-    if (!failed_ && ended && maxFileLength >= 0 && fileLength < maxFileLength)
-        Fail("body of " + fileName_ + " ended at " + std::to_string(fileLength) + " of " +
-             std::to_string(maxFileLength) + " bytes");
-    if (!failed_ && ended && maxFileLength < 0) maxFileLength = fileLength;
-    return Fraction();
+    return Settle(ended);
 }
 
 void BreakpointDownload::WaitForChunk(int ms) {

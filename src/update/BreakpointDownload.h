@@ -47,8 +47,13 @@ public:
     // file and returns the fraction done. Never waits.
     float Progress();
     // Takes what has arrived, chunk after chunk, until nothing is left or `seconds` of the
-    // frame are used up; returns the fraction done.
+    // frame are used up; returns the fraction done. (The fast download mode, once a frame.)
     float Drain(double seconds);
+    // For the fast mode: a larger read-ahead (kFastReadAhead), so the transfer runs at the
+    // network's pace between frames, and larger chunks per read.
+    void SetFastMode(bool on) { fast_ = on; }
+    static constexpr double kFastFrameBudget = 0.008;
+    static constexpr size_t kFastReadAhead = 4 << 20;
     // For loops that tick frames while bytes travel (tests, tools): blocks until one chunk
     // has arrived, the body has ended, or ms milliseconds have passed.
     void WaitForChunk(int ms);
@@ -71,6 +76,7 @@ private:
     // Takes up to n bytes of what has arrived; false once nothing more can come now.
     bool Take(size_t n, bool* ended);
     float Fraction() const;
+    float Settle(bool ended);  // after the reads of a step: a body that ended short fails
 
     engine::Http* http_;
     engine::HttpOptions options_;
@@ -79,6 +85,7 @@ private:
     int fileStream = -1;
     std::string fileName_;
     std::string url_;
+    bool fast_ = false;
     bool opened_ = false;    // the response of the current request has been taken in
     bool restarted_ = false; // the file was started over once for this request
     bool complete_ = false;  // the local file already has the server's whole length

@@ -28,6 +28,13 @@ void WriteVersion(const std::string& path, const std::string& versionNum) {
 
 }  // namespace
 
+bool DownloadController::FastMode(const engine::Settings& settings, const std::string& key) {
+    std::string mode = settings.Get(key, "paced");
+    if (mode != "paced" && mode != "fast")
+        engine::Log::Warning(key + " must be \"paced\" or \"fast\", not \"" + mode + "\": the paced mode is used");
+    return mode == "fast";
+}
+
 DownloadController::~DownloadController() {
     if (mInst == this) mInst = nullptr;
 }
@@ -41,6 +48,11 @@ void DownloadController::Awake() {
     o.connectTimeout = settings.GetDouble("update.connect_timeout", o.connectTimeout);
     o.stallTimeout = settings.GetDouble("update.stall_timeout", o.stallTimeout);
     breakpointDownload.SetOptions(o);
+    signature_.Configure(settings);
+    fast_ = FastMode(settings, "update.download_mode");
+    breakpointDownload.SetFastMode(fast_);
+    frameBudget_ = settings.GetDouble("update.frame_budget_ms", kDefaultFrameBudgetMs) / 1000.0;
+    if (FastMode(settings, "update.unpack_mode")) unpack_.SetFrameBudget(frameBudget_);
 }
 
 void DownloadController::Start() {
@@ -118,11 +130,26 @@ engine::Task DownloadController::DownloadNext() {
     co_await YieldDownload(localPath, std::to_string(info.VersionNum()));
 }
 
+engine::Task DownloadController::CheckSignature(std::string localPath, std::string url, bool* refused) {
+    std::string signature, failure;
+    co_await signature_.Fetch(engine::Http::Of(runtime()), url + ArchiveSignature::kSuffix, &signature, &failure);
+    if (failure.empty()) co_await signature_.Verify(localPath, signature, &failure);
+    if (failure.empty()) co_return;
+    *refused = true;
+    std::error_code ec;
+    std::filesystem::remove(localPath, ec);
+    engine::Log::Error("archive " + url + " refused, its signature is wrong or missing: " + failure +
+                       "; nothing of it is applied, and it is downloaded again on the next attempt");
+}
+
 engine::Task DownloadController::YieldDownload(std::string localPath, std::string versionNum) {
     VersionEvent::Send(VersionEvent::DOWNLOAD_FILE_SIZE, breakpointDownload.GetMaxFileLength());
-    co_await engine::WaitSeconds{kRetrySeconds};
+    // The fast mode reads every frame and skips the waits after steps that took no time;
+    // its progress events keep the half-second pace, and the last comes at once.
+    if (!fast_) co_await engine::WaitSeconds{kRetrySeconds};
+    double lastEvent = -1e9;
     for (;;) {
-        float p = breakpointDownload.Progress();
+        float p = fast_ ? breakpointDownload.Drain(frameBudget_) : breakpointDownload.Progress();
         if (breakpointDownload.Failed()) {
             // Keep what arrived and resume from there.
             std::string url = breakpointDownload.Url();
@@ -133,11 +160,29 @@ engine::Task DownloadController::YieldDownload(std::string localPath, std::strin
             co_await OpenDownload(localPath, url);
             continue;
         }
-        VersionEvent::Send(VersionEvent::DOWNLOAD_UPDATE, p);
+        const double now = runtime().GetTime().time;
+        if (!fast_ || p >= 1.0f || now - lastEvent >= kRetrySeconds - 1e-9) {
+            VersionEvent::Send(VersionEvent::DOWNLOAD_UPDATE, p);
+            lastEvent = now;
+        }
         if (p >= 1.0f) break;
-        co_await engine::WaitSeconds{kRetrySeconds};
+        if (fast_) {
+            co_await engine::NextFrame{};
+        } else {
+            co_await engine::WaitSeconds{kRetrySeconds};
+        }
     }
+    const std::string url = breakpointDownload.Url();
     breakpointDownload.Close();
+
+    if (signature_.Required()) {
+        bool refused = false;
+        co_await CheckSignature(localPath, url, &refused);
+        if (refused) {
+            downloading_ = false;
+            co_return;
+        }
+    }
 
     // Unpack. A failure that can go away (a full disk) is retried from the file where it
     // stopped. One that cannot (a malformed archive, a name in the way) ends the queue here
@@ -176,7 +221,7 @@ engine::Task DownloadController::YieldDownload(std::string localPath, std::strin
     }
     if (!downloadFileList.empty()) downloadFileList.pop_front();
     SendNumber();
-    co_await engine::WaitSeconds{kRetrySeconds};
+    if (!fast_) co_await engine::WaitSeconds{kRetrySeconds};
     FailureLog recordFailures;
     for (;;) {
         try {

@@ -13,8 +13,11 @@
 #include <deque>
 #include <string>
 
+#include "engine/Settings.h"
+
 #include "engine/Component.h"
 #include "engine/Task.h"
+#include "update/ArchiveSignature.h"
 #include "update/BreakpointDownload.h"
 #include "update/FailureLog.h"
 #include "update/UtilityUnpack.h"
@@ -26,6 +29,10 @@ class DownloadController : public engine::Component {
 public:
     static DownloadController* mInst;
     static constexpr double kRetrySeconds = 0.5;
+    static constexpr double kDefaultFrameBudgetMs = 8;
+    // Whether the setting key ("update.download_mode", "update.unpack_mode") says "fast";
+    // anything but "paced" or "fast" is said in the log and taken as "paced".
+    static bool FastMode(const engine::Settings& settings, const std::string& key);
 
     ~DownloadController() override;
     void Awake() override;
@@ -49,9 +56,14 @@ public:
 private:
     engine::Task DownloadNext();
     engine::Task OpenDownload(std::string localPath, std::string url);
+    // With signatures required: refuses (deletes) an archive whose signature is missing or wrong.
+    engine::Task CheckSignature(std::string localPath, std::string url, bool* refused);
     void SendNumber();
 
     FailureLog startFailures_;
+    bool fast_ = false;          // update.download_mode = "fast"
+    double frameBudget_ = 0.008;  // seconds of a frame the fast modes may use
+    ArchiveSignature signature_;
 
     UtilityUnpack unpack_;
     bool downloading_ = false;

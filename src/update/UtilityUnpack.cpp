@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -73,20 +75,49 @@ engine::Task UtilityUnpack::UnpackFolder(std::string _upkFilePath, std::string _
     std::error_code ec;
     std::filesystem::create_directories(out, ec);
     auto sync = durable_ ? std::make_unique<engine::FileSync>() : nullptr;
+    const bool fast = frameBudget_ >= 0;
+    if (sync && fast) sync->SetDeferred(true);
+    using Clock = std::chrono::steady_clock;
+    const auto budget = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(0.0, frameBudget_)));
+    auto frameStart = Clock::now();
+    auto spent = [&] { return Clock::now() - frameStart >= budget; };
     int frameCounter = 0;
     for (size_t k = first; k < order.size(); ++k) {
-        if (k == firstLast && sync) co_await Flushed(sync.get());  // everything else is in place
+        if (k == firstLast && sync) {
+            co_await Flushed(sync.get());  // everything else is in place
+            frameStart = Clock::now();
+        }
         resumeIndex_ = k;
         resumeBytes_ = written;
-        written += archive.Extract(entries_[order[k]], out, sync.get());
-        if (_isDownload) {
-            co_await engine::NextFrame{};
-        } else if (frameCounter >= 10) {
-            frameCounter = 0;
-            co_await engine::NextFrame{};
+        if (!fast) {
+            written += archive.Extract(entries_[order[k]], out, sync.get());
+            if (_isDownload) {
+                co_await engine::NextFrame{};
+            } else if (frameCounter >= 10) {
+                frameCounter = 0;
+                co_await engine::NextFrame{};
+            }
+            ++frameCounter;
+        } else {
+            // The flushing behind keeps up, or the frame ends here rather than wait for it.
+            while (sync && sync->Full()) {
+                co_await engine::NextFrame{};
+                frameStart = Clock::now();
+            }
+            engine::UpkArchive::FileWriter file(archive, entries_[order[k]], out, sync.get());
+            while (!file.Step(kSlice)) {
+                if (spent()) {
+                    co_await engine::NextFrame{};
+                    frameStart = Clock::now();
+                }
+            }
+            written += file.Finish();
         }
-        ++frameCounter;
         VersionEvent::Send(VersionEvent::UNPACC_PROGRESS, total > 0 ? static_cast<float>(double(written) / double(total)) : 1.0f);
+        if (fast && spent()) {
+            co_await engine::NextFrame{};
+            frameStart = Clock::now();
+        }
     }
     if (sync) co_await Flushed(sync.get());
     resumeIndex_ = order.size();

@@ -41,6 +41,15 @@ public:
     // them. Off only where nothing must survive one.
     void SetDurable(bool on) { durable_ = on; }
 
+    // The fast mode (off by default): instead of a frame after every file (downloads) or
+    // after about every ten (the first install), pause once the frame has used `seconds`
+    // of unpacking, and write a large file over several frames, kSlice bytes at a time,
+    // so that no frame stalls on it. The events stay the same: "UNPACC_PROGRESS" after
+    // each file. Negative: the pacing above (the default). 0: a frame after every slice.
+    void SetFrameBudget(double seconds) { frameBudget_ = seconds; }
+    static constexpr double kFastFrameBudget = 0.008;
+    static constexpr int64_t kSlice = 1 << 20;
+
     // True for a failure that another attempt may not meet again (a full disk, an I/O
     // error); false for a malformed archive or a name in the way, which stay as they are.
     static bool CanGoAway(const std::exception& e);
@@ -48,6 +57,7 @@ public:
 private:
     std::vector<OneFileInfo> entries_;
     bool durable_ = true;
+    double frameBudget_ = -1;
     // Where a failed unpack stood, so the next attempt on the same archive goes on from there.
     std::string resumePath_;
     int64_t resumeArchiveSize_ = -1;

@@ -9,6 +9,7 @@
 #include "engine/Http.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
+#include "update/DownloadController.h"
 #include "update/FailureLog.h"
 #include "update/UpdateText.h"
 #include "update/VersionConst.h"
@@ -56,6 +57,10 @@ VersionController::~VersionController() {
 
 void VersionController::Awake() {
     mInst = this;
+    signature_.Configure(runtime().GetSettings());
+    const auto& settings = runtime().GetSettings();
+    if (settings.Get("update.unpack_mode", "paced") == "fast")  // (an unknown value is said by the download queue)
+        unpack_.SetFrameBudget(settings.GetDouble("update.frame_budget_ms", DownloadController::kDefaultFrameBudgetMs) / 1000.0);
     VersionFacts::live = this;
     if (runtime().GetPlatform().kind == PlatformKind::IPhone) {
         std::string stamp = GetFileNumber_String(VersionConst::InPackageTimeStampFile());
@@ -378,6 +383,26 @@ engine::Task VersionController::UnpackAndList() {
                 }
                 engine::Log::Error("the shipped archive " + VersionConst::InUnpackFile() + " is missing");
                 co_return;
+            }
+            if (failure.empty() && signature_.Required()) {
+                // The shipped signature beside the shipped archive, checked before anything is unpacked.
+                const std::string sigCopy = VersionConst::OutUnpackFile() + ArchiveSignature::kSuffix;
+                std::string check;
+                try {
+                    co_await LoadFile(VersionConst::InUnpackFile() + ArchiveSignature::kSuffix, sigCopy);
+                } catch (const std::exception& e) {
+                    check = e.what();
+                }
+                auto signature = engine::Files::ReadAll(sigCopy);
+                if (check.empty() && !signature) check = "no signature " + VersionConst::InUnpackFile() + ArchiveSignature::kSuffix;
+                if (check.empty()) co_await signature_.Verify(VersionConst::OutUnpackFile(), *signature, &check);
+                RemoveFile(sigCopy);
+                if (!check.empty()) {
+                    RemoveFile(VersionConst::OutUnpackFile());
+                    engine::Log::Error("archive " + VersionConst::InUnpackFile() +
+                                       " refused, its signature is wrong or missing: " + check + "; nothing of it is unpacked");
+                    co_return;
+                }
             }
             if (failure.empty()) {
                 try {

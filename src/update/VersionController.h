@@ -12,6 +12,7 @@
 #include "core/VersionFacts.h"
 #include "engine/Component.h"
 #include "engine/Task.h"
+#include "update/ArchiveSignature.h"
 #include "update/UtilityUnpack.h"
 #include "update/VersionLibrary.h"
 
@@ -76,6 +77,7 @@ private:
     engine::Task CopyShippedFile(std::string inFile, std::string outFile);
 
     UtilityUnpack unpack_;
+    ArchiveSignature signature_;
     bool started_ = false;
 };
 

@@ -10,6 +10,8 @@
 #include "engine/Http.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
+#include "render/Image.h"
+#include "render/Textures.h"
 #include "support/BundleFiles.h"
 #include "support/ScriptFixture.h"
 #include "support/TempDir.h"
@@ -328,6 +330,21 @@ TEST_F(ResourceManagerTest, BeforeTheManifestArrivesBareNamesFailAndPathsWait) {
     EXPECT_TRUE(log.Contains(LogLevel::Error, "OnLoadAsset--->>>ui/login.varnik3d"));
 }
 
+TEST_F(ResourceManagerTest, TheTexturesOfALoadedBundleReachTheRenderers) {
+    auto png = render::Image::Create(3, 2)->EncodePng();
+    testsupport::BundleEntries fx = Templates({"Flame"});
+    fx["bundle.json"] = BundleIndex({{"Flame", "template", "Flame.json"}, {"spark", "texture", "spark.png"}});
+    fx["spark.png"] = std::string(png.begin(), png.end());
+    testsupport::WriteBundleSet(dir / "bundles", {{"fx/flame.varnik3d", fx, {}}});
+    Resources res(runtime, dir, false);
+    EXPECT_FALSE(render::Textures::Of(runtime).Find("spark"));
+    res.rm->LoadPrefab("Flame", "Flame", nullptr);
+    res.Settle();
+    auto image = render::Textures::Of(runtime).Find("spark");
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width(), 3);
+}
+
 // ---------------------------------------------------------------- through Lua
 
 class ResourceScriptTest : public testsupport::ScriptFixture {
@@ -377,6 +394,35 @@ TEST_F(ResourceScriptTest, ScriptsLoadInstantiateAndUnload) {
     EXPECT_FALSE(Bool("ok2"));
     EXPECT_NE(String("err2").find("no bundle named nothing.varnik3d"), std::string::npos) << String("err2");
     EXPECT_TRUE(res.rm->m_LoadedAssetBundles.empty());
+}
+
+TEST_F(ResourceScriptTest, ScriptsLoadAssetsOfAShippedBundleByNameAndType) {
+    Resources res(runtime, dir);
+    runtime.GetPlatform().streamingAssetsPath = dir / "bundles";
+    Run(R"(
+        local b = AssetBundle.LoadFromFile("ui/hero.varnik3d")
+        local hero = b:LoadAsset("Hero")
+        go = GameObject.Instantiate(hero)
+        heroType = b:LoadAsset("villain", "template").type
+        none = b:LoadAsset("Hero", "text") == nil and b:LoadAsset("Nobody") == nil
+        all = #b:LoadAllAssets("template") .. "," .. #b:LoadAllAssets("text")
+        okType, errType = pcall(function() return b:LoadAsset("Hero", "movie") end)
+        b:Unload(true)
+        gone, unloaded = hero.unloaded, b.unloaded
+        okAfter, errAfter = pcall(function() return b:LoadAsset("Hero") end)
+    )");
+    EXPECT_EQ(String("heroType"), "template");
+    EXPECT_TRUE(Bool("none"));
+    EXPECT_EQ(String("all"), "3,0");
+    EXPECT_FALSE(Bool("okType"));
+    EXPECT_NE(String("errType").find("unknown asset type \"movie\" (types: template, texture"), std::string::npos)
+        << String("errType");
+    EXPECT_TRUE(Bool("gone"));
+    EXPECT_TRUE(Bool("unloaded"));
+    EXPECT_FALSE(Bool("okAfter"));
+    EXPECT_NE(String("errAfter").find("was unloaded"), std::string::npos) << String("errAfter");
+    Run("name = go.name");
+    EXPECT_EQ(String("name"), "Hero(Clone)");
 }
 
 TEST_F(ResourceScriptTest, AFailingScriptCallbackDoesNotStallTheBundle) {

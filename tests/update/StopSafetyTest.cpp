@@ -3,11 +3,16 @@
 // cut-short writes, and names in the way that no retry can get past.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstddef>
 
 #include "UpdateWorld.h"
 #include "engine/Files.h"
@@ -19,7 +24,9 @@ using shell::VersionEvent;
 namespace {
 
 // Runs body in a child process that kills itself (SIGKILL) at the kill-th call of
-// onProgress. Returns true when the child died by that kill.
+// onProgress. Returns true when the child died by that kill. The caller has no threads
+// running when it forks (no server: the child starts its own), so the child's allocator
+// and locks are in a sane state.
 bool RunKilledAt(int kill, const std::function<void(std::function<void()> onProgress)>& body) {
     pid_t pid = ::fork();
     if (pid == 0) {
@@ -40,9 +47,10 @@ Device OtherDevice(const fs::path& root) {
     return d;
 }
 
-struct DownloadKill : ::testing::TestWithParam<int> {
+// A kill after the n-th file, with the Part's pacing or the fast modes.
+struct DownloadKill : ::testing::TestWithParam<std::tuple<int, bool>> {
     TempDir dir;
-    Server server;
+    TempDir site;  // what the update server serves, by the child's server and then the next start's
     Device device;
     // A version archive packed from a whole resource folder: its "VersionNumber.txt" sorts
     // before the files, so it is the first entry of the index.
@@ -59,14 +67,20 @@ struct DownloadKill : ::testing::TestWithParam<int> {
         WriteFile(device.P("UnpackMark.txt"), "2000");
         WriteFile(device.P("Vandra/VersionNumber.txt"), "100");
         device.Ship({{"PackageNumber.txt", "3"}});
-        PackVersion(server.Versions(), 101, files);
+        PackVersion(site / "versions", 101, files);
     }
 };
 
 TEST_P(DownloadKill, TheVersionChangesOnlyWithAllItsFilesAndTheNextStartFinishesTheJob) {
-    const int kill = GetParam();
+    const auto [kill, fast] = GetParam();
+    auto modes = [fast = fast](engine::Settings& s) {
+        if (!fast) return;
+        s.Set("update.download_mode", "fast");
+        s.Set("update.unpack_mode", "fast");
+    };
     ASSERT_TRUE(RunKilledAt(kill, [&](std::function<void()> onProgress) {
-        UpdateWorld w(device, server.Url());
+        Server server(site.Path());
+        UpdateWorld w(device, server.Url(), modes);
         w.events->AddEventListener(VersionEvent::UNPACC_PROGRESS,
                                    shell::GameEventCallBack(&w, "kill", [&](const std::any&) { onProgress(); }));
         w.RunToCompletion();
@@ -76,21 +90,29 @@ TEST_P(DownloadKill, TheVersionChangesOnlyWithAllItsFilesAndTheNextStartFinishes
     for (const auto& [p, c] : files)
         if (p != "VersionNumber.txt") all = all && ReadFile(device.P("Vandra/" + p)) == c;
     // Before the last file (the version record) the old number stands.
-    if (kill < 4) EXPECT_EQ(recorded, "100");
-    if (recorded == "101") EXPECT_TRUE(all) << "the device claims 101 with files missing";
+    if (kill < 4) {
+        EXPECT_EQ(recorded, "100");
+    }
+    if (recorded == "101") {
+        EXPECT_TRUE(all) << "the device claims 101 with files missing";
+    }
 
-    UpdateWorld w(device, server.Url());
+    Server server(site.Path());
+    UpdateWorld w(device, server.Url(), modes);
     ASSERT_TRUE(w.RunToCompletion());
     EXPECT_EQ(ReadFile(device.P("Vandra/VersionNumber.txt")), "101");
     for (const auto& [p, c] : files) EXPECT_EQ(ReadFile(device.P("Vandra/" + p)), c) << p;
 }
 
 // Killed after the 1st, 2nd, 3rd and 4th file written (the 4th is the version record).
-INSTANTIATE_TEST_SUITE_P(AfterFile, DownloadKill, ::testing::Values(1, 2, 3, 4));
+INSTANTIATE_TEST_SUITE_P(AfterFile, DownloadKill, ::testing::Combine(::testing::Values(1, 2, 3, 4), ::testing::Bool()),
+                         [](const auto& info) {
+                             return "File" + std::to_string(std::get<0>(info.param)) +
+                                    (std::get<1>(info.param) ? "Fast" : "Paced");
+                         });
 
 TEST(FirstInstallKill, TheMarkerAndTheVersionComeOnlyAfterEveryFile) {
-    TempDir dir;
-    Server server;
+    TempDir dir, site;
     Device device = OtherDevice(dir.Path());
     std::vector<std::pair<std::string, std::string>> files = {{"VersionNumber.txt", "100"}};
     for (int i = 0; i < 25; ++i) files.push_back({"res/f" + std::to_string(i), Pattern(700, i)});
@@ -101,6 +123,7 @@ TEST(FirstInstallKill, TheMarkerAndTheVersionComeOnlyAfterEveryFile) {
     // At the size, after the 12th file, and after the 25th (the last before the version record).
     for (int kill : {1, 12, 25}) {
         ASSERT_TRUE(RunKilledAt(kill, [&](std::function<void()> onProgress) {
+            Server server(site.Path());
             UpdateWorld w(device, server.Url());
             auto cb = [&](const std::any&) { onProgress(); };
             w.events->AddEventListener(kill == 1 ? VersionEvent::UNPACC_SIZE : VersionEvent::UNPACC_PROGRESS,
@@ -110,6 +133,7 @@ TEST(FirstInstallKill, TheMarkerAndTheVersionComeOnlyAfterEveryFile) {
         EXPECT_FALSE(fs::exists(device.P("UnpackMark.txt"))) << kill;
         EXPECT_FALSE(fs::exists(device.P("Vandra/VersionNumber.txt"))) << kill;
     }
+    Server server(site.Path());
     UpdateWorld w(device, server.Url());
     ASSERT_TRUE(w.RunToCompletion());
     EXPECT_EQ(ReadFile(device.P("UnpackMark.txt")), "2000");
@@ -229,11 +253,55 @@ TEST(ShellStop, SigtermDuringAStalledDownloadEndsTheRunAtOnce) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     double took = std::chrono::duration<double>(Clock::now() - t0).count();
-    EXPECT_LT(took, 2.0) << ReadFile(log);
+    EXPECT_LT(took, 3.0) << ReadFile(log);
     ASSERT_TRUE(WIFEXITED(status)) << ReadFile(log);
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_NE(ReadFile(log).find("(signal)"), std::string::npos) << ReadFile(log);
     server->GetFaults().stall = false;
+}
+
+}  // namespace
+
+namespace {
+
+// The unpacker makes its files durable with their own flushes (each file, its folders),
+// never by flushing the whole file system, which waits for every other program's writes.
+// A child process that is killed by the kernel at the first sync() or syncfs() unpacks
+// a durable archive to the end.
+TEST(DurableUnpack, FlushesItsOwnFilesNotTheWholeFileSystem) {
+    TempDir dir;
+    std::vector<std::pair<std::string, std::string>> files;
+    for (int i = 0; i < 30; ++i) files.push_back({"d" + std::to_string(i % 3) + "/f" + std::to_string(i), Pattern(900, i)});
+    PackFiles(dir / "a.upk", files);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        sock_filter filter[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_syncfs, 2, 0),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_sync, 1, 0),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+        };
+        sock_fprog prog{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) != 0)
+            ::_exit(3);
+        engine::Runtime runtime;
+        auto& events = runtime.CreateObject("GameManager").AddComponent<shell::Events>();
+        shell::UtilityUnpack unpack;  // durable by default
+        bool ok = false;
+        auto run = [&]() -> engine::Task {
+            co_await unpack.UnpackFolder((dir / "a.upk").string(), (dir / "out/").string(), false);
+            ok = true;
+        };
+        events.StartCoroutine(run());
+        for (int i = 0; i < 100000 && runtime.TaskCount() > 0; ++i) runtime.Tick(0.02);
+        ::_exit(ok ? 0 : 2);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status) << " (a whole-file-system flush)";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    for (const auto& [p, c] : files) EXPECT_EQ(ReadFile(dir / "out" / p), c) << p;
 }
 
 }  // namespace

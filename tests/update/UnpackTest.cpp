@@ -43,7 +43,8 @@ struct UnpackFixture : ::testing::Test {
     int64_t Unpack(const fs::path& archive, bool isDownload) {
         int64_t start = runtime.GetTime().frameCount;
         owner->StartCoroutine(Run(archive.string(), isDownload));
-        for (int i = 0; i < 100 && runtime.TaskCount() > 0; ++i) runtime.Tick(0.02);
+        // Until it ends (the flush of the files at the end takes a few frames on a busy disk).
+        for (int i = 0; i < 100000 && runtime.TaskCount() > 0; ++i) runtime.Tick(0.02);
         return start;
     }
 
@@ -113,6 +114,39 @@ TEST_F(UnpackFixture, MalformedArchiveEndsWithTheErrorAndKeepsTheArchive) {
     EXPECT_TRUE(seen.empty());
     EXPECT_TRUE(fs::exists(dir / "bad.upk"));
     EXPECT_FALSE(fs::exists(dir / "out/a.txt"));  // checked before anything is written
+}
+
+}  // namespace
+
+namespace {
+
+// The fast mode pauses by time, not by file, and writes a large file over several frames;
+// what the bus hears, and what lands on disk, stay the same.
+TEST_F(UnpackFixture, FastModeSplitsLargeFilesAcrossFramesWithTheSameEvents) {
+    const std::string big = Pattern(3 * (1 << 20) + 12345);
+    PackFiles(dir / "a.upk", {{"a.txt", std::string(1000, 'a')}, {"maps/big.bin", big}, {"z.txt", "z"}});
+    unpack.SetFrameBudget(0);  // no time at all: a frame after every slice and every file
+    int64_t start = Unpack(dir / "a.upk", true);
+    EXPECT_EQ(error, "");
+    const double total = 1000 + double(big.size()) + 1;
+    EXPECT_EQ(std::any_cast<float>(std::get<1>(seen.front())), static_cast<float>(total));
+    EXPECT_EQ(Progress(), (std::vector<float>{static_cast<float>(1000 / total), static_cast<float>((1000 + big.size()) / total), 1.0f}));
+    auto frames = ProgressFrames(start);
+    EXPECT_GE(frames[1] - frames[0], 4);  // four slices of the large file, a frame between each
+    EXPECT_EQ(std::get<0>(seen.back()), VersionEvent::UNPACC_COMPLETION);
+    EXPECT_EQ(ReadFile(dir / "out/maps/big.bin"), big);
+    EXPECT_EQ(ReadFile(dir / "out/z.txt"), "z");
+    EXPECT_FALSE(fs::exists(dir / "a.upk"));
+
+    // With time to spare, 25 small files take one frame where the pacing takes three.
+    seen.clear();
+    std::vector<std::pair<std::string, std::string>> files;
+    for (int i = 0; i < 25; ++i) files.push_back({"f" + std::to_string(100 + i), "x"});
+    PackFiles(dir / "first.upk", files);
+    unpack.SetFrameBudget(10);
+    start = Unpack(dir / "first.upk", false);
+    EXPECT_EQ(ProgressFrames(start), std::vector<int64_t>(25, 0));
+    EXPECT_EQ(ReadFile(dir / "out/f124"), "x");
 }
 
 }  // namespace

@@ -186,23 +186,27 @@ private:
 // A devserver on loopback serving root/versions.
 struct Server {
     TempDir dir;
+    fs::path root;
     std::unique_ptr<devserver::DevServer> server;
 
-    Server() {
-        fs::create_directories(dir / "versions");
+    Server() : Server(fs::path()) {}
+    // Serving root (its own temporary folder when empty).
+    explicit Server(const fs::path& at) : root(at.empty() ? dir.Path() : at) {
+        fs::create_directories(root / "versions");
         devserver::Settings s;
-        s.root = dir.Path();
+        s.root = root;
         server = std::make_unique<devserver::DevServer>(s);
         server->SetLog(nullptr);
         server->Start();
     }
-    fs::path Versions() const { return dir / "versions"; }
+    fs::path Versions() const { return root / "versions"; }
     std::string Url() const { return server->BaseUrl(); }
     devserver::DevServer* operator->() const { return server.get(); }
     std::vector<devserver::RequestRecord> Archives() const {
         std::vector<devserver::RequestRecord> out;
         for (auto& r : server->Requests())
-            if (r.path.rfind("/versions/", 0) == 0 && r.path.find(".upk") != std::string::npos) out.push_back(r);
+            if (r.path.rfind("/versions/", 0) == 0 && r.path.size() > 4 && r.path.compare(r.path.size() - 4, 4, ".upk") == 0)
+                out.push_back(r);
         return out;
     }
 };

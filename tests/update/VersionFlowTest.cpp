@@ -4,6 +4,7 @@
 
 #include "UpdateWorld.h"
 #include "engine/Files.h"
+#include "update/FailureLog.h"
 #include "update/VersionLibrary.h"
 
 using namespace updatetest;
@@ -174,8 +175,9 @@ TEST_F(Fixture, MalformedShippedArchiveStopsBeforeWritingAnything) {
     device.Ship({{"GameAssets.upk", ArchiveBytes(2).Entry(0, 0, 1, 5, "a.txt").Entry(1, 0, 1, 8, "../x.txt").Data(4)}});
     UpdateWorld w(device, server.Url());
     w.version->CheckUpdateResource();
-    EXPECT_FALSE(w.RunUntilEvent(VersionEvent::VERSION_UPDATE, 300));
-    EXPECT_TRUE(w.log.Contains(engine::LogLevel::Error, "\"..\" in path"));
+    ASSERT_TRUE(w.RunUntil([&] { return w.log.Contains(engine::LogLevel::Error, "\"..\" in path"); }));
+    w.RunUntil([] { return false; }, 20);
+    EXPECT_EQ(w.Count(VersionEvent::VERSION_UPDATE), 0u);
     EXPECT_EQ(w.Count(VersionEvent::UNPACC_COMPLETION), 0u);
     EXPECT_EQ(w.Count(VersionEvent::UNPACC_SIZE), 0u);
     EXPECT_FALSE(fs::exists(device.P("GameAssets.upk")));  // the copy goes; the next start copies it again
@@ -275,9 +277,12 @@ TEST_P(UnreachableServer, IsLoggedOnceWithItsCauseThenCounted) {
     GetParam().fault(server);
     UpdateWorld w(device, GetParam().url(server));
     w.version->CheckUpdateResource();
-    // 100 frames of 0.1 s: more than ten failed attempts, half a second apart, and ten
-    // seconds of waiting.
-    w.RunUntil([] { return false; }, 100);
+    // Until the tenth failed attempt (half a second apart) and the notice after five seconds,
+    // however many frames each attempt takes; then some more frames.
+    ASSERT_TRUE(w.RunUntil([&] {
+        return w.log.Contains("(10 times so far)") && w.log.Contains("still waiting for the update server");
+    }));
+    w.RunUntil([] { return false; }, 30);
     EXPECT_EQ(w.log.Count("路径无法加载 = "), 2u) << "the first failure, then the count at 10";
     EXPECT_TRUE(w.log.Contains(engine::LogLevel::Error, std::string("update.php?version=&v=")));
     EXPECT_TRUE(w.log.Contains(engine::LogLevel::Error, GetParam().cause));
@@ -315,6 +320,21 @@ TEST(UnreachableServerRecovery, TheEndOfARunOfFailuresSaysHowLongItWas) {
     ASSERT_TRUE(w.RunToCompletion());
     EXPECT_EQ(w.log.Count("路径无法加载 = "), 2u);
     EXPECT_TRUE(w.log.Contains(engine::LogLevel::Warning, "(4 times in all)"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FailureLogRepeats, TextsThatDifferOnlyInHowLongTheTryTookAreOneFailure) {
+    engine::LogCapture log;
+    shell::FailureLog f;
+    f.Failure("x (Failed to connect to h port 1 after 0 ms: Couldn't connect)");
+    f.Failure("x (Failed to connect to h port 1 after 11 ms: Couldn't connect)");
+    f.Failure("x (Failed to connect to h port 1 after 0 ms: Couldn't connect)");
+    EXPECT_EQ(log.Lines().size(), 1u);
+    f.Success();
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "(3 times in all)"));
 }
 
 }  // namespace

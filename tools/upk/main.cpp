@@ -5,6 +5,9 @@
 //                                             name the update server lists
 //   upk list ARCHIVE.upk
 //   upk unpack ARCHIVE.upk FOLDER
+//   upk keygen PRIVATE.pem PUBLIC.pem         a new Ed25519 key pair for signed archives
+//   upk sign ARCHIVE.upk PRIVATE.pem          writes ARCHIVE.upk.sig
+//   upk verify ARCHIVE.upk PUBLIC.pem|LINE    checks ARCHIVE.upk.sig
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -12,6 +15,8 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/Ed25519.h"
+#include "engine/Files.h"
 #include "engine/UpkArchive.h"
 #include "engine/UpkWriter.h"
 
@@ -20,10 +25,57 @@ namespace fs = std::filesystem;
 namespace {
 
 const char kUsage[] =
-    "usage: upk pack FOLDER ARCHIVE.upk\n"
-    "       upk version FOLDER OUTDIR VERSION LABEL\n"
+    "usage: upk pack FOLDER ARCHIVE.upk [--sign PRIVATE.pem]\n"
+    "       upk version FOLDER OUTDIR VERSION LABEL [--sign PRIVATE.pem]\n"
     "       upk list ARCHIVE.upk\n"
-    "       upk unpack ARCHIVE.upk FOLDER\n";
+    "       upk unpack ARCHIVE.upk FOLDER\n"
+    "       upk keygen PRIVATE.pem PUBLIC.pem\n"
+    "       upk sign ARCHIVE.upk PRIVATE.pem\n"
+    "       upk verify ARCHIVE.upk PUBLIC.pem|PUBLIC-KEY-LINE\n";
+
+std::string ReadText(const fs::path& file) {
+    auto text = engine::Files::ReadAll(file.string());
+    if (!text) throw std::runtime_error("cannot read " + file.string());
+    return *text;
+}
+
+// Writes ARCHIVE.sig beside the archive.
+void SignArchive(const fs::path& archive, const fs::path& privateKey) {
+    auto key = engine::Ed25519::PrivateKey(ReadText(privateKey));
+    engine::Files::WriteAtomic(archive.string() + ".sig", key.SignFile(archive.string()));
+}
+
+int Sign(const fs::path& archive, const fs::path& privateKey) {
+    SignArchive(archive, privateKey);
+    std::printf("%s.sig\n", archive.string().c_str());
+    return 0;
+}
+
+int Verify(const fs::path& archive, const std::string& publicKey) {
+    std::string text = fs::is_regular_file(publicKey) ? ReadText(publicKey) : publicKey;
+    auto key = engine::Ed25519::PublicKey(text);
+    auto sig = engine::Files::ReadAll(archive.string() + ".sig");
+    if (!sig) {
+        std::fprintf(stderr, "upk: %s: no signature %s.sig\n", archive.string().c_str(), archive.string().c_str());
+        return 1;
+    }
+    std::string why = key.VerifyFile(archive.string(), *sig);
+    if (!why.empty()) {
+        std::fprintf(stderr, "upk: %s: %s\n", archive.string().c_str(), why.c_str());
+        return 1;
+    }
+    std::printf("%s: good signature\n", archive.string().c_str());
+    return 0;
+}
+
+int Keygen(const fs::path& privateKey, const fs::path& publicKey) {
+    auto [priv, pub] = engine::Ed25519::Generate();
+    engine::Files::WriteAtomic(privateKey.string(), priv, 0600);
+    engine::Files::WriteAtomic(publicKey.string(), pub);
+    // The line the shell's update.public_key setting takes.
+    std::printf("%s\n", engine::Ed25519::PublicKey(pub).PublicKeyLine().c_str());
+    return 0;
+}
 
 int Usage() {
     std::fputs(kUsage, stderr);
@@ -46,16 +98,17 @@ engine::UpkArchive OpenArchive(const fs::path& file) {
     }
 }
 
-int Pack(const fs::path& folder, const fs::path& out) {
+int Pack(const fs::path& folder, const fs::path& out, const std::string& signKey) {
     auto sources = engine::UpkWriter::ListFolder(folder);
     engine::UpkWriter::Write(sources, out);
+    if (!signKey.empty()) SignArchive(out, signKey);
     std::printf("%s: %zu files, %lld bytes\n", out.string().c_str(), sources.size(),
                 static_cast<long long>(engine::UpkWriter::ArchiveSize(sources)));
     return 0;
 }
 
 int Version(const fs::path& folder, const fs::path& outDir, const std::string& version,
-            const std::string& label) {
+            const std::string& label, const std::string& signKey) {
     if (version.empty() || version.find_first_not_of("0123456789") != std::string::npos) {
         std::fprintf(stderr, "upk: VERSION must be a decimal number, got \"%s\"\n", version.c_str());
         return 2;
@@ -70,6 +123,7 @@ int Version(const fs::path& folder, const fs::path& outDir, const std::string& v
     fs::create_directories(outDir);
     std::string name = version + "_" + std::to_string(size) + "_" + label + ".upk";
     engine::UpkWriter::Write(sources, outDir / name);
+    if (!signKey.empty()) SignArchive(outDir / name, signKey);
     std::printf("%s\n", name.c_str());
     return 0;
 }
@@ -103,11 +157,21 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return 0;
     }
+    // "--sign KEY" at the end of pack and version.
+    std::string signKey;
+    if (argc >= 4 && std::string(argv[argc - 2]) == "--sign") {
+        signKey = argv[argc - 1];
+        argc -= 2;
+    }
     try {
-        if (cmd == "pack" && argc == 4) return Pack(argv[2], argv[3]);
-        if (cmd == "version" && argc == 6) return Version(argv[2], argv[3], argv[4], argv[5]);
+        if (cmd == "pack" && argc == 4) return Pack(argv[2], argv[3], signKey);
+        if (cmd == "version" && argc == 6) return Version(argv[2], argv[3], argv[4], argv[5], signKey);
+        if (!signKey.empty()) return Usage();
         if (cmd == "list" && argc == 3) return List(argv[2]);
         if (cmd == "unpack" && argc == 4) return Unpack(argv[2], argv[3]);
+        if (cmd == "keygen" && argc == 4) return Keygen(argv[2], argv[3]);
+        if (cmd == "sign" && argc == 4) return Sign(argv[2], argv[3]);
+        if (cmd == "verify" && argc == 4) return Verify(argv[2], argv[3]);
     } catch (const std::exception& ex) {
         std::fprintf(stderr, "upk: %s\n", ex.what());
         return 1;

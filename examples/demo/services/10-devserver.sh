@@ -14,7 +14,10 @@ if [ ! -s "$devserver_port_file" ]; then
   exit 1
 fi
 devserver_url="http://127.0.0.1:$(cat "$devserver_port_file")"
+# Every archive the demo ships or serves is signed; the shell refuses any other.
+demo_public_key="$(grep -v -- '-----' "$VANDRA_BUILD/demo/keys/public.pem" | tr -d '\n')"
 cat >>"$DEMO_SETTINGS" <<SETTINGS
+update.public_key = "$demo_public_key"
 build.update_server = "$devserver_url/"
 build.web_server = "$devserver_url"
 build.login_server = "$devserver_url"

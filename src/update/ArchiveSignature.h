@@ -1,0 +1,46 @@
+#pragma once
+// Signed update archives. With the setting "update.public_key" (an Ed25519 public key: PEM,
+// or its base64 line), every version archive and the shipped "GameAssets.upk" must come
+// with a detached signature NAME.sig (fetched beside a downloaded archive, shipped beside
+// the first-install one). An archive whose signature is missing or does not match is
+// refused before anything of it is unpacked. Without the setting nothing is checked.
+//
+// A key that is set but unreadable refuses every archive: a typo never turns the check off.
+// The check of a large archive runs on a worker thread; the task waits a frame at a time.
+#include <memory>
+#include <cstdint>
+#include <string>
+
+#include "engine/Ed25519.h"
+#include "engine/Task.h"
+
+namespace engine {
+class Http;
+class Settings;
+}  // namespace engine
+
+namespace shell {
+
+class ArchiveSignature {
+public:
+    static constexpr const char* kSetting = "update.public_key";
+    static constexpr const char* kSuffix = ".sig";
+
+    void Configure(const engine::Settings& settings);
+    bool Required() const { return required_; }
+
+    // Ends with *failure "" when signature signs the archive file, else why not.
+    engine::Task Verify(std::string archive, std::string signature, std::string* failure);
+    // Fetches the signature at url (an http(s) address). Ends with *signature set, or
+    // *failure set when the server has none (an HTTP error status). A request that gets no
+    // answer at all is tried again every 0.5 s, as every update-server request is.
+    engine::Task Fetch(engine::Http& http, std::string url, std::string* signature, std::string* failure);
+
+private:
+    bool required_ = false;
+    static constexpr uintmax_t kInlineBytes = 1 << 20;
+    std::shared_ptr<const engine::Ed25519> key_;
+    std::string keyError_;  // why the configured key is unusable
+};
+
+}  // namespace shell
