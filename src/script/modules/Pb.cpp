@@ -15,6 +15,7 @@ extern "C" {
 #include "script/Host.h"
 #include "script/Sandbox.h"
 #include "script/modules/LuaInt64.h"
+#include "script/modules/ModuleGuard.h"
 #include "script/modules/Modules.h"
 #include "script/modules/PbSchema.h"
 
@@ -39,21 +40,8 @@ struct State {
 
 State& StateOf(lua_State* L) { return *static_cast<State*>(lua_touserdata(L, lua_upvalueindex(1))); }
 
-[[noreturn]] void Fail(const std::string& m) { throw std::runtime_error(m); }
-
-// Runs `body` and turns a C++ exception into a Lua error once nothing with a destructor is
-// left on the way.
-template <class F>
-int Guard(lua_State* L, F&& body) {
-    int r = -1;
-    try {
-        r = body();
-    } catch (const std::exception& e) {
-        lua_pushstring(L, e.what());
-    }
-    if (r < 0) return lua_error(L);
-    return r;
-}
+using scriptmodules::Fail;
+using scriptmodules::Guard;
 
 void Unref(lua_State* L, int& ref) {
     if (ref != LUA_NOREF && ref != LUA_REFNIL) luaL_unref(L, LUA_REGISTRYINDEX, ref);

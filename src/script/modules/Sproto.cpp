@@ -13,6 +13,7 @@ extern "C" {
 }
 
 #include "script/modules/LuaInt64.h"
+#include "script/modules/ModuleGuard.h"
 #include "script/modules/Modules.h"
 #include "script/modules/SprotoSchema.h"
 
@@ -35,19 +36,8 @@ Registry& Reg() {
     return *r;
 }
 
-[[noreturn]] void Fail(const std::string& m) { throw std::runtime_error(m); }
-
-template <class F>
-int Guard(lua_State* L, F&& body) {
-    int r = -1;
-    try {
-        r = body();
-    } catch (const std::exception& e) {
-        lua_pushstring(L, e.what());
-    }
-    if (r < 0) return lua_error(L);
-    return r;
-}
+using scriptmodules::Fail;
+using scriptmodules::Guard;
 
 const Schema* CheckSchema(lua_State* L, int arg) {
     void* p = lua_touserdata(L, arg);
