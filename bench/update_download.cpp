@@ -3,7 +3,7 @@
 // process (the baseline: no process start-up, no shell in the way).
 //
 //   back to back   one 262144-byte read per step, steps back to back: the transfer path itself
-//   60fps paced    the Part's pacing (one read of at most 262144 bytes every 0.5 s) at 60
+//   60fps paced    the default pacing (one read of at most 262144 bytes every 0.5 s) at 60
 //                  frames a second: what a player waits today (simulated frame time: the
 //                  data is always there when read)
 //   60fps fast     the fast download mode (everything that has arrived each frame, within a

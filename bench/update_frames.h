@@ -3,7 +3,7 @@
 // waits, not how fast frames go back to back.
 //
 // Real: each frame starts on its 1/60 s tick and the loop sleeps in between, as
-// `vandra run` does; the time is wall time. Simulated: for the Part's pacing, whose waits
+// `vandra run` does; the time is wall time. Simulated: for the default pacing, whose waits
 // are game time and whose data is always there by the time it is read, each frame counts
 // max(its work, 1/60 s) without sleeping; the same figure the real loop would reach, in a
 // fraction of the time. Either way the longest frame's work is kept.

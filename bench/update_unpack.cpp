@@ -3,7 +3,7 @@
 // 10,000-file, 64 MiB update (small files and a few large ones).
 //
 //   back to back   frames run as fast as they go (what the unpack code itself costs)
-//   60fps paced    the Part's pacing (a frame after about every ten files) at 60 frames a
+//   60fps paced    the default pacing (a frame after about every ten files) at 60 frames a
 //                  second: what a player waits today
 //   60fps fast     the fast unpack mode (an 8 ms budget per frame, large files split across
 //                  frames) at 60 frames a second, with the longest frame

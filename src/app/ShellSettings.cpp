@@ -22,7 +22,7 @@ enum class Kind { Text, Integer, Number, Boolean };
 
 // Every key the shell reads. Sections marked open below also carry keys of the game's own
 // (scripts read `net.<key>` through NetManager.GetServerSetting).
-struct KeySpec {
+struct KeyRule {
     const char* key;
     Kind kind;
     double min = -std::numeric_limits<double>::infinity();
@@ -31,7 +31,7 @@ struct KeySpec {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-const KeySpec kKeys[] = {
+const KeyRule kKeys[] = {
     {"device.platform", Kind::Text},
     {"device.screen_width", Kind::Integer, 1, 32768},
     {"device.screen_height", Kind::Integer, 1, 32768},
@@ -95,7 +95,7 @@ bool OpenSection(const std::string& key) {
     return false;
 }
 
-const KeySpec* FindKey(const std::string& key) {
+const KeyRule* FindKey(const std::string& key) {
     for (const auto& k : kKeys)
         if (key == k.key) return &k;
     return nullptr;
@@ -151,9 +151,9 @@ std::string NumberText(double v) {
 }
 
 // The value of a known key as the shell stores it; throws when the type or range is wrong.
-std::string Checked(const std::string& file, const std::string& key, const KeySpec& spec, const toml::node& node) {
-    const std::string want = "must be " + std::string(KindName(spec.kind));
-    switch (spec.kind) {
+std::string Checked(const std::string& file, const std::string& key, const KeyRule& rule, const toml::node& node) {
+    const std::string want = "must be " + std::string(KindName(rule.kind));
+    switch (rule.kind) {
         case Kind::Text:
             if (auto* s = node.as_string()) return s->get();
             Bad(file, key, want + ", got " + TypeName(node));
@@ -167,14 +167,14 @@ std::string Checked(const std::string& file, const std::string& key, const KeySp
             if (auto* i = node.as_integer()) {
                 v = static_cast<double>(i->get());
                 text = std::to_string(i->get());
-            } else if (auto* f = node.as_floating_point(); f && spec.kind == Kind::Number) {
+            } else if (auto* f = node.as_floating_point(); f && rule.kind == Kind::Number) {
                 v = f->get();
                 text = std::to_string(v);
             } else {
                 Bad(file, key, want + ", got " + TypeName(node));
             }
-            if (!(v >= spec.min && v <= spec.max))
-                Bad(file, key, "must be between " + NumberText(spec.min) + " and " + NumberText(spec.max) + ", got " + text);
+            if (!(v >= rule.min && v <= rule.max))
+                Bad(file, key, "must be between " + NumberText(rule.min) + " and " + NumberText(rule.max) + ", got " + text);
             return text;
         }
     }
@@ -190,7 +190,7 @@ std::string Plain(const std::string& file, const std::string& key, const toml::n
 }
 
 void WarnUnknown(const std::string& file, const std::string& key) {
-    const KeySpec* nearest = nullptr;
+    const KeyRule* nearest = nullptr;
     std::size_t best = std::numeric_limits<std::size_t>::max();
     for (const auto& k : kKeys) {
         std::size_t d = Distance(key, k.key);
@@ -210,8 +210,8 @@ void Flatten(const std::string& file, const toml::table& table, const std::strin
             Flatten(file, *t, key, out);
             continue;
         }
-        if (const KeySpec* spec = FindKey(key)) {
-            out.Set(key, Checked(file, key, *spec, node));
+        if (const KeyRule* rule = FindKey(key)) {
+            out.Set(key, Checked(file, key, *rule, node));
             continue;
         }
         WarnUnknown(file, key);

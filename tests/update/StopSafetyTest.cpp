@@ -47,7 +47,7 @@ Device OtherDevice(const fs::path& root) {
     return d;
 }
 
-// A kill after the n-th file, with the Part's pacing or the fast modes.
+// A kill after the n-th file, with the default pacing or the fast modes.
 struct DownloadKill : ::testing::TestWithParam<std::tuple<int, bool>> {
     TempDir dir;
     TempDir site;  // what the update server serves, by the child's server and then the next start's

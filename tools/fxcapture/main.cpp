@@ -34,10 +34,10 @@ int main(int argc, char** argv) {
         std::string a = argv[i];
         bool more = i + 1 < argc;
         if (a == "--texture" && more) {
-            std::string spec = argv[++i];
-            auto eq = spec.find('=');
+            std::string named = argv[++i];
+            auto eq = named.find('=');
             if (eq == std::string::npos || eq == 0) return Usage();
-            o.textures[spec.substr(0, eq)] = spec.substr(eq + 1);
+            o.textures[named.substr(0, eq)] = named.substr(eq + 1);
         } else if (a == "--frames" && more) {
             if (!Int(argv[++i], o.frames, 1)) return Usage();
         } else if (a == "--rate" && more) {
