@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "RunShell.h"
+
 #include <array>
 #include <cstdio>
 #include <string>
@@ -8,20 +10,7 @@
 
 namespace {
 
-struct Result {
-    int code;
-    std::string output;
-};
-
-Result RunShell(const std::string& args) {
-    std::string cmd = std::string(VANDRA_BINARY_DIR) + "/src/app/vandra " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    std::array<char, 4096> buf{};
-    while (size_t n = fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
-    int status = pclose(p);
-    return {WEXITSTATUS(status), out};
-}
+using apptest::RunShell;
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include "RunShell.h"
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -70,19 +72,7 @@ private:
     std::string display_;
 };
 
-struct Result {
-    int code;
-    std::string output;
-};
-
-Result RunCommand(const std::string& command) {
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    std::string out;
-    std::array<char, 4096> buf{};
-    while (size_t n = fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
-    int status = pclose(p);
-    return {WEXITSTATUS(status), out};
-}
+using apptest::RunCommand;
 
 void DrawTestPattern(render::FrameBuffer& fb) {
     fb.AddLayer(0, [](render::Canvas& c) {
