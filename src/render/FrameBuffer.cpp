@@ -1,5 +1,7 @@
 #include "render/FrameBuffer.h"
 
+#include <cairo.h>
+
 #include <algorithm>
 
 #include "engine/Runtime.h"
@@ -29,7 +31,23 @@ void DrawGui(Canvas& canvas, const std::vector<engine::GuiItem>& items) {
     }
 }
 
+// Past this many rectangles a clip costs more than it saves; their bounding box is used.
+constexpr int kMaxRepaintRects = 24;
+
 }  // namespace
+
+bool FrameBuffer::Repaint::Touches(const PixelRect& r) const {
+    if (!extents.Intersects(r)) return false;
+    if (full || rects.size() == 1) return true;
+    for (const PixelRect& p : rects)
+        if (p.Intersects(r)) return true;
+    return false;
+}
+
+void FrameBuffer::AddDamage(const PixelRect& rect) {
+    if (rect.empty() || dirty_) return;
+    damage_.push_back(rect);
+}
 
 FrameBuffer::FrameBuffer(int width, int height) : image_(Image::Create(width, height)) {}
 
@@ -82,26 +100,81 @@ void FrameBuffer::Resize(int width, int height) {
 }
 
 bool FrameBuffer::Render() {
+    // The size first: work before the frame sees the screen it draws for.
+    if (runtime_) Resize(runtime_->GetScreen().width, runtime_->GetScreen().height);
     {
         auto steps = preRender_;
         for (auto& [id, step] : steps) step();
     }
     if (runtime_) {
-        Resize(runtime_->GetScreen().width, runtime_->GetScreen().height);
         const auto& gui = runtime_->GetGui().DrawList();
         if (!SameGui(gui, gui_)) {
             gui_ = gui;
             dirty_ = true;
         }
     }
-    if (!dirty_) {
+    if (!dirty_ && damage_.empty()) {
         ++framesSkipped;
         return false;
     }
+    const PixelRect screen{0, 0, image_->width(), image_->height()};
+    repaint_.rects.clear();
+    repaint_.full = dirty_;
+    if (!repaint_.full) {
+        // The union of the changed rectangles, inside the screen.
+        cairo_region_t* region = cairo_region_create();
+        for (const PixelRect& r : damage_) {
+            PixelRect c = r.Intersection(screen);
+            if (c.empty()) continue;
+            cairo_rectangle_int_t cr{c.x, c.y, c.width, c.height};
+            cairo_region_union_rectangle(region, &cr);
+        }
+        long long area = 0;
+        int n = cairo_region_num_rectangles(region);
+        for (int i = 0; i < n; ++i) {
+            cairo_rectangle_int_t cr;
+            cairo_region_get_rectangle(region, i, &cr);
+            repaint_.rects.push_back({cr.x, cr.y, cr.width, cr.height});
+            area += (long long)cr.width * cr.height;
+        }
+        cairo_rectangle_int_t ext;
+        cairo_region_get_extents(region, &ext);
+        cairo_region_destroy(region);
+        repaint_.extents = {ext.x, ext.y, ext.width, ext.height};
+        if (n > kMaxRepaintRects) {
+            repaint_.rects = {repaint_.extents};
+            area = repaint_.extents.area();
+        }
+        if (n == 0) {
+            // Everything changed lay off the screen: nothing to draw.
+            damage_.clear();
+            ++framesSkipped;
+            return false;
+        }
+        if (double(area) > fullRepaintShare * double(screen.area())) repaint_.full = true;
+    }
+    if (repaint_.full) {
+        repaint_.rects = {screen};
+        repaint_.extents = screen;
+    }
     dirty_ = false;
+    damage_.clear();
     {
         Canvas canvas(*image_);
-        canvas.Clear(background);
+        if (repaint_.full) {
+            canvas.Clear(background);
+        } else {
+            // Only the changed rectangles: clip to them for the whole frame and clear them.
+            cairo_t* cr = canvas.cairo();
+            for (const PixelRect& r : repaint_.rects) cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+            cairo_clip(cr);
+            cairo_save(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+            cairo_set_source_rgba(cr, background.r, background.g, background.b, background.a);
+            cairo_paint(cr);
+            cairo_restore(cr);
+            ++framesPartial;
+        }
         // A drawer may add or remove layers; draw the ones there when the pass began.
         std::vector<Layer> pass = layers_;
         for (auto& layer : pass) {
