@@ -31,18 +31,28 @@ void DrawGui(Canvas& canvas, const std::vector<engine::GuiItem>& items) {
     }
 }
 
-// Past this many rectangles a clip costs more than it saves; their bounding box is used.
-constexpr int kMaxRepaintRects = 24;
+// Past this many rectangles, one pass over their bounding box costs less.
+constexpr size_t kMaxRepaintRects = 16;
+
+// Merges rectangles that overlap or nearly touch into their bounding box until all lie apart.
+void Merge(std::vector<PixelRect>& rects) {
+    constexpr int kNear = 8;
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t i = 0; i < rects.size() && !merged; ++i)
+            for (size_t j = i + 1; j < rects.size(); ++j) {
+                const PixelRect& a = rects[i];
+                PixelRect grown{a.x - kNear, a.y - kNear, a.width + 2 * kNear, a.height + 2 * kNear};
+                if (!grown.Intersects(rects[j])) continue;
+                rects[i] = a.Union(rects[j]);
+                rects.erase(rects.begin() + long(j));
+                merged = true;
+                break;
+            }
+    }
+}
 
 }  // namespace
-
-bool FrameBuffer::Repaint::Touches(const PixelRect& r) const {
-    if (!extents.Intersects(r)) return false;
-    if (full || rects.size() == 1) return true;
-    for (const PixelRect& p : rects)
-        if (p.Intersects(r)) return true;
-    return false;
-}
 
 void FrameBuffer::AddDamage(const PixelRect& rect) {
     if (rect.empty() || dirty_) return;
@@ -121,35 +131,27 @@ bool FrameBuffer::Render() {
     repaint_.rects.clear();
     repaint_.full = dirty_;
     if (!repaint_.full) {
-        // The union of the changed rectangles, inside the screen.
-        cairo_region_t* region = cairo_region_create();
         for (const PixelRect& r : damage_) {
             PixelRect c = r.Intersection(screen);
-            if (c.empty()) continue;
-            cairo_rectangle_int_t cr{c.x, c.y, c.width, c.height};
-            cairo_region_union_rectangle(region, &cr);
+            if (!c.empty()) repaint_.rects.push_back(c);
         }
-        long long area = 0;
-        int n = cairo_region_num_rectangles(region);
-        for (int i = 0; i < n; ++i) {
-            cairo_rectangle_int_t cr;
-            cairo_region_get_rectangle(region, i, &cr);
-            repaint_.rects.push_back({cr.x, cr.y, cr.width, cr.height});
-            area += (long long)cr.width * cr.height;
-        }
-        cairo_rectangle_int_t ext;
-        cairo_region_get_extents(region, &ext);
-        cairo_region_destroy(region);
-        repaint_.extents = {ext.x, ext.y, ext.width, ext.height};
-        if (n > kMaxRepaintRects) {
-            repaint_.rects = {repaint_.extents};
-            area = repaint_.extents.area();
-        }
-        if (n == 0) {
+        if (repaint_.rects.empty()) {
             // Everything changed lay off the screen: nothing to draw.
             damage_.clear();
             ++framesSkipped;
             return false;
+        }
+        Merge(repaint_.rects);
+        PixelRect extents;
+        long long area = 0;
+        for (const PixelRect& r : repaint_.rects) {
+            extents = extents.Union(r);
+            area += r.area();
+        }
+        repaint_.extents = extents;
+        if (repaint_.rects.size() > kMaxRepaintRects) {
+            repaint_.rects = {extents};
+            area = extents.area();
         }
         if (double(area) > fullRepaintShare * double(screen.area())) repaint_.full = true;
     }
@@ -161,26 +163,30 @@ bool FrameBuffer::Render() {
     damage_.clear();
     {
         Canvas canvas(*image_);
-        if (repaint_.full) {
-            canvas.Clear(background);
-        } else {
-            // Only the changed rectangles: clip to them for the whole frame and clear them.
-            cairo_t* cr = canvas.cairo();
-            for (const PixelRect& r : repaint_.rects) cairo_rectangle(cr, r.x, r.y, r.width, r.height);
-            cairo_clip(cr);
+        cairo_t* cr = canvas.cairo();
+        if (!repaint_.full) ++framesPartial;
+        for (const PixelRect& r : repaint_.rects) {
+            repaint_.current = r;
             cairo_save(cr);
-            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-            cairo_set_source_rgba(cr, background.r, background.g, background.b, background.a);
-            cairo_paint(cr);
+            if (repaint_.full) {
+                canvas.Clear(background);
+            } else {
+                cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+                cairo_clip(cr);
+                cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+                cairo_set_source_rgba(cr, background.r, background.g, background.b, background.a);
+                cairo_paint(cr);
+                cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+            }
+            // A drawer may add or remove layers; draw the ones there when the pass began.
+            std::vector<Layer> pass = layers_;
+            for (auto& layer : pass) {
+                Canvas::Scope scope(canvas);
+                layer.draw(canvas);
+            }
             cairo_restore(cr);
-            ++framesPartial;
         }
-        // A drawer may add or remove layers; draw the ones there when the pass began.
-        std::vector<Layer> pass = layers_;
-        for (auto& layer : pass) {
-            Canvas::Scope scope(canvas);
-            layer.draw(canvas);
-        }
+        repaint_.current = repaint_.extents;
     }
     ++framesDrawn;
     return true;

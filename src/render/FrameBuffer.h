@@ -6,10 +6,10 @@
 //                    object are two calls);
 //   MarkDirty()      the whole screen changed, or the layer cannot tell where.
 // Each frame the runtime calls RenderFrame. With only damage pending, and its area at most
-// fullRepaintShare of the screen, the frame clips to the changed rectangles, clears them to the
-// background and lets every layer draw into that clip (repaint() tells the layer which area
-// counts, so it can skip what lies outside); the rest of the picture stays as it was, and is the
-// same, pixel for pixel, as a full redraw would give. Otherwise the whole buffer is cleared and
+// fullRepaintShare of the screen, the frame clips to each changed rectangle in turn (overlapping
+// ones merged), clears it to the background and lets every layer draw into that clip
+// (repaint() tells the layer which rectangle counts, so it can skip what lies outside); the rest
+// of the picture stays as it was, and is the same, pixel for pixel, as a full redraw would give. Otherwise the whole buffer is cleared and
 // redrawn. With nothing pending nothing is drawn at all (framesSkipped counts those frames).
 // After a frame, repaint() still holds what it repainted: presenters (the window) upload only that.
 #include <cstdint>
@@ -60,13 +60,17 @@ public:
     double fullRepaintShare = 0.5;
 
     // The area a frame repaints: inside a layer's draw, the frame being drawn; afterwards, the
-    // last frame drawn (what changed from version() - 1 to version()).
+    // last frame drawn (what changed from version() - 1 to version()). A partial frame repaints
+    // its rectangles one at a time (each layer draws once per rectangle, clipped to it): Cairo
+    // rounds edges under a clip of several rectangles differently than without one, and never
+    // under a clip of one.
     struct Repaint {
         bool full = true;
-        std::vector<PixelRect> rects;  // the whole screen when full
+        std::vector<PixelRect> rects;  // apart from each other; the whole screen when full
         PixelRect extents;
-        // Whether anything inside `r` is repainted.
-        bool Touches(const PixelRect& r) const;
+        PixelRect current;             // the rectangle being drawn
+        // Whether anything inside `r` is being repainted.
+        bool Touches(const PixelRect& r) const { return current.Intersects(r); }
     };
     const Repaint& repaint() const { return repaint_; }
 

@@ -170,8 +170,10 @@ void GComponent::ChildStateChanged(GObject*) {
     if (scrollPane_) scrollPane_->ContentChanged();
 }
 
-void GComponent::ControllerChanged(Controller*) {
-    Invalidate();
+void GComponent::ControllerChanged(Controller* controller) {
+    // Only the children shown by page come or go.
+    for (auto& c : children_)
+        if (c->gearController() == controller) c->Invalidate();
     if (scrollPane_) scrollPane_->ContentChanged();
 }
 
