@@ -3,13 +3,13 @@
 // mouse, touch (as mouse) and keyboard events into calls of a WindowInput. Only made for
 // `vandra run --window`; headless runs never touch SDL's video.
 //
-// Presenting keeps a picture at the window's own pixel size (a streaming texture of that size).
-// Each frame only the rectangles the frame buffer repainted are brought over: copied as they
-// are when the window has the screen's size, otherwise scaled (bilinear) into the window's
-// picture rectangle by rectangle, which gives the same pixels as scaling the whole frame. So
-// no present scales a full frame; the texture is copied to the window one to one, and with
-// SDL's software renderer (whose window keeps its pixels) only the changed rectangles are.
-// A frame in which nothing was drawn presents nothing.
+// Presenting draws into the window's own surface, at the window's pixel size. Each frame only
+// the rectangles the frame buffer repainted are brought over: copied as they are when the
+// window has the screen's size, otherwise scaled (bilinear) rectangle by rectangle, which gives
+// the same pixels as scaling the whole frame; and only those rectangles go to the display
+// (SDL_UpdateWindowSurfaceRects). So no present scales or sends a full frame, except the first
+// and those after the window lost its picture (exposed, resized) or missed frames. A frame in
+// which nothing was drawn presents nothing.
 #include <functional>
 #include <memory>
 #include <string>
@@ -46,7 +46,7 @@ public:
     void Present(const render::FrameBuffer& frameBuffer);
     // Shows a picture whole (again only when its version moved on or the window needs it).
     void Present(const render::Image& frame);
-    // What the window shows now, read back from its renderer, at the window's size.
+    // What the window shows now, read back from its own pixels, at the window's size.
     std::shared_ptr<render::Image> ReadBack();
 
     // The window's size in pixels (what it draws at).
@@ -56,7 +56,7 @@ public:
     // What presenting did so far (tests and benchmarks).
     struct Stats {
         uint64_t presents = 0;
-        uint64_t pixelsUploaded = 0;  // window pixels brought into the texture
+        uint64_t pixelsUploaded = 0;  // window pixels redone
     };
     const Stats& stats() const;
 
