@@ -9,6 +9,7 @@
 #include "engine/Runtime.h"
 #include "engine/SceneObject.h"
 #include "engine/Template.h"
+#include "core/bindings.h"
 #include "engine/WWWForm.h"
 #include "engine/Bundle.h"
 #include "engine/Files.h"
@@ -177,12 +178,7 @@ void RegisterWebTypes(script::Host& host) {
         })
         .ReadOnly("unloaded", [](engine::Bundle& b) { return b.unloaded(); })
         .Method("Unload", [](engine::Bundle& b, bool all) { b.Unload(all); });
-  if (!host.FindClass(script::TypeTag<engine::WWWForm>()))
-    host.Class<engine::WWWForm>("WWWForm")
-        .Constructor<>()
-        .Method("AddField", [](engine::WWWForm& f, const std::string& name, const std::string& value) {
-          f.AddField(name, value);
-        });
+  registerFormBinding(host);
 }
 
 void RegisterEventContext(script::Host& host) {
