@@ -264,6 +264,8 @@ void RegisterPackageManager(script::Host& host) {
       .Method("SetFairyNativeObject", &P::SetFairyNativeObject)
       .Method("SetFairyBatching", &P::SetFairyBatching)
       .Method("GetCachedTransform", [](P& p, const std::string& id) { return Shared(p.GetCachedTransform(id)); })
+      .Doc("always nil: the UI toolkit draws its own tree, so no UI object has a scene object behind it "
+           "(an id that is a lookup error still raises)")
       // web requests
       .Method("GetWebRequest_Text", &P::GetWebRequest_Text)
       .Method("GetWebRequest_Image", &P::GetWebRequest_Image)
