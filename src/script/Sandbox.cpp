@@ -480,7 +480,7 @@ bool SandboxResolve(const Host& host, const std::string& path, bool write, Sandb
     if (!dir) {
         int err = errno;
         problem = err == EXDEV || err == ELOOP ? outside + " (a link leads out)"
-                  : err == EACCES && createFolders ? "'" + path + "': its folder may not be made here"
+                  : err == EACCES && createFolders ? "'" + path + "': its folder would be made where scripts may not change anything"
                                                    : "'" + path + "': " + std::strerror(err);
         return false;
     }
