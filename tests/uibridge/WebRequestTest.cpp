@@ -32,8 +32,9 @@ protected:
 #ifdef HAVE_PICTURES
         auto png = render::Image::Create(3, 2)->EncodePng();
         dir.Write("web/versions/pic.png", std::string(png.begin(), png.end()));
-        ui::UIPackage::decodeImage = [](const std::vector<uint8_t>& bytes, const std::string&) -> ui::NTexturePtr {
-            auto image = render::Image::Decode(bytes);
+        ui::UIPackage::decodeImage = [](const std::vector<uint8_t>& bytes, const std::string&,
+                                        std::string* error) -> ui::NTexturePtr {
+            auto image = render::Image::Decode(bytes, error);
             return image ? std::make_shared<ui::NTexture>(image, image->width(), image->height()) : nullptr;
         };
 #endif
