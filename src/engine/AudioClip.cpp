@@ -119,6 +119,11 @@ std::shared_ptr<AudioClip> AudioClip::Decode(std::string name, std::string_view 
         throw std::runtime_error("audio clip \"" + name + "\": a rate of " + std::to_string(info.samplerate) +
                                  " Hz is above " + std::to_string(kMaxSourceRate) + " Hz");
 
+    // A file cut short (an Ogg stream without its last pages) has no length libsndfile can
+    // read: it reports the largest count there is. Such a file is damaged; refuse it.
+    if (info.frames == SF_COUNT_MAX)
+        throw std::runtime_error("audio clip \"" + name +
+                                 "\": its length cannot be read (the file is truncated or damaged)");
     // What the clip will take once at the mixer's rate, from the header's claim, before a
     // single sample is allocated. The claim of a damaged file may be far above what it holds:
     // it is refused all the same.

@@ -125,7 +125,14 @@ static int png_probe(const uint8_t* bytes, size_t size, image_codec_info* info, 
     info->format = IMAGE_CODEC_PNG;
     info->width = png_get_image_width(png, pinfo);
     info->height = png_get_image_height(png, pinfo);
+    /* Deflate packs at most 1032 bytes into one: a file smaller than its rows allow is a
+     * bomb or a fragment, refused before any row is allocated. */
+    const uint64_t row_bits = (uint64_t)info->width * png_get_bit_depth(png, pinfo) * png_get_channels(png, pinfo);
+    const uint64_t raw = (uint64_t)info->height * (1 + (row_bits + 7) / 8);
     png_destroy_read_struct(&png, &pinfo, NULL);
+    if ((uint64_t)size * 1032 < raw)
+        return set_error(error, error_size, "PNG: %u bytes cannot hold %ux%u pixels", (unsigned)size,
+                         (unsigned)info->width, (unsigned)info->height);
     return 0;
 }
 
@@ -304,7 +311,8 @@ int image_codec_probe(const uint8_t* bytes, size_t size, image_codec_info* info,
         default: {
             if (size == 0) return set_error(error, error_size, "no picture data");
             char start[3 * 8 + 1] = {0};
-            for (size_t i = 0; i < size && i < 8; ++i) snprintf(start + 3 * i, 4, i ? " %02x" : "%02x", bytes[i]);
+            for (size_t i = 0, at = 0; i < size && i < 8; ++i, at = strlen(start))
+                snprintf(start + at, sizeof start - at, i ? " %02x" : "%02x", bytes[i]);
             return set_error(error, error_size, "not a PNG or JPEG picture (it starts with %s)", start);
         }
     }
