@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/GImage.h"
+#include "ui/GLoader.h"
 #include "ui/GRoot.h"
 
 namespace ui {
@@ -45,8 +47,29 @@ void GProgressBar::OnSizeChanged(float dw, float dh) {
     Update();
 }
 
+FillMethod GProgressBar::BarFill(int* origin) const {
+    GObject* bar = GetChild("bar");
+    if (auto* img = dynamic_cast<GImage*>(bar)) {
+        if (origin) *origin = img->fillOrigin;
+        return img->fillMethod;
+    }
+    if (auto* ld = dynamic_cast<GLoader*>(bar)) {
+        if (origin) *origin = ld->fillOrigin;
+        return ld->fillMethod;
+    }
+    return FillMethod::None;
+}
+
 void GProgressBar::Update() {
-    if (GObject* bar = GetChild("bar"); bar && barFullWidth_ >= 0)
+    GObject* bar = GetChild("bar");
+    // A bar picture with a fill method is revealed by its fill amount at its full size;
+    // any other bar is stretched to the value's share of its full width.
+    if (auto* img = dynamic_cast<GImage*>(bar); img && img->fillMethod != FillMethod::None)
+        img->SetFillAmount(static_cast<float>(ratio()));
+    else if (auto* ld = dynamic_cast<GLoader*>(bar); ld && ld->fillMethod != FillMethod::None) {
+        ld->fillAmount = static_cast<float>(ratio());
+        ld->Invalidate();
+    } else if (bar && barFullWidth_ >= 0)
         bar->SetWidth(static_cast<float>(barFullWidth_ * ratio()));
     if (GObject* title = GetChild("title"))
         title->SetText(std::to_string(static_cast<int>(std::lround(ratio() * 100))) + "%");
@@ -81,15 +104,38 @@ void GSlider::ConstructParts() { GProgressBar::ConstructParts(); }
 
 void GSlider::Update() {
     GProgressBar::Update();
+    GObject* grip_ = Grip();
+    if (!grip_) return;
+    int origin = 0;
+    FillMethod fill = BarFill(&origin);
+    float r = static_cast<float>(ratio());
+    if (fill == FillMethod::Vertical) {
+        // A bar revealed from the bottom (origin 1) grows upwards, and the grip with it.
+        GObject* bar = GetChild("bar");
+        float along = bar->height() * (origin == 1 ? 1 - r : r);
+        grip_->SetY(bar->y() + along - grip_->height() / 2);
+        return;
+    }
     float full = barFullWidth_ >= 0 ? barFullWidth_ : width();
-    if (GObject* grip_ = Grip()) grip_->SetX(barX_ + static_cast<float>(full * ratio()) - grip_->width() / 2);
+    if (fill == FillMethod::Horizontal && origin == 1) r = 1 - r;
+    grip_->SetX(barX_ + full * r - grip_->width() / 2);
 }
 
 void GSlider::SetValueFromPointer(engine::Vector2 screen) {
     engine::Vector2 local = RootToLocal(GRoot::inst().ScreenToRoot(screen));
-    float full = barFullWidth_ > 0 ? barFullWidth_ : width();
-    if (full <= 0) return;
-    double r = std::clamp((local.x - barX_) / full, 0.f, 1.f);
+    int origin = 0;
+    FillMethod fill = BarFill(&origin);
+    double r;
+    if (GObject* bar = GetChild("bar"); bar && fill == FillMethod::Vertical) {
+        if (bar->height() <= 0) return;
+        r = std::clamp((local.y - bar->y()) / bar->height(), 0.f, 1.f);
+        if (origin == 1) r = 1 - r;
+    } else {
+        float full = barFullWidth_ > 0 ? barFullWidth_ : width();
+        if (full <= 0) return;
+        r = std::clamp((local.x - barX_) / full, 0.f, 1.f);
+        if (fill == FillMethod::Horizontal && origin == 1) r = 1 - r;
+    }
     double v = min_ + r * (max_ - min_);
     if (wholeNumbers) v = std::round(v);
     if (v == value_) return;

@@ -46,6 +46,8 @@ struct PackageItem {
     std::string name;
     ObjectKind kind = ObjectKind::Component;
     std::string file;  // images: the file inside the package source
+    NTexture::Slice9 slice9;  // images: how they stretch ("slice9", "tile")
+    bool tiled = false;
 };
 
 class UIPackage {

@@ -69,6 +69,12 @@ render::TextLayout& LayoutOf(const GTextField& t) {
     return layout;
 }
 
+// How a texture stretches (its package item's nine-slice grid or tiling).
+void Stretch(render::ImagePaint& paint, const NTexture& t) {
+    paint.slice9 = {float(t.slice9.left), float(t.slice9.top), float(t.slice9.right), float(t.slice9.bottom)};
+    paint.tiled = t.tiled;
+}
+
 render::FillMethod Fill(FillMethod m) {
     switch (m) {
         case FillMethod::None: return render::FillMethod::None;
@@ -100,6 +106,7 @@ void DrawImage(render::Canvas& c, const GImage& img) {
     paint.fillOrigin = img.fillOrigin;
     paint.fillAmount = img.fillAmount();
     paint.fillClockwise = img.fillClockwise;
+    Stretch(paint, *t);
     c.DrawImage(t->image().get(), {}, {0, 0, img.width(), img.height()}, paint, img.resourceURL);
 }
 
@@ -142,6 +149,7 @@ void DrawLoader(render::Canvas& c, GLoader& ld) {
     paint.fillOrigin = ld.fillOrigin;
     paint.fillAmount = ld.fillAmount;
     paint.fillClockwise = ld.fillClockwise;
+    Stretch(paint, *t);
     c.DrawImage(t->image().get(), {}, LoaderDest(ld, *t), paint, ld.url());
 }
 
