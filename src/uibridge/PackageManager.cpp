@@ -57,6 +57,70 @@ bool SplitId(std::string_view id, std::string_view& viewKey, std::string_view& n
 
 const char* KindName(const ui::GObject& o) { return ui::ObjectKindName(o.kind()); }
 
+// The kinds the operations ask for, as scripts know them rather than as the toolkit's classes
+// derive: the toolkit builds its slider on its progress bar, yet to a script a slider is no
+// progress bar. A component is every kind built as one (buttons, lists, bars, combo boxes).
+template <class T>
+struct FacadeKind;
+template <ui::ObjectKind K>
+struct Exactly {
+    static bool Is(const ui::GObject& o) { return o.kind() == K; }
+};
+template <>
+struct FacadeKind<ui::GComponent> {
+    static constexpr const char* name = "component";
+    static bool Is(const ui::GObject& o) { return dynamic_cast<const ui::GComponent*>(&o) != nullptr; }
+};
+template <>
+struct FacadeKind<ui::GList> : Exactly<ui::ObjectKind::List> {
+    static constexpr const char* name = "list";
+};
+template <>
+struct FacadeKind<ui::GButton> : Exactly<ui::ObjectKind::Button> {
+    static constexpr const char* name = "button";
+};
+template <>
+struct FacadeKind<ui::GTextInput> : Exactly<ui::ObjectKind::TextInput> {
+    static constexpr const char* name = "text input";
+};
+template <>
+struct FacadeKind<ui::GProgressBar> : Exactly<ui::ObjectKind::ProgressBar> {
+    static constexpr const char* name = "progress bar";
+};
+template <>
+struct FacadeKind<ui::GSlider> : Exactly<ui::ObjectKind::Slider> {
+    static constexpr const char* name = "slider";
+};
+template <>
+struct FacadeKind<ui::GComboBox> : Exactly<ui::ObjectKind::ComboBox> {
+    static constexpr const char* name = "combo box";
+};
+template <>
+struct FacadeKind<ui::GImage> : Exactly<ui::ObjectKind::Image> {
+    static constexpr const char* name = "image";
+};
+template <>
+struct FacadeKind<ui::GLoader> : Exactly<ui::ObjectKind::Loader> {
+    static constexpr const char* name = "loader";
+};
+template <>
+struct FacadeKind<ui::GGraph> : Exactly<ui::ObjectKind::Graph> {
+    static constexpr const char* name = "graph";
+};
+
+// The object as kind T, or null when it is none (or of another kind).
+template <class T>
+T* As(const std::shared_ptr<ui::GObject>& obj) {
+    return obj && FacadeKind<T>::Is(*obj) ? static_cast<T*>(obj.get()) : nullptr;
+}
+
+// The object as kind T; an error when it is of another kind.
+template <class T>
+T* Need(const std::shared_ptr<ui::GObject>& obj) {
+    if (T* t = As<T>(obj)) return t;
+    throw std::runtime_error(std::string("the object is a ") + KindName(*obj) + ", not a " + FacadeKind<T>::name);
+}
+
 }  // namespace
 
 std::string PackageManager::GetPackageName(std::string_view _comName) {
@@ -139,15 +203,20 @@ std::string PackageManager::CreateObject(const std::string& _packageName, const 
 std::string PackageManager::AddChildObject(const std::string& _comName, const std::string& _childComName) {
     ObjectPtr parent = GetFairyObject(_comName);
     ObjectPtr child = GetFairyObject(_childComName);
-    auto* com = dynamic_cast<ui::GComponent*>(parent.get());
+    auto* com = As<ui::GComponent>(parent);
     if (!com || !child) return "";
-    com->AddChild(child);
+    // The toolkit refuses to put an object inside itself or inside its own descendant.
+    if (!com->AddChild(child)) {
+        engine::Log::Warning("PackageManager.AddChildObject: " + _childComName + " cannot be put into " + _comName +
+                             " (an object cannot hold itself or an object that holds it)");
+        return "";
+    }
     return _childComName;
 }
 
 std::string PackageManager::GetFairyChildObject(const std::string& _comName, const std::string& _childName) {
     ObjectPtr obj = GetFairyObject(_comName);
-    auto* com = dynamic_cast<ui::GComponent*>(obj.get());
+    auto* com = As<ui::GComponent>(obj);
     if (!com) return "";
     ui::GObject* child = com->GetChild(_childName);
     if (!child) return "";
@@ -155,7 +224,6 @@ std::string PackageManager::GetFairyChildObject(const std::string& _comName, con
 }
 
 void PackageManager::RemovePackageObject(const std::string& _comName) {
-    ForgetResolvedIds();
     std::string key = GetPackageName(_comName);
     if (ObjectPtr obj = GetFairyObject(_comName)) {
         if (auto numbers = packageObjectList.find(key); numbers != packageObjectList.end())
@@ -163,6 +231,8 @@ void PackageManager::RemovePackageObject(const std::string& _comName) {
         obj->Dispose();
     }
     if (auto view = packageList.find(key); view != packageList.end()) view->second.erase(GetFairyObjectName(_comName));
+    // Last, once the number is gone: the lookup above has just cached it again.
+    ForgetResolvedIds();
 }
 
 void PackageManager::RemovePackage(const std::string& _comName) {
@@ -176,9 +246,9 @@ void PackageManager::RemovePackage(const std::string& _comName) {
         return;
     }
     obj->Dispose();
-    ForgetResolvedIds();
     packageList.erase(key);
     packageObjectList.erase(key);
+    ForgetResolvedIds();
     ui::UIPackage::RemovePackage(key.substr(0, hash));
 }
 
@@ -188,15 +258,8 @@ std::string PackageManager::GetFairyItemURL(const std::string& _packageName, con
 
 // ------------------------------------------------------------------ properties
 
-template <class T>
-T* PackageManager::Need(const ObjectPtr& obj, const char* kind) const {
-    auto* t = dynamic_cast<T*>(obj.get());
-    if (!t) throw std::runtime_error(std::string("the object is a ") + KindName(*obj) + ", not a " + kind);
-    return t;
-}
-
 ui::ScrollPane& PackageManager::NeedScrollPane(const ObjectPtr& obj) const {
-    auto* com = Need<ui::GComponent>(obj, "component");
+    auto* com = Need<ui::GComponent>(obj);
     if (!com->scrollPane()) throw std::runtime_error("the component has no scroll pane");
     return *com->scrollPane();
 }
@@ -235,7 +298,7 @@ void PackageManager::SetFairyObjectZ(const std::string& _comName, float _z) {
 }
 void PackageManager::SetFairyObjectScale(const std::string& _comName, float _x, float _y) {
     auto o = GetFairyObject(_comName);
-    if (dynamic_cast<ui::GComponent*>(o.get())) o->SetScale(_x, _y);
+    if (As<ui::GComponent>(o)) o->SetScale(_x, _y);
 }
 void PackageManager::SetFairyWidth(const std::string& _comName, int _width) {
     if (auto o = GetFairyObject(_comName)) o->SetWidth(static_cast<float>(_width));
@@ -271,7 +334,7 @@ void PackageManager::SetFairyText(std::string_view _comName, const std::string& 
     auto o = GetFairyObject(_comName);
     if (!o) return;
     if (_isPromptText)
-        Need<ui::GTextInput>(o, "text input")->SetPromptText(_value);
+        Need<ui::GTextInput>(o)->SetPromptText(_value);
     else
         o->SetText(_value);
 }
@@ -280,7 +343,7 @@ std::string PackageManager::GetFairyText(const std::string& _comName) {
     return o ? o->text() : std::string();
 }
 void PackageManager::SetFairyTitle(const std::string& _comName, const std::string& _value) {
-    if (auto o = GetFairyObject(_comName)) Need<ui::GComponent>(o, "component")->SetText(_value);
+    if (auto o = GetFairyObject(_comName)) Need<ui::GComponent>(o)->SetText(_value);
 }
 void PackageManager::SetFairyIcon(const std::string& _comName, const std::string& _icon) {
     if (auto o = GetFairyObject(_comName)) o->SetIcon(_icon);
@@ -290,20 +353,20 @@ void PackageManager::SetFairyItemIcon(const std::string& _comName, const std::st
     if (auto o = GetFairyObject(_comName)) o->SetIcon(ui::UIPackage::GetItemURL(_packageName, _itemName));
 }
 void PackageManager::SetFairySelected(const std::string& _comName, bool _isSelected) {
-    if (auto o = GetFairyObject(_comName)) Need<ui::GButton>(o, "button")->SetSelected(_isSelected);
+    if (auto o = GetFairyObject(_comName)) Need<ui::GButton>(o)->SetSelected(_isSelected);
 }
 void PackageManager::SetFairyControllerSelectedIndex(const std::string& _comName, const std::string& _controllerName,
                                                      int _selectedIndex) {
     auto o = GetFairyObject(_comName);
     if (!o) return;
-    if (ui::Controller* c = Need<ui::GComponent>(o, "component")->GetController(_controllerName))
+    if (ui::Controller* c = Need<ui::GComponent>(o)->GetController(_controllerName))
         c->SetSelectedIndex(_selectedIndex);
 }
 void PackageManager::SetFairyItemSelectedIndex(const std::string& _comName, int _selectedIndex) {
-    if (auto* list = dynamic_cast<ui::GList*>(GetFairyObject(_comName).get())) list->SetSelectedIndex(_selectedIndex);
+    if (auto* list = As<ui::GList>(GetFairyObject(_comName))) list->SetSelectedIndex(_selectedIndex);
 }
 void PackageManager::SetFairyItemSelected(const std::string& _comName, int _selectedIndex) {
-    auto* list = dynamic_cast<ui::GList*>(GetFairyObject(_comName).get());
+    auto* list = As<ui::GList>(GetFairyObject(_comName));
     if (!list) return;
     if (_selectedIndex == -1)
         list->ClearSelection();
@@ -312,7 +375,7 @@ void PackageManager::SetFairyItemSelected(const std::string& _comName, int _sele
 }
 void PackageManager::SetFairyListNumItems(const std::string& _comName, int _numItems, bool _isVirtual,
                                           int _selectedIndex) {
-    auto* list = dynamic_cast<ui::GList*>(GetFairyObject(_comName).get());
+    auto* list = As<ui::GList>(GetFairyObject(_comName));
     if (!list) return;
     if (_isVirtual) list->SetVirtual();
     list->SetNumItems(_numItems);
@@ -324,16 +387,16 @@ void PackageManager::SetFairyListNumItems(const std::string& _comName, int _numI
 void PackageManager::SetFairyProgressValue(const std::string& _comName, float _minValue, float _maxValue) {
     auto o = GetFairyObject(_comName);
     if (!o) return;
-    auto* bar = Need<ui::GProgressBar>(o, "progress bar");
+    auto* bar = Need<ui::GProgressBar>(o);
     bar->SetMax(_maxValue);
     bar->SetValue(_minValue);
 }
 void PackageManager::SetFairySliderValue(const std::string& _comName, float _minValue, float _maxValue) {
     auto o = GetFairyObject(_comName);
-    if (auto* slider = dynamic_cast<ui::GSlider*>(o.get())) {
+    if (auto* slider = As<ui::GSlider>(o)) {
         slider->SetMax(_maxValue);
         slider->SetValue(_minValue);
-    } else if (auto* bar = dynamic_cast<ui::GProgressBar*>(o.get())) {
+    } else if (auto* bar = As<ui::GProgressBar>(o)) {
         bar->SetMax(_maxValue);
         bar->SetValue(_minValue);
     }
@@ -359,14 +422,14 @@ ui::ScrollPane& ListPane(ui::GList& list) {
 }
 }  // namespace
 void PackageManager::SetFairySliderScrollPageX(const std::string& _comName, int _scrollPosX) {
-    if (auto o = GetFairyObject(_comName)) ListPane(*Need<ui::GList>(o, "list")).SetCurrentPageX(_scrollPosX);
+    if (auto o = GetFairyObject(_comName)) ListPane(*Need<ui::GList>(o)).SetCurrentPageX(_scrollPosX);
 }
 void PackageManager::SetFairySliderScrollPageY(const std::string& _comName, int _scrollPosY) {
-    if (auto o = GetFairyObject(_comName)) ListPane(*Need<ui::GList>(o, "list")).SetCurrentPageY(_scrollPosY);
+    if (auto o = GetFairyObject(_comName)) ListPane(*Need<ui::GList>(o)).SetCurrentPageY(_scrollPosY);
 }
 void PackageManager::SetFairySliderScrollPageXY(const std::string& _comName, int _scrollPosX, int _scrollPosY) {
     if (auto o = GetFairyObject(_comName)) {
-        ui::ScrollPane& pane = ListPane(*Need<ui::GList>(o, "list"));
+        ui::ScrollPane& pane = ListPane(*Need<ui::GList>(o));
         pane.SetCurrentPageX(_scrollPosX);
         pane.SetCurrentPageY(_scrollPosY);
     }
@@ -394,21 +457,21 @@ float PackageManager::GetFairySliderViewHeightOrWidth(const std::string& _comNam
 void PackageManager::SetFairyFillAmount(const std::string& _comName, float _fillAmount, float _fillTotalAmount) {
     auto o = GetFairyObject(_comName);
     if (!o) return;
-    auto* image = Need<ui::GImage>(o, "image");
+    auto* image = Need<ui::GImage>(o);
     // No total: nothing is filled (the ratio would not be a number).
     image->SetFillAmount(_fillTotalAmount == 0 ? 0.f : _fillAmount / _fillTotalAmount);
 }
 void PackageManager::SetFairyLoaderColor(const std::string& _comName, uint8_t _r, uint8_t _g, uint8_t _b, uint8_t _a) {
     if (auto o = GetFairyObject(_comName))
-        Need<ui::GLoader>(o, "loader")->SetColor(engine::Color{_r / 255.f, _g / 255.f, _b / 255.f, _a / 255.f});
+        Need<ui::GLoader>(o)->SetColor(engine::Color{_r / 255.f, _g / 255.f, _b / 255.f, _a / 255.f});
 }
 void PackageManager::SetFairyImageColor(const std::string& _comName, float _r, float _g, float _b, float _a) {
-    if (auto o = GetFairyObject(_comName)) Need<ui::GImage>(o, "image")->SetColor(engine::Color{_r, _g, _b, _a});
+    if (auto o = GetFairyObject(_comName)) Need<ui::GImage>(o)->SetColor(engine::Color{_r, _g, _b, _a});
 }
 void PackageManager::SetFairyTexture2D(const std::string& _comName, Texture _texture) {
     auto o = GetFairyObject(_comName);
     if (!o) return;
-    auto* image = Need<ui::GImage>(o, "image");
+    auto* image = Need<ui::GImage>(o);
     if (!image->texture()) return;
     if (!_texture) throw std::runtime_error("Texture2D expected, got nil");
     image->SetTexture(std::make_shared<ui::NTexture>(_texture->image(), _texture->width(), _texture->height()));
@@ -416,13 +479,13 @@ void PackageManager::SetFairyTexture2D(const std::string& _comName, Texture _tex
 void PackageManager::SetFairyNativeObject(const std::string& _comName, engine::SceneObject* _go) {
     auto o = GetFairyObject(_comName);
     if (!o) return;
-    auto* graph = Need<ui::GGraph>(o, "graph");
+    auto* graph = Need<ui::GGraph>(o);
     if (!_go) throw std::runtime_error("GameObject expected, got nil");
     engine::SceneObject& copy = runtime().Instantiate(*_go);
     graph->SetNativeObject(copy.shared_from_this());
 }
 void PackageManager::SetFairyBatching(const std::string& _comName, bool _fairyBatching) {
-    if (auto* com = dynamic_cast<ui::GComponent*>(GetFairyObject(_comName).get())) com->fairyBatching = _fairyBatching;
+    if (auto* com = As<ui::GComponent>(GetFairyObject(_comName))) com->fairyBatching = _fairyBatching;
 }
 engine::SceneObject* PackageManager::GetCachedTransform(const std::string& _comName) {
     (void)GetFairyObject(_comName);  // a lookup error is still an error
@@ -569,7 +632,7 @@ void PackageManager::SetFairyGObjectFun(const std::string& _comName, const std::
 void PackageManager::SetFairyListClickItem(const std::string& _comName, script::Function _callback,
                                            int _selectedIndex, bool _activeReturnIndex) {
     auto o = GetFairyObject(_comName);
-    auto* list = dynamic_cast<ui::GList*>(o.get());
+    auto* list = As<ui::GList>(o);
     if (!list) return;
     if (_selectedIndex != -1) list->AddSelection(_selectedIndex, true);
     if (_activeReturnIndex) {
@@ -588,7 +651,7 @@ void PackageManager::SetFairyListClickItem(const std::string& _comName, script::
 void PackageManager::SetFairyListRenderer(const std::string& _comName, script::Function _callback, int _numItems,
                                           bool _isVirtual) {
     auto o = GetFairyObject(_comName);
-    auto* list = dynamic_cast<ui::GList*>(o.get());
+    auto* list = As<ui::GList>(o);
     if (!list) return;
     if (_isVirtual) list->SetVirtual();
     std::string viewKey = GetPackageName(_comName);
@@ -606,7 +669,7 @@ void PackageManager::SetFairyListRenderer(const std::string& _comName, script::F
 void PackageManager::SetFairyComboBoxOnChange(const std::string& _comName, script::Function _callback) {
     auto o = GetFairyObject(_comName);
     if (!o || !_callback) return;
-    auto* box = Need<ui::GComboBox>(o, "combo box");
+    auto* box = Need<ui::GComboBox>(o);
     ui::GObjectRef target = o;
     Replace(*box, EventType::Changed, [fn = std::move(_callback), target](ui::EventContext&) {
         auto held = target.lock();
@@ -619,19 +682,19 @@ void PackageManager::SetFairyComboBoxOnChange(const std::string& _comName, scrip
 void PackageManager::SetFairyInputTextOnFocusIn(const std::string& _comName, script::Function _callback) {
     auto o = GetFairyObject(_comName);
     if (!o || !_callback) return;
-    Replace(*Need<ui::GTextInput>(o, "text input"), EventType::FocusIn, Plain(std::move(_callback)));
+    Replace(*Need<ui::GTextInput>(o), EventType::FocusIn, Plain(std::move(_callback)));
 }
 
 void PackageManager::SetFairyInputTextOnFocusOut(const std::string& _comName, script::Function _callback) {
     auto o = GetFairyObject(_comName);
     if (!o || !_callback) return;
-    Replace(*Need<ui::GTextInput>(o, "text input"), EventType::FocusOut, Plain(std::move(_callback)));
+    Replace(*Need<ui::GTextInput>(o), EventType::FocusOut, Plain(std::move(_callback)));
 }
 
 void PackageManager::SetFairyInputOnChange(const std::string& _comName, script::Function _callback) {
     auto o = GetFairyObject(_comName);
     if (!o || !_callback) return;
-    Replace(*Need<ui::GTextInput>(o, "text input"), EventType::Changed, Plain(std::move(_callback)));
+    Replace(*Need<ui::GTextInput>(o), EventType::Changed, Plain(std::move(_callback)));
 }
 
 namespace {
@@ -648,13 +711,13 @@ ui::EventCallback SliderValue(script::Function fn, ui::GObjectRef target) {
 void PackageManager::SetFairySliderOnChange(const std::string& _comName, script::Function _callBack) {
     auto o = GetFairyObject(_comName);
     if (!o) return;
-    Replace(*Need<ui::GSlider>(o, "slider"), EventType::Changed, SliderValue(std::move(_callBack), o));
+    Replace(*Need<ui::GSlider>(o), EventType::Changed, SliderValue(std::move(_callBack), o));
 }
 
 void PackageManager::SetFairySliderGripTouchEnd(const std::string& _comName, script::Function _callBack) {
     auto o = GetFairyObject(_comName);
     if (!o) return;
-    Replace(*Need<ui::GSlider>(o, "slider"), EventType::GripTouchEnd, SliderValue(std::move(_callBack), o));
+    Replace(*Need<ui::GSlider>(o), EventType::GripTouchEnd, SliderValue(std::move(_callBack), o));
 }
 
 void PackageManager::SetFairySliderScroll(const std::string& _comName, script::Function _callback) {
@@ -671,7 +734,7 @@ void PackageManager::SetFairySliderScrollEnd(const std::string& _comName, script
 ui::Transition* PackageManager::FindTransition(const std::string& _comName, const std::string& _transitionName) {
     auto o = GetFairyObject(_comName);
     if (!o) return nullptr;
-    return Need<ui::GComponent>(o, "component")->GetTransition(_transitionName);
+    return Need<ui::GComponent>(o)->GetTransition(_transitionName);
 }
 
 void PackageManager::SetFairyTransitionPlay(const std::string& _comName, const std::string& _transitionName,

@@ -228,6 +228,9 @@ engine::Task ResourceManager::OnLoadAssetBundle(std::string abName, AssetType ty
     std::shared_ptr<engine::BundleRequest> fetch;
     if (type == AssetType::Manifest) {
         fetch = engine::Bundles::Of(runtime()).FetchUncached(location, abName);
+    } else if (abName == engine::BundleManifest::kBundleName) {
+        // The manifest's own bundle: not listed in itself, it has no dependencies and no hash.
+        fetch = engine::Bundles::Of(runtime()).FetchUncached(location, abName);
     } else {
         if (manifestLoading_) {
             auto ready = [this] { return !manifestLoading_; };

@@ -49,15 +49,28 @@ void BaseFairyView::EnterView(const std::string& _packageName, const std::string
     packageName = _packageName;
     std::string bundlePath = GetUpdateLoadingPath("fairy_assets/fairy_" + Lower(_packageName) + ".assetbundles");
     fromBundle_ = false;
+    ui::GObjectPtr view;
     if (engine::Files::IsFile(bundlePath)) {
-        ui::UIPackage::AddPackage(engine::Bundle::Open(bundlePath, "fairy_" + Lower(_packageName) + ".assetbundles"));
-        fromBundle_ = true;
-    } else {
-        ui::UIPackage::AddPackage(ResourcesFolder(runtime()) + "/" + _packageName + "/" + _packageName);
+        // An updated package that does not open, or lacks the view, gives way to the built-in one.
+        try {
+            ui::UIPackage::AddPackage(engine::Bundle::Open(bundlePath, "fairy_" + Lower(_packageName) + ".assetbundles"));
+            view = ui::UIPackage::CreateObject(_packageName, _viewName);
+            if (!view) throw std::runtime_error("it has no component " + _viewName);
+            fromBundle_ = true;
+        } catch (const std::exception& e) {
+            ui::UIPackage::RemovePackage(_packageName);
+            engine::Log::Error("UI package " + _packageName + ": the updated package " + bundlePath + " cannot be used (" +
+                               e.what() + "); the built-in package is used instead");
+        }
     }
-
-    ui::GObjectPtr view = ui::UIPackage::CreateObject(_packageName, _viewName);
-    if (!view) throw std::runtime_error("UI package " + _packageName + " has no component " + _viewName);
+    if (!view) {
+        ui::UIPackage::AddPackage(ResourcesFolder(runtime()) + "/" + _packageName + "/" + _packageName);
+        view = ui::UIPackage::CreateObject(_packageName, _viewName);
+        if (!view) {
+            ui::UIPackage::RemovePackage(_packageName);
+            throw std::runtime_error("UI package " + _packageName + " has no component " + _viewName);
+        }
+    }
     ui::GRoot& root = ui::GRoot::inst();
     view->SetSize(root.width(), root.height());
     view->AddRelation(&root, ui::RelationType::Size);
