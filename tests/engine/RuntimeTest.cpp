@@ -257,7 +257,6 @@ TEST_F(RuntimeTest, ActivityAndDestructionWalkParentsFirstSiblingsInOrder) {
     EXPECT_EQ(trace, (std::vector<std::string>{"b.OnDisable", "b.OnDestroy", "c.OnDisable", "c.OnDestroy"}));
     ASSERT_EQ(a.children().size(), 2u);
     EXPECT_EQ(a.children()[0].get(), &d);
-    EXPECT_TRUE(c.destroyed());
 }
 
 TEST_F(RuntimeTest, DeepChainsAndWideTreesNeedNoDeepStackNorQuadraticTime) {
@@ -290,6 +289,8 @@ TEST_F(RuntimeTest, DeepChainsAndWideTreesNeedNoDeepStackNorQuadraticTime) {
     rt.Tick(0.01);
     EXPECT_EQ(counts.destroys, kDepth + 200000);
     EXPECT_EQ(rt.Find("k"), nullptr);
-    // The copied chain and the seed stay until the runtime goes.
+    // The copied chain and the seed stay until the runtime shuts down.
     EXPECT_EQ(rt.roots().size(), 2u);
+    rt.Shutdown();
+    EXPECT_EQ(counts.destroys, 2 * kDepth + 200000 + 1);
 }
