@@ -6,6 +6,7 @@
 #include "core/LuaCall.h"
 #include "engine/Bundles.h"
 #include "engine/Files.h"
+#include "engine/AudioClip.h"
 #include "engine/Log.h"
 #include "engine/MoviePlayer.h"
 #include "engine/Runtime.h"
@@ -284,7 +285,11 @@ engine::Task AudioManager::LoadAudioClip(std::string _path, std::function<void(c
         for (const auto& info : bundle->assets()) {
             if (info.type != engine::AssetType::AudioClip) continue;
             auto asset = bundle->LoadAsset(info.name, engine::AssetType::AudioClip);
-            clip = engine::AudioClip::Decode(info.name, asset->bytes());
+            try {
+                clip = engine::AudioClip::Decode(info.name, asset->bytes(), engine::AudioClip::MaxBytes(runtime().GetSettings()));
+            } catch (const std::runtime_error& e) {
+                throw std::runtime_error("bundle " + file + ": " + e.what());
+            }
             break;
         }
         if (!clip) throw std::runtime_error("bundle " + file + " holds no audio clip");
