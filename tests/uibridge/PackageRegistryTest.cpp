@@ -228,7 +228,10 @@ TEST_F(PackageRegistryTest, VisibilityIsWrittenOnlyWhenItChanges) {
     ui::GObject* title = Obj("title");
     auto savedHook = ui::DisplayHooks::invalidate;
     auto savedContext = ui::DisplayHooks::context;
-    ui::DisplayHooks::invalidate = [](void*) { ++g_invalidations; };
+    ui::DisplayHooks::invalidate = [](void*, const ui::GObject& o) {
+        ++g_invalidations;
+        o.redrawQueued = false;
+    };
     g_invalidations = 0;
     Run("pm:SetFairyVisible(title, true)");
     EXPECT_EQ(g_invalidations, 0);
