@@ -13,7 +13,7 @@
 //                       "children": [ { "name": "n0", "kind": "image", "image": "bg" },
 //                                     { "name": "n1", "src": "Button1", "x": 10 } ],
 //                       "transitions": [ { "name": "t0", "items": [ ... ] } ] } ] }
-// Item addresses: "ui://<package>/<item>". The README lists every property.
+// Item addresses: "ui://<package>/<item>". docs/ui-packages.md lists every property.
 // Numbers must fit what they set (whole numbers a 32-bit int, others a float); views are
 // bounded in depth and objects (MAX_NESTING_DEPTH, MAX_VIEW_OBJECTS), checked in time linear in
 // the description.
