@@ -13,7 +13,10 @@
 //                       "children": [ { "name": "n0", "kind": "image", "image": "bg" },
 //                                     { "name": "n1", "src": "Button1", "x": 10 } ],
 //                       "transitions": [ { "name": "t0", "items": [ ... ] } ] } ] }
-// Item addresses: "ui://<package>/<item>". The README lists every property.
+// Item addresses: "ui://<package>/<item>". docs/ui-packages.md lists every property.
+// Numbers must fit what they set (whole numbers a 32-bit int, others a float); views are
+// bounded in depth and objects (MAX_NESTING_DEPTH, MAX_VIEW_OBJECTS), checked in time linear in
+// the description.
 #include <functional>
 #include <map>
 #include <memory>
@@ -48,10 +51,21 @@ struct PackageItem {
     std::string file;  // images: the file inside the package source
     NTexture::Slice9 slice9;  // images: how they stretch ("slice9", "tile")
     bool tiled = false;
+    // What building one makes, found when the package was added: levels of nesting (the
+    // item itself is level 1) and objects, list items included.
+    int depth = 1;
+    uint64_t objects = 1;
+    float width = 0, height = 0;
 };
 
 class UIPackage {
 public:
+    // Bounds on what one view may make: how deep its objects nest (the view itself is level
+    // 1) and how many objects building it makes, list items included. A package whose views
+    // go beyond them is refused.
+    static constexpr int MAX_NESTING_DEPTH = 64;
+    static constexpr uint64_t MAX_VIEW_OBJECTS = 20000;
+
     // Reads a file of the package's source by its path relative to the package; none if absent.
     using FileReader = std::function<std::optional<std::vector<uint8_t>>(const std::string& path)>;
 
