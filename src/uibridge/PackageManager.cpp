@@ -191,9 +191,8 @@ std::string PackageManager::CreateObject(const std::string& _packageName, const 
     auto view = std::dynamic_pointer_cast<ui::GComponent>(made);
     if (!view) throw std::runtime_error(_packageName + "/" + _viewName + " is a " + KindName(*made) + ", not a component");
     ui::GRoot& root = ui::GRoot::inst();
-    view->SetSize(root.width(), root.height());
-    view->AddRelation(&root, ui::RelationType::Size);
-    root.AddChild(made);
+    // Sized to the root (its safe area) and following it.
+    root.ShowView(made);
     std::string key = GetPackageViewName(_packageName, _viewName);
     std::string number = GetObjectId(key, view);
     packageList[key][number] = view;

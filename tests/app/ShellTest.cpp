@@ -81,6 +81,7 @@ TEST(ShellSettingsTest, DeviceFoldersResolveAgainstTheFileAndSecretsComeFromTheE
     EXPECT_EQ(rt.GetPlatform().kind, engine::PlatformKind::Android);
     EXPECT_EQ(rt.GetPlatform().persistentDataPath, dir / "p");
     EXPECT_EQ(rt.GetScreen().width, 1536);
+    EXPECT_EQ(rt.GetScreen().safeTop, 0);
     EXPECT_EQ(rt.GetSettings().Get("build.xml_key"), "from-env");
     EXPECT_EQ(rt.GetSettings().Get("build.update_server"), "http://x/");
     EXPECT_TRUE(app::ShellSettings::IsSecret("build.xml_key"));
@@ -102,6 +103,10 @@ TEST(ShellSettingsTest, WrongTypesAndRangesAreErrorsNamingTheKeyAndTheType) {
         {"update.progress_bar = \"yes\"\n", "update.progress_bar must be true or false, got a string"},
         {"update.stall_timeout = 0\n", "update.stall_timeout must be between 0.001 and infinity, got 0"},
         {"net.game_hosts = [1, 2]\n", "net.game_hosts must be a string, a number or true/false, got an array"},
+        {"device.safe_area_top = -1\n", "device.safe_area_top must be between 0 and 32768, got -1"},
+        {"device.safe_area_left = 1.5\n", "device.safe_area_left must be an integer, got a number"},
+        {"[device]\nscreen_height = 100\nsafe_area_top = 60\nsafe_area_bottom = 40\n",
+         "device.safe_area_top + device.safe_area_bottom must be less than the screen height (100)"},
     };
     for (const auto& c : cases) {
         dir.Write("s.toml", c.toml);
