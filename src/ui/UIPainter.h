@@ -4,6 +4,8 @@
 // clipped components and culling what lies outside the clip. Attached to a runtime's frame
 // buffer as one layer; any change of a shown object marks the frame buffer dirty, so a frame
 // in which nothing changed draws nothing.
+#include "engine/Math.h"
+
 namespace engine {
 class Runtime;
 }
@@ -16,6 +18,7 @@ namespace ui {
 
 class GObject;
 class GRoot;
+class GTextInput;
 
 class UIPainter {
 public:
@@ -25,6 +28,10 @@ public:
     static void Draw(render::Canvas& canvas, GRoot& root);
     // One object and its children in the canvas's current coordinates (the parent's).
     static void DrawObject(render::Canvas& canvas, GObject& object);
+
+    // Where a focused text input draws its caret, in the input's own coordinates (from the
+    // layout of its text, so it follows alignment and lines).
+    static engine::Rect CaretRect(const GTextInput& input);
 
     // Draws the runtime's UI into its frame buffer from now on (once per frame buffer).
     static void Attach(engine::Runtime& runtime, render::FrameBuffer& frameBuffer);
