@@ -1,9 +1,18 @@
 #pragma once
 // The UI tree's draw pass: walks the root's tree back to front and draws each shown object
 // through the drawing layer's canvas (images, loaders, shapes, texts), clipping scrolled and
-// clipped components and culling what lies outside the clip. Attached to a runtime's frame
-// buffer as one layer; any change of a shown object marks the frame buffer dirty, so a frame
-// in which nothing changed draws nothing.
+// clipped components and culling what lies outside the clip.
+//
+// Attached to a runtime's frame buffer as one layer. Objects that call Invalidate (see
+// GObject.h) are queued; before each frame the painter works out where each queued object and
+// its children show now (their screenBounds: transforms, scrolling, clipping containers, and
+// what a kind draws outside its rectangle, ContentBounds in UIPainter.cpp) and hands the old
+// and the new area to the frame buffer as damage. The frame then repaints only those
+// rectangles and the draw pass skips every object whose screenBounds miss the rectangle being
+// repainted. A frame in which nothing changed draws nothing; a change of the root (its size or
+// scale) repaints the whole screen.
+#include "engine/Math.h"
+
 namespace engine {
 class Runtime;
 }
@@ -16,6 +25,7 @@ namespace ui {
 
 class GObject;
 class GRoot;
+class GTextInput;
 
 class UIPainter {
 public:
@@ -25,6 +35,10 @@ public:
     static void Draw(render::Canvas& canvas, GRoot& root);
     // One object and its children in the canvas's current coordinates (the parent's).
     static void DrawObject(render::Canvas& canvas, GObject& object);
+
+    // Where a focused text input draws its caret, in the input's own coordinates (from the
+    // layout of its text, so it follows alignment and lines).
+    static engine::Rect CaretRect(const GTextInput& input);
 
     // Draws the runtime's UI into its frame buffer from now on (once per frame buffer).
     static void Attach(engine::Runtime& runtime, render::FrameBuffer& frameBuffer);
