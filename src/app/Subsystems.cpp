@@ -13,6 +13,7 @@
 #include "media/TimeManager.h"
 #include "media/TimerManager.h"
 #include "media/bindings.h"
+#include "timing/bindings.h"
 #include "net/NetManager.h"
 #include "net/bindings.h"
 #include "script/Host.h"
@@ -63,6 +64,7 @@ void InstallSubsystems() {
     shell::ComponentKinds::Register<Vandra::ResourceManager>("ResourceManager");
     shell::ComponentKinds::Register<shell::IconManager>("IconManager");
     shell::ComponentKinds::Register<shell::MyLoaderExtension>("MyLoaderExtension");
+    Host::AddBinder(&shell::registerTimingBindings);
     Host::AddBinder(&shell::registerMediaBindings);
     Host::AddBinder(&shell::registerUibridgeBindings);
     shell::RegisterFxKinds();

@@ -6,7 +6,7 @@ class Host;
 
 namespace shell {
 
-// Timers and interval events for scripts: Vandra.TimerManager and TimeManager.
+// Audio for scripts: AudioClip, AudioManager and Vandra.SoundManager.
 void registerMediaBindings(script::Host& host);
 
 }  // namespace shell
