@@ -7,7 +7,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace app {
+namespace vandra::app {
 namespace {
 
 std::string KeyName(SDL_Keycode key) {
@@ -194,4 +194,4 @@ std::shared_ptr<render::Image> Window::ReadBack() {
     return image;
 }
 
-}  // namespace app
+}  // namespace vandra::app

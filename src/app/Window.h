@@ -8,7 +8,7 @@
 
 #include "render/Image.h"
 
-namespace app {
+namespace vandra::app {
 
 enum class PointerPhase { Down, Move, Up };
 
@@ -45,4 +45,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace app
+}  // namespace vandra::app

@@ -8,7 +8,7 @@
 
 #include <stdexcept>
 
-namespace shell {
+namespace vandra::config {
 
 namespace {
 
@@ -80,4 +80,4 @@ std::string ConfigUtility::EncryptKey() { return EncryptKey(current()); }
 std::string ConfigUtility::Encrypt(const std::string& _str) { return Encrypt(current(), _str); }
 std::string ConfigUtility::Decrypt(const std::string& _str) { return Decrypt(current(), _str); }
 
-} // namespace shell
+}  // namespace vandra::config

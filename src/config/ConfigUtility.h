@@ -5,11 +5,11 @@
 // runtime (engine::Runtime::Current()) unless one is given.
 #include <string>
 
-namespace engine {
+namespace vandra::engine {
 class Runtime;
 }
 
-namespace shell {
+namespace vandra::config {
 
 class ConfigUtility {
 public:
@@ -39,4 +39,4 @@ public:
     static std::string Decrypt(engine::Runtime& runtime, const std::string& _str);
 };
 
-} // namespace shell
+}  // namespace vandra::config

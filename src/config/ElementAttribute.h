@@ -5,7 +5,7 @@
 #include <type_traits>
 #include <vector>
 
-namespace shell {
+namespace vandra::config {
 
 class ElementAttribute {
 public:
@@ -55,4 +55,4 @@ public:
     static float ToFloat(const std::string& piece);
 };
 
-} // namespace shell
+}  // namespace vandra::config

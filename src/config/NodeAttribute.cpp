@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace shell {
+namespace vandra::config {
 
 NodeAttribute::ElementList& NodeAttribute::list() const {
     if (!elementValue) throw std::runtime_error("nodeValue 值为空");
@@ -27,4 +27,4 @@ std::string NodeAttribute::ElementValue(const std::string& elementKey) const {
     return e ? e->ElementValue() : std::string();
 }
 
-} // namespace shell
+}  // namespace vandra::config

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace shell {
+namespace vandra::config {
 
 class NodeAttribute {
 public:
@@ -40,4 +40,4 @@ private:
     ElementList& list() const;
 };
 
-} // namespace shell
+}  // namespace vandra::config

@@ -8,7 +8,7 @@
 
 #include <stdexcept>
 
-namespace shell {
+namespace vandra::config {
 
 namespace {
 
@@ -119,4 +119,4 @@ std::string ReadText::ReadTargetLine(const std::string& _targetText) const {
     return std::string();
 }
 
-} // namespace shell
+}  // namespace vandra::config

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace shell {
+namespace vandra::config {
 
 class ReadText {
 public:
@@ -49,4 +49,4 @@ private:
     const std::string* field(const std::string& id, int index) const;
 };
 
-} // namespace shell
+}  // namespace vandra::config

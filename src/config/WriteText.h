@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-namespace shell {
+namespace vandra::config {
 
 // Writes a whole text file in one call.
 class WriteText {
@@ -13,4 +13,4 @@ public:
     static void WriteAll(const std::string& _path, const std::string& _data, bool _isUseDefault = false);
 };
 
-} // namespace shell
+}  // namespace vandra::config

@@ -7,7 +7,7 @@
 
 #include "engine/Log.h"
 
-namespace shell {
+namespace vandra::core {
 namespace fs = std::filesystem;
 
 namespace {
@@ -31,7 +31,7 @@ BundleScriptSource::BundleScriptSource(std::string folder) : folder_(std::move(f
         std::string key = Lower(f.filename().string());
         key.replace(key.find(".asset"), 6, ".lua");
         try {
-            bundles_[key] = engine::Bundle::Open(f, key);
+            bundles_[key] = engine::archive::Bundle::Open(f, key);
         } catch (const std::exception& e) {
             engine::Log::Error(std::string("script bundles: ") + e.what());
         }
@@ -63,7 +63,7 @@ std::optional<std::string> BundleScriptSource::Load(const std::string& module, s
         auto it = bundles_.find(bundleName);
         if (it == bundles_.end()) continue;
         try {
-            if (auto a = it->second->LoadAsset(asset, engine::AssetType::Text)) {
+            if (auto a = it->second->LoadAsset(asset, engine::archive::AssetType::Text)) {
                 chunkName = "@" + rel + (asset == "init.lua" ? "/init.lua" : ".lua");
                 return std::string(a->text());
             }
@@ -74,4 +74,4 @@ std::optional<std::string> BundleScriptSource::Load(const std::string& module, s
     return std::nullopt;
 }
 
-}  // namespace shell
+}  // namespace vandra::core

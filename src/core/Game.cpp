@@ -8,7 +8,7 @@
 #include "ui/GRoot.h"
 #include "ui/UIContentScaler.h"
 
-namespace shell {
+namespace vandra::core {
 
 Game* Game::mInst = nullptr;
 int Game::exitRequests = 0;
@@ -70,4 +70,4 @@ std::function<void()>& Game::ExitHandler() {
 
 void Game::SetExitGameHandler(std::function<void()> handler) { ExitHandler() = std::move(handler); }
 
-}  // namespace shell
+}  // namespace vandra::core

@@ -5,7 +5,7 @@
 
 #include "engine/Component.h"
 
-namespace shell {
+namespace vandra::core {
 
 class Game : public engine::Component {
 public:
@@ -34,4 +34,4 @@ private:
     static std::function<void()>& ExitHandler();
 };
 
-}  // namespace shell
+}  // namespace vandra::core

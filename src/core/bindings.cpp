@@ -4,7 +4,7 @@
 #include "core/GlobalController.h"
 #include "script/Bind.h"
 
-namespace shell {
+namespace vandra::core {
 
 void registerCoreBindings(script::Host& host) {
     using G = GlobalController;
@@ -25,4 +25,4 @@ void registerCoreBindings(script::Host& host) {
         .Doc("the instance, made at start-up (nil before)");
 }
 
-}  // namespace shell
+}  // namespace vandra::core

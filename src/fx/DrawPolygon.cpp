@@ -4,7 +4,7 @@
 #include "engine/SceneObject.h"
 #include "render/MeshFilter.h"
 
-namespace shell {
+namespace vandra::fx {
 namespace {
 
 // Corner directions in vertex order.
@@ -52,4 +52,4 @@ void DrawPolygon::DrawGraphics(float v1, float v2, float v3, float v4, float v5,
     filter->mesh = std::move(mesh);
 }
 
-}  // namespace shell
+}  // namespace vandra::fx

@@ -6,14 +6,14 @@
 
 #include "engine/Math.h"
 
-namespace engine {
+namespace vandra::engine {
 class SceneObject;
 }
-namespace render {
+namespace vandra::render {
 class MeshFilter;
 }
 
-namespace shell {
+namespace vandra::fx {
 
 class DrawPolygon {
 public:
@@ -37,4 +37,4 @@ private:
     render::MeshFilter* meshFilterPtr_ = nullptr;
 };
 
-}  // namespace shell
+}  // namespace vandra::fx

@@ -4,7 +4,7 @@
 #include "fx/DrawPolygon.h"
 #include "script/Bind.h"
 
-namespace shell {
+namespace vandra::fx {
 
 void registerFxBindings(script::Host& host) {
     host.Class<DrawPolygon>("DrawPolygon")
@@ -12,4 +12,4 @@ void registerFxBindings(script::Host& host) {
         .Method("DrawGraphics", &DrawPolygon::DrawGraphics);
 }
 
-}  // namespace shell
+}  // namespace vandra::fx

@@ -1,4 +1,4 @@
-#include "update/AppView.h"
+#include "loading/AppView.h"
 
 #include <charconv>
 #include <cmath>
@@ -8,10 +8,10 @@
 #include "core/NotiConst.h"
 #include "engine/Runtime.h"
 
-namespace shell {
+namespace vandra::loading {
 
-const std::vector<std::string> AppView::MessageList = {NotiConst::UPDATE_MESSAGE, NotiConst::UPDATE_EXTRACT,
-                                                       NotiConst::UPDATE_DOWNLOAD, NotiConst::UPDATE_PROGRESS};
+const std::vector<std::string> AppView::MessageList = {core::NotiConst::UPDATE_MESSAGE, core::NotiConst::UPDATE_EXTRACT,
+                                                       core::NotiConst::UPDATE_DOWNLOAD, core::NotiConst::UPDATE_PROGRESS};
 
 namespace {
 
@@ -40,7 +40,7 @@ bool DigitsOnly(const std::string& s) {
 }  // namespace
 
 void AppView::Awake() {
-    framework::Facade& facade = AppFacade::Instance();
+    framework::Facade& facade = core::AppFacade::Instance();
     facade.RemoveViewCommand(this, MessageList);
     facade.RegisterViewCommand(this, MessageList);
     registered_ = true;
@@ -56,20 +56,20 @@ void AppView::Start() {
 
 void AppView::OnMessage(const framework::Message& msg) {
     if (msg.name.empty()) return;
-    if (msg.name == NotiConst::UPDATE_MESSAGE) UpdateMessage(msg.body);
-    else if (msg.name == NotiConst::UPDATE_EXTRACT) UpdateExtract(msg.body);
-    else if (msg.name == NotiConst::UPDATE_DOWNLOAD) UpdateDownload(msg.body);
-    else if (msg.name == NotiConst::UPDATE_PROGRESS) UpdateProgress(msg.body);
+    if (msg.name == core::NotiConst::UPDATE_MESSAGE) UpdateMessage(msg.body);
+    else if (msg.name == core::NotiConst::UPDATE_EXTRACT) UpdateExtract(msg.body);
+    else if (msg.name == core::NotiConst::UPDATE_DOWNLOAD) UpdateDownload(msg.body);
+    else if (msg.name == core::NotiConst::UPDATE_PROGRESS) UpdateProgress(msg.body);
 }
 
 void AppView::UpdateProgress(const std::any& data) {
-    _noticeType = NotiConst::UPDATE_PROGRESS;
+    _noticeType = core::NotiConst::UPDATE_PROGRESS;
     message = BodyText(data);
     if (!DigitsOnly(message)) message = "0";
 }
 
 void AppView::OnGUI() {
-    if (_noticeType && *_noticeType == NotiConst::UPDATE_PROGRESS) {
+    if (_noticeType && *_noticeType == core::NotiConst::UPDATE_PROGRESS) {
         int value = 0;
         // Digits too many for an int count as no number.
         auto [end, ec] = std::from_chars(message.data(), message.data() + message.size(), value);
@@ -94,9 +94,9 @@ void AppView::MakeStroke(const engine::Rect& r, const std::string& txt, float w)
 void AppView::Destroy() {
     if (!registered_) return;
     registered_ = false;
-    AppFacade::Instance().RemoveViewCommand(this, MessageList);
+    core::AppFacade::Instance().RemoveViewCommand(this, MessageList);
 }
 
 void AppView::OnDestroy() { Destroy(); }
 
-}  // namespace shell
+}  // namespace vandra::loading

@@ -12,7 +12,7 @@
 #include "engine/Math.h"
 #include "framework/Command.h"
 
-namespace shell {
+namespace vandra::loading {
 
 class AppView : public engine::Component, public framework::View {
 public:
@@ -49,4 +49,4 @@ private:
     bool registered_ = false;
 };
 
-}  // namespace shell
+}  // namespace vandra::loading

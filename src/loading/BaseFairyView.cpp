@@ -1,10 +1,10 @@
-#include "update/BaseFairyView.h"
+#include "loading/BaseFairyView.h"
 
 #include <algorithm>
 
-#include "engine/Bundle.h"
+#include "engine/archive/Bundle.h"
 #include "engine/Files.h"
-#include "engine/Http.h"
+#include "engine/http/Http.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "ui/GComponent.h"
@@ -14,10 +14,10 @@
 #include "ui/GRoot.h"
 #include "ui/GTextField.h"
 #include "ui/UIPackage.h"
-#include "update/Utility.h"
-#include "update/VersionConst.h"
+#include "paths/Utility.h"
+#include "paths/VersionConst.h"
 
-namespace shell {
+namespace vandra::loading {
 
 namespace {
 
@@ -33,7 +33,7 @@ std::string ResourcesFolder(engine::Runtime& rt) {
 
 // The device copy of the version-type file, if there is one.
 std::optional<std::string> DeviceVersionType() {
-    return engine::Files::ReadAll(VersionConst::OutVersionTypeFile());
+    return engine::Files::ReadAll(paths::VersionConst::OutVersionTypeFile());
 }
 
 }  // namespace
@@ -42,7 +42,7 @@ std::string BaseFairyView::GetUpdateLoadingPath(const std::string& _path) {
     engine::Runtime* rt = engine::Runtime::Current();
     if (rt && rt->GetPlatform().kind == engine::PlatformKind::IPhone)
         return rt->GetPlatform().persistentDataPath + "/Vandra/assetbundles/" + _path;
-    return Utility::GetTargetAssetBundlesPath(_path);
+    return paths::Utility::GetTargetAssetBundlesPath(_path);
 }
 
 void BaseFairyView::EnterView(const std::string& _packageName, const std::string& _viewName) {
@@ -50,7 +50,7 @@ void BaseFairyView::EnterView(const std::string& _packageName, const std::string
     std::string bundlePath = GetUpdateLoadingPath("fairy_assets/fairy_" + Lower(_packageName) + ".assetbundles");
     fromBundle_ = false;
     if (engine::Files::IsFile(bundlePath)) {
-        ui::UIPackage::AddPackage(engine::Bundle::Open(bundlePath, "fairy_" + Lower(_packageName) + ".assetbundles"));
+        ui::UIPackage::AddPackage(engine::archive::Bundle::Open(bundlePath, "fairy_" + Lower(_packageName) + ".assetbundles"));
         fromBundle_ = true;
     } else {
         ui::UIPackage::AddPackage(ResourcesFolder(runtime()) + "/" + _packageName + "/" + _packageName);
@@ -73,10 +73,10 @@ void BaseFairyView::EnterView(const std::string& _packageName, const std::string
         if (!exists) return;
         // An updated package brings its own background.
         auto type = DeviceVersionType();
-        if (fromBundle_ && type && type->find(VersionConst::VersionTypeUpdateLoading) != std::string::npos) return;
+        if (fromBundle_ && type && type->find(paths::VersionConst::VersionTypeUpdateLoading) != std::string::npos) return;
         StartCoroutine(GetImage("file://" + picture));
     } else if (platform.kind == engine::PlatformKind::Android) {
-        StartCoroutine(GetImage(VersionConst::AppContentPath() + "replaceback.jpg"));
+        StartCoroutine(GetImage(paths::VersionConst::AppContentPath() + "replaceback.jpg"));
     }
 }
 
@@ -96,7 +96,7 @@ engine::Task BaseFairyView::GetImage(std::string path) {
     auto show = [](const ui::GObjectRef& ref, bool on) {
         if (auto o = ref.lock()) o->SetVisible(on);
     };
-    engine::Http& http = engine::Http::Of(runtime());
+    engine::http::Http& http = engine::http::Http::Of(runtime());
     if (runtime().GetPlatform().kind == engine::PlatformKind::Android) {
         show(background, false);
         show(builtInRef, false);
@@ -104,17 +104,17 @@ engine::Task BaseFairyView::GetImage(std::string path) {
         if (auto device = DeviceVersionType()) {
             type = *device;
         } else {
-            std::shared_ptr<engine::HttpRequest> r = http.Get(VersionConst::InPackageVersionTypeFile());
+            std::shared_ptr<engine::http::HttpRequest> r = http.Get(paths::VersionConst::InPackageVersionTypeFile());
             auto done = [r] { return r->IsDone(); };
             co_await engine::WaitUntil{done};
             type = r->Body();
         }
-        if (type.find(VersionConst::VersionTypeRepleceBackAll) == std::string::npos) {
+        if (type.find(paths::VersionConst::VersionTypeRepleceBackAll) == std::string::npos) {
             show(background, true);
             show(builtInRef, true);
         }
     }
-    std::shared_ptr<engine::HttpRequest> request = http.Get(path);
+    std::shared_ptr<engine::http::HttpRequest> request = http.Get(path);
     auto done = [request] { return request->IsDone(); };
     co_await engine::WaitUntil{done};
     show(background, true);
@@ -219,4 +219,4 @@ void BaseFairyView::SetFairyFillAmountValue(ui::GObject* _obj, float _value) {
     if (auto* image = dynamic_cast<ui::GImage*>(_obj)) image->SetFillAmount(std::min(_value, 1.0f));
 }
 
-}  // namespace shell
+}  // namespace vandra::loading

@@ -10,7 +10,7 @@
 #include "engine/Task.h"
 #include "ui/GObject.h"
 
-namespace shell {
+namespace vandra::loading {
 
 class BaseFairyView : public engine::Component {
 public:
@@ -47,4 +47,4 @@ protected:
     bool fromBundle_ = false;
 };
 
-}  // namespace shell
+}  // namespace vandra::loading

@@ -1,11 +1,11 @@
-#include "update/LoadingTipsView.h"
+#include "loading/LoadingTipsView.h"
 
-#include "engine/Http.h"
+#include "engine/http/Http.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
-#include "update/LoadingView.h"
+#include "loading/LoadingView.h"
 
-namespace shell {
+namespace vandra::loading {
 
 LoadingTipsView::LoadingTipsView(ui::GObject* mainView_, LoadingView* view_) : mainView(mainView_), view(view_) {}
 
@@ -55,9 +55,9 @@ void LoadingTipsView::ShowAgreement(int type) {
 }
 
 engine::Task LoadingTipsView::FetchAgreement(int type, std::string address) {
-    engine::HttpOptions options;
+    engine::http::HttpOptions options;
     options.allowLocal = false;  // the pages come from the web server, nowhere else
-    std::shared_ptr<engine::HttpRequest> request = engine::Http::Of(view->runtime()).Get(address, options);
+    std::shared_ptr<engine::http::HttpRequest> request = engine::http::Http::Of(view->runtime()).Get(address, options);
     auto done = [request] { return request->IsDone(); };
     co_await engine::WaitUntil{done};
     if (!view->mainView) co_return;  // the screen has gone meanwhile
@@ -76,4 +76,4 @@ engine::Task LoadingTipsView::FetchAgreement(int type, std::string address) {
     view->SetFairyVisible(GcomTips, true);
 }
 
-}  // namespace shell
+}  // namespace vandra::loading

@@ -7,7 +7,7 @@
 #include "engine/Task.h"
 #include "ui/GObject.h"
 
-namespace shell {
+namespace vandra::loading {
 
 class LoadingView;
 
@@ -35,4 +35,4 @@ public:
     ui::GObject* GcomQuictTips = nullptr;  // "n22", the quit confirmation
 };
 
-}  // namespace shell
+}  // namespace vandra::loading

@@ -1,4 +1,4 @@
-#include "update/LoadingView.h"
+#include "loading/LoadingView.h"
 
 #include <unistd.h>
 
@@ -14,12 +14,12 @@
 #include "ui/GComponent.h"
 #include "ui/GRoot.h"
 #include "update/DownloadController.h"
-#include "update/LoadingTipsView.h"
+#include "loading/LoadingTipsView.h"
 #include "update/UpdateProgressBar.h"
 #include "update/VersionController.h"
 #include "update/VersionEvent.h"
 
-namespace shell {
+namespace vandra::loading {
 
 LoadingView* LoadingView::mInst = nullptr;
 std::function<void()> LoadingView::sdkServiceCheck;
@@ -60,27 +60,27 @@ void LoadingView::OnDestroy() {
 }
 
 void LoadingView::OnDisable() {
-    if (Events::msInst) Events::msInst->RemoveEventListener(this);
+    if (core::Events::msInst) core::Events::msInst->RemoveEventListener(this);
 }
 
 void LoadingView::Start() {
-    if (Events* events = Events::msInst) {
-        events->AddEventListener(VersionEvent::UNPACC_SIZE, GameEventCallBack(this, &LoadingView::OnUnpackSize), this);
-        events->AddEventListener(VersionEvent::UNPACC_PROGRESS, GameEventCallBack(this, &LoadingView::OnUnpackProgress),
+    if (core::Events* events = core::Events::msInst) {
+        events->AddEventListener(update::VersionEvent::UNPACC_SIZE, core::GameEventCallBack(this, &LoadingView::OnUnpackSize), this);
+        events->AddEventListener(update::VersionEvent::UNPACC_PROGRESS, core::GameEventCallBack(this, &LoadingView::OnUnpackProgress),
                                  this);
-        events->AddEventListener(VersionEvent::UNPACC_COMPLETION,
-                                 GameEventCallBack(this, &LoadingView::OnUnpackCompletion), this);
-        events->AddEventListener(VersionEvent::DOWNLOAD_NUMBER, GameEventCallBack(this, &LoadingView::OnDownloadNumber),
+        events->AddEventListener(update::VersionEvent::UNPACC_COMPLETION,
+                                 core::GameEventCallBack(this, &LoadingView::OnUnpackCompletion), this);
+        events->AddEventListener(update::VersionEvent::DOWNLOAD_NUMBER, core::GameEventCallBack(this, &LoadingView::OnDownloadNumber),
                                  this);
-        events->AddEventListener(VersionEvent::DOWNLOAD_SIZE, GameEventCallBack(this, &LoadingView::OnDownloadSize),
+        events->AddEventListener(update::VersionEvent::DOWNLOAD_SIZE, core::GameEventCallBack(this, &LoadingView::OnDownloadSize),
                                  this);
-        events->AddEventListener(VersionEvent::DOWNLOAD_UPDATE, GameEventCallBack(this, &LoadingView::OnDownloadUpdate),
+        events->AddEventListener(update::VersionEvent::DOWNLOAD_UPDATE, core::GameEventCallBack(this, &LoadingView::OnDownloadUpdate),
                                  this);
-        events->AddEventListener(VersionEvent::DOWNLOAD_COMPLETION,
-                                 GameEventCallBack(this, &LoadingView::OnDownloadCompletion), this);
+        events->AddEventListener(update::VersionEvent::DOWNLOAD_COMPLETION,
+                                 core::GameEventCallBack(this, &LoadingView::OnDownloadCompletion), this);
         // The update's progress on the terminal too, when asked for.
         if (runtime().GetSettings().GetBool("update.progress_bar", false)) {
-            progressBar_ = std::make_unique<UpdateProgressBar>(stdout, ::isatty(STDOUT_FILENO) != 0);
+            progressBar_ = std::make_unique<update::UpdateProgressBar>(stdout, ::isatty(STDOUT_FILENO) != 0);
             progressBar_->Attach(*events);
         }
     }
@@ -108,7 +108,7 @@ void LoadingView::Start() {
     if (runtime().GetPrefs().GetString(_Key) == _value) {
         if (sdkServiceQuickInit) sdkServiceQuickInit();
         if (c1) c1->SetSelectedIndex(0);
-        if (VersionController::mInst) VersionController::mInst->CheckUpdateResource();
+        if (update::VersionController::mInst) update::VersionController::mInst->CheckUpdateResource();
         return;
     }
     if (c1) c1->SetSelectedIndex(1);
@@ -126,12 +126,12 @@ void LoadingView::Accept() {
     if (sdkServiceCheck) sdkServiceCheck();
     if (sdkServiceQuickInit) sdkServiceQuickInit();
     if (c1) c1->SetSelectedIndex(0);
-    if (VersionController::mInst) VersionController::mInst->CheckUpdateResource();
+    if (update::VersionController::mInst) update::VersionController::mInst->CheckUpdateResource();
     runtime().GetPrefs().SetString(_Key, _value);
 }
 
 void LoadingView::Confirm() {
-    if (DownloadController::mInst) DownloadController::mInst->DownloadAssets();
+    if (update::DownloadController::mInst) update::DownloadController::mInst->DownloadAssets();
     if (mainView) SetFairyVisible(GetFairyChild(mainView.get(), "n4"), false);
 }
 
@@ -204,7 +204,7 @@ engine::Task LoadingView::EnterGame() {
     c1 = nullptr;
     if (progressBar_) progressBar_->Detach();
     ExitView();
-    AppFacade::Instance().StartUp();
+    core::AppFacade::Instance().StartUp();
 }
 
-}  // namespace shell
+}  // namespace vandra::loading

@@ -12,12 +12,15 @@
 #include <string>
 
 #include "ui/Controller.h"
-#include "update/BaseFairyView.h"
+#include "loading/BaseFairyView.h"
 
-namespace shell {
+namespace vandra::update {
+class UpdateProgressBar;
+}
+
+namespace vandra::loading {
 
 class LoadingTipsView;
-class UpdateProgressBar;
 
 class LoadingView : public BaseFairyView {
 public:
@@ -67,8 +70,8 @@ private:
     void OnDownloadCompletion(const std::any&);
 
     bool entering_ = false;
-    std::unique_ptr<UpdateProgressBar> progressBar_;
+    std::unique_ptr<update::UpdateProgressBar> progressBar_;
     std::string lastStatus_;
 };
 
-}  // namespace shell
+}  // namespace vandra::loading

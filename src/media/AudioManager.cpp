@@ -3,14 +3,14 @@
 #include <stdexcept>
 
 #include "core/LuaCall.h"
-#include "engine/Bundles.h"
+#include "engine/archive/Bundles.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
-#include "engine/MoviePlayer.h"
+#include "engine/platform/MoviePlayer.h"
 #include "engine/Runtime.h"
-#include "update/Utility.h"
+#include "paths/Utility.h"
 
-namespace shell {
+namespace vandra::media {
 
 AudioManager* AudioManager::mInst = nullptr;
 
@@ -30,8 +30,8 @@ void AudioManager::Start() {
     auto own = [this](const char* name) {
         GetAudioSource(name);
         auto* child = gameObject().FindChild(name);
-        return std::static_pointer_cast<engine::AudioSource>(
-            child->GetComponent<engine::AudioSource>()->shared_from_this());
+        return std::static_pointer_cast<engine::audio::AudioSource>(
+            child->GetComponent<engine::audio::AudioSource>()->shared_from_this());
     };
     soundSource_ = own("Sound");
     sceneMusicSource_ = own("SceneMusic");
@@ -47,15 +47,15 @@ void AudioManager::OnDestroy() {
 
 // A movie covers the whole screen in black while it plays.
 void AudioManager::OnGUI() {
-    if (!engine::MoviePlayer::Of(runtime()).playing()) return;
+    if (!engine::platform::MoviePlayer::Of(runtime()).playing()) return;
     const auto& screen = runtime().GetScreen();
     runtime().GetGui().Fill({0, 0, static_cast<float>(screen.width), static_cast<float>(screen.height)},
                             engine::Color{0, 0, 0, 1});
 }
 
-engine::AudioSource* AudioManager::GetAudioSource(const std::string& _objectName) {
+engine::audio::AudioSource* AudioManager::GetAudioSource(const std::string& _objectName) {
     auto& child = runtime().CreateObject(_objectName, &gameObject());
-    return &child.AddComponent<engine::AudioSource>();
+    return &child.AddComponent<engine::audio::AudioSource>();
 }
 
 bool AudioManager::IsEnabledSound(const std::string& _keyTag) {
@@ -139,7 +139,7 @@ void AudioManager::PlayBackgroundMusic_Clip(const Clip& clip) {
     CancelInvoke("AddScreenVolumeByTime");
     AddBackGroundVolumeByTime();
     DelScreenVolumeByTime();
-    LuaCall::CallFunction("MusicManager.BackGroundDelayChange");
+    core::LuaCall::CallFunction("MusicManager.BackGroundDelayChange");
 }
 
 void AudioManager::PlayerBackGroundMusic() {
@@ -147,7 +147,7 @@ void AudioManager::PlayerBackGroundMusic() {
     if (enabledMusic && background && background->clip) PlayBackgroundMusic_Clip(background->clip);
 }
 
-void AudioManager::FadeIn(engine::AudioSource* source, const char* step) {
+void AudioManager::FadeIn(engine::audio::AudioSource* source, const char* step) {
     if (source && source->volume() < GetMusicVolume()) {
         source->SetVolume(source->volume() + volumeChange);
         Invoke(step, volumeChangeTime);
@@ -156,7 +156,7 @@ void AudioManager::FadeIn(engine::AudioSource* source, const char* step) {
     }
 }
 
-void AudioManager::FadeOut(engine::AudioSource* source, const char* step) {
+void AudioManager::FadeOut(engine::audio::AudioSource* source, const char* step) {
     if (source && source->volume() > 0) {
         source->SetVolume(source->volume() + volumeChange * -1.5f);
         Invoke(step, volumeChangeTime);
@@ -229,7 +229,7 @@ void AudioManager::playMovie(const std::string& name, script::Function _callBack
 }
 
 engine::Task AudioManager::MovieTask(std::string name) {
-    co_await engine::MoviePlayer::Of(runtime()).Play(name);
+    co_await engine::platform::MoviePlayer::Of(runtime()).Play(name);
     co_await engine::EndOfFrame{};
     if (cgCallBack) cgCallBack.Run();
 }
@@ -257,11 +257,11 @@ engine::Task AudioManager::LoadAudioClip(std::string _path, std::function<void(c
         co_return;
     }
     const std::string file = "audio_" + name + ".assetbundles";
-    std::string path = Utility::GetTargetAssetBundlesPath(file);
+    std::string path = paths::Utility::GetTargetAssetBundlesPath(file);
     if (!engine::Files::Exists(path)) path = runtime().GetPlatform().streamingAssetsPath + "/assetbundles/" + file;
     const std::string url = runtime().GetPlatform().kind == engine::PlatformKind::IPhone ? "file://" + path : path;
 
-    auto fetch = engine::Bundles::Of(runtime()).FetchUncached(url, file);
+    auto fetch = engine::archive::Bundles::Of(runtime()).FetchUncached(url, file);
     auto done = [fetch] { return fetch->IsDone(); };
     co_await engine::WaitUntil{done};
     if (!fetch->error().empty()) {
@@ -273,9 +273,9 @@ engine::Task AudioManager::LoadAudioClip(std::string _path, std::function<void(c
     Clip clip;
     try {
         for (const auto& info : bundle->assets()) {
-            if (info.type != engine::AssetType::AudioClip) continue;
-            auto asset = bundle->LoadAsset(info.name, engine::AssetType::AudioClip);
-            clip = engine::AudioClip::Decode(info.name, asset->bytes());
+            if (info.type != engine::archive::AssetType::AudioClip) continue;
+            auto asset = bundle->LoadAsset(info.name, engine::archive::AssetType::AudioClip);
+            clip = engine::audio::AudioClip::Decode(info.name, asset->bytes());
             break;
         }
         if (!clip) throw std::runtime_error("bundle " + file + " holds no audio clip");
@@ -294,4 +294,4 @@ engine::Task AudioManager::LoadAudioClip(std::string _path, std::function<void(c
     if (continuation) continuation(clip);
 }
 
-}  // namespace shell
+}  // namespace vandra::media

@@ -1,14 +1,14 @@
 // Script-visible audio services: clips, the audio manager and the sound manager.
 #include "media/bindings.h"
 
-#include "engine/AudioClip.h"
+#include "engine/audio/AudioClip.h"
 #include "media/AudioManager.h"
 #include "media/SoundManager.h"
 #include "script/Bind.h"
 
 #include <array>
 
-namespace shell {
+namespace vandra::media {
 namespace {
 
 // A position from a script: a table with x, y, z (a Vector3) or {x, y, z}.
@@ -35,10 +35,10 @@ std::array<float, 3> ToPosition(const script::Ref& value) {
 }  // namespace
 
 void registerMediaBindings(script::Host& host) {
-  using Clip = std::shared_ptr<engine::AudioClip>;
-  host.Class<engine::AudioClip>("AudioClip")
-      .ReadOnly("name", [](engine::AudioClip& c) { return c.name(); })
-      .ReadOnly("length", [](engine::AudioClip& c) { return c.length(); });
+  using Clip = std::shared_ptr<engine::audio::AudioClip>;
+  host.Class<engine::audio::AudioClip>("AudioClip")
+      .ReadOnly("name", [](engine::audio::AudioClip& c) { return c.name(); })
+      .ReadOnly("length", [](engine::audio::AudioClip& c) { return c.length(); });
 
   host.Class<AudioManager>("AudioManager")
       .Method("PlaySound_ClipName", &AudioManager::PlaySound_ClipName)
@@ -66,7 +66,7 @@ void registerMediaBindings(script::Host& host) {
       .Property("BackOrScreenPlayerType", &AudioManager::BackOrScreenPlayerType)
       .StaticProperty("mInst", [] { return AudioManager::mInst; });
 
-  using Vandra::SoundManager;
+  using media::SoundManager;
   host.Class<SoundManager>("Vandra.SoundManager")
       .Method("LoadAudioClip", &SoundManager::LoadAudioClip)
       .Method("CanPlayBackSound", &SoundManager::CanPlayBackSound)
@@ -76,4 +76,4 @@ void registerMediaBindings(script::Host& host) {
       .Method("Play", [](SoundManager& s, Clip c, script::Ref position) { s.Play(c, ToPosition(position)); });
 }
 
-}  // namespace shell
+}  // namespace vandra::media

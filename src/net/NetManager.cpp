@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <exception>
 
-namespace GameFramework {
+namespace vandra::net {
 
 NetManager* NetManager::mInst = nullptr;
 
@@ -36,16 +36,16 @@ NetManager::~NetManager() {
 void NetManager::Awake() { mInst = this; }
 
 void NetManager::Start() {
-    if (!shell::Events::msInst || listening_) return;
-    auto* ev = shell::Events::msInst;
-    ev->AddEventListener(NetState::CONNECT_SUCCEED, shell::GameEventCallBack(this, &NetManager::OnConnected), this);
-    ev->AddEventListener(NetState::DISCONNECTED, shell::GameEventCallBack(this, &NetManager::OnDisconnected), this);
-    ev->AddEventListener(NetState::CONNECT_FAILED, shell::GameEventCallBack(this, &NetManager::OnConnectFailed), this);
+    if (!core::Events::msInst || listening_) return;
+    auto* ev = core::Events::msInst;
+    ev->AddEventListener(NetState::CONNECT_SUCCEED, core::GameEventCallBack(this, &NetManager::OnConnected), this);
+    ev->AddEventListener(NetState::DISCONNECTED, core::GameEventCallBack(this, &NetManager::OnDisconnected), this);
+    ev->AddEventListener(NetState::CONNECT_FAILED, core::GameEventCallBack(this, &NetManager::OnConnectFailed), this);
     listening_ = true;
 }
 
 void NetManager::OnDestroy() {
-    if (listening_ && shell::Events::msInst) shell::Events::msInst->RemoveEventListener(this);
+    if (listening_ && core::Events::msInst) core::Events::msInst->RemoveEventListener(this);
     listening_ = false;
     Clear();
     if (mInst == this) mInst = nullptr;
@@ -177,4 +177,4 @@ void NetManager::OnConnectFailed(const std::any& _socket) {
     if (onConnectFailed) onConnectFailed.Call(ScriptValue(s));
 }
 
-} // namespace GameFramework
+}  // namespace vandra::net

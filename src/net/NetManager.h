@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace GameFramework {
+namespace vandra::net {
 
 class NetManager : public engine::Component {
 public:
@@ -62,4 +62,4 @@ private:
     bool listening_ = false;
 };
 
-} // namespace GameFramework
+}  // namespace vandra::net

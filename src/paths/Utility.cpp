@@ -1,4 +1,4 @@
-#include "update/Utility.h"
+#include "paths/Utility.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -6,7 +6,7 @@
 #include "engine/Files.h"
 #include "engine/Runtime.h"
 
-namespace shell {
+namespace vandra::paths {
 namespace {
 
 const engine::Platform& Device() { return engine::Runtime::Current()->GetPlatform(); }
@@ -77,4 +77,4 @@ std::string Utility::LocalGameAssetsPath() {
     return Device().dataPath + "/StreamingGameAssets/";
 }
 
-}  // namespace shell
+}  // namespace vandra::paths

@@ -2,7 +2,7 @@
 // Path helpers of the resource loaders and the scripts.
 #include <string>
 
-namespace shell {
+namespace vandra::paths {
 
 class Utility {
 public:
@@ -25,4 +25,4 @@ public:
     static bool IsContainedName(const std::string& name);
 };
 
-}  // namespace shell
+}  // namespace vandra::paths

@@ -1,11 +1,11 @@
-#include "update/VersionConst.h"
+#include "paths/VersionConst.h"
 
 #include <cstdio>
 #include <random>
 
 #include "engine/Runtime.h"
 
-namespace shell {
+namespace vandra::paths {
 namespace {
 
 const engine::Platform& Device() { return engine::Runtime::Current()->GetPlatform(); }
@@ -54,4 +54,4 @@ std::string VersionConst::OutVersionTypeFile() { return P() + "/" + VersionTypeF
 std::string VersionConst::UnpackMarkPath() { return P() + "/" + UnpackMarkFile; }
 std::string VersionConst::AssestBundleNameFilePath() { return P() + "/Vandra/" + AssestBundleNameFile; }
 
-}  // namespace shell
+}  // namespace vandra::paths

@@ -3,7 +3,7 @@
 // Builders read the device's roots at each call; nothing is cached.
 #include <string>
 
-namespace shell {
+namespace vandra::paths {
 
 class VersionConst {
 public:
@@ -48,4 +48,4 @@ public:
     static std::string CacheBuster();
 };
 
-}  // namespace shell
+}  // namespace vandra::paths

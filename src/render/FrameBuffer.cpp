@@ -4,7 +4,7 @@
 
 #include "engine/Runtime.h"
 
-namespace render {
+namespace vandra::render {
 namespace {
 
 bool SameGui(const std::vector<engine::GuiItem>& a, const std::vector<engine::GuiItem>& b) {
@@ -113,4 +113,4 @@ bool FrameBuffer::Render() {
     return true;
 }
 
-}  // namespace render
+}  // namespace vandra::render

@@ -15,11 +15,11 @@
 #include "render/Canvas.h"
 #include "render/Image.h"
 
-namespace engine {
+namespace vandra::engine {
 class Runtime;
 }
 
-namespace render {
+namespace vandra::render {
 
 class FrameBuffer : public engine::Display {
 public:
@@ -74,4 +74,4 @@ private:
     bool dirty_ = true;
 };
 
-}  // namespace render
+}  // namespace vandra::render

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace render {
+namespace vandra::render {
 namespace {
 
 inline uint8_t Premultiply(uint8_t c, uint8_t a) { return static_cast<uint8_t>((c * a + 127) / 255); }
@@ -272,4 +272,4 @@ ImageDifference Compare(const Image& a, const Image& b, int tolerance) {
     return d;
 }
 
-}  // namespace render
+}  // namespace vandra::render

@@ -16,7 +16,7 @@
 
 struct lua_State;
 
-namespace script {
+namespace vandra::script {
 
 template <class T>
 class ClassBuilder;
@@ -151,4 +151,4 @@ private:
     Host* previous_ = nullptr;
 };
 
-}  // namespace script
+}  // namespace vandra::script

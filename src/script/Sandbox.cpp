@@ -8,7 +8,7 @@
 #include "engine/Runtime.h"
 #include "script/Bind.h"
 
-namespace script {
+namespace vandra::script {
 namespace {
 
 namespace fs = std::filesystem;
@@ -232,4 +232,4 @@ void Host::ApplySandbox() {
     if (lua_pcall(L_, 1, 0, 0) != 0) throw std::logic_error(std::string("sandbox: ") + lua_tostring(L_, -1));
 }
 
-}  // namespace script
+}  // namespace vandra::script

@@ -14,7 +14,7 @@
 //     archive had a verified signature); any other bytecode module is refused and logged.
 #include <string>
 
-namespace script {
+namespace vandra::script {
 
 // "" when the module may be loaded; otherwise why not (also logged).
 std::string BytecodeRefusal(const std::string& module, const std::string& code, const std::string& chunkName);
@@ -22,4 +22,4 @@ std::string BytecodeRefusal(const std::string& module, const std::string& code, 
 // Where a sandboxed script may open `path`: the resolved path, or "" with `problem` set.
 std::string SandboxPath(const std::string& path, bool write, const std::string& scriptFolder, std::string& problem);
 
-}  // namespace script
+}  // namespace vandra::script

@@ -11,11 +11,11 @@
 #include "sdk/SDKEvent.h"
 #include "sdk/SecretText.h"
 
-namespace shell {
+namespace vandra::sdk {
 namespace {
 
 using nlohmann::json;
-using Qen::CorvoSdk::CorvoSdk;
+using corvo::CorvoSdk;
 
 // Answers are small; anything past this is refused before it is parsed.
 constexpr size_t kMaxAnswer = 1 << 20;
@@ -73,7 +73,7 @@ void QenBaseSDK::Awake() {
 void QenBaseSDK::Start() { gameObjectName = gameObject().name(); }
 
 void QenBaseSDK::Dispatch(const char* event, const std::string& payload) {
-    if (Events::msInst) Events::msInst->DispatchEvent(event, std::any(payload));
+    if (core::Events::msInst) core::Events::msInst->DispatchEvent(event, std::any(payload));
 }
 
 // A whole decimal integer (sign allowed) that fits an int.
@@ -200,7 +200,7 @@ void QenBaseSDK::SDKServiceSubmitData(const std::string& _userId, const std::str
                                       const std::string& _zoneId, const std::string& _zoneName,
                                       const std::string& _vipLevel, int _type, int _Balance,
                                       const std::string& _parteName, int64_t _createTime, int64_t levelTime) {
-    Qen::CorvoSdk::CorvoGameData data;
+    corvo::CorvoGameData data;
     data.Type = _type;
     data.UserId = _userId;
     data.RoleId = _roleId;
@@ -230,7 +230,7 @@ void QenBaseSDK::SDKServicePurchase(const std::string& _requestId, const std::st
     } else {
         custom = GetCustomData();
     }
-    Qen::CorvoSdk::PayParams params;
+    corvo::PayParams params;
     params.OrderId = orderId;
     params.GoodsId = GetGoodsId(_productDesc);
     params.GoodsName = _productName;
@@ -261,4 +261,4 @@ void QenBaseSDK::ClearAccount() {
         s->clear();
 }
 
-}  // namespace shell
+}  // namespace vandra::sdk

@@ -8,7 +8,7 @@
 
 #include "engine/Component.h"
 
-namespace shell {
+namespace vandra::sdk {
 
 class QenBaseSDK : public engine::Component {
 public:
@@ -78,4 +78,4 @@ public:
     int GetGoodsId(const std::string& goodId) override { return StringToInt(goodId); }
 };
 
-}  // namespace shell
+}  // namespace vandra::sdk

@@ -8,7 +8,7 @@
 #include "sdk/SDKEvent.h"
 #include "update/VersionController.h"
 
-namespace shell {
+namespace vandra::sdk {
 
 QenSDKManager* QenSDKManager::mInst = nullptr;
 
@@ -45,7 +45,7 @@ void QenSDKManager::SDKServiceLogin() {
     if (auto* b = Bridge()) b->SDKServiceLogin();
 }
 void QenSDKManager::SDKServiceLogout() {
-    if (auto* b = Bridge()) Qen::CorvoSdk::CorvoSdk::Logout(b->gameObjectName);
+    if (auto* b = Bridge()) corvo::CorvoSdk::Logout(b->gameObjectName);
 }
 void QenSDKManager::SDKServiceExit() {
     if (auto* b = Bridge()) b->SDKServiceExit();
@@ -88,14 +88,14 @@ bool QenSDKManager::GetIsLogin() {
     return b && b->isLogin;
 }
 void QenSDKManager::GetKeyFromWebAgain() {
-    if (Events::msInst) Events::msInst->DispatchEvent(SDKEvent::Login, std::any(std::string()));
+    if (core::Events::msInst) core::Events::msInst->DispatchEvent(SDKEvent::Login, std::any(std::string()));
 }
 
 int QenSDKManager::GetChannelId() {
-    const std::string platform = ConfigUtility::GetGamePlatform();
+    const std::string platform = config::ConfigUtility::GetGamePlatform();
     if (platform == "Windows") return 0;
-    if (platform == "iPhone" && !(VersionController::mInst && VersionController::mInst->hasSDK)) return 0;
-    return Qen::CorvoSdk::CorvoSdk::GetChannelId();
+    if (platform == "iPhone" && !(update::VersionController::mInst && update::VersionController::mInst->hasSDK)) return 0;
+    return corvo::CorvoSdk::GetChannelId();
 }
 
-}  // namespace shell
+}  // namespace vandra::sdk

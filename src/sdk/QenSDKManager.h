@@ -7,7 +7,7 @@
 #include "engine/Component.h"
 #include "sdk/QenBaseSDK.h"
 
-namespace shell {
+namespace vandra::sdk {
 
 class QenSDKManager : public engine::Component {
 public:
@@ -45,4 +45,4 @@ private:
     std::weak_ptr<engine::Component> bridge_;
 };
 
-}  // namespace shell
+}  // namespace vandra::sdk

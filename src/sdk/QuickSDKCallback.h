@@ -10,7 +10,7 @@
 #include "engine/Component.h"
 #include "engine/Task.h"
 
-namespace shell {
+namespace vandra::sdk {
 
 class QuickSDKCallback : public engine::Component {
 public:
@@ -38,4 +38,4 @@ public:
 // The payload of an SDK event as text ("" for none).
 std::string PayloadText(const std::any& payload);
 
-}  // namespace shell
+}  // namespace vandra::sdk

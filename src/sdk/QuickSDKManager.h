@@ -7,7 +7,7 @@
 #include "engine/Component.h"
 #include "sdk/QuickBaseSDK.h"
 
-namespace shell {
+namespace vandra::sdk {
 
 class QuickSDKManager : public engine::Component {
 public:
@@ -53,4 +53,4 @@ private:
     std::weak_ptr<engine::Component> bridge_;
 };
 
-}  // namespace shell
+}  // namespace vandra::sdk

@@ -2,7 +2,7 @@
 
 #include <regex>
 
-namespace shell {
+namespace vandra::sdk {
 
 std::string SecretText::Mask(const std::string& secret) {
     if (secret.empty()) return "(empty)";
@@ -28,4 +28,4 @@ std::string SecretText::MaskTokens(const std::string& whole) {
     return out + json.substr(last) + tail;
 }
 
-}  // namespace shell
+}  // namespace vandra::sdk

@@ -4,7 +4,7 @@
 #include "script/Bind.h"
 #include "sdk/QuickSDKManager.h"
 
-namespace shell {
+namespace vandra::sdk {
 
 void registerSdkBindings(script::Host& host) {
   using S = const std::string&;
@@ -59,4 +59,4 @@ void registerSdkBindings(script::Host& host) {
       .StaticProperty("mInst", [] { return QuickSDKManager::mInst; });
 }
 
-}  // namespace shell
+}  // namespace vandra::sdk

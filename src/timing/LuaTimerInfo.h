@@ -1,9 +1,9 @@
 #pragma once
 
-#include "media/TimerBaseInfo.h"
+#include "timing/TimerBaseInfo.h"
 #include "script/Function.h"
 
-namespace Vandra {
+namespace vandra::timing {
 
 // A timer that calls a script function with no arguments.
 class LuaTimerInfo final : public TimerBaseInfo {
@@ -18,4 +18,4 @@ class LuaTimerInfo final : public TimerBaseInfo {
   script::Function func;
 };
 
-}  // namespace Vandra
+}  // namespace vandra::timing

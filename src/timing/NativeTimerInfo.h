@@ -2,9 +2,9 @@
 
 #include <functional>
 
-#include "media/TimerBaseInfo.h"
+#include "timing/TimerBaseInfo.h"
 
-namespace Vandra {
+namespace vandra::timing {
 
 // A timer that calls a shell callback.
 class NativeTimerInfo final : public TimerBaseInfo {
@@ -19,4 +19,4 @@ class NativeTimerInfo final : public TimerBaseInfo {
   std::function<void()> func;
 };
 
-}  // namespace Vandra
+}  // namespace vandra::timing

@@ -1,8 +1,8 @@
-#include "media/RunningTimers.h"
+#include "timing/RunningTimers.h"
 
 #include <algorithm>
 
-namespace Vandra {
+namespace vandra::timing {
 
 void RunningTimers::Insert(int key, TimerBaseInfo* info) {
   slots_.push_back({key, info});
@@ -45,4 +45,4 @@ void RunningTimers::MaybeCompact() {
   std::erase_if(slots_, [](const Slot& s) { return s.info == nullptr; });
 }
 
-}  // namespace Vandra
+}  // namespace vandra::timing

@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <vector>
 
-#include "media/TimerBaseInfo.h"
+#include "timing/TimerBaseInfo.h"
 
-namespace Vandra {
+namespace vandra::timing {
 
 // The running timers by key. Keys only ever grow, so the table is a vector kept in key
 // order: a new timer is appended, a lookup is a binary search, and a removal leaves a
@@ -42,4 +42,4 @@ class RunningTimers {
   int walking_ = 0;
 };
 
-}  // namespace Vandra
+}  // namespace vandra::timing

@@ -1,11 +1,11 @@
-#include "media/TimeInfo.h"
+#include "timing/TimeInfo.h"
 
 #include <exception>
 #include <string>
 
 #include "engine/Log.h"
 
-namespace shell {
+namespace vandra::timing {
 
 void TimeInfo::UpdateTime(int64_t _time) {
   if (_time - time < delay) return;
@@ -18,4 +18,4 @@ void TimeInfo::UpdateTime(int64_t _time) {
   time = _time;
 }
 
-}  // namespace shell
+}  // namespace vandra::timing

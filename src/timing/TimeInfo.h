@@ -4,7 +4,7 @@
 
 #include "script/Function.h"
 
-namespace shell {
+namespace vandra::timing {
 
 // One named interval event: its interval in milliseconds, the manager time of its last
 // call (or its start point) and the script function it calls.
@@ -22,4 +22,4 @@ class TimeInfo {
   script::Function luaFun;
 };
 
-}  // namespace shell
+}  // namespace vandra::timing

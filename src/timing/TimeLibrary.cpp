@@ -1,8 +1,8 @@
-#include "media/TimeLibrary.h"
+#include "timing/TimeLibrary.h"
 
 #include <algorithm>
 
-namespace shell {
+namespace vandra::timing {
 
 int TimeLibrary::IndexOf(const std::string& name) const {
   auto it = std::find(eventNameList.begin(), eventNameList.end(), name);
@@ -34,4 +34,4 @@ void TimeLibrary::UpdateTimeEvent(int64_t _time) {
   }
 }
 
-}  // namespace shell
+}  // namespace vandra::timing

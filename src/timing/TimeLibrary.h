@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "media/TimeInfo.h"
+#include "timing/TimeInfo.h"
 
-namespace shell {
+namespace vandra::timing {
 
 // The named interval events, in the order they were added: two parallel lists, entry i
 // of one belonging to entry i of the other.
@@ -33,4 +33,4 @@ class TimeLibrary {
   int IndexOf(const std::string& name) const;
 };
 
-}  // namespace shell
+}  // namespace vandra::timing

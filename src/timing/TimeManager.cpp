@@ -1,9 +1,9 @@
-#include "media/TimeManager.h"
+#include "timing/TimeManager.h"
 
 #include "engine/Runtime.h"
 #include "engine/WallClock.h"
 
-namespace shell {
+namespace vandra::timing {
 
 TimeManager* TimeManager::mInst = nullptr;
 
@@ -46,4 +46,4 @@ bool TimeManager::IsExistEventName(const std::string& _eventName) const {
 
 void TimeManager::Update() { timeLib.UpdateTimeEvent(NowMilliseconds()); }
 
-}  // namespace shell
+}  // namespace vandra::timing

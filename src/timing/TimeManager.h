@@ -4,9 +4,9 @@
 #include <string>
 
 #include "engine/Component.h"
-#include "media/TimeLibrary.h"
+#include "timing/TimeLibrary.h"
 
-namespace shell {
+namespace vandra::timing {
 
 // Named interval events for scripts: each frame, every event whose interval has passed
 // since its last call is called once. Time is wall-clock milliseconds since the manager
@@ -34,4 +34,4 @@ class TimeManager : public engine::Component {
   TimeLibrary timeLib;
 };
 
-}  // namespace shell
+}  // namespace vandra::timing

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace Vandra {
+namespace vandra::timing {
 
 // One timer: its key, whether it repeats, whether it counts fixed steps or wall-clock
 // ticks, when it is next due and its interval (both in that unit).
@@ -32,4 +32,4 @@ class TimerBaseInfo {
   Kind kind_;
 };
 
-}  // namespace Vandra
+}  // namespace vandra::timing

@@ -1,4 +1,4 @@
-#include "media/TimerManager.h"
+#include "timing/TimerManager.h"
 
 #include <algorithm>
 #include <exception>
@@ -8,7 +8,7 @@
 #include "engine/Runtime.h"
 #include "engine/WallClock.h"
 
-namespace Vandra {
+namespace vandra::timing {
 
 TimerManager* TimerManager::mInst = nullptr;
 
@@ -159,4 +159,4 @@ void TimerManager::RunDue() {
   _runTimers.EndWalk();
 }
 
-}  // namespace Vandra
+}  // namespace vandra::timing

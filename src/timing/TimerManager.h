@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "engine/Component.h"
-#include "media/LuaTimerInfo.h"
-#include "media/NativeTimerInfo.h"
-#include "media/RunningTimers.h"
+#include "timing/LuaTimerInfo.h"
+#include "timing/NativeTimerInfo.h"
+#include "timing/RunningTimers.h"
 
-namespace Vandra {
+namespace vandra::timing {
 
 // One-shot and repeating timers for scripts and shell code, identified by integer keys.
 // A timer counts milliseconds of the wall clock or fixed steps of the engine, and is run
@@ -74,4 +74,4 @@ class TimerManager : public engine::Component {
   bool runningCleared_ = false;
 };
 
-}  // namespace Vandra
+}  // namespace vandra::timing

@@ -5,7 +5,7 @@
 #include "timing/TimeManager.h"
 #include "timing/TimerManager.h"
 
-namespace shell {
+namespace vandra::timing {
 
 void registerTimingBindings(script::Host& host) {
   host.Class<TimerManager>("Vandra.TimerManager", "Timers on the fixed step; the one instance is mInst.")
@@ -33,4 +33,4 @@ void registerTimingBindings(script::Host& host) {
                       [](TimeManager* inst) { TimeManager::mInst = inst; });
 }
 
-}  // namespace shell
+}  // namespace vandra::timing

@@ -1,12 +1,12 @@
 #pragma once
 
-namespace script {
+namespace vandra::script {
 class Host;
 }
 
-namespace shell {
+namespace vandra::timing {
 
 // Timers and interval events for scripts: Vandra.TimerManager and TimeManager.
 void registerTimingBindings(script::Host& host);
 
-}  // namespace shell
+}  // namespace vandra::timing

@@ -15,7 +15,7 @@
 #include "tween/Tween.h"
 #include "ui/EventDispatcher.h"
 
-namespace ui {
+namespace vandra::ui {
 
 class GComponent;
 class GObject;
@@ -209,4 +209,4 @@ struct DisplayHooks {
     static void* context;
 };
 
-}  // namespace ui
+}  // namespace vandra::ui

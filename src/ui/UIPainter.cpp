@@ -15,7 +15,7 @@
 #include "ui/GRoot.h"
 #include "ui/GTextInput.h"
 
-namespace ui {
+namespace vandra::ui {
 
 namespace {
 
@@ -232,4 +232,4 @@ int RichTextIndexAt(const GRichTextField& t, engine::Vector2 local) {
     return layout.IndexAt(local.x, local.y - dy);
 }
 
-}  // namespace ui
+}  // namespace vandra::ui

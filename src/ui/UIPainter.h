@@ -4,15 +4,15 @@
 // clipped components and culling what lies outside the clip. Attached to a runtime's frame
 // buffer as one layer; any change of a shown object marks the frame buffer dirty, so a frame
 // in which nothing changed draws nothing.
-namespace engine {
+namespace vandra::engine {
 class Runtime;
 }
-namespace render {
+namespace vandra::render {
 class Canvas;
 class FrameBuffer;
 }
 
-namespace ui {
+namespace vandra::ui {
 
 class GObject;
 class GRoot;
@@ -32,4 +32,4 @@ public:
     static void Detach();
 };
 
-}  // namespace ui
+}  // namespace vandra::ui

@@ -2,15 +2,15 @@
 
 #include <algorithm>
 
-#include "engine/Bundles.h"
+#include "engine/archive/Bundles.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "render/Image.h"
-#include "update/Utility.h"
-#include "update/VersionConst.h"
+#include "paths/Utility.h"
+#include "paths/VersionConst.h"
 
-namespace shell {
+namespace vandra::uibridge {
 
 IconManager* IconManager::mInst = nullptr;
 
@@ -41,7 +41,7 @@ void IconManager::ReadNameList() {
     const auto& platform = runtime().GetPlatform();
     std::string file = platform.kind == engine::PlatformKind::Editor
                            ? platform.dataPath + "/StreamingGameAssets/AssestBundleNameFile.txt"
-                           : VersionConst::AssestBundleNameFilePath();
+                           : paths::VersionConst::AssestBundleNameFilePath();
     streamAssestABNameList.clear();
     auto text = engine::Files::ReadAll(file);
     if (!text) return;
@@ -53,7 +53,7 @@ void IconManager::ReadNameList() {
 
 std::vector<std::string> IconManager::BundleLocations(const std::string& url) const {
     const std::string file = url + ".assetbundles";
-    std::vector<std::string> out{Utility::GetLocalFilePath() + file};
+    std::vector<std::string> out{paths::Utility::GetLocalFilePath() + file};
     if (std::find(streamAssestABNameList.begin(), streamAssestABNameList.end(), url) != streamAssestABNameList.end()) {
         const auto& platform = engine::Runtime::Current()->GetPlatform();
         if (platform.kind == engine::PlatformKind::Android)
@@ -81,11 +81,11 @@ engine::Task IconManager::LoadTask() {
         }
 
         // The local folder first; the installed package's only for addresses it lists.
-        std::shared_ptr<engine::Bundle> bundle;
+        std::shared_ptr<engine::archive::Bundle> bundle;
         std::string reason = "no icon bundle " + item.url + ".assetbundles";
         for (const std::string& location : BundleLocations(item.url)) {
             if (location.rfind("jar:", 0) != 0 && !engine::Files::IsFile(location)) continue;
-            auto fetch = engine::Bundles::Of(runtime()).FetchUncached(location, item.url + ".assetbundles");
+            auto fetch = engine::archive::Bundles::Of(runtime()).FetchUncached(location, item.url + ".assetbundles");
             auto done = [fetch] { return fetch->IsDone(); };
             co_await engine::WaitUntil{done};
             if (fetch->bundle()) {
@@ -100,13 +100,13 @@ engine::Task IconManager::LoadTask() {
         if (bundle) {
             try {
                 for (const auto& info : bundle->assets()) {
-                    if (info.type != engine::AssetType::Texture) continue;
-                    auto asset = bundle->LoadAsset(info.name, engine::AssetType::Texture);
+                    if (info.type != engine::archive::AssetType::Texture) continue;
+                    auto asset = bundle->LoadAsset(info.name, engine::archive::AssetType::Texture);
                     const std::string& bytes = asset->bytes();
                     std::string error;
                     auto image = render::Image::Decode(
                         {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, &error);
-                    if (!image) throw engine::BundleError("texture " + info.name + " cannot be decoded: " + error);
+                    if (!image) throw engine::archive::BundleError("texture " + info.name + " cannot be decoded: " + error);
                     texture = std::make_shared<ui::NTexture>(image, image->width(), image->height());
                     break;
                 }
@@ -174,4 +174,4 @@ void IconManager::ReleaseIdle() {
     }
 }
 
-}  // namespace shell
+}  // namespace vandra::uibridge

@@ -14,11 +14,11 @@
 #include "engine/Task.h"
 #include "ui/NTexture.h"
 
-namespace engine {
+namespace vandra::engine::archive {
 class Bundle;
 }
 
-namespace shell {
+namespace vandra::uibridge {
 
 using LoadCompleteCallback = std::function<void(const ui::NTexturePtr&)>;
 using LoadErrorCallback = std::function<void(const std::string&)>;
@@ -38,7 +38,7 @@ public:
     bool started = false;
     std::map<std::string, ui::NTexturePtr> pool;
     std::deque<LoadItem> items;
-    std::map<std::string, std::shared_ptr<engine::Bundle>> assetBundleList;
+    std::map<std::string, std::shared_ptr<engine::archive::Bundle>> assetBundleList;
     std::vector<std::string> streamAssestABNameList;
     bool isInitList = false;
 
@@ -64,4 +64,4 @@ private:
     engine::TaskId task_ = 0;
 };
 
-}  // namespace shell
+}  // namespace vandra::uibridge

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "engine/Bundle.h"
-#include "engine/Http.h"
+#include "engine/archive/Bundle.h"
+#include "engine/http/Http.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "ui/GButton.h"
@@ -20,7 +20,7 @@
 #include "ui/UIPackage.h"
 #include "uibridge/EventContextView.h"
 
-namespace shell {
+namespace vandra::uibridge {
 
 using ui::EventType;
 
@@ -111,11 +111,11 @@ std::string PackageManager::AddPackageChildObject(const std::string& _packageNam
     return _packageName + "/" + number;
 }
 
-void PackageManager::AddPackage(std::shared_ptr<engine::Bundle> _bundle) {
+void PackageManager::AddPackage(std::shared_ptr<engine::archive::Bundle> _bundle) {
     if (_bundle) ui::UIPackage::AddPackage(_bundle);
 }
 
-std::string PackageManager::AddPackageObject(std::shared_ptr<engine::Bundle> _bundle, const std::string& _packageName,
+std::string PackageManager::AddPackageObject(std::shared_ptr<engine::archive::Bundle> _bundle, const std::string& _packageName,
                                              const std::string& _viewName) {
     AddPackage(_bundle);
     return CreateObject(_packageName, _viewName);
@@ -431,24 +431,24 @@ engine::SceneObject* PackageManager::GetCachedTransform(const std::string& _comN
 
 // ------------------------------------------------------------------ web requests
 
-void PackageManager::GetWebRequest_Text(const std::string& _url, std::shared_ptr<engine::WWWForm> _wwwForm,
+void PackageManager::GetWebRequest_Text(const std::string& _url, std::shared_ptr<engine::http::WWWForm> _wwwForm,
                                         script::Function _callFun, script::Function _errorFun, int timeout) {
     StartCoroutine(CheckWebRequestText(_url, _wwwForm, std::move(_callFun), std::move(_errorFun), timeout, false));
 }
 
-void PackageManager::GetWebRequest_Image(const std::string& _url, std::shared_ptr<engine::WWWForm> _wwwForm,
+void PackageManager::GetWebRequest_Image(const std::string& _url, std::shared_ptr<engine::http::WWWForm> _wwwForm,
                                          script::Function _callFun, script::Function _errorFun, int timeout) {
     StartCoroutine(CheckWebRequestText(_url, _wwwForm, std::move(_callFun), std::move(_errorFun), timeout, true));
 }
 
-engine::Task PackageManager::CheckWebRequestText(std::string _url, std::shared_ptr<engine::WWWForm> _wwwForm,
+engine::Task PackageManager::CheckWebRequestText(std::string _url, std::shared_ptr<engine::http::WWWForm> _wwwForm,
                                                  script::Function _callFun, script::Function _errorFun, int timeout,
                                                  bool isTexture2D) {
-    engine::HttpOptions options;
+    engine::http::HttpOptions options;
     options.timeout = timeout > 0 ? timeout : 0;  // 0: no time limit
     options.allowLocal = false;                   // scripts reach the web, not the device's files
-    engine::Http& http = engine::Http::Of(runtime());
-    std::shared_ptr<engine::HttpRequest> request =
+    engine::http::Http& http = engine::http::Http::Of(runtime());
+    std::shared_ptr<engine::http::HttpRequest> request =
         _wwwForm ? http.PostForm(_url, _wwwForm->fields(), options) : http.Get(_url, options);
     auto done = [request] { return request->IsDone(); };
     co_await engine::WaitUntil{done};
@@ -472,14 +472,14 @@ engine::Task PackageManager::CheckWebRequestText(std::string _url, std::shared_p
     if (_errorFun) _errorFun.Run();
 }
 
-}  // namespace shell
+}  // namespace vandra::uibridge
 
 // ------------------------------------------------------------------ event bindings
 //
 // Each binding is one listener that owns its share of the script function: when the
 // listener goes (cleared by a later binding, replaced, or with its object) the handle goes.
 
-namespace shell {
+namespace vandra::uibridge {
 namespace {
 
 // A script error inside an event callback goes to the log; the event's dispatch goes on.
@@ -722,4 +722,4 @@ void PackageManager::SetFairyGObjectTween(const std::string& _comName, const std
         o->TweenScaleY(_param1, _durate);
 }
 
-}  // namespace shell
+}  // namespace vandra::uibridge

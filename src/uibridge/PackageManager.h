@@ -17,22 +17,22 @@
 #include "engine/Math.h"
 #include "engine/SceneObject.h"
 #include "engine/Task.h"
-#include "engine/WWWForm.h"
+#include "engine/http/WWWForm.h"
 #include "script/Function.h"
 
-namespace engine {
+namespace vandra::engine::archive {
 class Bundle;
 }
-namespace ui {
+namespace vandra::ui {
 class NTexture;
 class GObject;
 class GComponent;
 class GList;
 class ScrollPane;
 class Transition;
-}  // namespace ui
+}  // namespace vandra::ui
 
-namespace shell {
+namespace vandra::uibridge {
 
 class PackageManager : public engine::Component {
     // Ids are short: an inline FNV-1a beats a call into the library's hash for them.
@@ -67,8 +67,8 @@ public:
 
     // ---- packages and registry
     // A bundle that is not there (nil) adds nothing.
-    void AddPackage(std::shared_ptr<engine::Bundle> _bundle);
-    std::string AddPackageObject(std::shared_ptr<engine::Bundle> _bundle, const std::string& _packageName,
+    void AddPackage(std::shared_ptr<engine::archive::Bundle> _bundle);
+    std::string AddPackageObject(std::shared_ptr<engine::archive::Bundle> _bundle, const std::string& _packageName,
                                  const std::string& _viewName);
     std::string CreateObject(const std::string& _packageName, const std::string& _viewName);
     std::string AddChildObject(const std::string& _comName, const std::string& _childComName);
@@ -141,11 +141,11 @@ public:
     engine::SceneObject* GetCachedTransform(const std::string& _comName);
 
     // ---- web requests: start the task and return at once
-    void GetWebRequest_Text(const std::string& _url, std::shared_ptr<engine::WWWForm> _wwwForm,
+    void GetWebRequest_Text(const std::string& _url, std::shared_ptr<engine::http::WWWForm> _wwwForm,
                             script::Function _callFun, script::Function _errorFun, int timeout);
-    void GetWebRequest_Image(const std::string& _url, std::shared_ptr<engine::WWWForm> _wwwForm,
+    void GetWebRequest_Image(const std::string& _url, std::shared_ptr<engine::http::WWWForm> _wwwForm,
                              script::Function _callFun, script::Function _errorFun, int timeout);
-    engine::Task CheckWebRequestText(std::string _url, std::shared_ptr<engine::WWWForm> _wwwForm,
+    engine::Task CheckWebRequestText(std::string _url, std::shared_ptr<engine::http::WWWForm> _wwwForm,
                                      script::Function _callFun, script::Function _errorFun, int timeout,
                                      bool isTexture2D);
 
@@ -203,4 +203,4 @@ private:
     ui::Transition* FindTransition(const std::string& _comName, const std::string& _transitionName);
 };
 
-}  // namespace shell
+}  // namespace vandra::uibridge

@@ -11,15 +11,15 @@
 #include <thread>
 
 #include "engine/FileSync.h"
-#include "update/VersionConst.h"
+#include "paths/VersionConst.h"
 #include "update/VersionEvent.h"
 
-namespace shell {
+namespace vandra::update {
 namespace {
 
 // Entries written after all others: the device's record of its version.
 bool WrittenLast(const OneFileInfo& e) {
-    return engine::UpkArchive::NormalPath(e.filePath) == VersionConst::VersionNumberFile;
+    return engine::archive::UpkArchive::NormalPath(e.filePath) == paths::VersionConst::VersionNumberFile;
 }
 
 // Waits, a few milliseconds per frame, until everything handed to sync is on the device.
@@ -45,7 +45,7 @@ bool UtilityUnpack::CanGoAway(const std::exception& e) {
 
 engine::Task UtilityUnpack::UnpackFolder(std::string _upkFilePath, std::string _outFilePath, bool _isDownload) {
     entries_.clear();
-    engine::UpkArchive archive(_upkFilePath);  // reads and checks the whole index
+    engine::archive::UpkArchive archive(_upkFilePath);  // reads and checks the whole index
     entries_ = archive.Entries();
     const int64_t total = archive.TotalSize();
     VersionEvent::Send(VersionEvent::UNPACC_SIZE, static_cast<float>(total));
@@ -104,7 +104,7 @@ engine::Task UtilityUnpack::UnpackFolder(std::string _upkFilePath, std::string _
                 co_await engine::NextFrame{};
                 frameStart = Clock::now();
             }
-            engine::UpkArchive::FileWriter file(archive, entries_[order[k]], out, sync.get());
+            engine::archive::UpkArchive::FileWriter file(archive, entries_[order[k]], out, sync.get());
             while (!file.Step(kSlice)) {
                 if (spent()) {
                     co_await engine::NextFrame{};
@@ -138,4 +138,4 @@ engine::Task UtilityUnpack::UnpackFolder(std::string _upkFilePath, std::string _
     VersionEvent::Send(VersionEvent::UNPACC_COMPLETION);
 }
 
-}  // namespace shell
+}  // namespace vandra::update

@@ -2,22 +2,22 @@
 #include "update/bindings.h"
 
 #include "script/Bind.h"
-#include "update/Utility.h"
+#include "paths/Utility.h"
 
-namespace shell {
+namespace vandra::update {
 
 void registerUpdateBindings(script::Host& host) {
     host.Table("Utility")
-        .Function("GetTargetAssetBundlesPath", &Utility::GetTargetAssetBundlesPath)
-        .Function("IsExistFile", &Utility::IsExistFile)
-        .Function("IsExistFileFullPath", &Utility::IsExistFileFullPath)
-        .Function("GetFilePath", &Utility::GetFilePath)
-        .Function("WriteFile", &Utility::WriteFile)
-        .Function("ReadFile", &Utility::ReadFile)
-        .Property("ProtoPath", &Utility::ProtoPath)
-        .Property("IOSLocalStreamDataPath", &Utility::IOSLocalStreamDataPath)
-        .Property("LocalDataPath", &Utility::LocalDataPath)
-        .Property("LocalGameAssetsPath", &Utility::LocalGameAssetsPath);
+        .Function("GetTargetAssetBundlesPath", &paths::Utility::GetTargetAssetBundlesPath)
+        .Function("IsExistFile", &paths::Utility::IsExistFile)
+        .Function("IsExistFileFullPath", &paths::Utility::IsExistFileFullPath)
+        .Function("GetFilePath", &paths::Utility::GetFilePath)
+        .Function("WriteFile", &paths::Utility::WriteFile)
+        .Function("ReadFile", &paths::Utility::ReadFile)
+        .Property("ProtoPath", &paths::Utility::ProtoPath)
+        .Property("IOSLocalStreamDataPath", &paths::Utility::IOSLocalStreamDataPath)
+        .Property("LocalDataPath", &paths::Utility::LocalDataPath)
+        .Property("LocalGameAssetsPath", &paths::Utility::LocalGameAssetsPath);
 }
 
-}  // namespace shell
+}  // namespace vandra::update

@@ -14,7 +14,8 @@
 #include "framework/LuaManager.h"
 #include "support/TempDir.h"
 
-using namespace shell;
+using namespace vandra::core;
+using namespace vandra::framework;
 
 namespace {
 
@@ -43,10 +44,10 @@ TEST(ScriptBundlesTest, AndroidRunsTheScriptsFromBundlesOfTheRightFolder) {
     for (bool update : {false, true}) {
         SCOPED_TRACE(update ? "hot update on" : "hot update off");
         testsupport::TempDir dir;
-        engine::Runtime rt;
-        engine::LogCapture log;
-        app::InstallSubsystems();
-        rt.GetPlatform().kind = engine::PlatformKind::Android;
+        vandra::engine::Runtime rt;
+        vandra::engine::LogCapture log;
+        vandra::app::InstallSubsystems();
+        rt.GetPlatform().kind = vandra::engine::PlatformKind::Android;
         rt.GetPlatform().persistentDataPath = dir / "persistent";
         rt.GetPlatform().streamingAssetsPath = dir / "streaming";
         WriteScripts(dir, dir / "streaming/Vandra/lua", "package");
@@ -56,11 +57,11 @@ TEST(ScriptBundlesTest, AndroidRunsTheScriptsFromBundlesOfTheRightFolder) {
         rt.CreateObject("GameManager").AddComponent<Game>();
         HotUpdate facts(update);  // in place of the version check's answer
         AppFacade::Instance().StartUp();
-        ASSERT_TRUE(Vandra::LuaManager::mInst && Vandra::LuaManager::mInst->host());
-        EXPECT_EQ(Vandra::LuaManager::mInst->host()->GetGlobal("result").AsString(),
+        ASSERT_TRUE(vandra::framework::LuaManager::mInst && vandra::framework::LuaManager::mInst->host());
+        EXPECT_EQ(vandra::framework::LuaManager::mInst->host()->GetGlobal("result").AsString(),
                   update ? "from update/ui/false" : "from package/ui/false");
         EXPECT_TRUE(GameManager::initialize);
-        EXPECT_EQ(log.Contains(engine::LogLevel::Error, "script bundles: bundle lua_broken.lua"), update);
+        EXPECT_EQ(log.Contains(vandra::engine::LogLevel::Error, "script bundles: bundle lua_broken.lua"), update);
         rt.DestroyImmediate(*rt.Find("GameManager"));
     }
 }

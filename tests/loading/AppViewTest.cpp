@@ -6,19 +6,19 @@
 #include "core/AppFacade.h"
 #include "core/NotiConst.h"
 #include "engine/Runtime.h"
-#include "update/AppView.h"
+#include "loading/AppView.h"
 
 namespace {
 
 class AppViewTest : public ::testing::Test {
 protected:
-    engine::Runtime rt;
-    shell::AppView* view = nullptr;
+    vandra::engine::Runtime rt;
+    vandra::loading::AppView* view = nullptr;
 
     void SetUp() override {
         rt.GetScreen().width = 1000;
         rt.GetScreen().height = 2000;
-        view = &rt.CreateObject("GameManager").AddComponent<shell::AppView>();
+        view = &rt.CreateObject("GameManager").AddComponent<vandra::loading::AppView>();
     }
     // The white text of the last GUI pass (drawn last, over its black outline).
     std::string Drawn() {
@@ -27,7 +27,7 @@ protected:
         return items.empty() ? "" : items.back().text;
     }
     void Send(std::any body) {
-        shell::AppFacade::Instance().SendMessageCommand(shell::NotiConst::UPDATE_PROGRESS, std::move(body));
+        vandra::core::AppFacade::Instance().SendMessageCommand(vandra::core::NotiConst::UPDATE_PROGRESS, std::move(body));
     }
 };
 
@@ -36,13 +36,13 @@ TEST_F(AppViewTest, DrawsOutlinedPercentageInTheLowerScreen) {
     const auto& items = rt.GetGui().DrawList();
     ASSERT_EQ(items.size(), 6u);  // the empty label, four black copies, the white text
     EXPECT_EQ(items[0].text, " ");
-    const engine::GuiItem& white = items.back();
+    const vandra::engine::GuiItem& white = items.back();
     EXPECT_FLOAT_EQ(white.rect.x, 450);
     EXPECT_FLOAT_EQ(white.rect.y, 1700);
     EXPECT_FLOAT_EQ(white.rect.width, 40);
     EXPECT_EQ(white.fontSize, 80);
-    EXPECT_EQ(white.color, (engine::Color{1, 1, 1, 1}));
-    EXPECT_EQ(items[1].color, (engine::Color{0, 0, 0, 1}));
+    EXPECT_EQ(white.color, (vandra::engine::Color{1, 1, 1, 1}));
+    EXPECT_EQ(items[1].color, (vandra::engine::Color{0, 0, 0, 1}));
     EXPECT_FLOAT_EQ(items[1].rect.y, 1698);
     EXPECT_FLOAT_EQ(items[4].rect.x, 452);
 }
@@ -61,7 +61,7 @@ TEST_F(AppViewTest, OnlyDigitBodiesCount) {
     }
     // The other messages change nothing.
     Send(std::string("60"));
-    shell::AppFacade::Instance().SendMessageCommand(shell::NotiConst::UPDATE_DOWNLOAD, std::string("10"));
+    vandra::core::AppFacade::Instance().SendMessageCommand(vandra::core::NotiConst::UPDATE_DOWNLOAD, std::string("10"));
     EXPECT_EQ(Drawn(), "60%");
 }
 

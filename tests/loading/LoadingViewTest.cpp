@@ -7,7 +7,7 @@
 #include "DevServer.h"
 #include "core/AppFacade.h"
 #include "core/Events.h"
-#include "engine/Http.h"
+#include "engine/http/Http.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "support/TempDir.h"
@@ -15,11 +15,11 @@
 #include "ui/GProgressBar.h"
 #include "ui/GRoot.h"
 #include "ui/UIPackage.h"
-#include "update/LoadingView.h"
+#include "loading/LoadingView.h"
 #include "update/VersionEvent.h"
 
-using shell::LoadingView;
-using shell::VersionEvent;
+using vandra::loading::LoadingView;
+using vandra::update::VersionEvent;
 
 namespace {
 
@@ -27,9 +27,9 @@ class LoadingViewTest : public ::testing::Test {
 protected:
     testsupport::TempDir dir;
     std::unique_ptr<devserver::DevServer> server;
-    engine::Runtime rt;
-    engine::LogCapture log;
-    engine::SceneObject* game = nullptr;
+    vandra::engine::Runtime rt;
+    vandra::engine::LogCapture log;
+    vandra::engine::SceneObject* game = nullptr;
     LoadingView* view = nullptr;
     int checks = 0, inits = 0;
 
@@ -38,28 +38,28 @@ protected:
         rt.GetSettings().Set("device.resources_folder", std::string(VANDRA_SOURCE_DIR) + "/examples/demo/Resources");
         rt.GetScreen().width = 1080;
         rt.GetScreen().height = 1920;
-        ui::GRoot::inst().SetSize(750, 1334);
+        vandra::ui::GRoot::inst().SetSize(750, 1334);
         LoadingView::sdkServiceCheck = [this] { ++checks; };
         LoadingView::sdkServiceQuickInit = [this] { ++inits; };
         game = &rt.CreateObject("GameManager");
-        game->AddComponent<shell::Events>();
+        game->AddComponent<vandra::core::Events>();
     }
     void TearDown() override {
         LoadingView::sdkServiceCheck = nullptr;
         LoadingView::sdkServiceQuickInit = nullptr;
-        ui::UIPackage::RemoveAllPackages();
+        vandra::ui::UIPackage::RemoveAllPackages();
     }
     void Open() {
         view = &game->AddComponent<LoadingView>();
         rt.Tick(1.0 / 60);  // the first frame builds the screen
         ASSERT_TRUE(view->mainView);
     }
-    ui::GObject* At(const std::string& path) {
-        ui::GObject* o = view->mainView.get();
+    vandra::ui::GObject* At(const std::string& path) {
+        vandra::ui::GObject* o = view->mainView.get();
         size_t from = 0;
         while (o && from <= path.size()) {
             size_t slash = path.find('/', from);
-            auto* com = dynamic_cast<ui::GComponent*>(o);
+            auto* com = dynamic_cast<vandra::ui::GComponent*>(o);
             o = com ? com->GetChild(path.substr(from, slash - from)) : nullptr;
             if (slash == std::string::npos) break;
             from = slash + 1;
@@ -68,10 +68,10 @@ protected:
     }
     std::string Text(const std::string& path) { return At(path) ? At(path)->text() : "<none>"; }
     void Click(const std::string& path) {
-        ui::GObject* o = At(path);
+        vandra::ui::GObject* o = At(path);
         ASSERT_NE(o, nullptr) << path;
-        ui::GRoot& root = ui::GRoot::inst();
-        engine::Vector2 p = root.RootToScreen(o->LocalToRoot({o->width() / 2, o->height() / 2}));
+        vandra::ui::GRoot& root = vandra::ui::GRoot::inst();
+        vandra::engine::Vector2 p = root.RootToScreen(o->LocalToRoot({o->width() / 2, o->height() / 2}));
         root.TouchBegin(p);
         root.TouchEnd(p);
     }
@@ -99,7 +99,7 @@ TEST_F(LoadingViewTest, EveryEventSetsItsText) {
         {VersionEvent::DOWNLOAD_NUMBER, std::vector<int>{1, 3}, "资源正在下载中(2/3)", 40},
         {VersionEvent::DOWNLOAD_UPDATE, 0.625f, "资源已加载62%(2/3)", 62.5},
     };
-    auto* bar = static_cast<ui::GProgressBar*>(At("n19"));
+    auto* bar = static_cast<vandra::ui::GProgressBar*>(At("n19"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
         Send(c.event, c.payload);
@@ -176,7 +176,7 @@ TEST_F(LoadingViewTest, AgreementPagesComeFromTheWebServerAsText) {
     auto wait = [&](const std::function<bool()>& until) {
         for (int i = 0; i < 500 && !until(); ++i) {
             rt.Tick(1.0 / 60);
-            engine::Http::Of(rt).WaitForActivity(10);
+            vandra::engine::http::Http::Of(rt).WaitForActivity(10);
         }
     };
     Click("n21/n86");
@@ -206,7 +206,7 @@ TEST_F(LoadingViewTest, AgreementPagesComeFromTheWebServerAsText) {
 TEST_F(LoadingViewTest, TallScreensMoveTheViewDown) {
     rt.GetScreen().width = 1080;
     rt.GetScreen().height = 2340;
-    ui::GRoot::inst().SetSize(750, 1625);
+    vandra::ui::GRoot::inst().SetSize(750, 1625);
     Consented();
     Open();
     EXPECT_FLOAT_EQ(view->mainView->y(), (1625 - 1334) * 0.5f);
@@ -217,7 +217,7 @@ TEST_F(LoadingViewTest, DisablingRemovesEveryListenerAndCompletionEntersTheGame)
     Open();
     auto listeners = [] {
         size_t n = 0;
-        for (auto& [name, list] : shell::Events::msInst->GameEvent2Listeners())
+        for (auto& [name, list] : vandra::core::Events::msInst->GameEvent2Listeners())
             for (auto* u : *list) n += u->hashcode != 0;
         return n;
     };
@@ -225,12 +225,12 @@ TEST_F(LoadingViewTest, DisablingRemovesEveryListenerAndCompletionEntersTheGame)
     Send(VersionEvent::DOWNLOAD_COMPLETION);
     EXPECT_EQ(Text("n3"), "资源准备完成，即将进入游戏...");
     EXPECT_FALSE(At("n14")->visible());
-    EXPECT_TRUE(shell::AppFacade::Instance().HasCommand("StartUp"));
+    EXPECT_TRUE(vandra::core::AppFacade::Instance().HasCommand("StartUp"));
     for (int i = 0; i < 10; ++i) rt.Tick(1.0 / 60);
     // The screen and its package are gone, and the scripts were started.
     EXPECT_FALSE(view->mainView);
-    EXPECT_EQ(ui::UIPackage::GetByName("Loading"), nullptr);
-    EXPECT_FALSE(shell::AppFacade::Instance().HasCommand("StartUp"));
+    EXPECT_EQ(vandra::ui::UIPackage::GetByName("Loading"), nullptr);
+    EXPECT_FALSE(vandra::core::AppFacade::Instance().HasCommand("StartUp"));
     view->SetEnabled(false);
     EXPECT_EQ(listeners(), 0u);
 }

@@ -5,18 +5,18 @@
 
 #include "engine/Runtime.h"
 #include "support/TempDir.h"
-#include "update/Utility.h"
-#include "update/VersionConst.h"
+#include "paths/Utility.h"
+#include "paths/VersionConst.h"
 
-using namespace shell;
+using namespace vandra::paths;
 
 namespace {
 
 class PathsTest : public ::testing::Test {
 protected:
     testsupport::TempDir dir;
-    engine::Runtime rt;
-    void Device(engine::PlatformKind kind) {
+    vandra::engine::Runtime rt;
+    void Device(vandra::engine::PlatformKind kind) {
         auto& p = rt.GetPlatform();
         p.kind = kind;
         p.persistentDataPath = "/p";
@@ -26,7 +26,7 @@ protected:
 };
 
 struct ContentCase {
-    engine::PlatformKind kind;
+    vandra::engine::PlatformKind kind;
     const char* content;
     const char* localFiles;
     const char* localData;
@@ -47,13 +47,13 @@ TEST_P(ContentPathTest, ShippedAndLocalFoldersPerPlatform) {
 INSTANTIATE_TEST_SUITE_P(
     Platforms, ContentPathTest,
     ::testing::Values(
-        ContentCase{engine::PlatformKind::Android, "jar:file:///d!/assets/", "/p/Vandra/assetbundles/", "/p/Vandra/"},
-        ContentCase{engine::PlatformKind::IPhone, "/d/Raw/", "/p/Vandra/assetbundles/", "/p/Vandra/"},
-        ContentCase{engine::PlatformKind::Editor, "/s/", "/d/StreamingGameAssets/assetbundles/", "/s/"},
-        ContentCase{engine::PlatformKind::Other, "/s/", "/d/StreamingGameAssets/assetbundles/", "/s/"}));
+        ContentCase{vandra::engine::PlatformKind::Android, "jar:file:///d!/assets/", "/p/Vandra/assetbundles/", "/p/Vandra/"},
+        ContentCase{vandra::engine::PlatformKind::IPhone, "/d/Raw/", "/p/Vandra/assetbundles/", "/p/Vandra/"},
+        ContentCase{vandra::engine::PlatformKind::Editor, "/s/", "/d/StreamingGameAssets/assetbundles/", "/s/"},
+        ContentCase{vandra::engine::PlatformKind::Other, "/s/", "/d/StreamingGameAssets/assetbundles/", "/s/"}));
 
 TEST_F(PathsTest, DeviceFilesLiveUnderThePersistentFolder) {
-    Device(engine::PlatformKind::Other);
+    Device(vandra::engine::PlatformKind::Other);
     EXPECT_EQ(VersionConst::InUnpackDirectory(), "/p/Vandra");
     EXPECT_EQ(VersionConst::VersionNumberFilePath(), "/p/Vandra/VersionNumber.txt");
     EXPECT_EQ(VersionConst::OutUnpackFile(), "/p/GameAssets.upk");
@@ -61,13 +61,13 @@ TEST_F(PathsTest, DeviceFilesLiveUnderThePersistentFolder) {
     EXPECT_EQ(VersionConst::AssestBundleNameFilePath(), "/p/Vandra/AssestBundleNameFile.txt");
     EXPECT_EQ(Utility::ProtoPath(), "/d/Vandra/lua/game/proto/");
     EXPECT_EQ(Utility::GetFilePath(), "file:////d/StreamingGameAssets/assetbundles/");
-    Device(engine::PlatformKind::IPhone);
+    Device(vandra::engine::PlatformKind::IPhone);
     EXPECT_EQ(Utility::GetFilePath(), "file:///p/Vandra/assetbundles/");
     EXPECT_EQ(Utility::ProtoPath(), "/p/Vandra/lua/game/proto/");
 }
 
 TEST_F(PathsTest, EditorDataFolderWithBackslashesGivesForwardSlashes) {
-    Device(engine::PlatformKind::Editor);
+    Device(vandra::engine::PlatformKind::Editor);
     rt.GetPlatform().dataPath = "C:\\Games\\Vandra\\Data";
     EXPECT_EQ(Utility::GetLocalFilePath(), "C:/Games/Vandra/Data/StreamingGameAssets/assetbundles/");
 }
@@ -89,7 +89,7 @@ TEST_F(PathsTest, ServerPathsCarryAFreshCacheBuster) {
 }
 
 TEST_F(PathsTest, ScriptFilesStayInThePersistentFolder) {
-    Device(engine::PlatformKind::Other);
+    Device(vandra::engine::PlatformKind::Other);
     rt.GetPlatform().persistentDataPath = dir.path();
     EXPECT_EQ(Utility::ReadFile("nothing.txt"), "");
     EXPECT_FALSE(std::filesystem::exists(dir / "nothing.txt"));

@@ -3,18 +3,18 @@
 #include "engine/Runtime.h"
 #include "render/FrameBuffer.h"
 
-using render::FrameBuffer;
+using vandra::render::FrameBuffer;
 
 namespace {
 
 // Records what the frame buffer had drawn when the end of each frame came.
-class EndOfFrameProbe : public engine::Component {
+class EndOfFrameProbe : public vandra::engine::Component {
 public:
     std::vector<uint64_t> seen;
     void Start() override { StartCoroutine(Watch()); }
-    engine::Task Watch() {
+    vandra::engine::Task Watch() {
         for (;;) {
-            co_await engine::EndOfFrame{};
+            co_await vandra::engine::EndOfFrame{};
             seen.push_back(FrameBuffer::Of(runtime()).framesDrawn);
         }
     }
@@ -23,25 +23,25 @@ public:
 }  // namespace
 
 TEST(FrameBuffer, AnUnchangedFrameDrawsNothing) {
-    engine::Runtime runtime;
+    vandra::engine::Runtime runtime;
     runtime.GetScreen().width = 64;
     runtime.GetScreen().height = 32;
     auto& fb = FrameBuffer::Of(runtime);
     int calls = 0;
     std::vector<int> order;
-    fb.AddLayer(5, [&](render::Canvas& c) {
+    fb.AddLayer(5, [&](vandra::render::Canvas& c) {
         ++calls;
         order.push_back(5);
         c.FillRect({0, 0, 8, 8}, {1, 0, 0, 1});
     });
-    fb.AddLayer(1, [&](render::Canvas&) { order.push_back(1); });
+    fb.AddLayer(1, [&](vandra::render::Canvas&) { order.push_back(1); });
 
     for (int i = 0; i < 5; ++i) runtime.Tick(1.0 / 60);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(fb.framesDrawn, 1u);
     EXPECT_EQ(fb.framesSkipped, 4u);
     EXPECT_EQ(order, (std::vector<int>{1, 5}));
-    EXPECT_EQ(fb.image().GetPixel(2, 2), (render::Rgba8{255, 0, 0, 255}));
+    EXPECT_EQ(fb.image().GetPixel(2, 2), (vandra::render::Rgba8{255, 0, 0, 255}));
 
     fb.MarkDirty();
     runtime.Tick(1.0 / 60);
@@ -56,7 +56,7 @@ TEST(FrameBuffer, AnUnchangedFrameDrawsNothing) {
 }
 
 TEST(FrameBuffer, IsDrawnBeforeEndOfFrameTasksResume) {
-    engine::Runtime runtime;
+    vandra::engine::Runtime runtime;
     runtime.GetScreen() = {16, 16};
     auto& fb = FrameBuffer::Of(runtime);
     auto& probe = runtime.CreateObject("probe").AddComponent<EndOfFrameProbe>();
@@ -70,7 +70,7 @@ TEST(FrameBuffer, IsDrawnBeforeEndOfFrameTasksResume) {
 
 namespace {
 
-class Overlay : public engine::Component {
+class Overlay : public vandra::engine::Component {
 public:
     std::string text = "42%";
     void OnGUI() override { runtime().GetGui().Label({0, 0, 60, 20}, text, 16, {1, 1, 1, 1}); }
@@ -79,7 +79,7 @@ public:
 }  // namespace
 
 TEST(FrameBuffer, DrawsTheGuiListAndRedrawsOnlyWhenItChanges) {
-    engine::Runtime runtime;
+    vandra::engine::Runtime runtime;
     runtime.GetScreen() = {60, 20};
     auto& fb = FrameBuffer::Of(runtime);
     auto& overlay = runtime.CreateObject("overlay").AddComponent<Overlay>();

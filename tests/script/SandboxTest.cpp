@@ -19,7 +19,7 @@ protected:
         dir.Write("outside/secret.txt", "secret");
         std::filesystem::create_symlink(dir / "outside", dir / "persistent/link");
         runtime.GetPlatform().persistentDataPath = dir / "persistent";
-        host.SetSource(std::make_unique<script::FileScriptSource>(dir / "lua"));
+        host.SetSource(std::make_unique<vandra::script::FileScriptSource>(dir / "lua"));
     }
     // Runs `code` returning one value; gives it (or the error) as text.
     std::string Eval(const std::string& code) {
@@ -118,20 +118,20 @@ TEST_F(SandboxTest, BytecodeModulesOnlyFromThePackageOrSignedDownloads) {
     Run("packaged = require('logic.packaged')");
     EXPECT_EQ(String("packaged"), "compiled");
 
-    host.SetSource(std::make_unique<script::FileScriptSource>(dir / "persistent/Vandra/lua"));
+    host.SetSource(std::make_unique<vandra::script::FileScriptSource>(dir / "persistent/Vandra/lua"));
     dir.Write("persistent/Vandra/lua/logic/fetched.lua", bc);
-    engine::LogCapture log;
+    vandra::engine::LogCapture log;
     std::string err = ErrorOf("require('logic.fetched')");
     EXPECT_NE(err.find("bytecode module 'logic.fetched' refused"), std::string::npos) << err;
-    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "update.public_key is not set"));
+    EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error, "update.public_key is not set"));
     runtime.GetSettings().Set("update.public_key", "c2lnbmVk");
     Run("fetched = require('logic.fetched')");
     EXPECT_EQ(String("fetched"), "compiled");
 }
 
 TEST(SandboxOffTest, TheDevelopmentStateHasEveryLibrary) {
-    engine::Runtime runtime;
-    script::Host host(script::HostOptions{false});
+    vandra::engine::Runtime runtime;
+    vandra::script::Host host(vandra::script::HostOptions{false});
     host.DoString("has = type(debug.getinfo) == 'function' and type(os.execute) == 'function'");
     EXPECT_TRUE(host.GetGlobal("has").AsBool());
 }

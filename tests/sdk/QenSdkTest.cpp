@@ -3,27 +3,27 @@
 #include <gtest/gtest.h>
 
 #include "SdkWorld.h"
-#include "engine/AndroidActivity.h"
+#include "engine/platform/AndroidActivity.h"
 #include "sdk/QenBaseSDK.h"
 #include "sdk/QenSDKCallback.h"
 #include "sdk/QenSDKManager.h"
 
 namespace {
 
-using shell::QenBaseSDK;
-using shell::QenSDKManager;
+using vandra::sdk::QenBaseSDK;
+using vandra::sdk::QenSDKManager;
 
 struct QenWorld : sdktest::SdkWorld {
-    explicit QenWorld(devserver::Settings s = {}, engine::PlatformKind kind = engine::PlatformKind::Android)
+    explicit QenWorld(devserver::Settings s = {}, vandra::engine::PlatformKind kind = vandra::engine::PlatformKind::Android)
         : SdkWorld(std::move(s)) {
         rt.GetPlatform().kind = kind;
         game->AddComponent<QenSDKManager>();
-        game->AddComponent<shell::QenSDKCallback>();
+        game->AddComponent<vandra::sdk::QenSDKCallback>();
         Frames(1);
         for (const char* e : {"SDK_Init", "SDK_Login", "SDK_LoginOut", "SDK_ExitGame"})
-            shell::Events::msInst->AddEventListener(
+            vandra::core::Events::msInst->AddEventListener(
                 e,
-                shell::GameEventCallBack(this, e,
+                vandra::core::GameEventCallBack(this, e,
                                          [this, e](const std::any& p) {
                                              events += std::string(e);
                                              if (auto* s = std::any_cast<std::string>(&p); s && !s->empty()) events += "(" + *s + ")";
@@ -31,8 +31,8 @@ struct QenWorld : sdktest::SdkWorld {
                                          }),
                 this);
     }
-    engine::StandInActivity& activity() {
-        return static_cast<engine::StandInActivity&>(engine::AndroidActivity::Current(rt));
+    vandra::engine::platform::StandInActivity& activity() {
+        return static_cast<vandra::engine::platform::StandInActivity&>(vandra::engine::platform::AndroidActivity::Current(rt));
     }
     QenBaseSDK& bridge() { return *QenSDKManager::mInst->baseSDK; }
     std::string events;
@@ -58,7 +58,7 @@ TEST(QenSdkTest, InitLoginAndVerificationEndInSDKLoginWithTheInitInfo) {
     EXPECT_EQ(r.path, "/newPortal/login");
     EXPECT_EQ(r.form["token"], "act-SECRET-9876543210");
     EXPECT_EQ(r.form["openId"], "open-5151-5151");
-    EXPECT_TRUE(w.log.Contains(engine::LogLevel::Error, "DATA --> "));
+    EXPECT_TRUE(w.log.Contains(vandra::engine::LogLevel::Error, "DATA --> "));
     w.ExpectNoSecretsLogged();
 }
 
@@ -101,7 +101,7 @@ TEST(QenSdkTest, RefusedVerificationWarnsAndCallsNothing) {
     QenWorld w(s);
     QenSDKManager::mInst->SDKServiceInit();
     w.Until([&] { return w.log.Contains("LoginServer.wwwRequst,error="); });
-    EXPECT_TRUE(w.log.Contains(engine::LogLevel::Warning, ",url=" + w.server->BaseUrl() + "newPortal/login"));
+    EXPECT_TRUE(w.log.Contains(vandra::engine::LogLevel::Warning, ",url=" + w.server->BaseUrl() + "newPortal/login"));
     EXPECT_EQ(w.Calls(), "");
 }
 
@@ -118,7 +118,7 @@ TEST_P(QenBadUserAnswer, IsLoggedAndDispatchesNothing) {
     b.SDKServiceUser_Callback(GetParam().json);
     EXPECT_EQ(w.events, "");
     EXPECT_FALSE(b.isLogin);
-    EXPECT_TRUE(w.log.Contains(engine::LogLevel::Error, "sdk: SDKServiceUser_Callback answer dropped: "));
+    EXPECT_TRUE(w.log.Contains(vandra::engine::LogLevel::Error, "sdk: SDKServiceUser_Callback answer dropped: "));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -148,9 +148,9 @@ TEST(QenSdkTest, PurchasesBuildTheOrderRecord) {
         int total;
     };
     QenWorld w;
-    engine::LogCapture log;
+    vandra::engine::LogCapture log;
     QenSDKManager::mInst->SDKServicePurchase("r1", "6", "Gems", "9");
-    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "openId value or null : "));
+    EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error, "openId value or null : "));
     EXPECT_TRUE(w.activity().calls.empty());
     QenSDKManager::mInst->SetOpenId("me");
     for (Price p : {Price{"6", 600}, Price{"6.5", 100}, Price{"", 100}, Price{"abc", 100}}) {
@@ -167,8 +167,8 @@ TEST(QenSdkTest, PurchasesBuildTheOrderRecord) {
 }
 
 TEST(QenSdkTest, IPhoneAppStoreOrdersAndTheGuopanGoodsId) {
-    QenWorld w({}, engine::PlatformKind::IPhone);
-    auto& guopan = w.rt.CreateObject("QenGuopan").AddComponent<shell::QenGuopanSDK>();
+    QenWorld w({}, vandra::engine::PlatformKind::IPhone);
+    auto& guopan = w.rt.CreateObject("QenGuopan").AddComponent<vandra::sdk::QenGuopanSDK>();
     w.Frames(1);
     QenSDKManager::mInst->UseBridge(guopan);
     QenSDKManager::mInst->SetOpenId("me");
@@ -182,7 +182,7 @@ TEST(QenSdkTest, IPhoneAppStoreOrdersAndTheGuopanGoodsId) {
 }
 
 TEST(QenSdkTest, ChannelIdOnWindowsAndExitAnswers) {
-    QenWorld w({}, engine::PlatformKind::Other);
+    QenWorld w({}, vandra::engine::PlatformKind::Other);
     EXPECT_EQ(QenSDKManager::mInst->GetChannelId(), 0);
     EXPECT_TRUE(w.activity().calls.empty());  // the SDK was not asked
 
@@ -198,7 +198,7 @@ TEST(QenSdkTest, ChannelIdOnWindowsAndExitAnswers) {
 
 TEST(QenSdkTest, EmptyLogoutPayloadIsIgnoredAndRoleDataIsSent) {
     QenWorld w;
-    shell::Events::msInst->DispatchEvent("SDK_LoginOut", std::any(std::string()));
+    vandra::core::Events::msInst->DispatchEvent("SDK_LoginOut", std::any(std::string()));
     EXPECT_EQ(w.Calls(), "");
     QenSDKManager::mInst->SDKServiceSubmitData("u", "r", "Hero", "12", "x", "Zone", "3", 3, -5);
     const auto& call = w.activity().calls.back();

@@ -7,23 +7,23 @@
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "engine/WallClock.h"
-#include "media/TimeManager.h"
-#include "media/TimerManager.h"
-#include "media/bindings.h"
+#include "timing/TimeManager.h"
+#include "timing/TimerManager.h"
+#include "timing/bindings.h"
 #include "script/Host.h"
 
 namespace {
 
-using engine::kTicksPerMillisecond;
+using vandra::engine::kTicksPerMillisecond;
 
 class ScriptTimingTest : public ::testing::Test {
  protected:
   void SetUp() override {
     rt.SetWallClock(clock);
-    shell::registerMediaBindings(host);
+    vandra::timing::registerTimingBindings(host);
     auto& game = rt.CreateObject("Game");
-    events = &game.AddComponent<shell::TimeManager>();
-    timers = &rt.CreateObject("GameManager").AddComponent<Vandra::TimerManager>();
+    events = &game.AddComponent<vandra::timing::TimeManager>();
+    timers = &rt.CreateObject("GameManager").AddComponent<vandra::timing::TimerManager>();
     host.DoString(R"(
       hits = setmetatable({}, { __index = function() return 0 end })
       function counter(name) return function() hits[name] = hits[name] + 1 end end
@@ -45,12 +45,12 @@ class ScriptTimingTest : public ::testing::Test {
     return !host.GetGlobal("held." + name).isNil();
   }
 
-  engine::Runtime rt;
-  std::shared_ptr<engine::ManualWallClock> clock =
-      std::make_shared<engine::ManualWallClock>(638'000'000'000'000'000);
-  script::Host host;
-  shell::TimeManager* events = nullptr;
-  Vandra::TimerManager* timers = nullptr;
+  vandra::engine::Runtime rt;
+  std::shared_ptr<vandra::engine::ManualWallClock> clock =
+      std::make_shared<vandra::engine::ManualWallClock>(638'000'000'000'000'000);
+  vandra::script::Host host;
+  vandra::timing::TimeManager* events = nullptr;
+  vandra::timing::TimerManager* timers = nullptr;
 };
 
 TEST_F(ScriptTimingTest, ScriptTimersRunAndReleaseTheirFunctions) {
@@ -78,7 +78,7 @@ TEST_F(ScriptTimingTest, ScriptTimersRunAndReleaseTheirFunctions) {
 }
 
 TEST_F(ScriptTimingTest, AScriptErrorInATimerIsLoggedAndTheStepGoesOn) {
-  engine::LogCapture log;
+  vandra::engine::LogCapture log;
   host.DoString(R"(
     local t = Vandra.TimerManager.mInst
     t:DoFrameOnce(1, counter("older"))
@@ -87,7 +87,7 @@ TEST_F(ScriptTimingTest, AScriptErrorInATimerIsLoggedAndTheStepGoesOn) {
   Frame(20);
   Frame(20);
   EXPECT_EQ(Hits("older"), 1);
-  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "timer script broke"));
+  EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error, "timer script broke"));
   EXPECT_EQ(timers->Count(), 0);
 }
 
@@ -164,7 +164,7 @@ TEST_F(ScriptTimingTest, MovingTheClockStallsOrHurriesEvents) {
 }
 
 TEST_F(ScriptTimingTest, AFailingEventIsLoggedAndKeepsItsPlace) {
-  engine::LogCapture log;
+  vandra::engine::LogCapture log;
   host.DoString(R"(
     local m = TimeManager.mInst
     m:AddTimeEvent("bad", 0, function() hits.bad = hits.bad + 1; error("event broke") end, false)
@@ -174,7 +174,7 @@ TEST_F(ScriptTimingTest, AFailingEventIsLoggedAndKeepsItsPlace) {
   Frame(20);
   EXPECT_EQ(Hits("bad"), 2);
   EXPECT_EQ(Hits("good"), 2);
-  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "event broke"));
+  EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error, "event broke"));
   EXPECT_TRUE(events->IsExistEventName("bad"));
 }
 
@@ -186,7 +186,7 @@ TEST_F(ScriptTimingTest, ScriptsReadAndWriteTheInstance) {
     TimeManager.mInst = saved
   )");
   EXPECT_TRUE(host.GetGlobal("wasNil").AsBool());
-  EXPECT_EQ(shell::TimeManager::mInst, events);
+  EXPECT_EQ(vandra::timing::TimeManager::mInst, events);
   host.DoString("ok = TimeManager.mInst:IsExistEventName('x')");
   EXPECT_FALSE(host.GetGlobal("ok").AsBool());
 }

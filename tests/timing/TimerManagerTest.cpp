@@ -7,12 +7,12 @@
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "engine/WallClock.h"
-#include "media/TimerManager.h"
+#include "timing/TimerManager.h"
 
 namespace {
 
-using engine::kTicksPerMillisecond;
-using Vandra::TimerManager;
+using vandra::engine::kTicksPerMillisecond;
+using vandra::timing::TimerManager;
 
 constexpr int64_t kStartTicks = 638'000'000'000'000'000;  // some day in 2022
 
@@ -43,8 +43,8 @@ class TimerManagerTest : public ::testing::Test {
     return out;
   }
 
-  engine::Runtime rt;
-  std::shared_ptr<engine::ManualWallClock> clock = std::make_shared<engine::ManualWallClock>(kStartTicks);
+  vandra::engine::Runtime rt;
+  std::shared_ptr<vandra::engine::ManualWallClock> clock = std::make_shared<vandra::engine::ManualWallClock>(kStartTicks);
   TimerManager* timers = nullptr;
   std::vector<std::pair<int, int64_t>> runs;
 };
@@ -67,7 +67,7 @@ TEST_F(TimerManagerTest, HugeDelaysStayPendingWithoutOverflow) {
   int calls = 0;
   timers->DoOnce(INT64_MAX, [&] { ++calls; });
   timers->DoFrameLoop(INT64_MAX, [&] { ++calls; });
-  clock->Advance(10LL * 365 * 24 * 3600 * engine::kTicksPerSecond);  // ten years later
+  clock->Advance(10LL * 365 * 24 * 3600 * vandra::engine::kTicksPerSecond);  // ten years later
   Steps(2);
   EXPECT_EQ(calls, 0);
   EXPECT_EQ(timers->Count(), 2);
@@ -180,13 +180,13 @@ TEST_F(TimerManagerTest, MovingTheClockBackDelaysTimersByTheSameAmount) {
 }
 
 TEST_F(TimerManagerTest, AFailingCallbackIsLoggedAndStillCountsAsRun) {
-  engine::LogCapture log;
+  vandra::engine::LogCapture log;
   int other = 0;
   timers->DoFrameOnce(1, [&] { ++other; });
   timers->DoFrameOnce(1, [] { throw std::runtime_error("boom"); });
   Steps(3);
   EXPECT_EQ(other, 1);
-  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "boom"));
+  EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error, "boom"));
   EXPECT_EQ(timers->Count(), 0);  // the one-shot did not stay behind to fail again
 }
 

@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "UiFixture.h"
-#include "engine/Bundle.h"
+#include "engine/archive/Bundle.h"
 #include "support/BundleFiles.h"
 #include "ui/GButton.h"
 #include "ui/GImage.h"
@@ -14,8 +14,8 @@
 
 namespace {
 
-using ui::GComponent;
-using ui::UIPackage;
+using vandra::ui::GComponent;
+using vandra::ui::UIPackage;
 
 const char* kMain = R"({
   "name": "Main",
@@ -58,28 +58,28 @@ TEST_F(PackageTest, ComponentsComeWithChildrenControllersAndPerPageVisibility) {
     ASSERT_TRUE(view);
     EXPECT_EQ(view->name(), "Login");
     EXPECT_EQ(view->numChildren(), 7);
-    auto* text = dynamic_cast<ui::GTextField*>(view->GetChild("n3"));
+    auto* text = dynamic_cast<vandra::ui::GTextField*>(view->GetChild("n3"));
     ASSERT_NE(text, nullptr);
     EXPECT_FLOAT_EQ(text->textFormat().size, 30);
-    EXPECT_EQ(text->textFormat().color, (engine::Color{1, 0, 0, 1}));
+    EXPECT_EQ(text->textFormat().color, (vandra::engine::Color{1, 0, 0, 1}));
 
-    auto* bar = dynamic_cast<ui::GProgressBar*>(view->GetChild("n19"));
+    auto* bar = dynamic_cast<vandra::ui::GProgressBar*>(view->GetChild("n19"));
     ASSERT_NE(bar, nullptr);
     EXPECT_DOUBLE_EQ(bar->max(), 200);
     EXPECT_DOUBLE_EQ(bar->value(), 25);  // the child's own value wins over the component's
     EXPECT_FLOAT_EQ(bar->GetChild("bar")->width(), 50);
     // A wider instance keeps the bar's margins: its full width grows with the component.
-    auto* wide = dynamic_cast<ui::GProgressBar*>(view->GetChild("wide"));
+    auto* wide = dynamic_cast<vandra::ui::GProgressBar*>(view->GetChild("wide"));
     EXPECT_FLOAT_EQ(wide->GetChild("bar")->width(), 400);
     wide->SetValue(200);
     EXPECT_FLOAT_EQ(wide->GetChild("bar")->width(), 800);
 
-    auto* button = dynamic_cast<ui::GButton*>(view->GetChild("n8"));
+    auto* button = dynamic_cast<vandra::ui::GButton*>(view->GetChild("n8"));
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->text(), "确定");
     EXPECT_EQ(button->GetChild("title")->text(), "确定");
 
-    ui::Controller* c1 = view->GetController("c1");
+    vandra::ui::Controller* c1 = view->GetController("c1");
     ASSERT_NE(c1, nullptr);
     EXPECT_EQ(c1->selectedIndex(), 0);
     EXPECT_FALSE(view->GetChild("n21")->IsShown());
@@ -110,13 +110,13 @@ TEST_F(PackageTest, TwoInstancesAreIndependentAndCheckButtonsToggle) {
     a->GetController("c1")->SetSelectedIndex(2);
     EXPECT_EQ(b->GetController("c1")->selectedIndex(), 0);
     root().AddChild(a);
-    auto* button = dynamic_cast<ui::GButton*>(a->GetChild("n8"));
+    auto* button = dynamic_cast<vandra::ui::GButton*>(a->GetChild("n8"));
     int changes = 0;
-    button->On(ui::EventType::Changed, [&] { ++changes; });
-    ui::InputSimulator::ClickPath("Login/n8");
+    button->On(vandra::ui::EventType::Changed, [&] { ++changes; });
+    vandra::ui::InputSimulator::ClickPath("Login/n8");
     EXPECT_TRUE(button->selected());
     EXPECT_EQ(button->GetController("button")->selectedPage(), "down");
-    ui::InputSimulator::ClickPath("Login/n8");
+    vandra::ui::InputSimulator::ClickPath("Login/n8");
     EXPECT_FALSE(button->selected());
     EXPECT_EQ(changes, 2);
 }
@@ -173,12 +173,12 @@ TEST_F(PackageTest, BadDescriptionsNameThePackageAndTheItemAndAddNothing) {
         try {
             UIPackage::AddPackage(dir / "Bad/Bad");
             ADD_FAILURE() << "no error";
-        } catch (const ui::PackageError& e) {
+        } catch (const vandra::ui::PackageError& e) {
             EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
         }
         EXPECT_TRUE(UIPackage::PackageNames().empty());
     }
-    EXPECT_THROW(UIPackage::AddPackage(dir / "Nowhere/Nowhere"), ui::PackageError);
+    EXPECT_THROW(UIPackage::AddPackage(dir / "Nowhere/Nowhere"), vandra::ui::PackageError);
 }
 
 TEST_F(PackageTest, PackagesComeFromBundlesToo) {
@@ -186,7 +186,7 @@ TEST_F(PackageTest, PackagesComeFromBundlesToo) {
     testsupport::WriteBundleFile(file, {{"bundle.json", R"({"assets":[{"name":"Main","type":"uipackage","path":"Main/Main.json"}]})"},
                                         {"Main/Main.json", kMain},
                                         {"Main/bg.png", "bytes"}});
-    auto bundle = engine::Bundle::Open(file, "fairy_main.assetbundles");
+    auto bundle = vandra::engine::archive::Bundle::Open(file, "fairy_main.assetbundles");
     UIPackage* pkg = UIPackage::AddPackage(bundle);
     ASSERT_NE(pkg, nullptr);
     EXPECT_EQ(pkg->name(), "Main");
@@ -198,9 +198,9 @@ TEST_F(PackageTest, PackagesComeFromBundlesToo) {
     testsupport::WriteBundleFile(broken, {{"bundle.json", R"({"assets":[{"name":"Main","type":"uipackage","path":"Main/Main.json"}]})"},
                                           {"Main/Main.json", kMain}});
     try {
-        UIPackage::AddPackage(engine::Bundle::Open(broken, "broken.assetbundles"));
+        UIPackage::AddPackage(vandra::engine::archive::Bundle::Open(broken, "broken.assetbundles"));
         ADD_FAILURE() << "no error";
-    } catch (const ui::PackageError& e) {
+    } catch (const vandra::ui::PackageError& e) {
         EXPECT_NE(std::string(e.what()).find("UI package \"Main\": image \"bg\": missing image file \"bg.png\""),
                   std::string::npos)
             << e.what();

@@ -19,10 +19,10 @@
 
 namespace {
 
-using shell::IconManager;
+using vandra::uibridge::IconManager;
 
 std::string Png(int w, int h) {
-    auto image = render::Image::Create(w, h);
+    auto image = vandra::render::Image::Create(w, h);
     auto bytes = image->EncodePng();
     return std::string(bytes.begin(), bytes.end());
 }
@@ -30,7 +30,7 @@ std::string Png(int w, int h) {
 class IconTest : public ::testing::Test {
 protected:
     testsupport::TempDir dir;
-    engine::Runtime rt;
+    vandra::engine::Runtime rt;
     IconManager* icons = nullptr;
 
     void SetUp() override {
@@ -39,7 +39,7 @@ protected:
         rt.GetPlatform().dataPath = dir / "data";
         auto& game = rt.CreateObject("Game");
         icons = &game.AddComponent<IconManager>();
-        game.AddComponent<shell::MyLoaderExtension>();
+        game.AddComponent<vandra::uibridge::MyLoaderExtension>();
         rt.Tick(1.0 / 60);
     }
     // A local icon bundle (the hot update's bundle folder) holding one picture.
@@ -57,8 +57,8 @@ protected:
 
 TEST_F(IconTest, ThreeRequestsInOneFrameShareOneLoadAndCountThree) {
     LocalIcon("hero");
-    std::vector<ui::NTexturePtr> got;
-    for (int i = 0; i < 3; ++i) icons->LoadIcon("hero", [&](const ui::NTexturePtr& t) { got.push_back(t); }, nullptr);
+    std::vector<vandra::ui::NTexturePtr> got;
+    for (int i = 0; i < 3; ++i) icons->LoadIcon("hero", [&](const vandra::ui::NTexturePtr& t) { got.push_back(t); }, nullptr);
     Frames(10);
     ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[0], got[1]);
@@ -72,9 +72,9 @@ TEST_F(IconTest, ThreeRequestsInOneFrameShareOneLoadAndCountThree) {
 TEST_F(IconTest, TwoLoadersOneBundleAndAddressChanges) {
     LocalIcon("gem");
     LocalIcon("coin");
-    auto a = ui::UIObjectFactory::NewLoader();
-    auto b = ui::UIObjectFactory::NewLoader();
-    ASSERT_NE(dynamic_cast<shell::MyNewGLoader*>(a.get()), nullptr);
+    auto a = vandra::ui::UIObjectFactory::NewLoader();
+    auto b = vandra::ui::UIObjectFactory::NewLoader();
+    ASSERT_NE(dynamic_cast<vandra::uibridge::MyNewGLoader*>(a.get()), nullptr);
     a->SetURL("gem");
     b->SetURL("gem");
     Frames(10);
@@ -89,7 +89,7 @@ TEST_F(IconTest, TwoLoadersOneBundleAndAddressChanges) {
 
     // An address cleared while its icon loads: the picture is not shown, its count stays up.
     LocalIcon("star");
-    auto c = ui::UIObjectFactory::NewLoader();
+    auto c = vandra::ui::UIObjectFactory::NewLoader();
     c->SetURL("star");
     c->SetURL("");
     Frames(10);
@@ -100,10 +100,10 @@ TEST_F(IconTest, TwoLoadersOneBundleAndAddressChanges) {
 
 TEST_F(IconTest, UnloadingOneAndTheIdle) {
     for (const char* u : {"a", "b", "c"}) LocalIcon(u);
-    ui::NTexturePtr a;
-    icons->LoadIcon("a", [&](const ui::NTexturePtr& t) { a = t; }, nullptr);
-    icons->LoadIcon("b", [](const ui::NTexturePtr& t) { t->ReleaseRef(); }, nullptr);
-    icons->LoadIcon("c", [](const ui::NTexturePtr& t) { t->ReleaseRef(); }, nullptr);
+    vandra::ui::NTexturePtr a;
+    icons->LoadIcon("a", [&](const vandra::ui::NTexturePtr& t) { a = t; }, nullptr);
+    icons->LoadIcon("b", [](const vandra::ui::NTexturePtr& t) { t->ReleaseRef(); }, nullptr);
+    icons->LoadIcon("c", [](const vandra::ui::NTexturePtr& t) { t->ReleaseRef(); }, nullptr);
     Frames(10);
     ASSERT_EQ(icons->pool.size(), 3u);
     icons->UnloadIcon();  // a is in use; b and c are idle
@@ -116,25 +116,25 @@ TEST_F(IconTest, UnloadingOneAndTheIdle) {
 }
 
 TEST_F(IconTest, LookupOrderPerPlatformAndTheNameList) {
-    engine::Files::CreateDirectories(dir / "persistent/Vandra");
-    engine::Files::WriteAtomic(dir / "persistent/Vandra/AssestBundleNameFile.txt", "shipped#both#");
+    vandra::engine::Files::CreateDirectories(dir / "persistent/Vandra");
+    vandra::engine::Files::WriteAtomic(dir / "persistent/Vandra/AssestBundleNameFile.txt", "shipped#both#");
     LocalIcon("both", 8, 8);
     Icon(dir / "streaming/assetbundles/both.assetbundles", 2, 2);
     Icon(dir / "streaming/assetbundles/shipped.assetbundles", 3, 3);
     Icon(dir / "streaming/assetbundles/unlisted.assetbundles", 5, 5);
     std::map<std::string, int> widths;
-    engine::LogCapture log;
+    vandra::engine::LogCapture log;
     for (const char* u : {"both", "shipped", "unlisted"})
-        icons->LoadIcon(u, [&widths, u](const ui::NTexturePtr& t) { widths[u] = t->width(); }, nullptr);
+        icons->LoadIcon(u, [&widths, u](const vandra::ui::NTexturePtr& t) { widths[u] = t->width(); }, nullptr);
     Frames(15);
     EXPECT_EQ(widths["both"], 8);     // the local file wins
     EXPECT_EQ(widths["shipped"], 3);  // listed: the package's copy
     EXPECT_FALSE(widths.count("unlisted"));
-    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "<color=#FF0000>加载资源失败 --> unlisted</color>"));
+    EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error, "<color=#FF0000>加载资源失败 --> unlisted</color>"));
     ASSERT_EQ(icons->streamAssestABNameList.size(), 3u);  // the trailing "#" gives an empty name
     EXPECT_EQ(icons->streamAssestABNameList[2], "");
 
-    rt.GetPlatform().kind = engine::PlatformKind::Android;
+    rt.GetPlatform().kind = vandra::engine::PlatformKind::Android;
     rt.GetPlatform().dataPath = "/apk/base.apk";
     auto where = icons->BundleLocations("shipped");
     ASSERT_EQ(where.size(), 2u);
@@ -146,12 +146,12 @@ TEST_F(IconTest, LookupOrderPerPlatformAndTheNameList) {
 TEST_F(IconTest, FailuresReachTheLoaderWithAReason) {
     testsupport::WriteBundleFile(dir / "data/StreamingGameAssets/assetbundles/empty.assetbundles",
                                  {{"bundle.json", R"({"assets":[{"name":"t","type":"text","path":"t.txt"}]})"}, {"t.txt", "x"}});
-    engine::LogCapture log;
-    auto loader = ui::UIObjectFactory::NewLoader();
+    vandra::engine::LogCapture log;
+    auto loader = vandra::ui::UIObjectFactory::NewLoader();
     loader->SetURL("empty");
     Frames(10);
     EXPECT_TRUE(loader->loadFailed());
-    EXPECT_TRUE(log.Contains(engine::LogLevel::Error,
+    EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error,
                              "<color=#FF0000>加载资源失败 --> empty  错误信息 --> icon bundle empty.assetbundles holds no texture</color>"));
     EXPECT_TRUE(icons->pool.empty());
 }
@@ -159,7 +159,7 @@ TEST_F(IconTest, FailuresReachTheLoaderWithAReason) {
 TEST_F(IconTest, IdleReleaseKeepsThePoolSmall) {
     for (int i = 0; i < 13; ++i) {
         LocalIcon("i" + std::to_string(i));
-        icons->LoadIcon("i" + std::to_string(i), [i](const ui::NTexturePtr& t) { if (i % 2) t->ReleaseRef(); }, nullptr);
+        icons->LoadIcon("i" + std::to_string(i), [i](const vandra::ui::NTexturePtr& t) { if (i % 2) t->ReleaseRef(); }, nullptr);
     }
     Frames(40);
     ASSERT_EQ(icons->pool.size(), 13u);
@@ -171,8 +171,8 @@ TEST_F(IconTest, IdleReleaseKeepsThePoolSmall) {
 
 TEST_F(IconTest, ScriptsLoadIconsAndMakeLoaders) {
     LocalIcon("badge", 6, 6);
-    script::Host host;
-    shell::registerUibridgeBindings(host);
+    vandra::script::Host host;
+    vandra::uibridge::registerUibridgeBindings(host);
     host.DoString(R"(
       IconManager.mInst:LoadIcon("badge", function(t) width = t.width; count = t.refCount end,
                                  function(e) failed = e end)

@@ -7,10 +7,10 @@
 #include <cstdio>
 
 #include "UpdateWorld.h"
-#include "engine/Ed25519.h"
+#include "engine/archive/Ed25519.h"
 
 using namespace updatetest;
-using shell::VersionEvent;
+using vandra::update::VersionEvent;
 
 namespace {
 
@@ -67,7 +67,7 @@ TEST_P(SignedDownload, AppliesOnlyWhatTheKeySigned) {
     std::string name = PackVersion(server.Versions(), 101, {{"lua/game/x.lua", "return 101"}, {"a.txt", "a"}});
     fs::path archive = server.Versions() / name;
     GetParam().sign(archive, keys, other);
-    UpdateWorld w(device, server.Url(), [&](engine::Settings& s) { s.Set("update.public_key", keys.line); });
+    UpdateWorld w(device, server.Url(), [&](vandra::engine::Settings& s) { s.Set("update.public_key", keys.line); });
     const bool refused = *GetParam().refusal != '\0';
     if (!refused) {
         ASSERT_TRUE(w.RunToCompletion());
@@ -82,7 +82,7 @@ TEST_P(SignedDownload, AppliesOnlyWhatTheKeySigned) {
         w.download->DownloadAssets();
         ASSERT_TRUE(w.RunUntil([&] { return w.log.Count("refused, its signature") == size_t(attempt); }));
         ASSERT_TRUE(w.RunUntil([&] { return !w.download->Downloading(); }));
-        EXPECT_TRUE(w.log.Contains(engine::LogLevel::Error, GetParam().refusal));
+        EXPECT_TRUE(w.log.Contains(vandra::engine::LogLevel::Error, GetParam().refusal));
         EXPECT_EQ(w.Count(VersionEvent::UNPACC_SIZE), 0u);  // nothing of it unpacked
         EXPECT_FALSE(fs::exists(device.P(name)));
         EXPECT_FALSE(fs::exists(device.P("Vandra/a.txt")));
@@ -139,7 +139,7 @@ TEST(SignedFirstInstall, ChecksTheShippedArchiveBeforeUnpackingIt) {
         device.Ship({{"PackageNumber.txt", "3"}, {"PlatformNumber.txt", "7"}, {"VersionTypeTxt.txt", ""},
                      {"GameAssets.upk", ReadFile(pack / "GameAssets.upk")},
                      {"GameAssets.upk.sig", ReadFile(pack / "GameAssets.upk.sig")}});
-        UpdateWorld w(device, server.Url(), [&](engine::Settings& s) { s.Set("update.public_key", keys.line); });
+        UpdateWorld w(device, server.Url(), [&](vandra::engine::Settings& s) { s.Set("update.public_key", keys.line); });
         if (good) {
             ASSERT_TRUE(w.RunToCompletion());
         } else {
@@ -153,7 +153,7 @@ TEST(SignedFirstInstall, ChecksTheShippedArchiveBeforeUnpackingIt) {
         EXPECT_FALSE(fs::exists(device.P("GameAssets.upk")));
         EXPECT_FALSE(fs::exists(device.P("GameAssets.upk.sig")));
         if (!good) {
-            EXPECT_TRUE(w.log.Contains(engine::LogLevel::Error, "GameAssets.upk refused, its signature"));
+            EXPECT_TRUE(w.log.Contains(vandra::engine::LogLevel::Error, "GameAssets.upk refused, its signature"));
         }
     }
 }
@@ -172,13 +172,13 @@ TEST(SignedDownloadKey, AnUnreadableKeyRefusesEveryArchive) {
     Keys keys;
     std::string name = PackVersion(server.Versions(), 101, {{"a.txt", "a"}});
     RunCmd(Upk() + " sign " + (server.Versions() / name).string() + " " + keys.Private());
-    UpdateWorld w(device, server.Url(), [](engine::Settings& s) { s.Set("update.public_key", "not-a-key"); });
+    UpdateWorld w(device, server.Url(), [](vandra::engine::Settings& s) { s.Set("update.public_key", "not-a-key"); });
     w.version->CheckUpdateResource();
     ASSERT_TRUE(w.RunUntilEvent(VersionEvent::DOWNLOAD_SIZE));
     w.download->DownloadAssets();
     ASSERT_TRUE(w.RunUntil([&] { return w.log.Contains("refused, its signature"); }));
     ASSERT_TRUE(w.RunUntil([&] { return !w.download->Downloading(); }));
-    EXPECT_TRUE(w.log.Contains(engine::LogLevel::Error, "update.public_key is not an Ed25519 public key"));
+    EXPECT_TRUE(w.log.Contains(vandra::engine::LogLevel::Error, "update.public_key is not an Ed25519 public key"));
     EXPECT_FALSE(fs::exists(device.P("Vandra/a.txt")));
 }
 

@@ -281,7 +281,7 @@ void DevServer::Routes() {
                 res.status = 404;
                 return;
             }
-            res.set_content(engine::Files::ReadAll(file.string()).value_or(""), "text/plain; charset=utf-8");
+            res.set_content(vandra::engine::Files::ReadAll(file.string()).value_or(""), "text/plain; charset=utf-8");
         };
     };
     // The maker's login verification: the form's token is checked, the answer is text.

@@ -1,9 +1,9 @@
-#include "engine/Asset.h"
+#include "engine/archive/Asset.h"
 
 #include <array>
 #include <utility>
 
-namespace engine {
+namespace vandra::engine::archive {
 namespace {
 constexpr std::array<std::pair<AssetType, const char*>, 7> kNames{{
     {AssetType::Template, "template"},
@@ -59,4 +59,4 @@ void Asset::Release() {
     manifest_.reset();
 }
 
-}  // namespace engine
+}  // namespace vandra::engine::archive

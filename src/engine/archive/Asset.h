@@ -10,9 +10,12 @@
 #include <string>
 #include <string_view>
 
-namespace engine {
-
+namespace vandra::engine {
 class Template;
+}
+
+namespace vandra::engine::archive {
+
 class BundleManifest;
 
 class BundleError : public std::runtime_error {
@@ -58,4 +61,4 @@ private:
     bool unloaded_ = false;
 };
 
-}  // namespace engine
+}  // namespace vandra::engine::archive

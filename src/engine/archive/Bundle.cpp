@@ -1,17 +1,17 @@
-#include "engine/Bundle.h"
+#include "engine/archive/Bundle.h"
 
 #include <algorithm>
 #include <cctype>
 
 #include <nlohmann/json.hpp>
 
-#include "engine/BundleManifest.h"
-#include "engine/Bundles.h"
+#include "engine/archive/BundleManifest.h"
+#include "engine/archive/Bundles.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "engine/Template.h"
 
-namespace engine {
+namespace vandra::engine::archive {
 namespace {
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
@@ -167,4 +167,4 @@ void Bundle::Unload(bool unloadAllLoadedObjects) {
     archive_.Close();
 }
 
-}  // namespace engine
+}  // namespace vandra::engine::archive

@@ -10,11 +10,11 @@
 // tool reads it, the runtime ignores it). Opening reads and checks the list: every asset
 // has a known type and an entry that the archive holds.
 //
-//   auto bundle = engine::Bundle::Open(file, "ui/hero.varnik3d");
-//   auto hero = bundle->LoadAsset("Hero", engine::AssetType::Template);   // null: no such asset
+//   auto bundle = engine::archive::Bundle::Open(file, "ui/hero.varnik3d");
+//   auto hero = bundle->LoadAsset("Hero", engine::archive::AssetType::Template);   // null: no such asset
 //   runtime.Instantiate(*hero->GetTemplate());
 //
-//   auto load = bundle->LoadAssetAsync("Hero", engine::AssetType::Template);
+//   auto load = bundle->LoadAssetAsync("Hero", engine::archive::AssetType::Template);
 //   co_await engine::WaitUntil{[load] { return load->IsDone(); }};         // in a task
 //
 // An asset name matches exactly, or else without regard to case. A load with type Bytes
@@ -26,12 +26,14 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/Asset.h"
-#include "engine/UpkArchive.h"
+#include "engine/archive/Asset.h"
+#include "engine/archive/UpkArchive.h"
 
-namespace engine {
-
+namespace vandra::engine {
 class Runtime;
+}
+
+namespace vandra::engine::archive {
 
 struct BundleAssetInfo {
     std::string name;
@@ -108,4 +110,4 @@ private:
     bool unloaded_ = false;
 };
 
-}  // namespace engine
+}  // namespace vandra::engine::archive

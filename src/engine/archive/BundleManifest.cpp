@@ -1,4 +1,4 @@
-#include "engine/BundleManifest.h"
+#include "engine/archive/BundleManifest.h"
 
 #include <openssl/evp.h>
 
@@ -11,9 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/Asset.h"
+#include "engine/archive/Asset.h"
 
-namespace engine {
+namespace vandra::engine::archive {
 namespace {
 
 using nlohmann::json;
@@ -202,4 +202,4 @@ std::string BundleManifest::GetAssetBundleHash(const std::string& name) const {
     return it == index_.end() ? std::string{} : entries_[it->second].hash;
 }
 
-}  // namespace engine
+}  // namespace vandra::engine::archive

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-namespace engine {
+namespace vandra::engine::archive {
 
 class BundleManifest {
 public:
@@ -61,4 +61,4 @@ private:
 std::string Sha256Hex(std::string_view bytes);
 std::string Sha256HexOfFile(const std::string& path);
 
-}  // namespace engine
+}  // namespace vandra::engine::archive

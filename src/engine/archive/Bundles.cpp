@@ -1,4 +1,4 @@
-#include "engine/Bundles.h"
+#include "engine/archive/Bundles.h"
 
 #include <unistd.h>
 #include <zip.h>
@@ -8,13 +8,13 @@
 #include <filesystem>
 #include <system_error>
 
-#include "engine/BundleManifest.h"
+#include "engine/archive/BundleManifest.h"
 #include "engine/Files.h"
-#include "engine/Http.h"
+#include "engine/http/Http.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 
-namespace engine {
+namespace vandra::engine::archive {
 namespace fs = std::filesystem;
 
 namespace {
@@ -36,8 +36,8 @@ std::string FolderName(const std::string& name) {
     return out;
 }
 
-HttpOptions FetchOptions() {
-    HttpOptions opt;
+engine::http::HttpOptions FetchOptions() {
+    engine::http::HttpOptions opt;
     opt.timeout = 600;
     opt.maxBody = Bundle::kMaxEntrySize;
     return opt;
@@ -50,7 +50,7 @@ Bundles& Bundles::Of(Runtime& runtime) {
     Bundles& b = runtime.Singleton<Bundles>(&created);
     if (created) {
         b.runtime_ = &runtime;
-        Http::Of(runtime);  // polled before us: a fetch finished this frame is seen this frame
+        engine::http::Http::Of(runtime);  // polled before us: a fetch finished this frame is seen this frame
         std::string folder = runtime.GetSettings().Get("bundles.cache_folder");
         if (folder.empty() && !runtime.GetPlatform().persistentDataPath.empty())
             folder = runtime.GetPlatform().persistentDataPath + "/bundlecache";
@@ -96,7 +96,7 @@ std::shared_ptr<BundleRequest> Bundles::FetchUncached(const std::string& locatio
 
 std::shared_ptr<BundleRequest> Bundles::Start(std::shared_ptr<BundleRequest> r) {
     ++downloads_;
-    r->http_ = Http::Of(*runtime_).Get(r->location_, FetchOptions());
+    r->http_ = engine::http::Http::Of(*runtime_).Get(r->location_, FetchOptions());
     pending_.push_back(r);
     return r;
 }
@@ -128,7 +128,7 @@ void Bundles::Finish(BundleRequest& r) {
         r.fromCache_ = false;
         r.error_.clear();
         ++downloads_;
-        r.http_ = Http::Of(*runtime_).Get(r.location_, FetchOptions());
+        r.http_ = engine::http::Http::Of(*runtime_).Get(r.location_, FetchOptions());
         return;
     }
     auto http = std::move(r.http_);
@@ -196,7 +196,7 @@ std::shared_ptr<Bundle> Bundles::OpenLocalNow(const std::string& location, const
     if (location.rfind("jar:", 0) == 0) {
         std::string bytes;
         try {
-            bytes = Http::ReadJar(location);
+            bytes = engine::http::Http::ReadJar(location);
         } catch (const std::exception& e) {
             throw BundleError("bundle " + name + ": cannot read " + location + ": " + e.what());
         }
@@ -232,4 +232,4 @@ void Bundles::Poll() {
     }
 }
 
-}  // namespace engine
+}  // namespace vandra::engine::archive

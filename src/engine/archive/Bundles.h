@@ -3,7 +3,7 @@
 // Http reads: file://, a plain path, jar:file://PACKAGE!/PATH, http(s)://) through a cache
 // on disk keyed by the bundle's content hash, and runs the asynchronous asset loads.
 //
-//   auto fetch = engine::Bundles::Of(runtime).Fetch(base + name, name, manifest->GetAssetBundleHash(name));
+//   auto fetch = engine::archive::Bundles::Of(runtime).Fetch(base + name, name, manifest->GetAssetBundleHash(name));
 //   co_await engine::WaitUntil{[fetch] { return fetch->IsDone(); }};
 //   if (fetch->bundle()) ...
 //
@@ -22,12 +22,17 @@
 #include <string>
 #include <vector>
 
-#include "engine/Bundle.h"
+#include "engine/archive/Bundle.h"
 
-namespace engine {
-
-class HttpRequest;
+namespace vandra::engine {
 class Runtime;
+}
+
+namespace vandra::engine::http {
+class HttpRequest;
+}
+
+namespace vandra::engine::archive {
 
 class BundleRequest {
 public:
@@ -43,7 +48,7 @@ private:
     std::string name_, location_, hash_;
     bool cached_ = true;  // goes through the cache
     bool fromCache_ = false;
-    std::shared_ptr<HttpRequest> http_;
+    std::shared_ptr<engine::http::HttpRequest> http_;
     std::shared_ptr<Bundle> bundle_;
     std::string error_;
     bool done_ = false;
@@ -96,4 +101,4 @@ private:
     uint64_t tempCounter_ = 0;
 };
 
-}  // namespace engine
+}  // namespace vandra::engine::archive

@@ -1,4 +1,4 @@
-#include "engine/Ed25519.h"
+#include "engine/archive/Ed25519.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -14,7 +14,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace engine {
+namespace vandra::engine::archive {
 namespace {
 
 EVP_PKEY* Key(void* k) { return static_cast<EVP_PKEY*>(k); }
@@ -178,4 +178,4 @@ std::string Ed25519::SignFile(const std::string& file) const {
     return std::string(reinterpret_cast<char*>(sig), len);
 }
 
-}  // namespace engine
+}  // namespace vandra::engine::archive

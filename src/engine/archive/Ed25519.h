@@ -11,7 +11,7 @@
 #include <string>
 #include <utility>
 
-namespace engine {
+namespace vandra::engine::archive {
 
 class Ed25519 {
 public:
@@ -42,4 +42,4 @@ private:
     void* key_ = nullptr;  // EVP_PKEY
 };
 
-}  // namespace engine
+}  // namespace vandra::engine::archive

@@ -1,4 +1,4 @@
-#include "engine/UpkArchive.h"
+#include "engine/archive/UpkArchive.h"
 
 #include "engine/FileSync.h"
 #include "engine/Files.h"
@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace engine {
+namespace vandra::engine::archive {
 namespace {
 
 std::system_error IoError(const std::string& what) {
@@ -327,9 +327,9 @@ void UpkArchive::CopyRange(const UpkEntry& e, int64_t from, int64_t n, int outFd
     }
 }
 
-}  // namespace engine
+}  // namespace vandra::engine::archive
 
-namespace engine {
+namespace vandra::engine::archive {
 
 int64_t UpkArchive::Extract(const UpkEntry& e, const std::filesystem::path& targetFolder, FileSync* sync) const {
     FileWriter w(*this, e, targetFolder, sync);
@@ -420,4 +420,4 @@ int64_t UpkArchive::FileWriter::Finish() {
     return entry_.size;
 }
 
-}  // namespace engine
+}  // namespace vandra::engine::archive

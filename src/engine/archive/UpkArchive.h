@@ -16,9 +16,11 @@
 #include <utility>
 #include <vector>
 
-namespace engine {
-
+namespace vandra::engine {
 class FileSync;
+}
+
+namespace vandra::engine::archive {
 
 // The archive itself is malformed (as opposed to an I/O failure while reading it).
 class UpkError : public std::runtime_error {
@@ -126,4 +128,4 @@ private:
     mutable std::vector<char> copyBuffer_;
 };
 
-}  // namespace engine
+}  // namespace vandra::engine::archive

@@ -1,4 +1,4 @@
-#include "engine/UpkWriter.h"
+#include "engine/archive/UpkWriter.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,9 +12,9 @@
 #include <system_error>
 
 #include "engine/Files.h"
-#include "engine/UpkArchive.h"
+#include "engine/archive/UpkArchive.h"
 
-namespace engine {
+namespace vandra::engine::archive {
 namespace fs = std::filesystem;
 namespace {
 
@@ -141,4 +141,4 @@ void UpkWriter::Write(const std::vector<Source>& sources, const fs::path& out,
     }
 }
 
-}  // namespace engine
+}  // namespace vandra::engine::archive

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace engine {
+namespace vandra::engine::archive {
 
 class UpkWriter {
 public:
@@ -35,4 +35,4 @@ public:
     }
 };
 
-}  // namespace engine
+}  // namespace vandra::engine::archive

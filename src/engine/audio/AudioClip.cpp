@@ -1,4 +1,4 @@
-#include "engine/AudioClip.h"
+#include "engine/audio/AudioClip.h"
 
 #include <sndfile.h>
 
@@ -8,7 +8,7 @@
 
 #include "engine/Files.h"
 
-namespace engine {
+namespace vandra::engine::audio {
 namespace {
 
 // libsndfile reads from memory through these callbacks.
@@ -101,4 +101,4 @@ std::shared_ptr<AudioClip> AudioClip::FromSamples(std::string name, std::vector<
     return clip;
 }
 
-}  // namespace engine
+}  // namespace vandra::engine::audio

@@ -1,4 +1,4 @@
-#include "engine/AudioMixer.h"
+#include "engine/audio/AudioMixer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 
-namespace engine {
+namespace vandra::engine::audio {
 
 AudioMixer& AudioMixer::Of(Runtime& runtime) {
     bool created = false;
@@ -71,4 +71,4 @@ void AudioMixer::Advance(double seconds) {
     }
 }
 
-}  // namespace engine
+}  // namespace vandra::engine::audio

@@ -9,13 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/AudioOutput.h"
-#include "engine/AudioSource.h"
+#include "engine/audio/AudioOutput.h"
+#include "engine/audio/AudioSource.h"
 
-namespace engine {
-
+namespace vandra::engine {
 class Runtime;
 class Settings;
+}
+
+namespace vandra::engine::audio {
 
 class AudioMixer {
 public:
@@ -46,4 +48,4 @@ private:
     int64_t framesMixed_ = 0;
 };
 
-}  // namespace engine
+}  // namespace vandra::engine::audio

@@ -1,13 +1,13 @@
-#include "engine/AudioOutput.h"
+#include "engine/audio/AudioOutput.h"
 
 #include <SDL2/SDL.h>
 #include <sndfile.h>
 
 #include <stdexcept>
 
-#include "engine/AudioClip.h"
+#include "engine/audio/AudioClip.h"
 
-namespace engine {
+namespace vandra::engine::audio {
 namespace {
 
 class NullOutput : public AudioOutput {
@@ -82,4 +82,4 @@ std::unique_ptr<AudioOutput> AudioOutput::SdlDevice(std::string* reason) {
     return std::make_unique<SdlOutput>(dev);
 }
 
-}  // namespace engine
+}  // namespace vandra::engine::audio

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-namespace engine {
+namespace vandra::engine::audio {
 
 class AudioOutput {
 public:
@@ -21,4 +21,4 @@ public:
     static std::unique_ptr<AudioOutput> SdlDevice(std::string* reason);
 };
 
-}  // namespace engine
+}  // namespace vandra::engine::audio

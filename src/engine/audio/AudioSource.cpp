@@ -1,11 +1,11 @@
-#include "engine/AudioSource.h"
+#include "engine/audio/AudioSource.h"
 
 #include <algorithm>
 
-#include "engine/AudioMixer.h"
+#include "engine/audio/AudioMixer.h"
 #include "engine/Runtime.h"
 
-namespace engine {
+namespace vandra::engine::audio {
 
 void AudioSource::Awake() {
     AudioMixer::Of(runtime()).Add(std::static_pointer_cast<AudioSource>(shared_from_this()));
@@ -67,4 +67,4 @@ std::shared_ptr<Component> AudioSource::Clone() const {
     return copy;
 }
 
-}  // namespace engine
+}  // namespace vandra::engine::audio

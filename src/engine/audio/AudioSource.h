@@ -4,11 +4,11 @@
 // position moves with the runtime's (unscaled) time whatever the output is.
 #include <memory>
 
-#include "engine/AudioClip.h"
+#include "engine/audio/AudioClip.h"
 #include "engine/Component.h"
 #include "engine/Math.h"
 
-namespace engine {
+namespace vandra::engine::audio {
 
 class AudioSource : public Component {
 public:
@@ -44,4 +44,4 @@ private:
     bool destroyWhenDone_ = false;
 };
 
-}  // namespace engine
+}  // namespace vandra::engine::audio

@@ -1,4 +1,4 @@
-#include "engine/Http.h"
+#include "engine/http/Http.h"
 
 #include <curl/curl.h>
 #include <zip.h>
@@ -12,7 +12,7 @@
 
 #include "engine/Runtime.h"
 
-namespace engine {
+namespace vandra::engine::http {
 namespace {
 
 void GlobalInit() {
@@ -415,4 +415,4 @@ std::unique_ptr<HttpStream> Http::OpenStream(const std::string& url, int64_t ran
     }
 }
 
-}  // namespace engine
+}  // namespace vandra::engine::http

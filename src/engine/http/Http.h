@@ -21,9 +21,13 @@
 #include <utility>
 #include <vector>
 
-namespace engine {
-
+namespace vandra::engine {
 class Runtime;
+}
+
+namespace vandra::engine::http {
+
+class Http;
 
 class HttpError : public std::runtime_error {
 public:
@@ -62,7 +66,6 @@ private:
     static size_t OnBody(char* p, size_t size, size_t n, void* self);
 };
 
-class Http;
 
 class HttpStream {
 public:
@@ -176,4 +179,4 @@ private:
     std::vector<HttpStream*> streams_;
 };
 
-}  // namespace engine
+}  // namespace vandra::engine::http

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-namespace engine {
+namespace vandra::engine::http {
 
 class WWWForm {
 public:
@@ -15,4 +15,4 @@ private:
     std::vector<std::pair<std::string, std::string>> fields_;
 };
 
-}  // namespace engine
+}  // namespace vandra::engine::http

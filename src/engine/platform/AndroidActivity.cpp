@@ -1,13 +1,13 @@
-#include "engine/AndroidActivity.h"
+#include "engine/platform/AndroidActivity.h"
 
 #include <nlohmann/json.hpp>
 
 #include <stdexcept>
 
 #include "engine/Log.h"
-#include "engine/PlatformSeam.h"
+#include "engine/platform/PlatformSeam.h"
 
-namespace engine {
+namespace vandra::engine::platform {
 namespace {
 
 const std::string& Text(const std::vector<ActivityArg>& args, size_t i) {
@@ -103,4 +103,4 @@ int StandInActivity::CallInt(const std::string& method, const std::vector<Activi
     throw std::runtime_error("activity has no int method " + method);
 }
 
-}  // namespace engine
+}  // namespace vandra::engine::platform

@@ -12,12 +12,14 @@
 #include <variant>
 #include <vector>
 
-#include "engine/PlatformAnswers.h"
+#include "engine/platform/PlatformAnswers.h"
 
-namespace engine {
-
+namespace vandra::engine {
 class Runtime;
 class Settings;
+}
+
+namespace vandra::engine::platform {
 
 using ActivityArg = std::variant<std::string, int>;
 
@@ -64,4 +66,4 @@ private:
     std::map<std::string, std::string> overrides_;
 };
 
-}  // namespace engine
+}  // namespace vandra::engine::platform

@@ -1,11 +1,11 @@
-#include "engine/ChannelPlugin.h"
+#include "engine/platform/ChannelPlugin.h"
 
 #include <algorithm>
 #include <sstream>
 
-#include "engine/PlatformSeam.h"
+#include "engine/platform/PlatformSeam.h"
 
-namespace engine {
+namespace vandra::engine::platform {
 
 ChannelPlugin& ChannelPlugin::Of(Runtime& runtime) {
     return *PlatformSeam<ChannelPlugin>::Find(
@@ -105,4 +105,4 @@ void StandInChannelPlugin::CallFunction(int code) {
         Answer([code](ChannelListener& l) { l.onFailed("function " + std::to_string(code) + " not supported"); });
 }
 
-}  // namespace engine
+}  // namespace vandra::engine::platform

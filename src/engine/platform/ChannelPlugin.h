@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/PlatformAnswers.h"
+#include "engine/platform/PlatformAnswers.h"
 
-namespace engine {
-
+namespace vandra::engine {
 class Runtime;
 class Settings;
+}
+
+namespace vandra::engine::platform {
 
 struct ChannelUser {
     std::string uid, userName, token;
@@ -152,4 +154,4 @@ private:
     PlatformAnswers answers_;
 };
 
-}  // namespace engine
+}  // namespace vandra::engine::platform

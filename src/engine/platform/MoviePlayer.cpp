@@ -1,13 +1,13 @@
-#include "engine/MoviePlayer.h"
+#include "engine/platform/MoviePlayer.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
 }
 
 #include "engine/Log.h"
-#include "engine/PlatformSeam.h"
+#include "engine/platform/PlatformSeam.h"
 
-namespace engine {
+namespace vandra::engine::platform {
 
 MoviePlayer& MoviePlayer::Of(Runtime& runtime) {
     return *PlatformSeam<MoviePlayer>::Find(runtime, [&] { return std::make_unique<StandInMoviePlayer>(runtime); });
@@ -57,4 +57,4 @@ Task StandInMoviePlayer::Play(std::string name) {
     playing_ = false;
 }
 
-}  // namespace engine
+}  // namespace vandra::engine::platform

@@ -8,9 +8,11 @@
 
 #include "engine/Task.h"
 
-namespace engine {
-
+namespace vandra::engine {
 class Runtime;
+}
+
+namespace vandra::engine::platform {
 
 class MoviePlayer {
 public:
@@ -39,4 +41,4 @@ private:
     bool playing_ = false;
 };
 
-}  // namespace engine
+}  // namespace vandra::engine::platform

@@ -1,11 +1,11 @@
-#include "engine/NotificationCenter.h"
+#include "engine/platform/NotificationCenter.h"
 
 #include <stdexcept>
 
-#include "engine/PlatformSeam.h"
+#include "engine/platform/PlatformSeam.h"
 #include "engine/WallClock.h"
 
-namespace engine {
+namespace vandra::engine::platform {
 namespace {
 
 bool Leap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
@@ -49,4 +49,4 @@ void NotificationCenter::Install(Runtime& runtime, std::unique_ptr<NotificationC
     PlatformSeam<NotificationCenter>::Install(runtime, std::move(centre));
 }
 
-}  // namespace engine
+}  // namespace vandra::engine::platform

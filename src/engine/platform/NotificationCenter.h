@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
-namespace engine {
-
+namespace vandra::engine {
 class Runtime;
+}
+
+namespace vandra::engine::platform {
 
 // A local date and time without time-zone marking.
 struct LocalDateTime {
@@ -44,4 +46,4 @@ public:
     void Clear() override { scheduled.clear(); }
 };
 
-}  // namespace engine
+}  // namespace vandra::engine::platform

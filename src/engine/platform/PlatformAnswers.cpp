@@ -1,8 +1,8 @@
-#include "engine/PlatformAnswers.h"
+#include "engine/platform/PlatformAnswers.h"
 
 #include "engine/Runtime.h"
 
-namespace engine {
+namespace vandra::engine::platform {
 
 void PlatformAnswers::Later(int frames, std::function<void()> step) {
     if (!polled_) {
@@ -35,4 +35,4 @@ bool SendMessage(Runtime& runtime, const std::string& object, const std::string&
     return taken;
 }
 
-}  // namespace engine
+}  // namespace vandra::engine::platform

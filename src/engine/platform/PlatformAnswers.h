@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
-namespace engine {
-
+namespace vandra::engine {
 class Runtime;
+}
+
+namespace vandra::engine::platform {
 
 class PlatformAnswers {
 public:
@@ -33,4 +35,4 @@ private:
 // (the way a device's SDK answers a named object); false when nothing took it.
 bool SendMessage(Runtime& runtime, const std::string& object, const std::string& method, const std::string& text);
 
-}  // namespace engine
+}  // namespace vandra::engine::platform

@@ -6,7 +6,7 @@
 
 #include "engine/Runtime.h"
 
-namespace engine {
+namespace vandra::engine::platform {
 
 template <class T>
 class PlatformSeam {
@@ -33,4 +33,4 @@ private:
     bool made_ = false;
 };
 
-}  // namespace engine
+}  // namespace vandra::engine::platform

@@ -7,12 +7,12 @@
 
 #include <zip.h>
 
-#include "engine/Bundle.h"
-#include "engine/BundleManifest.h"
-#include "engine/Bundles.h"
+#include "engine/archive/Bundle.h"
+#include "engine/archive/BundleManifest.h"
+#include "engine/archive/Bundles.h"
 #include "engine/ComponentKinds.h"
 #include "engine/Files.h"
-#include "engine/Http.h"
+#include "engine/http/Http.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "engine/Template.h"
@@ -21,11 +21,11 @@
 
 namespace {
 
-using engine::AssetType;
-using engine::Bundle;
-using engine::BundleError;
-using engine::BundleManifest;
-using engine::Bundles;
+using vandra::engine::archive::AssetType;
+using vandra::engine::archive::Bundle;
+using vandra::engine::archive::BundleError;
+using vandra::engine::archive::BundleManifest;
+using vandra::engine::archive::Bundles;
 using testsupport::BundleIndex;
 using testsupport::WriteBundleFile;
 
@@ -46,7 +46,7 @@ testsupport::BundleEntries HeroEntries() {
 class BundleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::ComponentKinds::RegisterEngine();
+        vandra::engine::ComponentKinds::RegisterEngine();
         runtime.GetSettings().Set("bundles.cache_folder", dir / "cache");
     }
     void Frames(int n) {
@@ -56,13 +56,13 @@ protected:
     template <class R>
     void Await(const R& r) {
         for (int i = 0; i < 200 && !r->IsDone(); ++i) {
-            engine::Http::Of(runtime).WaitForActivity(5);
+            vandra::engine::http::Http::Of(runtime).WaitForActivity(5);
             runtime.Tick(1.0 / 60);
         }
         ASSERT_TRUE(r->IsDone());
     }
     testsupport::TempDir dir;
-    engine::Runtime runtime;
+    vandra::engine::Runtime runtime;
 };
 
 TEST_F(BundleTest, LoadsAssetsByNameAndType) {
@@ -82,7 +82,7 @@ TEST_F(BundleTest, LoadsAssetsByNameAndType) {
 
     auto hero = b->LoadAsset("Hero", AssetType::Template);
     ASSERT_TRUE(hero && hero->GetTemplate());
-    engine::SceneObject& go = runtime.Instantiate(*hero->GetTemplate());
+    vandra::engine::SceneObject& go = runtime.Instantiate(*hero->GetTemplate());
     EXPECT_EQ(go.name(), "Hero(Clone)");
     EXPECT_NE(go.FindChild("Hat"), nullptr);
 
@@ -100,7 +100,7 @@ TEST_F(BundleTest, UnloadKeepsOrReleasesLoadedAssets) {
         auto b = Bundle::Open(dir / "hero.varnik3d", "hero");
         auto text = b->LoadAsset("greeting", AssetType::Text);
         auto hero = b->LoadAsset("Hero", AssetType::Template);
-        engine::SceneObject& go = runtime.Instantiate(*hero->GetTemplate());
+        vandra::engine::SceneObject& go = runtime.Instantiate(*hero->GetTemplate());
         b->Unload(thorough);
         EXPECT_TRUE(b->unloaded());
         EXPECT_THROW(b->LoadAsset("greeting", AssetType::Text), BundleError);
@@ -136,8 +136,8 @@ TEST_F(BundleTest, BrokenBundlesAreRefusedWithTheReason) {
     }
     // Truncated, and not a bundle file at all.
     WriteBundleFile(dir / "whole.upk", HeroEntries());
-    std::string whole = *engine::Files::ReadAll(dir / "whole.upk");
-    engine::Files::WriteAtomic(dir / "cut.upk", whole.substr(0, whole.size() / 2));
+    std::string whole = *vandra::engine::Files::ReadAll(dir / "whole.upk");
+    vandra::engine::Files::WriteAtomic(dir / "cut.upk", whole.substr(0, whole.size() / 2));
     EXPECT_THROW(Bundle::Open(dir / "cut.upk", "b"), BundleError);
     EXPECT_THROW(Bundle::Open(dir / "absent.upk", "b"), BundleError);
 }
@@ -150,14 +150,14 @@ TEST_F(BundleTest, AsyncLoadsFinishInTheNextFrameInOrder) {
     auto missing = b->LoadAssetAsync("nothing", AssetType::Text);
     auto broken = b->LoadAssetAsync("Broken", AssetType::Template);
     EXPECT_FALSE(a->IsDone());
-    engine::LogCapture log;
+    vandra::engine::LogCapture log;
     Frames(1);
     EXPECT_TRUE(a->IsDone() && missing->IsDone() && broken->IsDone());
     EXPECT_TRUE(a->asset() && a->asset()->GetTemplate());
     EXPECT_FALSE(missing->asset());
     EXPECT_TRUE(missing->error().empty());
     EXPECT_FALSE(broken->asset());
-    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "unknown component kind 'NoSuchKind'"));
+    EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error, "unknown component kind 'NoSuchKind'"));
 }
 
 TEST(BundleManifestTest, BuildsLoadOrderAndRefusesBadManifests) {
@@ -203,7 +203,7 @@ TEST(BundleManifestTest, BuildsLoadOrderAndRefusesBadManifests) {
 TEST_F(BundleTest, CacheIsReusedOnEqualHashAndRefetchedOnAnother) {
     std::string file = dir / "src/hero.varnik3d";
     WriteBundleFile(file, HeroEntries());
-    std::string hash = engine::Sha256HexOfFile(file);
+    std::string hash = vandra::engine::archive::Sha256HexOfFile(file);
     Bundles& bundles = Bundles::Of(runtime);
 
     auto first = bundles.Fetch("file://" + file, "ui/hero.varnik3d", hash);
@@ -211,7 +211,7 @@ TEST_F(BundleTest, CacheIsReusedOnEqualHashAndRefetchedOnAnother) {
     ASSERT_TRUE(first->bundle()) << first->error();
     EXPECT_FALSE(first->fromCache());
     EXPECT_EQ(bundles.downloads(), 1);
-    EXPECT_TRUE(engine::Files::IsFile(bundles.CachePath("ui/hero.varnik3d", hash)));
+    EXPECT_TRUE(vandra::engine::Files::IsFile(bundles.CachePath("ui/hero.varnik3d", hash)));
 
     // Same hash: served from the cache, even with the source gone.
     std::filesystem::rename(file, file + ".away");
@@ -226,42 +226,42 @@ TEST_F(BundleTest, CacheIsReusedOnEqualHashAndRefetchedOnAnother) {
     auto entries = HeroEntries();
     entries["texts/greeting.txt"] = "hello again";
     WriteBundleFile(file, entries);
-    std::string hash2 = engine::Sha256HexOfFile(file);
+    std::string hash2 = vandra::engine::archive::Sha256HexOfFile(file);
     auto third = bundles.Fetch(file, "ui/hero.varnik3d", hash2);  // a plain path works too
     Await(third);
     ASSERT_TRUE(third->bundle()) << third->error();
     EXPECT_EQ(bundles.downloads(), 2);
     EXPECT_EQ(third->bundle()->LoadAsset("greeting", AssetType::Text)->text(), "hello again");
-    EXPECT_FALSE(engine::Files::IsFile(bundles.CachePath("ui/hero.varnik3d", hash)));
+    EXPECT_FALSE(vandra::engine::Files::IsFile(bundles.CachePath("ui/hero.varnik3d", hash)));
 
     // A broken cached copy is dropped and fetched again.
     std::string cached = bundles.CachePath("ui/hero.varnik3d", hash2);
-    engine::Files::WriteAtomic(cached, "garbage");
+    vandra::engine::Files::WriteAtomic(cached, "garbage");
     auto fourth = bundles.Fetch(file, "ui/hero.varnik3d", hash2);
     Await(fourth);
     ASSERT_TRUE(fourth->bundle()) << fourth->error();
     EXPECT_EQ(bundles.downloads(), 3);
-    EXPECT_EQ(engine::Sha256HexOfFile(cached), hash2);
+    EXPECT_EQ(vandra::engine::archive::Sha256HexOfFile(cached), hash2);
 }
 
 TEST_F(BundleTest, TamperedTruncatedOrMissingBundlesAreRefusedAndNeverCached) {
     std::string file = dir / "hero.varnik3d";
     WriteBundleFile(file, HeroEntries());
-    std::string hash = engine::Sha256HexOfFile(file);
-    std::string whole = *engine::Files::ReadAll(file);
+    std::string hash = vandra::engine::archive::Sha256HexOfFile(file);
+    std::string whole = *vandra::engine::Files::ReadAll(file);
     Bundles& bundles = Bundles::Of(runtime);
 
     std::string tampered = whole;
     tampered[tampered.size() - 3] ^= 1;
     std::string variants[] = {tampered, whole.substr(0, whole.size() - 10)};
     for (const auto& bytes : variants) {
-        engine::Files::WriteAtomic(file, bytes);
-        engine::LogCapture log;
+        vandra::engine::Files::WriteAtomic(file, bytes);
+        vandra::engine::LogCapture log;
         auto r = bundles.Fetch(file, "hero", hash);
         Await(r);
         EXPECT_FALSE(r->bundle());
         EXPECT_NE(r->error().find("differs from the manifest's " + hash + "; refused"), std::string::npos) << r->error();
-        EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "refused"));
+        EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error, "refused"));
         EXPECT_FALSE(std::filesystem::exists(bundles.CachePath("hero", hash)));
     }
 
@@ -287,7 +287,7 @@ TEST_F(BundleTest, UncachedFetchReadsAfreshFromJarToo) {
     EXPECT_EQ(files, 0u);
 
     // A bundle inside an Android package.
-    std::string bytes = *engine::Files::ReadAll(dir / "hero.varnik3d");
+    std::string bytes = *vandra::engine::Files::ReadAll(dir / "hero.varnik3d");
     int err = 0;
     zip_t* z = zip_open((dir / "app.apk").c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     ASSERT_NE(z, nullptr);

@@ -7,16 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "engine/AudioClip.h"
-#include "engine/AudioMixer.h"
-#include "engine/AudioSource.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioMixer.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
-#include "engine/MoviePlayer.h"
+#include "engine/platform/MoviePlayer.h"
 #include "engine/Runtime.h"
 #include "support/TempDir.h"
 
-using namespace engine;
+using namespace vandra::engine::audio;
+using namespace vandra::engine;
+using namespace vandra::engine::platform;
 
 namespace {
 
