@@ -10,9 +10,9 @@ NodeAttribute::ElementList& NodeAttribute::list() const {
     return *elementValue;
 }
 
-void NodeAttribute::RemoveChild(const std::string& _elementKey) {
+void NodeAttribute::RemoveChild(const std::string& elementKey) {
     auto& l = list();
-    auto it = std::find_if(l.begin(), l.end(), [&](const auto& e) { return e.elementKey == _elementKey; });
+    auto it = std::find_if(l.begin(), l.end(), [&](const auto& e) { return e.elementKey == elementKey; });
     if (it != l.end()) l.erase(it);
 }
 

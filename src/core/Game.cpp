@@ -35,7 +35,7 @@ void Game::SetContentScaleFactor(int width, int height) {
     engine::Vector3& scale = ui::GRoot::inst().scale;
     float ratio = static_cast<float>(width) / static_cast<float>(height);
     if (ratio < 0.75f) return;
-    scale.x = ratio * (scale.x / 0.5622189f);
+    scale.x = ratio * (scale.x / kDesignAspect);
 }
 
 void Game::Awake() {

@@ -38,33 +38,33 @@ std::optional<std::string> DeviceVersionType() {
 
 }  // namespace
 
-std::string BaseFairyView::GetUpdateLoadingPath(const std::string& _path) {
+std::string BaseFairyView::GetUpdateLoadingPath(const std::string& path) {
     engine::Runtime* rt = engine::Runtime::Current();
     if (rt && rt->GetPlatform().kind == engine::PlatformKind::IPhone)
-        return rt->GetPlatform().persistentDataPath + "/Vandra/assetbundles/" + _path;
-    return paths::Utility::GetTargetAssetBundlesPath(_path);
+        return rt->GetPlatform().persistentDataPath + "/Vandra/assetbundles/" + path;
+    return paths::Utility::GetTargetAssetBundlesPath(path);
 }
 
-void BaseFairyView::EnterView(const std::string& _packageName, const std::string& _viewName) {
-    packageName = _packageName;
-    std::string bundlePath = GetUpdateLoadingPath("fairy_assets/fairy_" + Lower(_packageName) + ".assetbundles");
+void BaseFairyView::EnterView(const std::string& package, const std::string& viewName) {
+    packageName = package;
+    std::string bundlePath = GetUpdateLoadingPath("fairy_assets/fairy_" + Lower(package) + ".assetbundles");
     fromBundle_ = false;
     if (engine::Files::IsFile(bundlePath)) {
-        ui::UIPackage::AddPackage(engine::archive::Bundle::Open(bundlePath, "fairy_" + Lower(_packageName) + ".assetbundles"));
+        ui::UIPackage::AddPackage(engine::archive::Bundle::Open(bundlePath, "fairy_" + Lower(package) + ".assetbundles"));
         fromBundle_ = true;
     } else {
-        ui::UIPackage::AddPackage(ResourcesFolder(runtime()) + "/" + _packageName + "/" + _packageName);
+        ui::UIPackage::AddPackage(ResourcesFolder(runtime()) + "/" + package + "/" + package);
     }
 
-    ui::GObjectPtr view = ui::UIPackage::CreateObject(_packageName, _viewName);
-    if (!view) throw std::runtime_error("UI package " + _packageName + " has no component " + _viewName);
+    ui::GObjectPtr view = ui::UIPackage::CreateObject(package, viewName);
+    if (!view) throw std::runtime_error("UI package " + package + " has no component " + viewName);
     ui::GRoot& root = ui::GRoot::inst();
     view->SetSize(root.width(), root.height());
     view->AddRelation(&root, ui::RelationType::Size);
     root.AddChild(view);
     mainView = view;
 
-    if (_packageName != "Loading") return;
+    if (package != "Loading") return;
     const engine::Platform& platform = runtime().GetPlatform();
     if (platform.kind == engine::PlatformKind::IPhone) {
         std::string picture = platform.streamingAssetsPath + "/loadingimg/loadingback.jpg";
@@ -131,59 +131,59 @@ engine::Task BaseFairyView::GetImage(std::string path) {
     }
 }
 
-ui::GObject* BaseFairyView::GetFairyChild(ui::GObject* _mainView, const std::string& _childName) {
-    if (!_mainView) {
+ui::GObject* BaseFairyView::GetFairyChild(ui::GObject* mainView, const std::string& childName) {
+    if (!mainView) {
         engine::Log::Error("_mainView value null");
         return nullptr;
     }
-    auto* com = dynamic_cast<ui::GComponent*>(_mainView);
+    auto* com = dynamic_cast<ui::GComponent*>(mainView);
     if (!com) {
         engine::Log::Error("tempAsCom value null");
         return nullptr;
     }
-    ui::GObject* child = com->GetChild(_childName);
-    if (!child) engine::Log::Error("tempChild value null  ChildName --> " + _childName);
+    ui::GObject* child = com->GetChild(childName);
+    if (!child) engine::Log::Error("tempChild value null  ChildName --> " + childName);
     return child;
 }
 
-void BaseFairyView::SetFairyVisible(ui::GObject* _obj, bool _visible) {
-    if (!_obj) {
+void BaseFairyView::SetFairyVisible(ui::GObject* obj, bool visible) {
+    if (!obj) {
         engine::Log::Error("_asCom value nil");
         return;
     }
-    _obj->SetVisible(_visible);
+    obj->SetVisible(visible);
 }
 
-void BaseFairyView::SetFairyChildVisible(ui::GObject* _obj, const std::string& _childName, bool _visible) {
-    SetFairyVisible(GetFairyChild(_obj, _childName), _visible);
+void BaseFairyView::SetFairyChildVisible(ui::GObject* obj, const std::string& childName, bool visible) {
+    SetFairyVisible(GetFairyChild(obj, childName), visible);
 }
 
-void BaseFairyView::SetFairyText(ui::GObject* _obj, const std::string& _text) {
-    if (!_obj) {
+void BaseFairyView::SetFairyText(ui::GObject* obj, const std::string& text) {
+    if (!obj) {
         engine::Log::Error("_asCom value nil");
         return;
     }
-    if (!dynamic_cast<ui::GTextField*>(_obj)) {
+    if (!dynamic_cast<ui::GTextField*>(obj)) {
         engine::Log::Error("tempLabel value nil");
         return;
     }
-    _obj->SetText(_text);
+    obj->SetText(text);
 }
 
-void BaseFairyView::SetFairyChildText(ui::GObject* _obj, const std::string& _childName, const std::string& _text) {
-    SetFairyText(GetFairyChild(_obj, _childName), _text);
+void BaseFairyView::SetFairyChildText(ui::GObject* obj, const std::string& childName, const std::string& text) {
+    SetFairyText(GetFairyChild(obj, childName), text);
 }
 
-void BaseFairyView::SetFairyClick(ui::GObject* _obj, std::function<void()> _click) {
-    if (!_obj) {
+void BaseFairyView::SetFairyClick(ui::GObject* obj, std::function<void()> click) {
+    if (!obj) {
         engine::Log::Error("_asCom value nil");
         return;
     }
-    _obj->On(ui::EventType::Click, std::move(_click));
+    obj->On(ui::EventType::Click, std::move(click));
 }
 
-void BaseFairyView::SetFairyChildClick(ui::GObject* _obj, const std::string& _childName, std::function<void()> _click) {
-    SetFairyClick(GetFairyChild(_obj, _childName), std::move(_click));
+void BaseFairyView::SetFairyChildClick(ui::GObject* obj, const std::string& childName, std::function<void()> click) {
+    SetFairyClick(GetFairyChild(obj, childName), std::move(click));
 }
 
 namespace {
@@ -198,25 +198,25 @@ ui::GProgressBar* AsBar(ui::GObject* obj) {
 }
 }  // namespace
 
-void BaseFairyView::SetFairyProgressMax(ui::GObject* _obj, double _max) {
-    if (auto* bar = AsBar(_obj)) bar->SetMax(_max);
+void BaseFairyView::SetFairyProgressMax(ui::GObject* obj, double max) {
+    if (auto* bar = AsBar(obj)) bar->SetMax(max);
 }
-void BaseFairyView::SetFairyChildProgressMax(ui::GObject* _obj, const std::string& _childName, double _max) {
-    SetFairyProgressMax(GetFairyChild(_obj, _childName), _max);
+void BaseFairyView::SetFairyChildProgressMax(ui::GObject* obj, const std::string& childName, double max) {
+    SetFairyProgressMax(GetFairyChild(obj, childName), max);
 }
-void BaseFairyView::SetFairyProgressValue(ui::GObject* _obj, double _value) {
-    if (auto* bar = AsBar(_obj)) bar->SetValue(_value);
+void BaseFairyView::SetFairyProgressValue(ui::GObject* obj, double value) {
+    if (auto* bar = AsBar(obj)) bar->SetValue(value);
 }
-void BaseFairyView::SetFairyChildProgressValue(ui::GObject* _obj, const std::string& _childName, double _value) {
-    SetFairyProgressValue(GetFairyChild(_obj, _childName), _value);
+void BaseFairyView::SetFairyChildProgressValue(ui::GObject* obj, const std::string& childName, double value) {
+    SetFairyProgressValue(GetFairyChild(obj, childName), value);
 }
 
-void BaseFairyView::SetFairyFillAmountValue(ui::GObject* _obj, float _value) {
-    if (!_obj) {
+void BaseFairyView::SetFairyFillAmountValue(ui::GObject* obj, float value) {
+    if (!obj) {
         engine::Log::Error("SetFairyFillAmountValue _asCom==null");
         return;
     }
-    if (auto* image = dynamic_cast<ui::GImage*>(_obj)) image->SetFillAmount(std::min(_value, 1.0f));
+    if (auto* image = dynamic_cast<ui::GImage*>(obj)) image->SetFillAmount(std::min(value, 1.0f));
 }
 
 }  // namespace vandra::loading

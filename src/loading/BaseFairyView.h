@@ -18,25 +18,25 @@ public:
     std::string packageName;
 
     // Adds the UI package (from its updated bundle when there is one, else from the built-in
-    // resources) and shows its component `_viewName` over the whole UI root.
-    void EnterView(const std::string& _packageName, const std::string& _viewName);
+    // resources) and shows its component `viewName` over the whole UI root.
+    void EnterView(const std::string& package, const std::string& viewName);
     // Disposes of the view and removes its package with its textures; nothing without a view.
     void ExitView();
-    static std::string GetUpdateLoadingPath(const std::string& _path);
+    static std::string GetUpdateLoadingPath(const std::string& path);
 
-    ui::GObject* GetFairyChild(ui::GObject* _mainView, const std::string& _childName);
-    void SetFairyVisible(ui::GObject* _obj, bool _visible);
-    void SetFairyChildVisible(ui::GObject* _obj, const std::string& _childName, bool _visible);
-    void SetFairyText(ui::GObject* _obj, const std::string& _text);
-    void SetFairyChildText(ui::GObject* _obj, const std::string& _childName, const std::string& _text);
+    ui::GObject* GetFairyChild(ui::GObject* mainView, const std::string& childName);
+    void SetFairyVisible(ui::GObject* obj, bool visible);
+    void SetFairyChildVisible(ui::GObject* obj, const std::string& childName, bool visible);
+    void SetFairyText(ui::GObject* obj, const std::string& text);
+    void SetFairyChildText(ui::GObject* obj, const std::string& childName, const std::string& text);
     // Adds a click handler (beside any others).
-    void SetFairyClick(ui::GObject* _obj, std::function<void()> _click);
-    void SetFairyChildClick(ui::GObject* _obj, const std::string& _childName, std::function<void()> _click);
-    void SetFairyProgressMax(ui::GObject* _obj, double _max);
-    void SetFairyChildProgressMax(ui::GObject* _obj, const std::string& _childName, double _max);
-    void SetFairyProgressValue(ui::GObject* _obj, double _value);
-    void SetFairyChildProgressValue(ui::GObject* _obj, const std::string& _childName, double _value);
-    void SetFairyFillAmountValue(ui::GObject* _obj, float _value);
+    void SetFairyClick(ui::GObject* obj, std::function<void()> click);
+    void SetFairyChildClick(ui::GObject* obj, const std::string& childName, std::function<void()> click);
+    void SetFairyProgressMax(ui::GObject* obj, double max);
+    void SetFairyChildProgressMax(ui::GObject* obj, const std::string& childName, double max);
+    void SetFairyProgressValue(ui::GObject* obj, double value);
+    void SetFairyChildProgressValue(ui::GObject* obj, const std::string& childName, double value);
+    void SetFairyFillAmountValue(ui::GObject* obj, float value);
 
     // Fetches a background picture into "n0" of the loading screen.
     engine::Task GetImage(std::string path);

@@ -53,15 +53,15 @@ void AudioManager::OnGUI() {
                             engine::Color{0, 0, 0, 1});
 }
 
-engine::audio::AudioSource* AudioManager::GetAudioSource(const std::string& _objectName) {
-    auto& child = runtime().CreateObject(_objectName, &gameObject());
+engine::audio::AudioSource* AudioManager::GetAudioSource(const std::string& objectName) {
+    auto& child = runtime().CreateObject(objectName, &gameObject());
     return &child.AddComponent<engine::audio::AudioSource>();
 }
 
-bool AudioManager::IsEnabledSound(const std::string& _keyTag) {
+bool AudioManager::IsEnabledSound(const std::string& keyTag) {
     auto& prefs = runtime().GetPrefs();
-    if (!prefs.HasKey(_keyTag)) prefs.SetInt(_keyTag, 1);
-    return prefs.GetInt(_keyTag) == 1;
+    if (!prefs.HasKey(keyTag)) prefs.SetInt(keyTag, 1);
+    return prefs.GetInt(keyTag) == 1;
 }
 
 float AudioManager::GetMusicVolume() {
@@ -76,9 +76,9 @@ float AudioManager::GetSoundVolume() {
     return prefs.GetFloat(SoundVolumeTag);
 }
 
-void AudioManager::PlaySound_ClipName(const std::string& _clipName, bool) {
+void AudioManager::PlaySound_ClipName(const std::string& clipName, bool) {
     if (!enabledSound) return;
-    Load(_clipName, [this](const Clip& clip) { PlaySound_Clip(clip); }, true);
+    Load(clipName, [this](const Clip& clip) { PlaySound_Clip(clip); }, true);
 }
 
 void AudioManager::PlaySound_Clip(const Clip& clip) {
@@ -89,12 +89,12 @@ void AudioManager::PlaySound_Clip(const Clip& clip) {
     source->Play();
 }
 
-void AudioManager::PlaySceneMusic_ClipName(const std::string& _clipName, bool _cache) {
+void AudioManager::PlaySceneMusic_ClipName(const std::string& clipName, bool cache) {
     if (!enabledMusic) return;
-    if (_clipName != preScreenMusicePath) {
+    if (clipName != preScreenMusicePath) {
         BackOrScreenPlayerType = 1;
-        preScreenMusicePath = _clipName;
-        Load(_clipName, [this](const Clip& clip) { PlaySceneMusic_Clip(clip); }, _cache);
+        preScreenMusicePath = clipName;
+        Load(clipName, [this](const Clip& clip) { PlaySceneMusic_Clip(clip); }, cache);
         return;
     }
     auto* scene = sceneMusicSource();
@@ -102,12 +102,12 @@ void AudioManager::PlaySceneMusic_ClipName(const std::string& _clipName, bool _c
     BackOrScreenPlayerType = 1;
 }
 
-void AudioManager::PlayBackgroundMusic_ClipName(const std::string& _clipName, bool _cache) {
+void AudioManager::PlayBackgroundMusic_ClipName(const std::string& clipName, bool cache) {
     if (!enabledMusic) return;
-    if (_clipName != preBackGroundPath) {
-        preBackGroundPath = _clipName;
+    if (clipName != preBackGroundPath) {
+        preBackGroundPath = clipName;
         BackOrScreenPlayerType = 0;
-        Load(_clipName, [this](const Clip& clip) { PlayBackgroundMusic_Clip(clip); }, _cache);
+        Load(clipName, [this](const Clip& clip) { PlayBackgroundMusic_Clip(clip); }, cache);
         return;
     }
     auto* background = backgroundMusicSource();
@@ -170,39 +170,39 @@ void AudioManager::DelScreenVolumeByTime() { FadeOut(sceneMusicSource(), "DelScr
 void AudioManager::AddBackGroundVolumeByTime() { FadeIn(backgroundMusicSource(), "AddBackGroundVolumeByTime"); }
 void AudioManager::DelBackGroundVolumeByTime() { FadeOut(backgroundMusicSource(), "DelBackGroundVolumeByTime"); }
 
-void AudioManager::SetMusicVolume(float _volume) {
+void AudioManager::SetMusicVolume(float volume) {
     auto* scene = sceneMusicSource();
     auto* background = backgroundMusicSource();
     if (!scene || !background) return;
-    const float v = _volume > 0 ? _volume / 100 : 0;
+    const float v = volume > 0 ? volume / 100 : 0;
     const bool sceneAudible = scene->volume() != 0;
     const bool backgroundAudible = background->volume() != 0;
     if (sceneAudible != backgroundAudible) (sceneAudible ? scene : background)->SetVolume(v);
     runtime().GetPrefs().SetFloat(MusicVolumeTag, v);
 }
 
-void AudioManager::SetSoundVolume(float _volume) {
+void AudioManager::SetSoundVolume(float volume) {
     auto* sound = soundSource();
     if (!sound) return;
-    const float v = _volume > 0 ? _volume / 100 : 0;
+    const float v = volume > 0 ? volume / 100 : 0;
     sound->SetVolume(v);
     runtime().GetPrefs().SetFloat(SoundVolumeTag, v);
 }
 
-void AudioManager::SetAllVolume(float _volume) {
-    SetMusicVolume(_volume);
-    SetSoundVolume(_volume);
+void AudioManager::SetAllVolume(float volume) {
+    SetMusicVolume(volume);
+    SetSoundVolume(volume);
 }
 
-void AudioManager::EnabledSound(bool _enabledSound) {
-    enabledSound = _enabledSound;
+void AudioManager::EnabledSound(bool enabled) {
+    enabledSound = enabled;
     if (!enabledSound)
         if (auto* sound = soundSource()) sound->Stop();
-    runtime().GetPrefs().SetInt(SoundTag, _enabledSound ? 1 : 0);
+    runtime().GetPrefs().SetInt(SoundTag, enabled ? 1 : 0);
 }
 
-void AudioManager::EnabledMusic(bool _enabledMusic) {
-    enabledMusic = _enabledMusic;
+void AudioManager::EnabledMusic(bool enabled) {
+    enabledMusic = enabled;
     auto* scene = sceneMusicSource();
     auto* background = backgroundMusicSource();
     if (!enabledMusic) {
@@ -211,16 +211,16 @@ void AudioManager::EnabledMusic(bool _enabledMusic) {
     } else if (background && background->clip) {
         PlayBackgroundMusic_Clip(background->clip);
     }
-    runtime().GetPrefs().SetInt(MusicTag, _enabledMusic ? 1 : 0);
+    runtime().GetPrefs().SetInt(MusicTag, enabled ? 1 : 0);
 }
 
-void AudioManager::EnabledAll(bool _enabledAll) {
-    EnabledSound(_enabledAll);
-    EnabledMusic(_enabledAll);
+void AudioManager::EnabledAll(bool enabledAll) {
+    EnabledSound(enabledAll);
+    EnabledMusic(enabledAll);
 }
 
-void AudioManager::playMovie(const std::string& name, script::Function _callBack) {
-    cgCallBack = std::move(_callBack);
+void AudioManager::playMovie(const std::string& name, script::Function callBack) {
+    cgCallBack = std::move(callBack);
     try {
         StartCoroutine(MovieTask(name));
     } catch (...) {
@@ -234,23 +234,23 @@ engine::Task AudioManager::MovieTask(std::string name) {
     if (cgCallBack) cgCallBack.Run();
 }
 
-void AudioManager::LoadAudioOnly(const std::string& _clipName) { Load(_clipName, nullptr, false); }
+void AudioManager::LoadAudioOnly(const std::string& clipName) { Load(clipName, nullptr, false); }
 
-void AudioManager::unloadBundle(const std::string& _name) {
-    if (auto it = assetBundleList.find(_name); it != assetBundleList.end()) {
+void AudioManager::unloadBundle(const std::string& name) {
+    if (auto it = assetBundleList.find(name); it != assetBundleList.end()) {
         it->second->Unload(false);
         assetBundleList.erase(it);
     }
-    audioClipList.erase(_name);
+    audioClipList.erase(name);
 }
 
 void AudioManager::Load(const std::string& name, std::function<void(const Clip&)> continuation, bool cache) {
     StartCoroutine(LoadAudioClip(name, std::move(continuation), cache));
 }
 
-engine::Task AudioManager::LoadAudioClip(std::string _path, std::function<void(const Clip&)> continuation,
+engine::Task AudioManager::LoadAudioClip(std::string clipPath, std::function<void(const Clip&)> continuation,
                                          bool cache) {
-    std::string name = _path;
+    std::string name = clipPath;
     for (size_t at; (at = name.find(".mp3")) != std::string::npos;) name.erase(at, 4);
     if (auto it = audioClipList.find(name); it != audioClipList.end()) {
         if (continuation) continuation(it->second);

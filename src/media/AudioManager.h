@@ -31,11 +31,11 @@ public:
 
     ~AudioManager() override;
 
-    void PlaySound_ClipName(const std::string& _clipName, bool _cache);
+    void PlaySound_ClipName(const std::string& clipName, bool cache);
     void PlaySound_Clip(const Clip& clip);
-    void PlaySceneMusic_ClipName(const std::string& _clipName, bool _cache);
+    void PlaySceneMusic_ClipName(const std::string& clipName, bool cache);
     void PlaySceneMusic_Clip(const Clip& clip);
-    void PlayBackgroundMusic_ClipName(const std::string& _clipName, bool _cache);
+    void PlayBackgroundMusic_ClipName(const std::string& clipName, bool cache);
     void PlayBackgroundMusic_Clip(const Clip& clip);
     void PlayerBackGroundMusic();
 
@@ -46,24 +46,24 @@ public:
     void DelBackGroundVolumeByTime();
 
     // Volumes in percent.
-    void SetMusicVolume(float _volume);
-    void SetSoundVolume(float _volume);
-    void SetAllVolume(float _volume);
+    void SetMusicVolume(float volume);
+    void SetSoundVolume(float volume);
+    void SetAllVolume(float volume);
     float GetMusicVolume();
     float GetSoundVolume();
 
-    void EnabledSound(bool _enabledSound);
-    void EnabledMusic(bool _enabledMusic);
-    void EnabledAll(bool _enabledAll);
+    void EnabledSound(bool enabled);
+    void EnabledMusic(bool enabled);
+    void EnabledAll(bool enabledAll);
 
-    void playMovie(const std::string& name, script::Function _callBack);
-    void LoadAudioOnly(const std::string& _clipName);
-    void unloadBundle(const std::string& _name);
+    void playMovie(const std::string& name, script::Function callBack);
+    void LoadAudioOnly(const std::string& clipName);
+    void unloadBundle(const std::string& name);
 
-    bool IsEnabledSound(const std::string& _keyTag);
-    engine::audio::AudioSource* GetAudioSource(const std::string& _objectName);
+    bool IsEnabledSound(const std::string& keyTag);
+    engine::audio::AudioSource* GetAudioSource(const std::string& objectName);
     // The loading task: the clip goes to `continuation` (when given) once it is there.
-    engine::Task LoadAudioClip(std::string _path, std::function<void(const Clip&)> continuation, bool cache);
+    engine::Task LoadAudioClip(std::string clipPath, std::function<void(const Clip&)> continuation, bool cache);
 
     engine::audio::AudioSource* soundSource() const { return Live(soundSource_); }
     engine::audio::AudioSource* sceneMusicSource() const { return Live(sceneMusicSource_); }

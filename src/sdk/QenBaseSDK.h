@@ -46,12 +46,12 @@ public:
     void SDKServiceInit();
     void SDKServiceLogin();
     void SDKServiceExit();
-    void SDKServiceSubmitData(const std::string& _userId, const std::string& _roleId, const std::string& _roleName,
-                              const std::string& _roleLevel, const std::string& _zoneId, const std::string& _zoneName,
-                              const std::string& _vipLevel, int _type, int _Balance, const std::string& _parteName,
-                              int64_t _createTime, int64_t levelTime);
-    void SDKServicePurchase(const std::string& _requestId, const std::string& _price, const std::string& _productName,
-                            const std::string& _productDesc);
+    void SDKServiceSubmitData(const std::string& userId, const std::string& roleId, const std::string& roleName,
+                              const std::string& roleLevel, const std::string& zoneId, const std::string& zoneName,
+                              const std::string& vipLevel, int type, int balance, const std::string& parteName,
+                              int64_t createTime, int64_t levelTime);
+    void SDKServicePurchase(const std::string& requestId, const std::string& price, const std::string& productName,
+                            const std::string& productDesc);
 
     // The SDK's answers, each one JSON text.
     void SDKServiceInit_Callback(const std::string& result);

@@ -50,24 +50,24 @@ void QenSDKManager::SDKServiceLogout() {
 void QenSDKManager::SDKServiceExit() {
     if (auto* b = Bridge()) b->SDKServiceExit();
 }
-void QenSDKManager::SDKServiceSubmitData(const std::string& _userId, const std::string& _roleId,
-                                         const std::string& _roleName, const std::string& _roleLevel,
-                                         const std::string& _zoneId, const std::string& _zoneName,
-                                         const std::string& _vipLevel, int _type, int _Balance,
-                                         const std::string& _parteName, int64_t _createTime, int64_t levelTime) {
+void QenSDKManager::SDKServiceSubmitData(const std::string& userId, const std::string& roleId,
+                                         const std::string& roleName, const std::string& roleLevel,
+                                         const std::string& zoneId, const std::string& zoneName,
+                                         const std::string& vipLevel, int type, int balance,
+                                         const std::string& parteName, int64_t createTime, int64_t levelTime) {
     if (auto* b = Bridge())
-        b->SDKServiceSubmitData(_userId, _roleId, _roleName, _roleLevel, _zoneId, _zoneName, _vipLevel, _type,
-                                _Balance, _parteName, _createTime, levelTime);
+        b->SDKServiceSubmitData(userId, roleId, roleName, roleLevel, zoneId, zoneName, vipLevel, type,
+                                balance, parteName, createTime, levelTime);
 }
-void QenSDKManager::SDKServicePurchase(const std::string& _requestId, const std::string& _price,
-                                       const std::string& _productName, const std::string& _productDesc) {
-    if (auto* b = Bridge()) b->SDKServicePurchase(_requestId, _price, _productName, _productDesc);
+void QenSDKManager::SDKServicePurchase(const std::string& requestId, const std::string& price,
+                                       const std::string& productName, const std::string& productDesc) {
+    if (auto* b = Bridge()) b->SDKServicePurchase(requestId, price, productName, productDesc);
 }
-void QenSDKManager::SetOpenId(const std::string& _openId) {
-    if (auto* b = Bridge()) b->openId = _openId;
+void QenSDKManager::SetOpenId(const std::string& openId) {
+    if (auto* b = Bridge()) b->openId = openId;
 }
-void QenSDKManager::SetSdkNotifyUrl(const std::string& _url) {
-    if (auto* b = Bridge()) b->notifyUrl = _url;
+void QenSDKManager::SetSdkNotifyUrl(const std::string& url) {
+    if (auto* b = Bridge()) b->notifyUrl = url;
 }
 std::string QenSDKManager::GetLoginUrl() {
     if (!Bridge()) return "";

@@ -7,15 +7,15 @@
 
 namespace vandra::timing {
 
-void TimeInfo::UpdateTime(int64_t _time) {
-  if (_time - time < delay) return;
+void TimeInfo::UpdateTime(int64_t now) {
+  if (now - time < delay) return;
   // The function may remove this very event; the library's walk keeps it alive meanwhile.
   try {
     if (luaFun) luaFun.Run();
   } catch (const std::exception& e) {
     engine::Log::Error(std::string("interval event failed: ") + e.what());
   }
-  time = _time;
+  time = now;
 }
 
 }  // namespace vandra::timing

@@ -14,8 +14,8 @@ class TimeInfo {
       : delay(delay), time(time), luaFun(std::move(luaFun)) {}
 
   // Calls the function when at least `delay` milliseconds have passed since `time`,
-  // then takes `_time` as the new last call.
-  void UpdateTime(int64_t _time);
+  // then takes `now` as the new last call.
+  void UpdateTime(int64_t now);
 
   int delay;
   int64_t time;

@@ -9,28 +9,28 @@ int TimeLibrary::IndexOf(const std::string& name) const {
   return it == eventNameList.end() ? -1 : static_cast<int>(it - eventNameList.begin());
 }
 
-void TimeLibrary::AddTimeEvent(const std::string& _eventName, int _delay,
-                               script::Function _luaFun, int64_t _initTime) {
-  if (IndexOf(_eventName) >= 0) return;
-  eventNameList.push_back(_eventName);
-  timeInfoList.push_back(std::make_shared<TimeInfo>(_delay, _initTime, std::move(_luaFun)));
+void TimeLibrary::AddTimeEvent(const std::string& eventName, int delay,
+                               script::Function luaFun, int64_t initTime) {
+  if (IndexOf(eventName) >= 0) return;
+  eventNameList.push_back(eventName);
+  timeInfoList.push_back(std::make_shared<TimeInfo>(delay, initTime, std::move(luaFun)));
 }
 
-void TimeLibrary::RemoveTimeEvent(const std::string& _eventName) {
-  const int i = IndexOf(_eventName);
+void TimeLibrary::RemoveTimeEvent(const std::string& eventName) {
+  const int i = IndexOf(eventName);
   if (i < 0) return;
   eventNameList.erase(eventNameList.begin() + i);
   timeInfoList.erase(timeInfoList.begin() + i);
 }
 
-bool TimeLibrary::IsExistEventName(const std::string& _eventName) const {
-  return IndexOf(_eventName) >= 0;
+bool TimeLibrary::IsExistEventName(const std::string& eventName) const {
+  return IndexOf(eventName) >= 0;
 }
 
-void TimeLibrary::UpdateTimeEvent(int64_t _time) {
+void TimeLibrary::UpdateTimeEvent(int64_t time) {
   for (size_t i = 0; i < timeInfoList.size(); ++i) {
     std::shared_ptr<TimeInfo> info = timeInfoList[i];
-    info->UpdateTime(_time);
+    info->UpdateTime(time);
   }
 }
 

@@ -13,15 +13,15 @@ namespace vandra::timing {
 // of one belonging to entry i of the other.
 class TimeLibrary {
  public:
-  // Adds an event starting at `_initTime` (manager milliseconds); a name that exists
+  // Adds an event starting at `initTime` (manager milliseconds); a name that exists
   // already changes nothing.
-  void AddTimeEvent(const std::string& _eventName, int _delay, script::Function _luaFun,
-                    int64_t _initTime);
-  void RemoveTimeEvent(const std::string& _eventName);
-  bool IsExistEventName(const std::string& _eventName) const;
+  void AddTimeEvent(const std::string& eventName, int delay, script::Function luaFun,
+                    int64_t initTime);
+  void RemoveTimeEvent(const std::string& eventName);
+  bool IsExistEventName(const std::string& eventName) const;
   // One pass over the events at manager time `_time`; the count is read again at every
   // step, so an event removed by its own function lets the next one slip into its place.
-  void UpdateTimeEvent(int64_t _time);
+  void UpdateTimeEvent(int64_t time);
 
   size_t Count() const { return eventNameList.size(); }
 

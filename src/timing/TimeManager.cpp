@@ -30,18 +30,18 @@ int64_t TimeManager::NowMilliseconds() const {
   return (runtime().GetWallClock().NowTicks() - time) / engine::kTicksPerMillisecond;
 }
 
-void TimeManager::AddTimeEvent(const std::string& _eventName, int _delay,
-                               script::Function _luaFun, bool _callImmediately) {
+void TimeManager::AddTimeEvent(const std::string& eventName, int delay,
+                               script::Function luaFun, bool callImmediately) {
   const int64_t now = NowMilliseconds();
-  timeLib.AddTimeEvent(_eventName, _delay, std::move(_luaFun), _callImmediately ? 0 : now);
+  timeLib.AddTimeEvent(eventName, delay, std::move(luaFun), callImmediately ? 0 : now);
 }
 
-void TimeManager::RemoveTimeEvent(const std::string& _eventName) {
-  timeLib.RemoveTimeEvent(_eventName);
+void TimeManager::RemoveTimeEvent(const std::string& eventName) {
+  timeLib.RemoveTimeEvent(eventName);
 }
 
-bool TimeManager::IsExistEventName(const std::string& _eventName) const {
-  return timeLib.IsExistEventName(_eventName);
+bool TimeManager::IsExistEventName(const std::string& eventName) const {
+  return timeLib.IsExistEventName(eventName);
 }
 
 void TimeManager::Update() { timeLib.UpdateTimeEvent(NowMilliseconds()); }

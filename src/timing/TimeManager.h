@@ -17,10 +17,10 @@ class TimeManager : public engine::Component {
 
   ~TimeManager() override;
 
-  void AddTimeEvent(const std::string& _eventName, int _delay, script::Function _luaFun,
-                    bool _callImmediately);
-  void RemoveTimeEvent(const std::string& _eventName);
-  bool IsExistEventName(const std::string& _eventName) const;
+  void AddTimeEvent(const std::string& eventName, int delay, script::Function luaFun,
+                    bool callImmediately);
+  void RemoveTimeEvent(const std::string& eventName);
+  bool IsExistEventName(const std::string& eventName) const;
 
   // Milliseconds since the manager started, truncated toward zero.
   int64_t NowMilliseconds() const;

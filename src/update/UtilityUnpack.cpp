@@ -43,9 +43,9 @@ bool UtilityUnpack::CanGoAway(const std::exception& e) {
     }
 }
 
-engine::Task UtilityUnpack::UnpackFolder(std::string _upkFilePath, std::string _outFilePath, bool _isDownload) {
+engine::Task UtilityUnpack::UnpackFolder(std::string upkFilePath, std::string outFilePath, bool isDownload) {
     entries_.clear();
-    engine::archive::UpkArchive archive(_upkFilePath);  // reads and checks the whole index
+    engine::archive::UpkArchive archive(upkFilePath);  // reads and checks the whole index
     entries_ = archive.Entries();
     const int64_t total = archive.TotalSize();
     VersionEvent::Send(VersionEvent::UNPACC_SIZE, static_cast<float>(total));
@@ -61,15 +61,15 @@ engine::Task UtilityUnpack::UnpackFolder(std::string _upkFilePath, std::string _
 
     size_t first = 0;
     int64_t written = 0;
-    if (resumePath_ == _upkFilePath && resumeArchiveSize_ == archive.FileSize() &&
+    if (resumePath_ == upkFilePath && resumeArchiveSize_ == archive.FileSize() &&
         resumeIndex_ <= entries_.size()) {
         first = resumeIndex_;
         written = resumeBytes_;
     }
-    resumePath_ = _upkFilePath;
+    resumePath_ = upkFilePath;
     resumeArchiveSize_ = archive.FileSize();
 
-    std::filesystem::path out(_outFilePath);
+    std::filesystem::path out(outFilePath);
     if (std::string conflict = archive.FindConflict(out); !conflict.empty())
         throw std::system_error(std::make_error_code(std::errc::file_exists), conflict);
     std::error_code ec;
@@ -91,7 +91,7 @@ engine::Task UtilityUnpack::UnpackFolder(std::string _upkFilePath, std::string _
         resumeBytes_ = written;
         if (!fast) {
             written += archive.Extract(entries_[order[k]], out, sync.get());
-            if (_isDownload) {
+            if (isDownload) {
                 co_await engine::NextFrame{};
             } else if (frameCounter >= 10) {
                 frameCounter = 0;
@@ -125,8 +125,8 @@ engine::Task UtilityUnpack::UnpackFolder(std::string _upkFilePath, std::string _
 
     // The name goes now; freeing a large archive's blocks happens when its last descriptor
     // closes, which is left to a short-lived thread so the frame does not wait for it.
-    if (::unlink(_upkFilePath.c_str()) != 0 && errno != ENOENT)
-        throw std::system_error(errno, std::generic_category(), "delete " + _upkFilePath);
+    if (::unlink(upkFilePath.c_str()) != 0 && errno != ENOENT)
+        throw std::system_error(errno, std::generic_category(), "delete " + upkFilePath);
     if (int fd = archive.ReleaseFile(); fd >= 0) {
         try {
             std::thread([fd] { ::close(fd); }).detach();

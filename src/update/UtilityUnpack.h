@@ -30,9 +30,9 @@ using OneFileInfo = engine::archive::UpkEntry;
 
 class UtilityUnpack {
 public:
-    // _outFilePath ends in "/". _isDownload: wait a frame after every file (a downloaded
+    // outFilePath ends in "/". isDownload: wait a frame after every file (a downloaded
     // version archive); otherwise after about every ten (the first-install archive).
-    engine::Task UnpackFolder(std::string _upkFilePath, std::string _outFilePath, bool _isDownload);
+    engine::Task UnpackFolder(std::string upkFilePath, std::string outFilePath, bool isDownload);
 
     // Index of the archive being unpacked, in index order.
     const std::vector<OneFileInfo>& allFileInfoDic() const { return entries_; }
