@@ -2,6 +2,7 @@
 #include "core/bindings.h"
 
 #include "core/GlobalController.h"
+#include "engine/http/WWWForm.h"
 #include "script/Bind.h"
 
 namespace vandra::core {
@@ -23,6 +24,29 @@ void registerCoreBindings(script::Host& host) {
         .Property("yuliuziduan_9", &G::yuliuziduan_9)
         .StaticProperty("mInst", [] { return G::mInst; })
         .Doc("the instance, made at start-up (nil before)");
+}
+
+void registerFormBinding(script::Host& host) {
+    using engine::http::WWWForm;
+    if (host.FindClass(script::TypeTag<WWWForm>())) return;
+    host.Class<WWWForm>("WWWForm", "A form to post: named text fields, in the order they were added.")
+        .Constructor<>()
+        .Method("AddField", [](WWWForm& f, const std::string& name, const std::string& value) { f.AddField(name, value); })
+        .Doc("adds the field `name` with the text `value` at the end")
+        .ReadOnly("fields",
+                  [](WWWForm& f) {
+                      std::vector<std::vector<std::string>> out;
+                      for (const auto& [name, value] : f.fields()) out.push_back({name, value});
+                      return out;
+                  })
+        .Doc("the fields in their order, each a table { name, value }")
+        .Method("GetField",
+                [](WWWForm& f, const std::string& name) -> std::optional<std::string> {
+                    for (const auto& [n, value] : f.fields())
+                        if (n == name) return value;
+                    return std::nullopt;
+                })
+        .Doc("the text of the first field named `name`, nil when there is none");
 }
 
 }  // namespace vandra::core

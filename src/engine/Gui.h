@@ -14,12 +14,13 @@ struct GuiItem {
     std::string text;
     int fontSize = 0;
     Color color;
+    bool wordWrap = true;  // a label's text wraps at its box width unless told otherwise
 };
 
 class Gui {
 public:
-    void Label(const Rect& rect, std::string text, int fontSize = 0, Color color = {}) {
-        items_.push_back({"label", rect, std::move(text), fontSize, color});
+    void Label(const Rect& rect, std::string text, int fontSize = 0, Color color = {}, bool wordWrap = true) {
+        items_.push_back({"label", rect, std::move(text), fontSize, color, wordWrap});
     }
 
     void Fill(const Rect& rect, Color color) { items_.push_back({"fill", rect, {}, 0, color}); }

@@ -83,12 +83,14 @@ void AppView::OnGUI() {
 void AppView::MakeStroke(const engine::Rect& r, const std::string& txt, float w) {
     engine::Gui& gui = runtime().GetGui();
     gui.Label(r, " ");
+    // The style does not wrap: the box is half the font's size, and the text overflows it on
+    // one line rather than put "%" under the digits.
     const engine::Color black{0, 0, 0, 1};
-    gui.Label({r.x, r.y - w, r.width, r.height}, txt, _fontSize, black);
-    gui.Label({r.x, r.y + w, r.width, r.height}, txt, _fontSize, black);
-    gui.Label({r.x - w, r.y, r.width, r.height}, txt, _fontSize, black);
-    gui.Label({r.x + w, r.y, r.width, r.height}, txt, _fontSize, black);
-    gui.Label(r, txt, _fontSize, engine::Color{1, 1, 1, 1});
+    gui.Label({r.x, r.y - w, r.width, r.height}, txt, _fontSize, black, false);
+    gui.Label({r.x, r.y + w, r.width, r.height}, txt, _fontSize, black, false);
+    gui.Label({r.x - w, r.y, r.width, r.height}, txt, _fontSize, black, false);
+    gui.Label({r.x + w, r.y, r.width, r.height}, txt, _fontSize, black, false);
+    gui.Label(r, txt, _fontSize, engine::Color{1, 1, 1, 1}, false);
 }
 
 void AppView::Destroy() {

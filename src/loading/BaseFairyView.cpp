@@ -49,15 +49,28 @@ void BaseFairyView::EnterView(const std::string& package, const std::string& vie
     packageName = package;
     std::string bundlePath = GetUpdateLoadingPath("fairy_assets/fairy_" + Lower(package) + ".assetbundles");
     fromBundle_ = false;
+    ui::GObjectPtr view;
     if (engine::Files::IsFile(bundlePath)) {
-        ui::UIPackage::AddPackage(engine::archive::Bundle::Open(bundlePath, "fairy_" + Lower(package) + ".assetbundles"));
-        fromBundle_ = true;
-    } else {
-        ui::UIPackage::AddPackage(ResourcesFolder(runtime()) + "/" + package + "/" + package);
+        // An updated package that does not open, or lacks the view, gives way to the built-in one.
+        try {
+            ui::UIPackage::AddPackage(engine::archive::Bundle::Open(bundlePath, "fairy_" + Lower(package) + ".assetbundles"));
+            view = ui::UIPackage::CreateObject(package, viewName);
+            if (!view) throw std::runtime_error("it has no component " + viewName);
+            fromBundle_ = true;
+        } catch (const std::exception& e) {
+            ui::UIPackage::RemovePackage(package);
+            engine::Log::Error("UI package " + package + ": the updated package " + bundlePath + " cannot be used (" +
+                               e.what() + "); the built-in package is used instead");
+        }
     }
-
-    ui::GObjectPtr view = ui::UIPackage::CreateObject(package, viewName);
-    if (!view) throw std::runtime_error("UI package " + package + " has no component " + viewName);
+    if (!view) {
+        ui::UIPackage::AddPackage(ResourcesFolder(runtime()) + "/" + package + "/" + package);
+        view = ui::UIPackage::CreateObject(package, viewName);
+        if (!view) {
+            ui::UIPackage::RemovePackage(package);
+            throw std::runtime_error("UI package " + package + " has no component " + viewName);
+        }
+    }
     ui::GRoot& root = ui::GRoot::inst();
     view->SetSize(root.width(), root.height());
     view->AddRelation(&root, ui::RelationType::Size);

@@ -92,6 +92,14 @@ void LoadingView::Start() {
         // only the settings can answer the consent dialog and the update prompt.
         engine::Log::Error(std::string("loading screen: ") + e.what() + "; going on without it");
     }
+    if (!mainView) {
+        const auto& settings = runtime().GetSettings();
+        engine::Log::Warning(
+            "loading screen: without its package the consent dialog and the update prompt cannot be shown; the "
+            "settings loading.accept_consent = true and loading.confirm_update = true answer them (now " +
+            std::string(settings.GetBool("loading.accept_consent", false) ? "true" : "false") + " and " +
+            (settings.GetBool("loading.confirm_update", false) ? "true" : "false") + ")");
+    }
     if (mainView) {
         SetStatus("");
         SetFairyClick(GetFairyChild(GetFairyChild(mainView.get(), "n4"), "n8"), [this] { Confirm(); });

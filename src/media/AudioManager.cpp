@@ -1,5 +1,6 @@
 #include "media/AudioManager.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "core/LuaCall.h"
@@ -148,7 +149,8 @@ void AudioManager::PlayerBackGroundMusic() {
 }
 
 void AudioManager::FadeIn(engine::audio::AudioSource* source, const char* step) {
-    if (source && source->volume() < GetMusicVolume()) {
+    // A source stops at full volume: so does the fade, whatever an earlier run stored.
+    if (source && source->volume() < std::min(GetMusicVolume(), 1.0f)) {
         source->SetVolume(source->volume() + volumeChange);
         Invoke(step, volumeChangeTime);
     } else {
@@ -170,11 +172,18 @@ void AudioManager::DelScreenVolumeByTime() { FadeOut(sceneMusicSource(), "DelScr
 void AudioManager::AddBackGroundVolumeByTime() { FadeIn(backgroundMusicSource(), "AddBackGroundVolumeByTime"); }
 void AudioManager::DelBackGroundVolumeByTime() { FadeOut(backgroundMusicSource(), "DelBackGroundVolumeByTime"); }
 
+// A volume in percent as a source takes it, 0 to 1: beyond 100 is full volume (a stored
+// value above 1 would keep a fade-in chasing a level no source can reach).
+static float FromPercent(float percent) {
+    if (!(percent > 0)) return 0;  // NaN too
+    return percent >= 100 ? 1.0f : percent / 100;
+}
+
 void AudioManager::SetMusicVolume(float volume) {
     auto* scene = sceneMusicSource();
     auto* background = backgroundMusicSource();
     if (!scene || !background) return;
-    const float v = volume > 0 ? volume / 100 : 0;
+    const float v = FromPercent(volume);
     const bool sceneAudible = scene->volume() != 0;
     const bool backgroundAudible = background->volume() != 0;
     if (sceneAudible != backgroundAudible) (sceneAudible ? scene : background)->SetVolume(v);
@@ -184,7 +193,7 @@ void AudioManager::SetMusicVolume(float volume) {
 void AudioManager::SetSoundVolume(float volume) {
     auto* sound = soundSource();
     if (!sound) return;
-    const float v = volume > 0 ? volume / 100 : 0;
+    const float v = FromPercent(volume);
     sound->SetVolume(v);
     runtime().GetPrefs().SetFloat(SoundVolumeTag, v);
 }

@@ -45,7 +45,7 @@ public:
     void AddBackGroundVolumeByTime();
     void DelBackGroundVolumeByTime();
 
-    // Volumes in percent.
+    // Volumes in percent, kept within 0 to 100.
     void SetMusicVolume(float volume);
     void SetSoundVolume(float volume);
     void SetAllVolume(float volume);

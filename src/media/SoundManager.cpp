@@ -7,6 +7,18 @@
 
 namespace vandra::media {
 
+SoundManager* SoundManager::mInst = nullptr;
+
+SoundManager::~SoundManager() {
+    if (mInst == this) mInst = nullptr;
+}
+
+void SoundManager::Awake() { mInst = this; }
+
+void SoundManager::OnDestroy() {
+    if (mInst == this) mInst = nullptr;
+}
+
 void SoundManager::Start() {
     if (auto* source = gameObject().GetComponent<engine::audio::AudioSource>())
         audio_ = std::static_pointer_cast<engine::audio::AudioSource>(source->shared_from_this());

@@ -16,6 +16,9 @@ class SoundManager : public engine::Component {
 public:
     using Clip = std::shared_ptr<engine::audio::AudioClip>;
 
+    static SoundManager* mInst;  // the instance, set when the component is created
+    ~SoundManager() override;
+
     void Add(const std::string& key, const Clip& clip);
     Clip Get(const std::string& key) const;
     Clip LoadAudioClip(const std::string& path);
@@ -27,7 +30,9 @@ public:
     engine::audio::AudioSource* audio() const;
     const std::map<std::string, Clip>& sounds() const { return sounds_; }
 
+    void Awake() override;
     void Start() override;
+    void OnDestroy() override;
 
 private:
     void StopBackSound();

@@ -11,7 +11,7 @@ bool SameGui(const std::vector<engine::GuiItem>& a, const std::vector<engine::Gu
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
         if (a[i].kind != b[i].kind || !(a[i].rect == b[i].rect) || a[i].text != b[i].text ||
-            a[i].fontSize != b[i].fontSize || !(a[i].color == b[i].color))
+            a[i].fontSize != b[i].fontSize || !(a[i].color == b[i].color) || a[i].wordWrap != b[i].wordWrap)
             return false;
     return true;
 }
@@ -24,6 +24,7 @@ void DrawGui(Canvas& canvas, const std::vector<engine::GuiItem>& items) {
             TextStyle style;
             style.size = item.fontSize > 0 ? float(item.fontSize) : 14;
             style.color = item.color;
+            style.wrap = item.wordWrap;
             canvas.DrawText(item.text, item.rect, style);
         }
     }

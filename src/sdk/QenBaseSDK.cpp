@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <stdexcept>
 
 #include "core/Events.h"
@@ -46,13 +47,17 @@ const json& Member(const json& j, const char* key) {
 int Code(const json& j) {
     const json& c = Member(j, QenBaseSDK::CODE);
     if (!c.is_number_integer()) throw AnswerError("\"code\" is not an integer");
-    return c.get<int>();
+    // Out of range is an error, never a code narrowed to another (4294967296 is not 0).
+    const bool fits = c.is_number_unsigned() ? c.get<uint64_t>() <= INT32_MAX
+                                             : c.get<int64_t>() >= INT32_MIN && c.get<int64_t>() <= INT32_MAX;
+    if (!fits) throw AnswerError("\"code\" " + c.dump() + " is out of range");
+    return static_cast<int>(c.get<int64_t>());
 }
 
 std::string TextOf(const json& data, const char* key) {
     const json& v = Member(data, key);
     if (v.is_string()) return v.get<std::string>();
-    if (v.is_number_integer()) return std::to_string(v.get<int64_t>());
+    if (v.is_number_integer()) return v.dump();  // exact, whatever its size
     if (v.is_number()) return v.dump();
     throw AnswerError(std::string("\"") + key + "\" is neither text nor a number");
 }
@@ -76,19 +81,26 @@ void QenBaseSDK::Dispatch(const char* event, const std::string& payload) {
     if (core::Events::msInst) core::Events::msInst->DispatchEvent(event, std::any(payload));
 }
 
+enum class Whole { Fits, NotWhole, OutOfRange };
+
 // A whole decimal integer (sign allowed) that fits an int.
-static bool TryParseInt(const std::string& value, int& out) {
+static Whole ParseWhole(const std::string& value, int& out) {
     size_t used = 0;
     long long v = 0;
     try {
         v = std::stoll(value, &used);
+    } catch (const std::out_of_range&) {
+        return Whole::OutOfRange;
     } catch (const std::exception&) {
-        return false;
+        return Whole::NotWhole;
     }
-    if (used != value.size() || v < INT32_MIN || v > INT32_MAX) return false;
+    if (used != value.size()) return Whole::NotWhole;
+    if (v < INT32_MIN || v > INT32_MAX) return Whole::OutOfRange;
     out = static_cast<int>(v);
-    return true;
+    return Whole::Fits;
 }
+
+static bool TryParseInt(const std::string& value, int& out) { return ParseWhole(value, out) == Whole::Fits; }
 
 int QenBaseSDK::StringToInt(const std::string& value) {
     int v = 0;
@@ -97,7 +109,12 @@ int QenBaseSDK::StringToInt(const std::string& value) {
 
 int QenBaseSDK::GetTotalPrice(const std::string& price) {
     int v = 0;
-    return TryParseInt(price, v) ? v * 100 : 100;
+    const Whole parsed = ParseWhole(price, v);
+    if (parsed == Whole::NotWhole) return 100;
+    const int64_t total = int64_t{v} * 100;
+    if (parsed == Whole::OutOfRange || total < INT32_MIN || total > INT32_MAX)
+        throw std::out_of_range("GetTotalPrice: the price " + price + " gives a total price out of range");
+    return static_cast<int>(total);
 }
 
 void QenBaseSDK::SDKServiceInit() {
@@ -235,7 +252,13 @@ void QenBaseSDK::SDKServicePurchase(const std::string& requestId, const std::str
     params.GoodsId = GetGoodsId(productDesc);
     params.GoodsName = productName;
     params.GoodsDes = productDesc;
-    params.TotalPrice = GetTotalPrice(price);
+    try {
+        params.TotalPrice = GetTotalPrice(price);
+    } catch (const std::out_of_range& e) {
+        // A total the order record cannot hold is no order: nothing goes to the SDK.
+        engine::Log::Error(std::string("sdk: SDKServicePurchase refused: ") + e.what());
+        return;
+    }
     params.Amount = GetAmount();
     params.Currency = GetCurrency();
     params.UserId = *openId;
@@ -252,8 +275,14 @@ std::string QenBaseSDK::GetInitInfo(bool masked) const {
            customData + "," + isGameReleased;
 }
 
-QenBaseSDK::Form QenBaseSDK::GetForm() const {
-    return {{"appId", appId}, {"packageId", packageId}, {"token", token}, {"openId", userId}, {"exInfo", exInfo}};
+engine::http::WWWForm QenBaseSDK::GetForm() const {
+    engine::http::WWWForm form;
+    form.AddField("appId", appId);
+    form.AddField("packageId", packageId);
+    form.AddField("token", token);
+    form.AddField("openId", userId);
+    form.AddField("exInfo", exInfo);
+    return form;
 }
 
 void QenBaseSDK::ClearAccount() {

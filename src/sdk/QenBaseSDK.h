@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/Component.h"
+#include "engine/http/WWWForm.h"
 
 namespace vandra::sdk {
 
@@ -38,6 +39,8 @@ public:
     virtual int GetGoodsId(const std::string&) { return 1; }
     virtual std::string GetCustomData() { return customData; }
     virtual std::string GetNotifyUrl() { return notifyUrl.empty() ? "" : notifyUrl; }
+    // The price (a whole number) times 100; 100 when it is not a whole number;
+    // std::out_of_range when it is one but the total does not fit an int.
     virtual int GetTotalPrice(const std::string& price);
 
     void Awake() override;
@@ -61,8 +64,8 @@ public:
 
     // With `masked`, the token and the user id paired with it are masked (for log lines).
     std::string GetInitInfo(bool masked = false) const;
-    using Form = std::vector<std::pair<std::string, std::string>>;
-    Form GetForm() const;
+    // The login verification form, its fields in the order the endpoint reads them.
+    engine::http::WWWForm GetForm() const;
     void ClearAccount();
 
     // The text as a decimal integer; 0 when it is not one.

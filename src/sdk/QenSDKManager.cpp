@@ -75,9 +75,9 @@ std::string QenSDKManager::GetLoginUrl() {
     while (!base.empty() && base.back() == '/') base.pop_back();
     return base + "/newPortal/login";
 }
-QenBaseSDK::Form QenSDKManager::GetForm() {
+std::shared_ptr<engine::http::WWWForm> QenSDKManager::GetForm() {
     auto* b = Bridge();
-    return b ? b->GetForm() : QenBaseSDK::Form{};
+    return b ? std::make_shared<engine::http::WWWForm>(b->GetForm()) : nullptr;
 }
 std::string QenSDKManager::GetInitInfo() {
     auto* b = Bridge();

@@ -2,6 +2,7 @@
 // The front of the maker's own bridge. Nothing in the shell creates it: a build or a test
 // that wants this bridge puts QenSDKManager and QenSDKCallback on one scene object and
 // drives the manager.
+#include <memory>
 #include <string>
 
 #include "engine/Component.h"
@@ -31,7 +32,8 @@ public:
     void SetOpenId(const std::string& openId);
     void SetSdkNotifyUrl(const std::string& url);
     std::string GetLoginUrl();
-    QenBaseSDK::Form GetForm();
+    // The login verification form; nullptr without a bridge.
+    std::shared_ptr<engine::http::WWWForm> GetForm();
     std::string GetInitInfo();
     bool GetIsLogin();
     static int StringToInt(const std::string& value) { return QenBaseSDK::StringToInt(value); }

@@ -172,13 +172,19 @@ std::string QuickBaseSDK::GetProductKey() { return runtime().GetSettings().Get("
 
 std::string QuickBaseSDK::GetChannel() { return std::to_string(Plugin().GetChannelType()); }
 
-QuickBaseSDK::Form QuickBaseSDK::GetForm() {
-    Form form{{"openid", userInfo.uid},   {"token", userInfo.token}, {"channel", GetChannel()},
-              {"source", GetSource()},    {"system", "Android"},     {"Product_Key", GetProductKey()}};
+engine::http::WWWForm QuickBaseSDK::GetForm() {
+    const std::string channel = GetChannel(), source = GetSource(), productKey = GetProductKey();
+    engine::http::WWWForm form;
+    form.AddField("openid", userInfo.uid);
+    form.AddField("token", userInfo.token);
+    form.AddField("channel", channel);
+    form.AddField("source", source);
+    form.AddField("system", "Android");
+    form.AddField("Product_Key", productKey);
     // The openid goes with the token: masked like it.
     QuickSDKManager::WhiteDebug("发送运维登录数据： openid:" + SecretText::Mask(userInfo.uid) + ",token:" +
-                                SecretText::Mask(userInfo.token) + ",channel:" + form[2].second +
-                                ",source:" + form[3].second + ",Product_Key:" + SecretText::Mask(form[5].second));
+                                SecretText::Mask(userInfo.token) + ",channel:" + channel + ",source:" + source +
+                                ",Product_Key:" + SecretText::Mask(productKey));
     return form;
 }
 

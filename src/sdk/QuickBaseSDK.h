@@ -8,6 +8,7 @@
 
 #include "engine/platform/ChannelPlugin.h"
 #include "engine/Component.h"
+#include "engine/http/WWWForm.h"
 
 namespace vandra::sdk {
 
@@ -49,8 +50,8 @@ public:
     void Purchase(const std::string& goodsID, const std::string& goodsName, const std::string& amount,
                   const std::string& count, const std::string& cpOrderID, const std::string& goodsDesc,
                   const std::string& extrasParams);
-    using Form = std::vector<std::pair<std::string, std::string>>;
-    Form GetForm();
+    // The login verification form, its fields in the order the endpoint reads them.
+    engine::http::WWWForm GetForm();
 
     virtual std::string GetSource() { return ""; }
     virtual std::string GetCallbackUrl() { return ""; }

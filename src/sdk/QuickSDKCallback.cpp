@@ -41,7 +41,7 @@ void QuickSDKCallback::OnLogin(const std::any&) {
     auto* manager = QuickSDKManager::mInst;
     if (!manager) return;
     std::string url = manager->GetLoginUrl();
-    Form form = manager->GetForm();
+    auto form = manager->GetForm();
     StartCoroutine(PostLogin(runtime(), std::move(url), std::move(form), [](const std::string& text) {
         QuickSDKManager::WhiteDebug(SecretText::MaskTokens(text));
         core::LuaCall::CallFunction("Game.SDKLogin", text);
@@ -63,12 +63,12 @@ void QuickSDKCallback::OnCallFunSucces(const std::any& payload) {
 
 void QuickSDKCallback::OnCallFunSuccess(const std::string& infos) { core::LuaCall::CallFunction("Game.OnCallFunSuccess", infos); }
 
-engine::Task QuickSDKCallback::PostLogin(engine::Runtime& runtime, std::string url, Form form,
+engine::Task QuickSDKCallback::PostLogin(engine::Runtime& runtime, std::string url, std::shared_ptr<engine::http::WWWForm> form,
                                          std::function<void(const std::string&)> done,
                                          std::function<void(const std::string&)> failed) {
     engine::http::HttpOptions options;
     options.allowLocal = false;  // the login endpoint is a web server, never a file
-    auto request = engine::http::Http::Of(runtime).PostForm(url, form, options);
+    auto request = engine::http::Http::Of(runtime).PostForm(url, form ? form->fields() : engine::http::WWWForm().fields(), options);
     auto finished = [request] { return request->IsDone(); };
     co_await engine::WaitUntil{finished};
     if (!request->Error().empty()) {

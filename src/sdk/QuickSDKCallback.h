@@ -3,12 +3,14 @@
 // verification form to the maker's login endpoint and hands the endpoint's answer on.
 #include <any>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/Component.h"
 #include "engine/Task.h"
+#include "engine/http/WWWForm.h"
 
 namespace vandra::sdk {
 
@@ -27,10 +29,9 @@ public:
 
     double initTime = -1;  // running time of the step after init
 
-    // Posts `form` to `url` and, when the request ends without an error, calls `done` with
-    // the answer text. Shared with the maker's bridge.
-    using Form = std::vector<std::pair<std::string, std::string>>;
-    static engine::Task PostLogin(engine::Runtime& runtime, std::string url, Form form,
+    // Posts `form` to `url` (no fields when it is null) and, when the request ends without an
+    // error, calls `done` with the answer text. Shared with the maker's bridge.
+    static engine::Task PostLogin(engine::Runtime& runtime, std::string url, std::shared_ptr<engine::http::WWWForm> form,
                                   std::function<void(const std::string&)> done,
                                   std::function<void(const std::string&)> failed = {});
 };

@@ -97,9 +97,9 @@ std::string QuickSDKManager::GetLoginUrl() {
     auto* b = Bridge();
     return b ? b->GetLoginUrl() : "";
 }
-QuickBaseSDK::Form QuickSDKManager::GetForm() {
+std::shared_ptr<engine::http::WWWForm> QuickSDKManager::GetForm() {
     auto* b = Bridge();
-    return b ? b->GetForm() : QuickBaseSDK::Form{};
+    return b ? std::make_shared<engine::http::WWWForm>(b->GetForm()) : nullptr;
 }
 bool QuickSDKManager::IsLoginSuccess() {
     auto* b = Bridge();

@@ -1,6 +1,7 @@
 #pragma once
 // The scripts' front to the channel-aggregator bridge: it makes the bridge object
 // "QuickPlatformSDK" when it starts and forwards to it.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,8 @@ public:
                          const std::string& imgUrl, const std::string& url, const std::string& type,
                          const std::string& shareTo, const std::string& extenal);
     std::string GetLoginUrl();
-    QuickBaseSDK::Form GetForm();
+    // The login verification form; nullptr without a bridge.
+    std::shared_ptr<engine::http::WWWForm> GetForm();
     bool IsLoginSuccess();
     int GetChannelId();
     std::string GetUserId();

@@ -1,6 +1,7 @@
 // Script-visible SDK bridge: QuickSDKManager.
 #include "sdk/bindings.h"
 
+#include "core/bindings.h"
 #include "script/Bind.h"
 #include "sdk/QuickSDKManager.h"
 
@@ -8,6 +9,7 @@ namespace vandra::sdk {
 
 void registerSdkBindings(script::Host& host) {
   using S = const std::string&;
+  core::registerFormBinding(host);
   host.Class<QuickBaseSDK>("QuickBaseSDK")
       .ReadOnly("initSuccess", [](QuickBaseSDK& b) { return b.initSuccess; })
       .ReadOnly("loginSuccess", [](QuickBaseSDK& b) { return b.loginSuccess; });
@@ -36,15 +38,8 @@ void registerSdkBindings(script::Host& host) {
       .Method("SDKServicePurchase", &QuickSDKManager::SDKServicePurchase)
       .Method("SDKCallSDKShare", &QuickSDKManager::SDKCallSDKShare)
       .Method("GetLoginUrl", &QuickSDKManager::GetLoginUrl)
-      .Method("GetForm",
-              [](QuickSDKManager& m) {
-                std::vector<std::string> flat;  // field, value, field, value...
-                for (auto& [k, v] : m.GetForm()) {
-                  flat.push_back(k);
-                  flat.push_back(v);
-                }
-                return flat;
-              })
+      .Method("GetForm", &QuickSDKManager::GetForm)
+      .Doc("the login verification form (a WWWForm for GetWebRequest_Text), nil before the bridge exists")
       .Method("IsLoginSuccess", &QuickSDKManager::IsLoginSuccess)
       .Method("GetChannelId", &QuickSDKManager::GetChannelId)
       .Method("GetUserId", &QuickSDKManager::GetUserId)

@@ -17,6 +17,9 @@
 namespace vandra::engine::archive {
 class Bundle;
 }
+namespace vandra::ui {
+class GLoader;
+}
 
 namespace vandra::uibridge {
 
@@ -27,6 +30,11 @@ struct LoadItem {
     std::string url;
     LoadCompleteCallback onSuccess;
     LoadErrorCallback onFail;
+    // Who asked (a loader), so that its requests go with it (CancelLoads); null for others.
+    const void* owner = nullptr;
+    // False once the asker no longer wants the icon (a disposed loader): nothing is delivered
+    // and nothing counted for it. Empty: always wanted.
+    std::function<bool()> wanted;
 };
 
 class IconManager : public engine::Component {
@@ -48,10 +56,20 @@ public:
     void OnDestroy() override;
 
     void LoadIcon(const std::string& url, LoadCompleteCallback onSuccess, LoadErrorCallback onFail);
+    void LoadIcon(const std::string& url, LoadCompleteCallback onSuccess, LoadErrorCallback onFail,
+                  const void* owner, std::function<bool()> wanted);
     void UnloadSingleIcon(const std::string& url);
     void UnloadIcon();
 
-    // The icon bundle files of an address, in the order they are tried.
+    // Drops the queued requests of `owner` (a loader going away).
+    void CancelLoads(const void* owner);
+    // The loaders that show a pooled texture: unloading the icon clears it from them, so it
+    // leaves the screen at once.
+    void AddViewer(const ui::NTexturePtr& texture, const std::shared_ptr<ui::GLoader>& loader);
+    void RemoveViewer(const ui::NTexture* texture, const ui::GLoader* loader);
+
+    // The icon bundle files of an address, in the order they are tried; none for an address
+    // that would leave the bundle folders (".." parts, absolute paths).
     std::vector<std::string> BundleLocations(const std::string& url) const;
     // Every POOL_CHECK_TIME seconds: while more than MAX_POOL_SIZE icons are pooled, idle
     // ones (use count 0) are let go, each with its bundle.
@@ -61,7 +79,14 @@ private:
     engine::Task LoadTask();
     void ReadNameList();
     void Free(const std::string& url);
+    // Calls a request's callback; a failing one (a script error) is logged and goes no further.
+    template <class F>
+    static bool Deliver(const LoadItem& item, F&& call);
     engine::TaskId task_ = 0;
+    // Bumped by UnloadIcon: a load task of an earlier run stops at its next step, even when
+    // it is the one that called UnloadIcon (from a callback).
+    uint64_t run_ = 0;
+    std::map<const ui::NTexture*, std::vector<std::weak_ptr<ui::GLoader>>> viewers_;
 };
 
 }  // namespace vandra::uibridge

@@ -10,22 +10,37 @@ void MyNewGLoader::LoadExternal() {
         OnLoadFail("no icon manager");
         return;
     }
-    // The loader may be gone when the answer comes: the callbacks hold it weakly.
+    // The loader may be gone when the answer comes: the callbacks hold it weakly, and a
+    // loader that went (or was disposed) is not served at all.
     std::weak_ptr<GObject> self = weak_from_this();
+    auto alive = [self]() -> std::shared_ptr<MyNewGLoader> {
+        auto me = std::static_pointer_cast<MyNewGLoader>(self.lock());
+        return me && !me->isDisposed() ? me : nullptr;
+    };
     IconManager::mInst->LoadIcon(
         url(),
-        [self](const ui::NTexturePtr& texture) {
-            if (auto me = std::static_pointer_cast<MyNewGLoader>(self.lock()); me && !me->isDisposed())
-                me->OnLoadSuccess(texture);
+        [alive](const ui::NTexturePtr& texture) {
+            if (auto me = alive()) me->OnLoadSuccess(texture);
         },
-        [self](const std::string& error) {
-            if (auto me = std::static_pointer_cast<MyNewGLoader>(self.lock()); me && !me->isDisposed())
-                me->OnLoadFail(error);
-        });
+        [alive](const std::string& error) {
+            if (auto me = alive()) me->OnLoadFail(error);
+        },
+        this, [alive] { return alive() != nullptr; });
+}
+
+MyNewGLoader::~MyNewGLoader() {
+    if (IconManager::mInst) IconManager::mInst->CancelLoads(this);
+}
+
+void MyNewGLoader::Dispose() {
+    if (IconManager::mInst) IconManager::mInst->CancelLoads(this);
+    GLoader::Dispose();
 }
 
 void MyNewGLoader::FreeExternal(const ui::NTexturePtr& texture) {
-    if (texture) texture->ReleaseRef();
+    if (!texture) return;
+    texture->ReleaseRef();
+    if (IconManager::mInst) IconManager::mInst->RemoveViewer(texture.get(), this);
 }
 
 void MyNewGLoader::OnLoadSuccess(const ui::NTexturePtr& texture) {
@@ -34,7 +49,10 @@ void MyNewGLoader::OnLoadSuccess(const ui::NTexturePtr& texture) {
         OnExternalLoadSuccess(texture);
     } catch (...) {
         // a picture that cannot be shown changes nothing
+        return;
     }
+    if (IconManager::mInst && this->texture() == texture)
+        IconManager::mInst->AddViewer(texture, std::static_pointer_cast<GLoader>(shared_from_this()));
 }
 
 void MyNewGLoader::OnLoadFail(const std::string& error) {

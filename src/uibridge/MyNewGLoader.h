@@ -9,8 +9,11 @@ namespace vandra::uibridge {
 
 class MyNewGLoader : public ui::GLoader {
 public:
+    ~MyNewGLoader() override;
     void OnLoadSuccess(const ui::NTexturePtr& texture);
     void OnLoadFail(const std::string& error);
+    // A disposed loader's queued icon requests go with it.
+    void Dispose() override;
 
 protected:
     void LoadExternal() override;

@@ -57,6 +57,70 @@ bool SplitId(std::string_view id, std::string_view& viewKey, std::string_view& n
 
 const char* KindName(const ui::GObject& o) { return ui::ObjectKindName(o.kind()); }
 
+// The kinds the operations ask for, as scripts know them rather than as the toolkit's classes
+// derive: the toolkit builds its slider on its progress bar, yet to a script a slider is no
+// progress bar. A component is every kind built as one (buttons, lists, bars, combo boxes).
+template <class T>
+struct FacadeKind;
+template <ui::ObjectKind K>
+struct Exactly {
+    static bool Is(const ui::GObject& o) { return o.kind() == K; }
+};
+template <>
+struct FacadeKind<ui::GComponent> {
+    static constexpr const char* name = "component";
+    static bool Is(const ui::GObject& o) { return dynamic_cast<const ui::GComponent*>(&o) != nullptr; }
+};
+template <>
+struct FacadeKind<ui::GList> : Exactly<ui::ObjectKind::List> {
+    static constexpr const char* name = "list";
+};
+template <>
+struct FacadeKind<ui::GButton> : Exactly<ui::ObjectKind::Button> {
+    static constexpr const char* name = "button";
+};
+template <>
+struct FacadeKind<ui::GTextInput> : Exactly<ui::ObjectKind::TextInput> {
+    static constexpr const char* name = "text input";
+};
+template <>
+struct FacadeKind<ui::GProgressBar> : Exactly<ui::ObjectKind::ProgressBar> {
+    static constexpr const char* name = "progress bar";
+};
+template <>
+struct FacadeKind<ui::GSlider> : Exactly<ui::ObjectKind::Slider> {
+    static constexpr const char* name = "slider";
+};
+template <>
+struct FacadeKind<ui::GComboBox> : Exactly<ui::ObjectKind::ComboBox> {
+    static constexpr const char* name = "combo box";
+};
+template <>
+struct FacadeKind<ui::GImage> : Exactly<ui::ObjectKind::Image> {
+    static constexpr const char* name = "image";
+};
+template <>
+struct FacadeKind<ui::GLoader> : Exactly<ui::ObjectKind::Loader> {
+    static constexpr const char* name = "loader";
+};
+template <>
+struct FacadeKind<ui::GGraph> : Exactly<ui::ObjectKind::Graph> {
+    static constexpr const char* name = "graph";
+};
+
+// The object as kind T, or null when it is none (or of another kind).
+template <class T>
+T* As(const std::shared_ptr<ui::GObject>& obj) {
+    return obj && FacadeKind<T>::Is(*obj) ? static_cast<T*>(obj.get()) : nullptr;
+}
+
+// The object as kind T; an error when it is of another kind.
+template <class T>
+T* Need(const std::shared_ptr<ui::GObject>& obj) {
+    if (T* t = As<T>(obj)) return t;
+    throw std::runtime_error(std::string("the object is a ") + KindName(*obj) + ", not a " + FacadeKind<T>::name);
+}
+
 }  // namespace
 
 std::string PackageManager::GetPackageName(std::string_view comName) {
@@ -139,15 +203,20 @@ std::string PackageManager::CreateObject(const std::string& packageName, const s
 std::string PackageManager::AddChildObject(const std::string& comName, const std::string& childComName) {
     ObjectPtr parent = GetFairyObject(comName);
     ObjectPtr child = GetFairyObject(childComName);
-    auto* com = dynamic_cast<ui::GComponent*>(parent.get());
+    auto* com = As<ui::GComponent>(parent);
     if (!com || !child) return "";
-    com->AddChild(child);
+    // The toolkit refuses to put an object inside itself or inside its own descendant.
+    if (!com->AddChild(child)) {
+        engine::Log::Warning("PackageManager.AddChildObject: " + childComName + " cannot be put into " + comName +
+                             " (an object cannot hold itself or an object that holds it)");
+        return "";
+    }
     return childComName;
 }
 
 std::string PackageManager::GetFairyChildObject(const std::string& comName, const std::string& childName) {
     ObjectPtr obj = GetFairyObject(comName);
-    auto* com = dynamic_cast<ui::GComponent*>(obj.get());
+    auto* com = As<ui::GComponent>(obj);
     if (!com) return "";
     ui::GObject* child = com->GetChild(childName);
     if (!child) return "";
@@ -155,7 +224,6 @@ std::string PackageManager::GetFairyChildObject(const std::string& comName, cons
 }
 
 void PackageManager::RemovePackageObject(const std::string& comName) {
-    ForgetResolvedIds();
     std::string key = GetPackageName(comName);
     if (ObjectPtr obj = GetFairyObject(comName)) {
         if (auto numbers = packageObjectList.find(key); numbers != packageObjectList.end())
@@ -163,6 +231,8 @@ void PackageManager::RemovePackageObject(const std::string& comName) {
         obj->Dispose();
     }
     if (auto view = packageList.find(key); view != packageList.end()) view->second.erase(GetFairyObjectName(comName));
+    // Last, once the number is gone: the lookup above has just cached it again.
+    ForgetResolvedIds();
 }
 
 void PackageManager::RemovePackage(const std::string& comName) {
@@ -176,9 +246,9 @@ void PackageManager::RemovePackage(const std::string& comName) {
         return;
     }
     obj->Dispose();
-    ForgetResolvedIds();
     packageList.erase(key);
     packageObjectList.erase(key);
+    ForgetResolvedIds();
     ui::UIPackage::RemovePackage(key.substr(0, hash));
 }
 
@@ -188,15 +258,8 @@ std::string PackageManager::GetFairyItemURL(const std::string& packageName, cons
 
 // ------------------------------------------------------------------ properties
 
-template <class T>
-T* PackageManager::Need(const ObjectPtr& obj, const char* kind) const {
-    auto* t = dynamic_cast<T*>(obj.get());
-    if (!t) throw std::runtime_error(std::string("the object is a ") + KindName(*obj) + ", not a " + kind);
-    return t;
-}
-
 ui::ScrollPane& PackageManager::NeedScrollPane(const ObjectPtr& obj) const {
-    auto* com = Need<ui::GComponent>(obj, "component");
+    auto* com = Need<ui::GComponent>(obj);
     if (!com->scrollPane()) throw std::runtime_error("the component has no scroll pane");
     return *com->scrollPane();
 }
@@ -235,7 +298,7 @@ void PackageManager::SetFairyObjectZ(const std::string& comName, float z) {
 }
 void PackageManager::SetFairyObjectScale(const std::string& comName, float x, float y) {
     auto o = GetFairyObject(comName);
-    if (dynamic_cast<ui::GComponent*>(o.get())) o->SetScale(x, y);
+    if (As<ui::GComponent>(o)) o->SetScale(x, y);
 }
 void PackageManager::SetFairyWidth(const std::string& comName, int width) {
     if (auto o = GetFairyObject(comName)) o->SetWidth(static_cast<float>(width));
@@ -271,7 +334,7 @@ void PackageManager::SetFairyText(std::string_view comName, const std::string& v
     auto o = GetFairyObject(comName);
     if (!o) return;
     if (isPromptText)
-        Need<ui::GTextInput>(o, "text input")->SetPromptText(value);
+        Need<ui::GTextInput>(o)->SetPromptText(value);
     else
         o->SetText(value);
 }
@@ -280,7 +343,7 @@ std::string PackageManager::GetFairyText(const std::string& comName) {
     return o ? o->text() : std::string();
 }
 void PackageManager::SetFairyTitle(const std::string& comName, const std::string& value) {
-    if (auto o = GetFairyObject(comName)) Need<ui::GComponent>(o, "component")->SetText(value);
+    if (auto o = GetFairyObject(comName)) Need<ui::GComponent>(o)->SetText(value);
 }
 void PackageManager::SetFairyIcon(const std::string& comName, const std::string& icon) {
     if (auto o = GetFairyObject(comName)) o->SetIcon(icon);
@@ -290,20 +353,20 @@ void PackageManager::SetFairyItemIcon(const std::string& comName, const std::str
     if (auto o = GetFairyObject(comName)) o->SetIcon(ui::UIPackage::GetItemURL(packageName, itemName));
 }
 void PackageManager::SetFairySelected(const std::string& comName, bool isSelected) {
-    if (auto o = GetFairyObject(comName)) Need<ui::GButton>(o, "button")->SetSelected(isSelected);
+    if (auto o = GetFairyObject(comName)) Need<ui::GButton>(o)->SetSelected(isSelected);
 }
 void PackageManager::SetFairyControllerSelectedIndex(const std::string& comName, const std::string& controllerName,
                                                      int selectedIndex) {
     auto o = GetFairyObject(comName);
     if (!o) return;
-    if (ui::Controller* c = Need<ui::GComponent>(o, "component")->GetController(controllerName))
+    if (ui::Controller* c = Need<ui::GComponent>(o)->GetController(controllerName))
         c->SetSelectedIndex(selectedIndex);
 }
 void PackageManager::SetFairyItemSelectedIndex(const std::string& comName, int selectedIndex) {
-    if (auto* list = dynamic_cast<ui::GList*>(GetFairyObject(comName).get())) list->SetSelectedIndex(selectedIndex);
+    if (auto* list = As<ui::GList>(GetFairyObject(comName))) list->SetSelectedIndex(selectedIndex);
 }
 void PackageManager::SetFairyItemSelected(const std::string& comName, int selectedIndex) {
-    auto* list = dynamic_cast<ui::GList*>(GetFairyObject(comName).get());
+    auto* list = As<ui::GList>(GetFairyObject(comName));
     if (!list) return;
     if (selectedIndex == -1)
         list->ClearSelection();
@@ -312,7 +375,7 @@ void PackageManager::SetFairyItemSelected(const std::string& comName, int select
 }
 void PackageManager::SetFairyListNumItems(const std::string& comName, int numItems, bool isVirtual,
                                           int selectedIndex) {
-    auto* list = dynamic_cast<ui::GList*>(GetFairyObject(comName).get());
+    auto* list = As<ui::GList>(GetFairyObject(comName));
     if (!list) return;
     if (isVirtual) list->SetVirtual();
     list->SetNumItems(numItems);
@@ -324,16 +387,16 @@ void PackageManager::SetFairyListNumItems(const std::string& comName, int numIte
 void PackageManager::SetFairyProgressValue(const std::string& comName, float minValue, float maxValue) {
     auto o = GetFairyObject(comName);
     if (!o) return;
-    auto* bar = Need<ui::GProgressBar>(o, "progress bar");
+    auto* bar = Need<ui::GProgressBar>(o);
     bar->SetMax(maxValue);
     bar->SetValue(minValue);
 }
 void PackageManager::SetFairySliderValue(const std::string& comName, float minValue, float maxValue) {
     auto o = GetFairyObject(comName);
-    if (auto* slider = dynamic_cast<ui::GSlider*>(o.get())) {
+    if (auto* slider = As<ui::GSlider>(o)) {
         slider->SetMax(maxValue);
         slider->SetValue(minValue);
-    } else if (auto* bar = dynamic_cast<ui::GProgressBar*>(o.get())) {
+    } else if (auto* bar = As<ui::GProgressBar>(o)) {
         bar->SetMax(maxValue);
         bar->SetValue(minValue);
     }
@@ -359,14 +422,14 @@ ui::ScrollPane& ListPane(ui::GList& list) {
 }
 }  // namespace
 void PackageManager::SetFairySliderScrollPageX(const std::string& comName, int scrollPosX) {
-    if (auto o = GetFairyObject(comName)) ListPane(*Need<ui::GList>(o, "list")).SetCurrentPageX(scrollPosX);
+    if (auto o = GetFairyObject(comName)) ListPane(*Need<ui::GList>(o)).SetCurrentPageX(scrollPosX);
 }
 void PackageManager::SetFairySliderScrollPageY(const std::string& comName, int scrollPosY) {
-    if (auto o = GetFairyObject(comName)) ListPane(*Need<ui::GList>(o, "list")).SetCurrentPageY(scrollPosY);
+    if (auto o = GetFairyObject(comName)) ListPane(*Need<ui::GList>(o)).SetCurrentPageY(scrollPosY);
 }
 void PackageManager::SetFairySliderScrollPageXY(const std::string& comName, int scrollPosX, int scrollPosY) {
     if (auto o = GetFairyObject(comName)) {
-        ui::ScrollPane& pane = ListPane(*Need<ui::GList>(o, "list"));
+        ui::ScrollPane& pane = ListPane(*Need<ui::GList>(o));
         pane.SetCurrentPageX(scrollPosX);
         pane.SetCurrentPageY(scrollPosY);
     }
@@ -394,21 +457,21 @@ float PackageManager::GetFairySliderViewHeightOrWidth(const std::string& comName
 void PackageManager::SetFairyFillAmount(const std::string& comName, float fillAmount, float fillTotalAmount) {
     auto o = GetFairyObject(comName);
     if (!o) return;
-    auto* image = Need<ui::GImage>(o, "image");
+    auto* image = Need<ui::GImage>(o);
     // No total: nothing is filled (the ratio would not be a number).
     image->SetFillAmount(fillTotalAmount == 0 ? 0.f : fillAmount / fillTotalAmount);
 }
 void PackageManager::SetFairyLoaderColor(const std::string& comName, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
     if (auto o = GetFairyObject(comName))
-        Need<ui::GLoader>(o, "loader")->SetColor(engine::Color{r / 255.f, g / 255.f, b / 255.f, a / 255.f});
+        Need<ui::GLoader>(o)->SetColor(engine::Color{r / 255.f, g / 255.f, b / 255.f, a / 255.f});
 }
 void PackageManager::SetFairyImageColor(const std::string& comName, float r, float g, float b, float a) {
-    if (auto o = GetFairyObject(comName)) Need<ui::GImage>(o, "image")->SetColor(engine::Color{r, g, b, a});
+    if (auto o = GetFairyObject(comName)) Need<ui::GImage>(o)->SetColor(engine::Color{r, g, b, a});
 }
 void PackageManager::SetFairyTexture2D(const std::string& comName, Texture texture) {
     auto o = GetFairyObject(comName);
     if (!o) return;
-    auto* image = Need<ui::GImage>(o, "image");
+    auto* image = Need<ui::GImage>(o);
     if (!image->texture()) return;
     if (!texture) throw std::runtime_error("Texture2D expected, got nil");
     image->SetTexture(std::make_shared<ui::NTexture>(texture->image(), texture->width(), texture->height()));
@@ -416,13 +479,13 @@ void PackageManager::SetFairyTexture2D(const std::string& comName, Texture textu
 void PackageManager::SetFairyNativeObject(const std::string& comName, engine::SceneObject* go) {
     auto o = GetFairyObject(comName);
     if (!o) return;
-    auto* graph = Need<ui::GGraph>(o, "graph");
+    auto* graph = Need<ui::GGraph>(o);
     if (!go) throw std::runtime_error("GameObject expected, got nil");
     engine::SceneObject& copy = runtime().Instantiate(*go);
     graph->SetNativeObject(copy.shared_from_this());
 }
 void PackageManager::SetFairyBatching(const std::string& comName, bool fairyBatching) {
-    if (auto* com = dynamic_cast<ui::GComponent*>(GetFairyObject(comName).get())) com->fairyBatching = fairyBatching;
+    if (auto* com = As<ui::GComponent>(GetFairyObject(comName))) com->fairyBatching = fairyBatching;
 }
 engine::SceneObject* PackageManager::GetCachedTransform(const std::string& comName) {
     (void)GetFairyObject(comName);  // a lookup error is still an error
@@ -569,7 +632,7 @@ void PackageManager::SetFairyGObjectFun(const std::string& comName, const std::s
 void PackageManager::SetFairyListClickItem(const std::string& comName, script::Function callback,
                                            int selectedIndex, bool activeReturnIndex) {
     auto o = GetFairyObject(comName);
-    auto* list = dynamic_cast<ui::GList*>(o.get());
+    auto* list = As<ui::GList>(o);
     if (!list) return;
     if (selectedIndex != -1) list->AddSelection(selectedIndex, true);
     if (activeReturnIndex) {
@@ -588,7 +651,7 @@ void PackageManager::SetFairyListClickItem(const std::string& comName, script::F
 void PackageManager::SetFairyListRenderer(const std::string& comName, script::Function callback, int numItems,
                                           bool isVirtual) {
     auto o = GetFairyObject(comName);
-    auto* list = dynamic_cast<ui::GList*>(o.get());
+    auto* list = As<ui::GList>(o);
     if (!list) return;
     if (isVirtual) list->SetVirtual();
     std::string viewKey = GetPackageName(comName);
@@ -606,7 +669,7 @@ void PackageManager::SetFairyListRenderer(const std::string& comName, script::Fu
 void PackageManager::SetFairyComboBoxOnChange(const std::string& comName, script::Function callback) {
     auto o = GetFairyObject(comName);
     if (!o || !callback) return;
-    auto* box = Need<ui::GComboBox>(o, "combo box");
+    auto* box = Need<ui::GComboBox>(o);
     ui::GObjectRef target = o;
     Replace(*box, EventType::Changed, [fn = std::move(callback), target](ui::EventContext&) {
         auto held = target.lock();
@@ -619,19 +682,19 @@ void PackageManager::SetFairyComboBoxOnChange(const std::string& comName, script
 void PackageManager::SetFairyInputTextOnFocusIn(const std::string& comName, script::Function callback) {
     auto o = GetFairyObject(comName);
     if (!o || !callback) return;
-    Replace(*Need<ui::GTextInput>(o, "text input"), EventType::FocusIn, Plain(std::move(callback)));
+    Replace(*Need<ui::GTextInput>(o), EventType::FocusIn, Plain(std::move(callback)));
 }
 
 void PackageManager::SetFairyInputTextOnFocusOut(const std::string& comName, script::Function callback) {
     auto o = GetFairyObject(comName);
     if (!o || !callback) return;
-    Replace(*Need<ui::GTextInput>(o, "text input"), EventType::FocusOut, Plain(std::move(callback)));
+    Replace(*Need<ui::GTextInput>(o), EventType::FocusOut, Plain(std::move(callback)));
 }
 
 void PackageManager::SetFairyInputOnChange(const std::string& comName, script::Function callback) {
     auto o = GetFairyObject(comName);
     if (!o || !callback) return;
-    Replace(*Need<ui::GTextInput>(o, "text input"), EventType::Changed, Plain(std::move(callback)));
+    Replace(*Need<ui::GTextInput>(o), EventType::Changed, Plain(std::move(callback)));
 }
 
 namespace {
@@ -648,13 +711,13 @@ ui::EventCallback SliderValue(script::Function fn, ui::GObjectRef target) {
 void PackageManager::SetFairySliderOnChange(const std::string& comName, script::Function callBack) {
     auto o = GetFairyObject(comName);
     if (!o) return;
-    Replace(*Need<ui::GSlider>(o, "slider"), EventType::Changed, SliderValue(std::move(callBack), o));
+    Replace(*Need<ui::GSlider>(o), EventType::Changed, SliderValue(std::move(callBack), o));
 }
 
 void PackageManager::SetFairySliderGripTouchEnd(const std::string& comName, script::Function callBack) {
     auto o = GetFairyObject(comName);
     if (!o) return;
-    Replace(*Need<ui::GSlider>(o, "slider"), EventType::GripTouchEnd, SliderValue(std::move(callBack), o));
+    Replace(*Need<ui::GSlider>(o), EventType::GripTouchEnd, SliderValue(std::move(callBack), o));
 }
 
 void PackageManager::SetFairySliderScroll(const std::string& comName, script::Function callback) {
@@ -671,7 +734,7 @@ void PackageManager::SetFairySliderScrollEnd(const std::string& comName, script:
 ui::Transition* PackageManager::FindTransition(const std::string& comName, const std::string& transitionName) {
     auto o = GetFairyObject(comName);
     if (!o) return nullptr;
-    return Need<ui::GComponent>(o, "component")->GetTransition(transitionName);
+    return Need<ui::GComponent>(o)->GetTransition(transitionName);
 }
 
 void PackageManager::SetFairyTransitionPlay(const std::string& comName, const std::string& transitionName,

@@ -197,8 +197,6 @@ private:
     uint64_t generation_ = 1;
     void ForgetResolvedIds() { ++generation_; }
 
-    template <class T>
-    T* Need(const ObjectPtr& obj, const char* kind) const;
     ui::ScrollPane& NeedScrollPane(const ObjectPtr& obj) const;
     ui::Transition* FindTransition(const std::string& comName, const std::string& transitionName);
 };

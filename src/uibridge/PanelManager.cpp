@@ -23,19 +23,20 @@ engine::SceneObject* PanelManager::Parent() {
     return camera;
 }
 
-engine::SceneObject& PanelManager::RequireParent(const char* member) {
+engine::SceneObject& PanelManager::RequireParent() {
     engine::SceneObject* p = Parent();
-    if (!p) throw std::runtime_error(std::string("PanelManager.") + member + ": no scene object tagged \"GuiCamera\"");
+    // The binding layer puts the member's name in front.
+    if (!p) throw std::runtime_error("no scene object tagged \"GuiCamera\"");
     return *p;
 }
 
 void PanelManager::CreatePanel(const std::string& name, const script::Function&) {
     // Only the search is left of panel creation; nothing calls for more.
-    (void)RequireParent("CreatePanel").FindChild(name);
+    (void)RequireParent().FindChild(name);
 }
 
 void PanelManager::ClosePanel(const std::string& name) {
-    engine::SceneObject* panel = RequireParent("ClosePanel").FindChild(name + "Panel");
+    engine::SceneObject* panel = RequireParent().FindChild(name + "Panel");
     if (panel) Close(*panel);
 }
 

@@ -43,7 +43,7 @@ public:
     int openCount() const { return _openCount; }
 
 private:
-    engine::SceneObject& RequireParent(const char* member);
+    engine::SceneObject& RequireParent();
     void Close(engine::SceneObject& panel);
     void Unregister(engine::SceneObject& panel);
 

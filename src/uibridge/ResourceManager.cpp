@@ -228,6 +228,9 @@ engine::Task ResourceManager::OnLoadAssetBundle(std::string abName, AssetType ty
     std::shared_ptr<engine::archive::BundleRequest> fetch;
     if (type == AssetType::Manifest) {
         fetch = engine::archive::Bundles::Of(runtime()).FetchUncached(location, abName);
+    } else if (abName == engine::archive::BundleManifest::kBundleName) {
+        // The manifest's own bundle: not listed in itself, it has no dependencies and no hash.
+        fetch = engine::archive::Bundles::Of(runtime()).FetchUncached(location, abName);
     } else {
         if (manifestLoading_) {
             auto ready = [this] { return !manifestLoading_; };

@@ -9,6 +9,7 @@
 #include "engine/Runtime.h"
 #include "engine/SceneObject.h"
 #include "engine/Template.h"
+#include "core/bindings.h"
 #include "engine/http/WWWForm.h"
 #include "engine/archive/Bundle.h"
 #include "engine/Files.h"
@@ -177,12 +178,7 @@ void RegisterWebTypes(script::Host& host) {
         })
         .ReadOnly("unloaded", [](engine::archive::Bundle& b) { return b.unloaded(); })
         .Method("Unload", [](engine::archive::Bundle& b, bool all) { b.Unload(all); });
-  if (!host.FindClass(script::TypeTag<engine::http::WWWForm>()))
-    host.Class<engine::http::WWWForm>("WWWForm")
-        .Constructor<>()
-        .Method("AddField", [](engine::http::WWWForm& f, const std::string& name, const std::string& value) {
-          f.AddField(name, value);
-        });
+  core::registerFormBinding(host);
 }
 
 void RegisterEventContext(script::Host& host) {
@@ -268,6 +264,8 @@ void RegisterPackageManager(script::Host& host) {
       .Method("SetFairyNativeObject", &P::SetFairyNativeObject)
       .Method("SetFairyBatching", &P::SetFairyBatching)
       .Method("GetCachedTransform", [](P& p, const std::string& id) { return Shared(p.GetCachedTransform(id)); })
+      .Doc("always nil: the UI toolkit draws its own tree, so no UI object has a scene object behind it "
+           "(an id that is a lookup error still raises)")
       // web requests
       .Method("GetWebRequest_Text", &P::GetWebRequest_Text)
       .Method("GetWebRequest_Image", &P::GetWebRequest_Image)

@@ -214,7 +214,12 @@ TEST(ScriptApiTest, TheReferenceListsEveryBoundClassWithSignatures) {
     }
     for (const char* line : {"## GameFramework.ByteBuffer (class)", "- `obj:WriteInt(integer)`",
                              "- `obj:ReadLong() -> int64`", "- `Application.Quit()`: ends the run after this frame",
-                             "- `Update(deltaTime, unscaledDeltaTime)`:", "## Vandra.TimerManager"})
+                             "- `Update(deltaTime, unscaledDeltaTime)`:", "## Vandra.TimerManager",
+                             // where scripts look for what a member gives them
+                             "- `obj:GetCachedTransform(string) -> GameObject`: always nil",
+                             "- `obj:GetForm() -> WWWForm`", "- `obj.fields`: {{string}}, read-only property",
+                             "- `AudioManager.mInst`: AudioManager?, read-write property",
+                             "- `Vandra.SoundManager.mInst`: SoundManager?, read-only property"})
         EXPECT_NE(text.find(line), std::string::npos) << line;
 #if !defined(VANDRA_PUC_LUA)
     // The committed copy is the one the LuaJIT build writes.

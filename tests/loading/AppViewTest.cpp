@@ -1,11 +1,13 @@
 // The start-up overlay: the percentage it draws from the framework's progress messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "core/AppFacade.h"
 #include "core/NotiConst.h"
 #include "engine/Runtime.h"
+#include "render/FrameBuffer.h"
 #include "loading/AppView.h"
 
 namespace {
@@ -45,6 +47,27 @@ TEST_F(AppViewTest, DrawsOutlinedPercentageInTheLowerScreen) {
     EXPECT_EQ(items[1].color, (vandra::engine::Color{0, 0, 0, 1}));
     EXPECT_FLOAT_EQ(items[1].rect.y, 1698);
     EXPECT_FLOAT_EQ(items[4].rect.x, 452);
+}
+
+// The box is half the font's size: the percentage overflows it on one line, "%" beside the
+// digits, not under them.
+TEST_F(AppViewTest, ThePercentageIsDrawnOnOneLine) {
+    vandra::render::FrameBuffer& fb = vandra::render::FrameBuffer::Of(rt);
+    Send(std::string("100"));
+    rt.Tick(1.0 / 60);
+    fb.Render();
+    int top = 1 << 30, bottom = -1, left = 1 << 30, right = -1;
+    for (int y = 1600; y < 2000; ++y)
+        for (int x = 300; x < 1000; ++x) {
+            vandra::render::Rgba8 p = fb.image().GetPixel(x, y);
+            if (p.a > 200 && p.r > 200 && p.g > 200 && p.b > 200) {
+                top = std::min(top, y), bottom = std::max(bottom, y);
+                left = std::min(left, x), right = std::max(right, x);
+            }
+        }
+    ASSERT_GE(bottom, top) << "no white text drawn";
+    EXPECT_LT(bottom - top, 80) << "more than one line of an 80 px font";
+    EXPECT_GT(right - left, 120) << "\"100%\" is wider than its 40 px box";
 }
 
 TEST_F(AppViewTest, OnlyDigitBodiesCount) {

@@ -2,14 +2,17 @@
 // the agreement pages from a real server on loopback, and the hand-over to the scripts.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
 
 #include "DevServer.h"
 #include "core/AppFacade.h"
 #include "core/Events.h"
+#include "engine/Files.h"
 #include "engine/http/Http.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
+#include "engine/archive/UpkWriter.h"
 #include "support/TempDir.h"
 #include "ui/GComponent.h"
 #include "ui/GProgressBar.h"
@@ -238,6 +241,44 @@ TEST_F(LoadingViewTest, DisablingRemovesEveryListenerAndCompletionEntersTheGame)
 }  // namespace
 
 namespace {
+
+// A damaged updated package (a file that is no bundle, or a bundle without the package)
+// gives way to the built-in one: the screen is there, the consent page shown.
+TEST_F(LoadingViewTest, ADamagedUpdatedPackageFallsBackToTheBuiltInOne) {
+    rt.GetPlatform().dataPath = dir / "data";
+    for (const char* damage : {"not a bundle at all", "bundle"}) {
+        std::string path = vandra::loading::BaseFairyView::GetUpdateLoadingPath("fairy_assets/fairy_loading.assetbundles");
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        if (std::string(damage) == "bundle") {
+            testsupport::TempDir src;
+            vandra::engine::Files::WriteAtomic(src / "bundle.json", R"({"name": "fairy_loading.assetbundles", "assets": []})");
+            vandra::engine::archive::UpkWriter::Pack(src.path(), path);
+        } else {
+            vandra::engine::Files::WriteAtomic(path, damage);
+        }
+        view = &game->AddComponent<LoadingView>();
+        rt.Tick(1.0 / 60);
+        ASSERT_TRUE(view->mainView) << damage;
+        EXPECT_EQ(Page(), 1);
+        EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error, "the built-in package is used instead")) << damage;
+        EXPECT_FALSE(log.Contains("going on without it"));
+        view->ExitView();
+        rt.DestroyImmediate(*view);
+        log.Clear();
+    }
+}
+
+// With no package at all, nothing can ask for consent: one line says so and names the
+// settings that answer in its place; the start does not wait in silence.
+TEST_F(LoadingViewTest, WithoutAnyPackageOneLineNamesTheSettingsThatAnswer) {
+    rt.GetSettings().Set("device.resources_folder", dir / "nothing-here");
+    view = &game->AddComponent<LoadingView>();
+    for (int i = 0; i < 10; ++i) rt.Tick(1.0 / 60);
+    EXPECT_FALSE(view->mainView);
+    EXPECT_EQ(log.Count("the consent dialog and the update prompt cannot be shown"), 1u);
+    EXPECT_TRUE(log.Contains("loading.accept_consent = true and loading.confirm_update = true"));
+    EXPECT_EQ(checks, 0);
+}
 
 TEST_F(LoadingViewTest, UnattendedRunsAnswerBySettingsEvenWithoutThePackage) {
     rt.GetSettings().Set("device.resources_folder", dir / "nothing-here");

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -149,6 +151,49 @@ TEST_F(AudioManagerTest, WithMusicVolumeZeroTheFadeInStopsAtOnce) {
     EXPECT_FALSE(audio->IsInvoking("AddScreenVolumeByTime"));
 }
 
+TEST_F(AudioManagerTest, ScriptsReadAndWriteTheInstanceAndThePlayerType) {
+    host->DoString(R"(
+      local a = AudioManager.mInst
+      AudioManager.mInst = nil
+      cleared = AudioManager.mInst == nil
+      AudioManager.mInst = a
+      back = AudioManager.mInst == a
+      a.BackOrScreenPlayerType = 1
+    )");
+    EXPECT_TRUE(host->GetGlobal("cleared").AsBool());
+    EXPECT_TRUE(host->GetGlobal("back").AsBool());
+    EXPECT_EQ(AudioManager::mInst, audio);
+    EXPECT_EQ(audio->BackOrScreenPlayerType, 1);
+}
+
+// Volumes beyond 100 % are full volume: stored as 1, so a fade-in reaches its target and
+// its chain of steps ends (at 2.5 it would chase a level the source never reaches).
+TEST_F(AudioManagerTest, LoudVolumesAreFullVolumeAndTheFadeInEnds) {
+    WriteClipBundle(dir / "streaming/assetbundles", "town", ToneWav(1));
+    struct Case {
+        const char* set;  // what the script does first
+        float stored;
+    } cases[] = {
+        {"a:SetMusicVolume(250)", 1.0f},
+        {"a:SetAllVolume(1e30)", 1.0f},
+        {"a:SetMusicVolume(0 / 0)", 0.0f},
+        {"", 2.5f},  // stored by an earlier run, before volumes were kept in range
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set);
+        if (!*c.set) rt.GetPrefs().SetFloat("MusicVolume", 2.5f);
+        host->DoString(std::string("local a = AudioManager.mInst ") + c.set +
+                       " a:PlayBackgroundMusic_ClipName('none', false) a:PlaySceneMusic_ClipName('town', true)");
+        EXPECT_FLOAT_EQ(rt.GetPrefs().GetFloat("MusicVolume"), c.stored);
+        Run(8);
+        EXPECT_FALSE(audio->IsInvoking("AddScreenVolumeByTime"));
+        EXPECT_FLOAT_EQ(audio->sceneMusicSource()->volume(), std::min(c.stored, 1.0f));
+    }
+    host->DoString("AudioManager.mInst:SetSoundVolume(250)");
+    EXPECT_FLOAT_EQ(rt.GetPrefs().GetFloat("SoundVolume"), 1.0f);
+    EXPECT_FLOAT_EQ(audio->soundSource()->volume(), 1.0f);
+}
+
 TEST_F(AudioManagerTest, SameSceneMusicTwiceDoesNotRestartUnlessBackgroundTookOver) {
     WriteClipBundle(dir / "streaming/assetbundles", "town", ToneWav(2));
     host->DoString("AudioManager.mInst:PlaySceneMusic_ClipName('town', true)");
@@ -242,14 +287,66 @@ protected:
     testsupport::TempDir dir;
     vandra::engine::Runtime rt;
     vandra::media::SoundManager* sounds = nullptr;
+    vandra::script::Host* host = nullptr;
     void SetUp() override {
         rt.GetSettings().Set("device.resources_folder", dir / "Resources");
+        vandra::script::Host::AddBinder(&vandra::media::registerMediaBindings);
         auto& gm = rt.CreateObject("GameManager");
+        host = gm.AddComponent<vandra::framework::LuaManager>().host();
         gm.AddComponent<vandra::engine::audio::AudioSource>();
         sounds = &gm.AddComponent<vandra::media::SoundManager>();
         rt.Tick(0.01);
     }
+    // Where the one-shot effect of the script's last Play sits, and lets it play out.
+    vandra::engine::Vector3 LastShot() {
+        auto* shot = rt.Find("One shot audio");
+        EXPECT_NE(shot, nullptr);
+        vandra::engine::Vector3 at = shot ? shot->localPosition : vandra::engine::Vector3{};
+        for (int i = 0; i < 20; ++i) rt.Tick(0.01);
+        EXPECT_EQ(rt.Find("One shot audio"), nullptr);
+        return at;
+    }
 };
+
+TEST_F(SoundManagerTest, ScriptsReachTheServiceThroughItsInstance) {
+    dir.Write("Resources/music/town.wav", ToneWav(1));
+    dir.Write("Resources/sfx/click.wav", ToneWav(0.1));
+    host->DoString(R"(
+      sm = Vandra.SoundManager.mInst
+      clip = sm:LoadAudioClip("sfx/click")
+      missing = sm:LoadAudioClip("sfx/none") == nil
+      allowed = sm:CanPlayBackSound() and sm:CanPlaySoundEffect()
+      sm:PlayBacksound("music/town", true)
+    )");
+    EXPECT_TRUE(host->GetGlobal("missing").AsBool());
+    EXPECT_TRUE(host->GetGlobal("allowed").AsBool());
+    ASSERT_NE(sounds->audio()->clip, nullptr);
+    EXPECT_EQ(sounds->audio()->clip, sounds->Get("music/town"));
+    EXPECT_TRUE(sounds->audio()->isPlaying());
+    // The three forms of a position: numbers, a table with x, y, z (read as a Vector3's
+    // fields are, through its metatable), and a list.
+    struct Case {
+        const char* call;
+        float x, y, z;
+    } cases[] = {
+        {"sm:Play(clip, 1, 2, 3)", 1, 2, 3},
+        {"sm:Play(clip, setmetatable({}, { __index = { x = 4, y = 5, z = 6 } }))", 4, 5, 6},
+        {"sm:Play(clip, { 7, 8, 9 })", 7, 8, 9},
+    };
+    for (const auto& c : cases) {
+        host->DoString(c.call);
+        const auto at = LastShot();
+        EXPECT_EQ((std::array<float, 3>{at.x, at.y, at.z}), (std::array<float, 3>{c.x, c.y, c.z})) << c.call;
+    }
+    host->DoString(R"(
+      notAPlace = select(2, pcall(sm.Play, sm, clip, 5))
+      raising = select(2, pcall(sm.Play, sm, clip, setmetatable({}, { __index = function() error("no x here") end })))
+      sm:PlayBacksound("other", false)
+    )");
+    EXPECT_NE(host->GetGlobal("notAPlace").AsString().find("position expected"), std::string::npos);
+    EXPECT_NE(host->GetGlobal("raising").AsString().find("no x here"), std::string::npos);
+    EXPECT_FALSE(sounds->audio()->isPlaying());
+}
 
 TEST_F(SoundManagerTest, BackSoundPlaysOnceAndStopsOnFalse) {
     dir.Write("Resources/music/town.wav", ToneWav(1));

@@ -58,6 +58,10 @@ TEST(QenSdkTest, InitLoginAndVerificationEndInSDKLoginWithTheInitInfo) {
     EXPECT_EQ(r.path, "/newPortal/login");
     EXPECT_EQ(r.form["token"], "act-SECRET-9876543210");
     EXPECT_EQ(r.form["openId"], "open-5151-5151");
+    std::string names;
+    const auto form = QenSDKManager::mInst->GetForm();
+    for (const auto& [name, value] : form->fields()) names += name + ",";
+    EXPECT_EQ(names, "appId,packageId,token,openId,exInfo,");
     EXPECT_TRUE(w.log.Contains(vandra::engine::LogLevel::Error, "DATA --> "));
     w.ExpectNoSecretsLogged();
 }
@@ -112,6 +116,8 @@ struct BadAnswer {
 
 class QenBadUserAnswer : public ::testing::TestWithParam<BadAnswer> {};
 
+#define kFullData R"("data":{"appId":"a","token":"t","openId":"o","exInfo":"e","userName":"u","packageId":"p","channelId":"c","customData":"d"}})"
+
 TEST_P(QenBadUserAnswer, IsLoggedAndDispatchesNothing) {
     QenWorld w;
     auto& b = w.bridge();
@@ -130,8 +136,25 @@ INSTANTIATE_TEST_SUITE_P(
                       BadAnswer{"dataNotObject", R"({"code":0,"message":"","data":5})"},
                       BadAnswer{"missingKey", R"({"code":0,"message":"","data":{"appId":"a","token":"t"}})"},
                       BadAnswer{"keyWrongType", R"({"code":0,"message":"","data":{"appId":[1]}})"},
-                      BadAnswer{"huge", std::string(2 << 20, ' ')}),
+                      BadAnswer{"huge", std::string(2 << 20, ' ')},
+                      // codes out of range are refused, never narrowed (4294967296 would read as 0)
+                      BadAnswer{"codeOver32Bits", R"({"code":4294967296,"message":"",)" kFullData},
+                      BadAnswer{"codeUnder32Bits", R"({"code":-4294967296,"message":"",)" kFullData},
+                      BadAnswer{"codeOver64Bits", R"({"code":18446744073709551616,"message":"",)" kFullData}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(QenSdkTest, OutOfRangeCodeIsNamedAndLargeValuesStayExact) {
+    QenWorld w;
+    w.bridge().SDKServiceUser_Callback(R"({"code":4294967296,"message":"",)" kFullData);
+    EXPECT_TRUE(w.log.Contains(vandra::engine::LogLevel::Error, "\"code\" 4294967296 is out of range"));
+    w.bridge().SDKServiceUser_Callback(R"({"code":0,"message":"","data":{"appId":18446744073709551615,"token":"t",)"
+                                       R"("openId":-9223372036854775808,"exInfo":"","userName":"","packageId":"",)"
+                                       R"("channelId":1.5,"customData":""}})");
+    EXPECT_EQ(w.bridge().appId, "18446744073709551615");
+    EXPECT_EQ(w.bridge().userId, "-9223372036854775808");
+    EXPECT_EQ(w.bridge().channelId, "1.5");
+    EXPECT_EQ(w.events, "SDK_Login;");
+}
 
 TEST(QenSdkTest, PartlyReadAnswerKeepsWhatWasCopied) {
     QenWorld w;
@@ -153,7 +176,8 @@ TEST(QenSdkTest, PurchasesBuildTheOrderRecord) {
     EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error, "openId value or null : "));
     EXPECT_TRUE(w.activity().calls.empty());
     QenSDKManager::mInst->SetOpenId("me");
-    for (Price p : {Price{"6", 600}, Price{"6.5", 100}, Price{"", 100}, Price{"abc", 100}}) {
+    for (Price p : {Price{"6", 600}, Price{"6.5", 100}, Price{"", 100}, Price{"abc", 100},
+                    Price{"21474836", 2147483600}, Price{"-21474836", -2147483600}}) {
         QenSDKManager::mInst->SDKServicePurchase("r1_appstore", p.price, "Gems", "9");
         const auto& call = w.activity().calls.back();
         ASSERT_EQ(call.method, "pay");
@@ -164,6 +188,16 @@ TEST(QenSdkTest, PurchasesBuildTheOrderRecord) {
         EXPECT_NE(json.find(R"("currency":"\u996D\u5361")"), std::string::npos);
     }
     EXPECT_TRUE(log.Contains("发起交易： OrderId: r1_appstore CustomData: "));
+
+    // A whole price whose total does not fit the order record is refused, not wrapped.
+    const size_t paid = w.activity().calls.size();
+    for (const char* price : {"21474837", "-21474837", "99999999999", "99999999999999999999"}) {
+        QenSDKManager::mInst->SDKServicePurchase("r9", price, "Gems", "9");
+        EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error, std::string("sdk: SDKServicePurchase refused: GetTotalPrice: "
+                                                                      "the price ") + price + " gives a total price out of range"));
+    }
+    EXPECT_EQ(w.activity().calls.size(), paid);
+    EXPECT_FALSE(log.Contains("OrderId: r9"));
 }
 
 TEST(QenSdkTest, IPhoneAppStoreOrdersAndTheGuopanGoodsId) {

@@ -7,6 +7,8 @@
 #include "sdk/QuickSDKCallback.h"
 #include "sdk/QuickSDKManager.h"
 #include "sdk/SDKEvent.h"
+#include "uibridge/PackageManager.h"
+#include "uibridge/bindings.h"
 
 namespace {
 
@@ -63,10 +65,49 @@ TEST(QuickSdkTest, LoginIsVerifiedAtTheEndpointAndTheAnswerGoesToTheScripts) {
     EXPECT_EQ(form["source"], "");
     EXPECT_EQ(form["system"], "Android");
     EXPECT_EQ(form["Product_Key"], "87654321");
-    // The form's fields in their order, as GetForm gives them to scripts.
-    w.host->DoString("local f = sdk:GetForm() order = table.concat({f[1], f[3], f[5], f[7], f[9], f[11]}, ',')");
-    EXPECT_EQ(w.host->GetGlobal("order").AsString(), "openid,token,channel,source,system,Product_Key");
     EXPECT_TRUE(w.log.Contains("打印：----------登录成功-----uid："));
+    w.ExpectNoSecretsLogged();
+}
+
+// Scripts get the verification form as the engine's form: they read its fields in order and
+// can post it themselves through the UI facade's web requests.
+TEST(QuickSdkTest, GetFormGivesAFormScriptsCanReadAndPost) {
+    QuickWorld w;
+    w.host->DoString("before = sdk:GetForm() == nil");  // no login yet, but the bridge is there
+    EXPECT_FALSE(w.host->GetGlobal("before").AsBool());
+    w.Init();
+    w.host->DoString("sdk:SDKServiceLogin()");
+    ASSERT_TRUE(w.Until([&] { return w.Logins() == 1; }));
+    w.game->AddComponent<vandra::uibridge::PackageManager>();
+    vandra::uibridge::registerUibridgeBindings(*w.host);
+    w.host->DoString(R"(
+      form = sdk:GetForm()
+      local names = {}
+      for i, f in ipairs(form.fields) do names[i] = f[1] end
+      order = table.concat(names, ",")
+      system, token = form:GetField("system"), form:GetField("token")
+      answers = {}
+      local pm = PackageManager.mInst
+      pm:GetWebRequest_Text(sdk:GetLoginUrl(), form, function(t) answers[#answers + 1] = "text:" .. t end,
+                            function(e) answers[#answers + 1] = "error" end, 5)
+      pm:GetWebRequest_Image(sdk:GetLoginUrl(), form, function() answers[#answers + 1] = "picture" end,
+                             function() answers[#answers + 1] = "not a picture" end, 5)
+    )");
+    EXPECT_EQ(w.host->GetGlobal("order").AsString(), "openid,token,channel,source,system,Product_Key");
+    EXPECT_EQ(w.host->GetGlobal("system").AsString(), "Android");
+    EXPECT_EQ(w.host->GetGlobal("token").AsString(), "tok-SECRET-0123456789");
+    ASSERT_TRUE(w.Until([&] {
+        w.host->DoString("count = #answers");
+        return w.host->GetGlobal("count").AsNumber() == 2;
+    }));
+    EXPECT_EQ(w.server->CountRequests("/newQuick/login"), 3u);
+    for (const auto& r : w.server->Requests()) {
+        EXPECT_EQ(r.method, "POST");
+        EXPECT_EQ(r.form.at("openid"), "uid-4242-4242");
+        EXPECT_EQ(r.form.at("Product_Key"), "87654321");
+    }
+    w.host->DoString("table.sort(answers) got = table.concat(answers, '|')");
+    EXPECT_EQ(w.host->GetGlobal("got").AsString(), R"(not a picture|text:{"code":0,"msg":"ok","channel":"quick"})");
     w.ExpectNoSecretsLogged();
 }
 

@@ -7,10 +7,14 @@
 #include "engine/Files.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
+#include "render/FrameBuffer.h"
 #include "render/Image.h"
 #include "support/BundleFiles.h"
 #include "support/TempDir.h"
+#include "ui/GRoot.h"
 #include "ui/UIObjectFactory.h"
+#include "ui/UIPackage.h"
+#include "uibridge/PackageManager.h"
 #include "uibridge/IconManager.h"
 #include "uibridge/MyLoaderExtension.h"
 #include "uibridge/MyNewGLoader.h"
@@ -21,8 +25,9 @@ namespace {
 
 using vandra::uibridge::IconManager;
 
-std::string Png(int w, int h) {
+std::string Png(int w, int h, vandra::render::Rgba8 color = {0, 0, 0, 0}) {
     auto image = vandra::render::Image::Create(w, h);
+    image->Fill(color);
     auto bytes = image->EncodePng();
     return std::string(bytes.begin(), bytes.end());
 }
@@ -43,12 +48,12 @@ protected:
         rt.Tick(1.0 / 60);
     }
     // A local icon bundle (the hot update's bundle folder) holding one picture.
-    void LocalIcon(const std::string& url, int w = 4, int h = 2) {
-        Icon(dir / "data/StreamingGameAssets/assetbundles/" + url + ".assetbundles", w, h);
+    void LocalIcon(const std::string& url, int w = 4, int h = 2, vandra::render::Rgba8 color = {0, 0, 0, 0}) {
+        Icon(dir / "data/StreamingGameAssets/assetbundles/" + url + ".assetbundles", w, h, color);
     }
-    void Icon(const std::string& file, int w = 4, int h = 2) {
+    void Icon(const std::string& file, int w = 4, int h = 2, vandra::render::Rgba8 color = {0, 0, 0, 0}) {
         testsupport::WriteBundleFile(file, {{"bundle.json", R"({"assets":[{"name":"pic","type":"texture","path":"pic.png"}]})"},
-                                            {"pic.png", Png(w, h)}});
+                                            {"pic.png", Png(w, h, color)}});
     }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) rt.Tick(1.0 / 60);
@@ -186,6 +191,143 @@ TEST_F(IconTest, ScriptsLoadIconsAndMakeLoaders) {
     EXPECT_EQ(host.GetGlobal("failed").AsString(), "no icon bundle nowhere.assetbundles");
     host.DoString("shown = loader.texture ~= nil and loader.texture.refCount");
     EXPECT_EQ(host.GetGlobal("shown").AsNumber(), 2);
+}
+
+// ---------------------------------------------------------------- scripts that misbehave
+
+// Scripts that call the icon manager, with the UI facade and a package whose card shows the
+// icon "gem" in a loader.
+class IconScriptTest : public IconTest {
+protected:
+    vandra::script::Host host;
+    vandra::engine::LogCapture log;
+
+    void SetUp() override {
+        IconTest::SetUp();
+        rt.Find("Game")->AddComponent<vandra::uibridge::PackageManager>();
+        vandra::uibridge::registerUibridgeBindings(host);
+        vandra::ui::UIPackage::AddPackage(R"({"name": "Shop", "components": [
+            {"name": "Card", "kind": "component", "width": 100, "height": 100,
+             "children": [{"name": "icon", "kind": "loader", "url": "gem", "width": 50, "height": 50}]}]})",
+                                  [](const std::string&) { return std::nullopt; }, "test");
+        Run("icons = IconManager.mInst  pm = PackageManager.mInst");
+    }
+    void TearDown() override { vandra::ui::UIPackage::RemoveAllPackages(); }
+    void Run(const std::string& code) { host.DoString(code, "=test"); }
+    double Num(const std::string& expr) {
+        Run("__v = " + expr);
+        return host.GetGlobal("__v").AsNumber();
+    }
+    std::string Str(const std::string& expr) {
+        Run("__v = " + expr);
+        return host.GetGlobal("__v").AsString();
+    }
+};
+
+TEST_F(IconScriptTest, ScriptErrorsInCallbacksLeaveLaterLoadsRunning) {
+    LocalIcon("a", 3, 3);
+    LocalIcon("b", 7, 7);
+    Run("icons:LoadIcon('a', function() end, nil)");
+    Frames(5);
+    Run(R"(
+        icons:LoadIcon('a', function() error('pooled boom') end, nil)
+        icons:LoadIcon('nowhere', nil, function() error('failed boom') end)
+    )");
+    Frames(5);
+    Run("icons:LoadIcon('b', function(t) width = t.width end, nil)");
+    Frames(5);
+    EXPECT_EQ(Num("width"), 7);
+    EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error, "pooled boom"));
+    EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error, "failed boom"));
+    EXPECT_FALSE(icons->started);
+    EXPECT_EQ(icons->pool["a"]->refCount, 2);  // the failing delivery still counted its use
+}
+
+TEST_F(IconScriptTest, ViewsRemovedBeforeTheirIconArrivesHoldNothing) {
+    LocalIcon("gem");
+    // One card's load is under way when it and 49 more are removed in one frame.
+    Run("first = pm:CreateObject('Shop', 'Card')");
+    Frames(1);
+    Run(R"(
+        ids = { first }
+        for i = 2, 50 do ids[i] = pm:CreateObject('Shop', 'Card') end
+        for i = 1, 50 do pm:RemovePackageObject(ids[i]) end
+    )");
+    EXPECT_TRUE(icons->items.empty());
+    Frames(10);
+    ASSERT_TRUE(icons->pool.count("gem"));
+    EXPECT_EQ(icons->pool["gem"]->refCount, 0);
+    Run("icons:UnloadIcon()");
+    EXPECT_TRUE(icons->pool.empty());
+
+    // Many frames of cards made and removed: nothing queued, nothing counted.
+    for (int frame = 0; frame < 100; ++frame) {
+        Run(R"(
+            local made = {}
+            for i = 1, 5 do made[i] = pm:CreateObject('Shop', 'Card') end
+            for i = 1, 5 do pm:RemovePackageObject(made[i]) end
+        )");
+        Frames(1);
+    }
+    EXPECT_TRUE(icons->items.empty());
+    Frames(5);
+    EXPECT_TRUE(icons->pool.empty() || icons->pool["gem"]->refCount == 0);
+    Run("icons:UnloadIcon()");
+    EXPECT_TRUE(icons->pool.empty());
+    EXPECT_TRUE(icons->assetBundleList.empty());
+}
+
+TEST_F(IconScriptTest, UnloadingAllInsideACallbackKeepsTheRequestMadeAfterIt) {
+    LocalIcon("a", 3, 3);
+    LocalIcon("b", 5, 5);
+    Run(R"(
+        icons:LoadIcon('a', function()
+            icons:UnloadIcon()
+            icons:LoadIcon('b', function(t) width = t.width end, function(e) failed = e end)
+        end, nil)
+    )");
+    Frames(10);
+    EXPECT_EQ(Num("width"), 5);
+    EXPECT_FALSE(icons->started);
+    EXPECT_TRUE(icons->items.empty());
+}
+
+TEST_F(IconScriptTest, UnloadingAShownIconTakesItOffTheScreen) {
+    rt.GetScreen().width = 100;
+    rt.GetScreen().height = 100;
+    vandra::ui::GRoot::inst().SetSize(100, 100);
+    vandra::render::FrameBuffer& fb = vandra::render::FrameBuffer::Of(rt);
+    LocalIcon("red", 10, 10, {255, 0, 0, 255});
+    auto loader = vandra::ui::UIObjectFactory::NewLoader();
+    loader->SetSize(40, 40);
+    loader->SetURL("red");
+    vandra::ui::GRoot::inst().AddChild(loader);
+    Frames(5);
+    ASSERT_NE(loader->texture(), nullptr);
+    EXPECT_EQ(fb.image().GetPixel(20, 20).r, 255);
+    Run("icons:UnloadSingleIcon('red')");
+    Frames(1);
+    EXPECT_EQ(loader->texture(), nullptr);
+    EXPECT_NE(fb.image().GetPixel(20, 20), (vandra::render::Rgba8{255, 0, 0, 255}));
+    EXPECT_TRUE(icons->pool.empty());
+    vandra::ui::GRoot::inst().RemoveChild(loader.get());
+}
+
+TEST_F(IconScriptTest, AddressesThatLeaveTheBundleFoldersAreRefused) {
+    // ../../evil from the local bundle folder names this file.
+    Icon(dir / "data/evil.assetbundles");
+    Icon(dir / "evil.assetbundles");
+    Run("reasons = {}");
+    for (const std::string& address : {std::string("../../evil"), std::string("sub/../../../evil"), dir / "evil"})
+        Run("icons:LoadIcon([[" + address + "]], function() loaded = true end, function(e) reasons[#reasons + 1] = e end)");
+    Frames(10);
+    EXPECT_EQ(host.GetGlobal("loaded").type(), vandra::script::Value::Type::Nil);
+    ASSERT_EQ(Num("#reasons"), 3);
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_NE(Str("reasons[" + std::to_string(i) + "]").find("icon address leaves the bundle folders"),
+                  std::string::npos);
+    EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error, "<color=#FF0000>加载资源失败 --> ../../evil</color>"));
+    EXPECT_TRUE(icons->pool.empty());
 }
 
 }  // namespace

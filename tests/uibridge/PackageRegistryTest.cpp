@@ -77,6 +77,17 @@ TEST_F(PackageRegistryTest, RemovalMakesLookupErrorsThenRemovingThePackageMakesI
     EXPECT_EQ(Str("pm:CreateObject('Main', 'Login')"), "Main#Login/4");
 }
 
+TEST_F(PackageRegistryTest, RemovingTheViewThroughARemovedIdIsALookupError) {
+    // In one chunk as in two: an id that resolved a moment ago is not answered from memory.
+    Run("img = child('img')  bar = child('bar')");
+    EXPECT_NE(ErrorOf("pm:RemovePackageObject(img) pm:RemovePackage(img)").find("not registered"), std::string::npos);
+    Run("pm:RemovePackageObject(bar)");
+    EXPECT_NE(ErrorOf("pm:RemovePackage(bar)").find("not registered"), std::string::npos);
+    EXPECT_NE(ErrorOf("pm:GetFairyWidth(bar)").find("not registered"), std::string::npos);
+    EXPECT_EQ(vandra::ui::GRoot::inst().numChildren(), 1);
+    EXPECT_NE(Obj("login"), nullptr);
+}
+
 TEST_F(PackageRegistryTest, IdsThatDoNotResolveAreNotErrorsExceptForZ) {
     for (const char* id : {"''", "'Main#Login'", "'Main#Nope/1'", "'Nope/1'"}) {
         SCOPED_TRACE(id);
@@ -92,73 +103,83 @@ TEST_F(PackageRegistryTest, IdsThatDoNotResolveAreNotErrorsExceptForZ) {
 }
 
 // One row per operation of the property table: a call on an id that does not resolve, and
-// a call on an object of the wrong kind (a text field); "" means the call goes through.
+// calls on objects of a wrong kind: a text field, and the wrong kind nearest to the one the
+// row needs (a slider where a progress bar is needed: the toolkit derives one from the other,
+// but to scripts they are two kinds). wrongKindError: an error, or the call goes through.
 struct KindRule {
     const char* call;     // with %s for the id
-    bool wrongKindError;  // an error for a text field, or nothing
+    bool wrongKindError;
+    const char* near;     // the child of Login that is almost, but not, the kind needed
 };
 
 const KindRule kKindRules[] = {
-    {"pm:SetFairyObjectScale(%s, 2, 2)", false},
-    {"pm:SetFairyText(%s, 'p', true)", true},
-    {"pm:SetFairyTitle(%s, 't')", true},
-    {"pm:SetFairySelected(%s, true)", true},
-    {"pm:SetFairyControllerSelectedIndex(%s, 'c1', 1)", true},
-    {"pm:SetFairyItemSelectedIndex(%s, 1)", false},
-    {"pm:SetFairyItemSelected(%s, 1)", false},
-    {"pm:SetFairyListNumItems(%s, 3, false, 1)", false},
-    {"pm:SetFairyProgressValue(%s, 1, 2)", true},
-    {"pm:SetFairySliderValue(%s, 1, 2)", false},
-    {"pm:SetFairySliderScrollPosX(%s, 1, false)", true},
-    {"pm:SetFairySliderScrollPosY(%s, 1, false)", true},
-    {"pm:SetFairySliderScrollPosXY(%s, 1, 1, false)", true},
-    {"pm:SetFairySliderScrollPageX(%s, 1)", true},
-    {"pm:SetFairySliderScrollPageY(%s, 1)", true},
-    {"pm:SetFairySliderScrollPageXY(%s, 1, 1)", true},
-    {"pm:GetFairySliderScrollX(%s)", true},
-    {"pm:GetFairySliderScrollY(%s)", true},
-    {"pm:GetFairySliderContentHeightOrWidth(%s, 1)", true},
-    {"pm:GetFairySliderViewHeightOrWidth(%s, 1)", true},
-    {"pm:SetFairyFillAmount(%s, 1, 2)", true},
-    {"pm:SetFairyLoaderColor(%s, 1, 2, 3, 4)", true},
-    {"pm:SetFairyImageColor(%s, 1, 1, 1, 1)", true},
-    {"pm:SetFairyTexture2D(%s, tex)", true},
-    {"pm:SetFairyNativeObject(%s, go)", true},
-    {"pm:SetFairyBatching(%s, true)", false},
-    {"pm:GetCachedTransform(%s)", false},
-    {"pm:SetFairyComboBoxOnChange(%s, function() end)", true},
-    {"pm:SetFairyInputTextOnFocusIn(%s, function() end)", true},
-    {"pm:SetFairyInputTextOnFocusOut(%s, function() end)", true},
-    {"pm:SetFairyInputOnChange(%s, function() end)", true},
-    {"pm:SetFairySliderOnChange(%s, function() end)", true},
-    {"pm:SetFairySliderGripTouchEnd(%s, function() end)", true},
-    {"pm:SetFairySliderScroll(%s, function() end)", true},
-    {"pm:SetFairySliderScrollEnd(%s, function() end)", true},
-    {"pm:SetFairyTransitionPlay(%s, 't0', true, nil, nil, 1)", true},
-    {"pm:SetFairyTransitionTimeScale(%s, 't0', 1)", true},
-    {"pm:SetFairyTransitionStop(%s, 't0')", true},
-    {"pm:SetFairyListClickItem(%s, function() end, -1, true)", false},
-    {"pm:SetFairyListRenderer(%s, function() end, 2, false)", false},
+    {"pm:SetFairyObjectScale(%s, 2, 2)", false, "img"},
+    {"pm:SetFairyText(%s, 'p', true)", true, "title"},
+    {"pm:SetFairyTitle(%s, 't')", true, "img"},
+    {"pm:SetFairySelected(%s, true)", true, "combo"},
+    {"pm:SetFairyControllerSelectedIndex(%s, 'c1', 1)", true, "loader"},
+    {"pm:SetFairyItemSelectedIndex(%s, 1)", false, "combo"},
+    {"pm:SetFairyItemSelected(%s, 1)", false, "combo"},
+    {"pm:SetFairyListNumItems(%s, 3, false, 1)", false, "combo"},
+    {"pm:SetFairyProgressValue(%s, 1, 2)", true, "slider"},
+    {"pm:SetFairySliderValue(%s, 1, 2)", false, "img"},
+    {"pm:SetFairySliderScrollPosX(%s, 1, false)", true, "panel"},
+    {"pm:SetFairySliderScrollPosY(%s, 1, false)", true, "panel"},
+    {"pm:SetFairySliderScrollPosXY(%s, 1, 1, false)", true, "panel"},
+    {"pm:SetFairySliderScrollPageX(%s, 1)", true, "scroll"},
+    {"pm:SetFairySliderScrollPageY(%s, 1)", true, "scroll"},
+    {"pm:SetFairySliderScrollPageXY(%s, 1, 1)", true, "scroll"},
+    {"pm:GetFairySliderScrollX(%s)", true, "panel"},
+    {"pm:GetFairySliderScrollY(%s)", true, "panel"},
+    {"pm:GetFairySliderContentHeightOrWidth(%s, 1)", true, "panel"},
+    {"pm:GetFairySliderViewHeightOrWidth(%s, 1)", true, "panel"},
+    {"pm:SetFairyFillAmount(%s, 1, 2)", true, "loader"},
+    {"pm:SetFairyLoaderColor(%s, 1, 2, 3, 4)", true, "img"},
+    {"pm:SetFairyImageColor(%s, 1, 1, 1, 1)", true, "loader"},
+    {"pm:SetFairyTexture2D(%s, tex)", true, "loader"},
+    {"pm:SetFairyNativeObject(%s, go)", true, "img"},
+    {"pm:SetFairyBatching(%s, true)", false, "img"},
+    {"pm:GetCachedTransform(%s)", false, "img"},
+    {"pm:SetFairyComboBoxOnChange(%s, function() end)", true, "list"},
+    {"pm:SetFairyInputTextOnFocusIn(%s, function() end)", true, "title"},
+    {"pm:SetFairyInputTextOnFocusOut(%s, function() end)", true, "title"},
+    {"pm:SetFairyInputOnChange(%s, function() end)", true, "title"},
+    {"pm:SetFairySliderOnChange(%s, function() end)", true, "bar"},
+    {"pm:SetFairySliderGripTouchEnd(%s, function() end)", true, "bar"},
+    {"pm:SetFairySliderScroll(%s, function() end)", true, "panel"},
+    {"pm:SetFairySliderScrollEnd(%s, function() end)", true, "panel"},
+    {"pm:SetFairyTransitionPlay(%s, 't0', true, nil, nil, 1)", true, "img"},
+    {"pm:SetFairyTransitionTimeScale(%s, 't0', 1)", true, "img"},
+    {"pm:SetFairyTransitionStop(%s, 't0')", true, "img"},
+    {"pm:SetFairyListClickItem(%s, function() end, -1, true)", false, "combo"},
+    {"pm:SetFairyListRenderer(%s, function() end, 2, false)", false, "combo"},
 };
 
 TEST_F(PackageRegistryTest, MissingObjectsDoNothingAndWrongKindsFollowTheTable) {
-    vandra::uibridge::PackageManager::ObjectPtr img = pm->GetFairyObject(Str("child('img')"));
     Run(R"(
         title = child('title')
         tex = TestTexture
     )");
+    auto* slider = static_cast<vandra::ui::GProgressBar*>(Obj("child('slider')"));
+    slider->SetMax(50);
     for (const KindRule& rule : kKindRules) {
         SCOPED_TRACE(rule.call);
-        char missing[256], wrong[256];
+        char missing[256], wrong[256], near[256];
         std::snprintf(missing, sizeof missing, rule.call, "'Main#Nope/1'");
         std::snprintf(wrong, sizeof wrong, rule.call, "title");
+        std::snprintf(near, sizeof near, rule.call, ("child('" + std::string(rule.near) + "')").c_str());
         EXPECT_EQ(ErrorOf(missing), "");
-        std::string error = ErrorOf(wrong);
-        if (rule.wrongKindError)
-            EXPECT_NE(error, "");
-        else
-            EXPECT_EQ(error, "");
+        for (const char* call : {wrong, near}) {
+            std::string error = ErrorOf(call);
+            if (rule.wrongKindError)
+                EXPECT_TRUE(error.find("not a ") != std::string::npos || error.find("no scroll pane") != std::string::npos)
+                    << call << ": " << error;
+            else
+                EXPECT_EQ(error, "") << call;
+        }
     }
+    // The slider took nothing from the progress bar's operation.
+    EXPECT_DOUBLE_EQ(slider->max(), 50);
 }
 
 TEST_F(PackageRegistryTest, AlphaVisibilityFillAndTexture) {
@@ -248,6 +269,16 @@ TEST_F(PackageRegistryTest, ChildrenMoveBetweenComponentsAndControllersSwitchPag
     EXPECT_EQ(Str("pm:AddChildObject(bag, title)"), Str("title"));
     EXPECT_EQ(Obj("title")->parent(), Obj("bag"));
     EXPECT_EQ(Str("pm:AddChildObject(title, bag)"), "");  // a text field takes no children
+    // The toolkit refuses an object inside itself or inside its own descendant: no id, a line.
+    {
+        vandra::engine::LogCapture log;
+        Run("panel = child('panel')  inner = pm:GetFairyChildObject(panel, 'inner')");
+        EXPECT_EQ(Str("pm:AddChildObject(bag, bag)"), "");
+        EXPECT_EQ(Str("pm:AddChildObject(inner, panel)"), "");
+        EXPECT_EQ(Obj("panel")->parent(), Obj("login"));
+        EXPECT_EQ(Obj("inner")->parent(), Obj("panel"));
+        EXPECT_EQ(log.Count("cannot be put into"), 2u);
+    }
     EXPECT_EQ(Str("pm:AddChildObject(bag, 'Main#Nope/1')"), "");
     Run("pm:SetFairyControllerSelectedIndex(login, 'c1', 2)  pm:SetFairyControllerSelectedIndex(login, 'zz', 1)");
     EXPECT_EQ(static_cast<vandra::ui::GComponent*>(Obj("login"))->GetController("c1")->selectedIndex(), 2);

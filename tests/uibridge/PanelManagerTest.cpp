@@ -116,7 +116,10 @@ TEST_F(PanelManagerTest, CloseWithoutModuleOrWithoutChildOrFailingModule) {
 
 TEST_F(PanelManagerTest, WithoutGuiCameraCreateAndCloseFailCloseAllDoesNothing) {
     rt.CreateObject("BagPanel");
-    EXPECT_NE(ErrorOf("Vandra.PanelManager.mInst:ClosePanel('Bag')").find("GuiCamera"), std::string::npos);
+    // The member is named once, in front of the reason.
+    std::string closeError = ErrorOf("Vandra.PanelManager.mInst:ClosePanel('Bag')");
+    EXPECT_NE(closeError.find("ClosePanel: no scene object tagged \"GuiCamera\""), std::string::npos) << closeError;
+    EXPECT_EQ(closeError.find("ClosePanel"), closeError.rfind("ClosePanel")) << closeError;
     EXPECT_NE(ErrorOf("Vandra.PanelManager.mInst:CreatePanel('Bag', function() end)").find("GuiCamera"),
               std::string::npos);
     EXPECT_EQ(ErrorOf("Vandra.PanelManager.mInst:CloseAllPanel()"), "");

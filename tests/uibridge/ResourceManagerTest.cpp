@@ -439,4 +439,20 @@ TEST_F(ResourceScriptTest, AFailingScriptCallbackDoesNotStallTheBundle) {
     EXPECT_EQ(res.Count("ui/login.varnik3d"), 2);
 }
 
+TEST_F(ResourceScriptTest, TheManifestsOwnBundleAnswersWithAnEmptyEntry) {
+    Resources res(runtime, dir);
+    LogCapture log;
+    Run(R"(
+        Vandra.ResourceManager.mInst:LoadPrefab("StreamingAssets", "Hero", function(objs)
+            calls = (calls or 0) + 1
+            empty = objs[1] == nil
+        end)
+    )");
+    res.Settle();
+    EXPECT_EQ(Number("calls"), 1);
+    EXPECT_TRUE(Bool("empty"));
+    EXPECT_EQ(res.Count("StreamingAssets"), 1);
+    EXPECT_FALSE(log.Contains(LogLevel::Error, "OnLoadAsset--->>>"));
+}
+
 }  // namespace

@@ -91,6 +91,15 @@ INSTANTIATE_TEST_SUITE_P(
         // "x" and "x/y" can never both be written: refused before anything is.
         BadIndex{"FileThenItsFolder", ArchiveBytes(2).Entry(0, 47, 1, 3, "lua").Entry(1, 47, 1, 8, "lua/a.lu").Data(1),
                  "entry 1 (lua/a.lu): lua is also a file of this archive (entry 0 (lua))"},
+        // Each file's bytes lie after the index and are its own: entries sharing bytes would
+        // unpack to far more than the archive holds.
+        BadIndex{"DataInsideTheIndex", ArchiveBytes(1).Entry(0, 0, 4, 5, "a.txt").Data(3),
+                 "entry 0 (a.txt): data at offset 0 lies inside the index (which ends at 25)"},
+        BadIndex{"SameBytesTwice", ArchiveBytes(2).Entry(0, 46, 1, 5, "a.txt").Entry(1, 46, 1, 5, "b.txt").Data(1),
+                 "entry 1 (b.txt): data overlaps that of entry 0 (a.txt)"},
+        BadIndex{"OverlapInAnyOrder", ArchiveBytes(3).Entry(0, 71, 4, 5, "a.txt").Entry(1, 69, 1, 5, "b.txt")
+                                           .Entry(2, 70, 2, 5, "c.txt").Data(8),
+                 "entry 0 (a.txt): data overlaps that of entry 2 (c.txt)"},
         BadIndex{"FolderEntryOverAFile", ArchiveBytes(2).Entry(0, 41, 1, 3, "./a").Entry(1, 41, 0, 2, "a/").Data(1),
                  "entry 1 (a/): a is also a file of this archive"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -134,11 +143,13 @@ TEST(UpkArchive, DotsInsideNamesAndEmptySegmentsAreFine) {
     ArchiveBytes bytes(static_cast<int32_t>(names.size()));
     int32_t start = 4;
     for (auto& n : names) start += 16 + static_cast<int32_t>(n.size());
+    int32_t files = 0;
     for (size_t i = 0; i < names.size(); ++i) {
         bool folder = names[i].back() == '/';
-        bytes.Entry(static_cast<int32_t>(i), start, folder ? 0 : 1, static_cast<int32_t>(names[i].size()), names[i]);
+        bytes.Entry(static_cast<int32_t>(i), start + files, folder ? 0 : 1, static_cast<int32_t>(names[i].size()), names[i]);
+        if (!folder) ++files;  // each file its own byte
     }
-    bytes.Data(1, 'k');
+    bytes.Data(static_cast<size_t>(files), 'k');
     WriteFile(dir / "ok.upk", bytes);
     UpkArchive a(dir / "ok.upk");
     EXPECT_EQ(a.FindConflict(dir / "out"), "");

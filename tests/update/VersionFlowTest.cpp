@@ -151,6 +151,28 @@ TEST_F(Fixture, NewPackageThrowsAwayTheOldResourcesFirst) {
     EXPECT_EQ(ReadFile(device.P("PackageNumber.txt")), "4");
 }
 
+// A kill after an archive's version record landed but before the archive went: the next
+// start removes archives of applied versions and keeps those of later ones (to resume).
+TEST_F(Fixture, ArchivesOfAppliedVersionsLeftByAKillGoAtTheNextStart) {
+    SetUpDevice(PlatformKind::Other);
+    WriteFile(device.P("PackageNumber.txt"), "4");
+    WriteFile(device.P("UnpackMark.txt"), "2000");
+    WriteFile(device.P("Vandra/VersionNumber.txt"), "101");
+    std::string v101 = PackVersion(server.Versions(), 101, {{"VersionNumber.txt", "101"}});
+    fs::copy_file(server.Versions() / v101, device.P(v101));
+    WriteFile(device.P("100_12_old.upk"), "older");
+    WriteFile(device.P("103_40_res.upk"), "half of a later one");
+    WriteFile(device.P("101_notes.upk"), "not an archive name");
+    UpdateWorld w(device, server.Url());
+    ASSERT_TRUE(w.RunToCompletion());
+    EXPECT_FALSE(fs::exists(device.P(v101)));
+    EXPECT_FALSE(fs::exists(device.P("100_12_old.upk")));
+    EXPECT_TRUE(fs::exists(device.P("103_40_res.upk")));
+    EXPECT_TRUE(fs::exists(device.P("101_notes.upk")));
+    EXPECT_TRUE(w.log.Contains("removed the archive " + v101 + " left behind (version 101 is applied)"));
+    EXPECT_TRUE(server.Archives().empty());
+}
+
 TEST_F(Fixture, EditorSendsItsFixedPlatformAndUnpacksNothingShipped) {
     SetUpDevice(PlatformKind::Editor);
     UpdateWorld w(device, server.Url());

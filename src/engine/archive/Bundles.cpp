@@ -1,9 +1,13 @@
 #include "engine/archive/Bundles.h"
 
+#include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <zip.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
 
 #include <filesystem>
 #include <system_error>
@@ -36,6 +40,45 @@ std::string FolderName(const std::string& name) {
     return out;
 }
 
+// Fetched bundles opened without the cache pass through ".fetch-PID-N" files, each gone as
+// soon as it is open: one still there was left by a kill. Those of a process that still runs
+// are its own business.
+void RemoveLeftoverFetches(const std::string& folder) {
+    std::error_code ec;
+    for (const auto& de : fs::directory_iterator(folder, ec)) {
+        std::string name = de.path().filename().string();
+        if (name.rfind(".fetch-", 0) != 0) continue;
+        long pid = std::strtol(name.c_str() + 7, nullptr, 10);
+        if (pid > 0 && pid != getpid() && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM)) continue;
+        std::error_code rec;
+        fs::remove(de.path(), rec);
+    }
+}
+
+// A bundle opened from bytes in memory, for when no file can be written (a full disk).
+std::shared_ptr<Bundle> OpenInMemory(const std::string& bytes, const std::string& name) {
+    int fd = ::memfd_create("vandra-bundle", MFD_CLOEXEC);
+    if (fd < 0) throw std::system_error(errno, std::generic_category(), "bundle " + name + ": no memory file");
+    for (size_t done = 0; done < bytes.size();) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int err = errno;
+            ::close(fd);
+            throw std::system_error(err, std::generic_category(), "bundle " + name + ": no memory file");
+        }
+        done += static_cast<size_t>(n);
+    }
+    try {
+        auto b = Bundle::Open("/proc/self/fd/" + std::to_string(fd), name);
+        ::close(fd);  // the bundle holds a descriptor of its own
+        return b;
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+}
+
 engine::http::HttpOptions FetchOptions() {
     engine::http::HttpOptions opt;
     opt.timeout = 600;
@@ -57,6 +100,7 @@ Bundles& Bundles::Of(Runtime& runtime) {
         if (folder.empty())
             folder = (fs::temp_directory_path() / ("vandra-bundlecache-" + std::to_string(getpid()))).string();
         b.cacheFolder_ = folder;
+        RemoveLeftoverFetches(folder);
         runtime.AddPoller([&b] { b.Poll(); });
     }
     return b;
@@ -144,7 +188,15 @@ void Bundles::Finish(BundleRequest& r) {
             return Fail(r, "bundle " + r.name_ + " from " + r.location_ + ": content hash " + got +
                                " differs from the manifest's " + r.hash_ + "; refused");
         std::string path = CachePath(r.name_, r.hash_);
-        Files::WriteAtomic(path, body);
+        try {
+            Files::WriteAtomic(path, body);
+        } catch (const std::exception& e) {
+            // The bytes are verified and here: the load goes on without a copy on disk.
+            Log::Error("bundle " + r.name_ + ": cannot keep a copy in the cache (" + e.what() +
+                       "); loaded from memory, fetched again next time");
+            r.bundle_ = OpenInMemory(body, r.name_);
+            return;
+        }
         OpenCached(r, path);
         if (!r.bundle_) return;
         // Older copies of this bundle are of no more use.
@@ -158,9 +210,14 @@ void Bundles::Finish(BundleRequest& r) {
 
 // Read afresh each time: a private file, open only while the bundle is.
 std::shared_ptr<Bundle> Bundles::OpenBytes(const std::string& bytes, const std::string& name) {
-    Files::CreateDirectories(cacheFolder_);
     std::string tmp = cacheFolder_ + "/.fetch-" + std::to_string(getpid()) + "-" + std::to_string(tempCounter_++);
-    Files::WriteAtomic(tmp, bytes, 0600);
+    try {
+        Files::CreateDirectories(cacheFolder_);
+        Files::WriteAtomic(tmp, bytes, 0600);
+    } catch (const std::exception& e) {
+        Log::Warning("bundle " + name + ": cannot write " + tmp + " (" + e.what() + "); opened from memory");
+        return OpenInMemory(bytes, name);
+    }
     try {
         auto b = Bundle::Open(tmp, name);
         Files::Remove(tmp);  // the open archive keeps its data

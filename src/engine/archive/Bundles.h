@@ -10,7 +10,10 @@
 // A cached copy with the manifest's hash is opened without fetching. Otherwise the bundle
 // is fetched, its SHA-256 compared with the hash (a difference: refused, an error line,
 // nothing cached), written to the cache (replacing older copies of that bundle) and opened.
-// Only whole, verified bundle files are ever in the cache. FetchUncached is for the
+// Only whole, verified bundle files are ever in the cache; when the copy cannot be written
+// (a full disk), that is logged and the bundle opened from the verified bytes in memory.
+// Leftover ".fetch-PID-N" files of a killed process are removed when the service starts.
+// FetchUncached is for the
 // manifest's own bundle, which is always read afresh. Every failure is written to the
 // error log and left in the request's error().
 //

@@ -187,6 +187,7 @@ UpkArchive::UpkArchive(const std::filesystem::path& file) : path_(file) {
             entries_.push_back(std::move(e));
         }
         CheckNames();
+        CheckRanges(in.Offset());
     } catch (...) {
         Close();
         throw;
@@ -216,6 +217,30 @@ void UpkArchive::CheckNames() const {
                                " is also a file of this archive (" + EntryName(it->second, entries_[it->second].filePath) +
                                ")");
         }
+    }
+}
+
+// Every file's bytes lie in the data area after the index and belong to that file alone: a
+// small archive whose entries all point at the same bytes would unpack to many times its size.
+void UpkArchive::CheckRanges(int64_t indexEnd) const {
+    std::vector<size_t> order;
+    order.reserve(entries_.size());
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        const UpkEntry& e = entries_[i];
+        if (e.size == 0) continue;  // no bytes: nothing to share
+        if (e.startPos < indexEnd)
+            throw UpkError(EntryName(i, e.filePath) + ": data at offset " + std::to_string(e.startPos) +
+                           " lies inside the index (which ends at " + std::to_string(indexEnd) + ")");
+        order.push_back(i);
+    }
+    std::sort(order.begin(), order.end(),
+              [this](size_t a, size_t b) { return entries_[a].startPos < entries_[b].startPos; });
+    for (size_t k = 1; k < order.size(); ++k) {
+        const UpkEntry& prev = entries_[order[k - 1]];
+        const UpkEntry& cur = entries_[order[k]];
+        if (int64_t(prev.startPos) + prev.size > cur.startPos)
+            throw UpkError(EntryName(order[k], cur.filePath) + ": data overlaps that of " +
+                           EntryName(order[k - 1], prev.filePath));
     }
 }
 

@@ -6,7 +6,8 @@
 //
 //   offset 0: int32 count
 //   then count entries: int32 id, int32 startPos, int32 size, int32 pathLength, path bytes
-//   file data anywhere after the index (all integers little-endian, signed)
+//   file data anywhere after the index (all integers little-endian, signed); no two
+//   files share a byte
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
@@ -118,6 +119,7 @@ public:
 
 private:
     void CheckNames() const;
+    void CheckRanges(int64_t indexEnd) const;
 
     std::filesystem::path path_;
     int fd_ = -1;

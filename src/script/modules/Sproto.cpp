@@ -54,9 +54,15 @@ const Schema* CheckSchema(lua_State* L, int arg) {
     return s;
 }
 
-// Nullptr for nil; a type of a live schema otherwise.
+// The handle `protocol` gives for the response of a protocol declared `response nil`: a
+// null light userdata, a type with no fields.
+bool IsEmptyResponse(lua_State* L, int arg) {
+    return lua_type(L, arg) == LUA_TLIGHTUSERDATA && lua_touserdata(L, arg) == nullptr;
+}
+
+// Nullptr for nil (and for an empty response); a type of a live schema otherwise.
 const Type* CheckTypeOrNil(lua_State* L, int arg) {
-    if (lua_isnoneornil(L, arg)) return nullptr;
+    if (lua_isnoneornil(L, arg) || IsEmptyResponse(L, arg)) return nullptr;
     void* p = lua_touserdata(L, arg);
     if (lua_type(L, arg) != LUA_TLIGHTUSERDATA || !p) luaL_argerror(L, arg, "sproto type expected");
     bool live = false;
@@ -501,7 +507,9 @@ int LQueryType(lua_State* L) {
 int LEncode(lua_State* L) {
     const Type* t = CheckTypeOrNil(L, 1);
     if (!t) {
-        if (!lua_isnoneornil(L, 2)) luaL_argerror(L, 2, "nil expected for a nil type");
+        // An empty response encodes to nothing, with or without a (table of) arguments.
+        const bool empty = IsEmptyResponse(L, 1) && lua_type(L, 2) == LUA_TTABLE;
+        if (!lua_isnoneornil(L, 2) && !empty) luaL_argerror(L, 2, "nil expected for a nil type");
         lua_pushliteral(L, "");
         return 1;
     }

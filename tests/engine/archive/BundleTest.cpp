@@ -5,7 +5,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/mount.h>
+#include <unistd.h>
 #include <zip.h>
+
+#include <functional>
 
 #include "engine/archive/Bundle.h"
 #include "engine/archive/BundleManifest.h"
@@ -273,6 +277,62 @@ TEST_F(BundleTest, TamperedTruncatedOrMissingBundlesAreRefusedAndNeverCached) {
     auto unhashed = bundles.Fetch(file, "hero", "");
     Await(unhashed);
     EXPECT_NE(unhashed->error().find("no content hash"), std::string::npos);
+}
+
+// A cache copy that cannot be written does not cost the load: the verified bytes are opened
+// from memory and the failure is logged. Nothing half-written stays in the cache.
+TEST_F(BundleTest, ACacheThatCannotBeWrittenStillDeliversTheBundle) {
+    std::string file = dir / "hero.varnik3d";
+    WriteBundleFile(file, HeroEntries());
+    const std::string hash = vandra::engine::archive::Sha256HexOfFile(file);
+    Bundles& bundles = Bundles::Of(runtime);
+    const std::filesystem::path folder = std::filesystem::path(bundles.CachePath("ui/hero", hash)).parent_path();
+    struct Case {
+        const char* name;
+        std::function<bool()> spoil;  // false: not possible here
+        std::function<void()> undo;
+    };
+    const Case cases[] = {
+        {"full disk",
+         [&] {
+             std::filesystem::create_directories(folder);
+             if (::geteuid() != 0 || ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") != 0) return false;
+             auto free = std::filesystem::space(folder).available;
+             std::ofstream(folder / "filler", std::ios::binary) << std::string(free, 'f');
+             return true;
+         },
+         [&] { ::umount2(folder.c_str(), MNT_DETACH); }},
+        {"a file where its folder goes",
+         [&] {
+             std::filesystem::remove_all(folder);
+             std::ofstream(folder) << "in the way";
+             return true;
+         },
+         [&] { std::filesystem::remove(folder); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.spoil()) continue;  // mounting needs root
+        vandra::engine::LogCapture log;
+        auto r = bundles.Fetch(file, "ui/hero", hash);
+        Await(r);
+        ASSERT_TRUE(r->bundle()) << r->error();
+        EXPECT_EQ(r->bundle()->LoadAsset("greeting", AssetType::Text)->text(), "hello, 世界");
+        EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error, "bundle ui/hero: cannot keep a copy in the cache"));
+        EXPECT_FALSE(std::filesystem::exists(bundles.CachePath("ui/hero", hash)));
+        r.reset();
+        c.undo();
+    }
+}
+
+// Files of fetches a kill cut short go when the service starts; a running process's stay.
+TEST_F(BundleTest, LeftoverFetchFilesOfAKilledProcessGoAtStart) {
+    std::filesystem::create_directories(dir / "cache");
+    for (const char* name : {".fetch-2147483647-3", ".fetch-1-0", "keep.txt"}) std::ofstream(dir / "cache" + "/" + name) << "x";
+    Bundles::Of(runtime);
+    EXPECT_FALSE(std::filesystem::exists(dir / "cache/.fetch-2147483647-3"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "cache/.fetch-1-0"));  // process 1 runs
+    EXPECT_TRUE(std::filesystem::exists(dir / "cache/keep.txt"));
 }
 
 TEST_F(BundleTest, UncachedFetchReadsAfreshFromJarToo) {

@@ -182,6 +182,19 @@ TEST_F(SprotoTest, EncodeErrorsNameTheField) {
     EXPECT_EQ(String("empty"), "");
 }
 
+// A protocol declared `response nil` has an empty response: encoding one gives no bytes.
+TEST_F(SprotoTest, EmptyResponseEncodesToNothing) {
+    Run(R"LUA(
+        local _, _, resp = core.protocol(sp, "ping")
+        bare, withArgs = core.encode(resp), core.encode(resp, {})
+        decoded = select("#", core.decode(resp, ""))
+    )LUA");
+    EXPECT_EQ(String("bare"), "");
+    EXPECT_EQ(String("withArgs"), "");
+    EXPECT_EQ(Number("decoded"), 0);
+    EXPECT_NE(ErrorOf("core.encode(select(3, core.protocol(sp, 'ping')), 5)").find("nil expected"), std::string::npos);
+}
+
 TEST_F(SprotoTest, SchemaQueriesProtocolsAndDefaults) {
     Run(R"LUA(
         local tag, req, resp = core.protocol(sp, "login")
