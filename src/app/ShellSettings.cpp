@@ -63,6 +63,9 @@ const KeyRule kKeys[] = {
     {"bundles.cache_folder", Kind::Text},
     {"audio.output", Kind::Text},
     {"audio.out_file", Kind::Text},
+    {"audio.max_clip_bytes", Kind::Integer, 1, 1ll << 40},
+    {"render.image_pixel_budget", Kind::Integer, 1, 1ll << 40},
+    {"ui.package_pixel_budget", Kind::Integer, 1, 1ll << 40},
     // The stand-ins of the platform's SDK plug-ins (desktop runs and tests).
     {"channel.id", Kind::Integer, 0, 2147483647},
     {"channel.uid", Kind::Text},

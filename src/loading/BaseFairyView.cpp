@@ -133,8 +133,12 @@ engine::Task BaseFairyView::GetImage(std::string path) {
     show(background, true);
     if (!request->Ok() || !ui::UIPackage::decodeImage) co_return;
     const std::string& body = request->Body();
-    ui::NTexturePtr picture = ui::UIPackage::decodeImage(std::vector<uint8_t>(body.begin(), body.end()), path);
-    if (!picture) co_return;
+    std::string error;
+    ui::NTexturePtr picture = ui::UIPackage::decodeImage(std::vector<uint8_t>(body.begin(), body.end()), path, &error);
+    if (!picture) {
+        engine::Log::Error("loading screen: background picture " + path + " cannot be decoded: " + error);
+        co_return;
+    }
     show(builtInRef, false);
     if (auto o = background.lock()) {
         if (auto* image = dynamic_cast<ui::GImage*>(o.get()))

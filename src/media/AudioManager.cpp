@@ -6,6 +6,7 @@
 #include "core/LuaCall.h"
 #include "engine/archive/Bundles.h"
 #include "engine/Files.h"
+#include "engine/audio/AudioClip.h"
 #include "engine/Log.h"
 #include "engine/platform/MoviePlayer.h"
 #include "engine/Runtime.h"
@@ -284,7 +285,11 @@ engine::Task AudioManager::LoadAudioClip(std::string clipPath, std::function<voi
         for (const auto& info : bundle->assets()) {
             if (info.type != engine::archive::AssetType::AudioClip) continue;
             auto asset = bundle->LoadAsset(info.name, engine::archive::AssetType::AudioClip);
-            clip = engine::audio::AudioClip::Decode(info.name, asset->bytes());
+            try {
+                clip = engine::audio::AudioClip::Decode(info.name, asset->bytes(), engine::audio::AudioClip::MaxBytes(runtime().GetSettings()));
+            } catch (const std::runtime_error& e) {
+                throw std::runtime_error("bundle " + file + ": " + e.what());
+            }
             break;
         }
         if (!clip) throw std::runtime_error("bundle " + file + " holds no audio clip");

@@ -1,5 +1,6 @@
 #include "media/SoundManager.h"
 
+#include "engine/audio/AudioClip.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/Runtime.h"
@@ -44,7 +45,7 @@ SoundManager::Clip SoundManager::LoadAudioClip(const std::string& path) {
     if (!file) return nullptr;
     Clip clip;
     try {
-        clip = engine::audio::AudioClip::LoadFile(*file);
+        clip = engine::audio::AudioClip::LoadFile(*file, engine::audio::AudioClip::MaxBytes(runtime().GetSettings()));
     } catch (const std::exception& e) {
         engine::Log::Error(std::string("SoundManager: ") + e.what());
         return nullptr;

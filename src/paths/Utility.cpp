@@ -1,8 +1,14 @@
 #include "paths/Utility.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <system_error>
 #include <stdexcept>
 
+#include "engine/Beneath.h"
 #include "engine/Files.h"
 #include "engine/Runtime.h"
 
@@ -50,14 +56,41 @@ bool Utility::IsContainedName(const std::string& name) {
 }
 
 void Utility::WriteFile(const std::string& name, const std::string& contents) {
-    if (!IsContainedName(name)) throw std::invalid_argument("file name leaves the persistent folder: " + name);
-    engine::Files::WriteAtomic(P() + "/" + name, contents);
+    if (!IsContainedName(name))
+        throw std::invalid_argument("file name leaves the persistent folder: " + name);
+    engine::UniqueFd root(engine::Beneath::OpenRoot(P()));
+    std::string last;
+    engine::UniqueFd dir(root ? engine::Beneath::OpenParent(root.get(), name, &last, [](const std::string&) { return true; })
+                              : -1);
+    if (!dir || !engine::Beneath::WriteAtomic(dir.get(), last, contents)) {
+        int err = errno;
+        throw std::system_error(err, std::generic_category(),
+                                err == EXDEV || err == ELOOP ? "a link leads out of the persistent folder: " + name
+                                                             : "cannot write " + name);
+    }
 }
 
 std::string Utility::ReadFile(const std::string& name) {
     if (!IsContainedName(name)) return "";
-    auto text = engine::Files::ReadAll(P() + "/" + name);
-    return text ? *text : "";
+    engine::UniqueFd root(engine::Beneath::OpenRoot(P()));
+    std::string last;
+    engine::UniqueFd dir(root ? engine::Beneath::OpenParent(root.get(), name, &last) : -1);
+    engine::UniqueFd fd(dir ? engine::Beneath::OpenIn(dir.get(), last, O_RDONLY | O_NONBLOCK) : -1);
+    if (!fd) {
+        int err = errno;
+        if (err != EXDEV && err != ELOOP) return "";
+        throw std::system_error(err, std::generic_category(), "a link leads out of the persistent folder: " + name);
+    }
+    std::string out;
+    char buf[1 << 16];
+    for (;;) {
+        ssize_t n = ::read(fd.get(), buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw std::system_error(errno, std::generic_category(), "cannot read " + name);
+        if (n == 0) break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    return out;
 }
 
 std::string Utility::ProtoPath() {

@@ -11,8 +11,9 @@ public:
     static bool IsExistFile(const std::string& name);
     static bool IsExistFileFullPath(const std::string& path);
     static std::string GetFilePath();
-    // Text files directly in the persistent folder. A name that would leave the folder
-    // (absolute, or with a ".." part) is refused.
+    // Text files in the persistent folder. A name that would leave the folder (absolute,
+    // with a ".." or backslash part, or through a link that leads out) is refused: WriteFile
+    // throws, ReadFile throws std::system_error for a link out and gives "" for a file it cannot read.
     static void WriteFile(const std::string& name, const std::string& contents);
     static std::string ReadFile(const std::string& name);
 

@@ -52,6 +52,7 @@ std::string VersionConst::OutPackageNumberFile() { return P() + "/" + PackageNum
 std::string VersionConst::OutPlatformNumberFile() { return P() + "/" + PlatformNumberFile; }
 std::string VersionConst::OutVersionTypeFile() { return P() + "/" + VersionTypeFile; }
 std::string VersionConst::UnpackMarkPath() { return P() + "/" + UnpackMarkFile; }
+std::string VersionConst::SignedFilesPath() { return P() + "/" + SignedFilesFile; }
 std::string VersionConst::AssestBundleNameFilePath() { return P() + "/Vandra/" + AssestBundleNameFile; }
 
 }  // namespace vandra::paths

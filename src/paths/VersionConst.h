@@ -22,6 +22,8 @@ public:
     static constexpr const char* VersionTypeUpdateLoading = "LoadingType:2";
     static constexpr const char* TimeStampFile = "TimeStamp.txt";
     static constexpr const char* AssestBundleNameFile = "AssestBundleNameFile.txt";
+    // What verified archives wrote into the resource folder (see SignedFiles).
+    static constexpr const char* SignedFilesFile = "SignedFiles.txt";
 
     // Where shipped files are read from (an address inside the package on Android).
     static std::string AppContentPath();
@@ -43,6 +45,7 @@ public:
     static std::string OutVersionTypeFile();
     static std::string UnpackMarkPath();
     static std::string AssestBundleNameFilePath();
+    static std::string SignedFilesPath();
 
     // The random "v" value: 0 to 100000000 in single precision, up to seven significant digits.
     static std::string CacheBuster();

@@ -26,9 +26,9 @@ namespace vandra::ui {
 
 using json = nlohmann::json;
 
-std::function<NTexturePtr(const std::vector<uint8_t>&, const std::string&)> UIPackage::decodeImage =
-    [](const std::vector<uint8_t>& bytes, const std::string& name) -> NTexturePtr {
-    auto image = render::Image::Decode(bytes);
+std::function<NTexturePtr(const std::vector<uint8_t>&, const std::string&, std::string*)> UIPackage::decodeImage =
+    [](const std::vector<uint8_t>& bytes, const std::string& name, std::string* error) -> NTexturePtr {
+    auto image = render::Image::Decode(bytes, error);
     if (!image) return nullptr;
     image->name = name;
     return NTexture::Create(std::move(image));
@@ -41,6 +41,7 @@ struct UIPackage::Impl {
     std::map<std::string, std::vector<uint8_t>> imageBytes;
     std::map<std::string, NTexturePtr> textures;
     std::set<std::string> undecodable;
+    uint64_t decodedPixels = 0;  // of the textures above, against the package's budget
 };
 
 namespace {
@@ -699,6 +700,7 @@ UIPackage* UIPackage::AddPackage(const std::string& description, FileReader read
     pkg->impl_->textures.clear();
     UIPackage* raw = pkg.get();
     pkg->impl_->undecodable.clear();
+    pkg->impl_->decodedPixels = 0;
     // Keep the reader only for what the package needs later: nothing (images are read now).
     reg.packages.emplace(raw->name(), std::move(pkg));
     return raw;
@@ -823,9 +825,30 @@ NTexturePtr UIPackage::GetTexture(const std::string& imageName) {
     if (it != impl_->textures.end()) return it->second;
     auto bytes = impl_->imageBytes.find(imageName);
     if (bytes == impl_->imageBytes.end()) return nullptr;
-    NTexturePtr t = decodeImage ? decodeImage(bytes->second, name_ + "/" + imageName) : nullptr;
-    if (!t && impl_->undecodable.insert(imageName).second)
-        engine::Log::Warning("UI package \"" + name_ + "\": image \"" + imageName + "\" cannot be decoded");
+    // The package's pictures share one budget, checked from each header before decoding.
+    engine::Runtime* rt = engine::Runtime::Current();
+    long long setting = rt ? rt->GetSettings().GetInt("ui.package_pixel_budget", kDefaultPixelBudget)
+                           : kDefaultPixelBudget;
+    const uint64_t budget = setting > 0 ? uint64_t(setting) : 0;
+    std::string error;
+    NTexturePtr t;
+    int width = 0, height = 0;
+    if (render::Image::Probe(bytes->second, &width, &height, &error)) {
+        const uint64_t pixels = uint64_t(width) * uint64_t(height);
+        if (pixels > budget || impl_->decodedPixels > budget - pixels)
+            error = std::to_string(width) + "x" + std::to_string(height) +
+                    " pixels would pass the package's budget (" + std::to_string(impl_->decodedPixels) + " of " +
+                    std::to_string(budget) + " pixels in use, ui.package_pixel_budget)";
+        else if (decodeImage && (t = decodeImage(bytes->second, name_ + "/" + imageName, &error)))
+            impl_->decodedPixels += pixels;
+        else if (!decodeImage)
+            error = "no picture decoder";
+    }
+    if (!t && impl_->undecodable.insert(imageName).second) {
+        const PackageItem* item = GetItem(imageName);
+        engine::Log::Error("UI package \"" + name_ + "\": image \"" + imageName + "\" (file \"" +
+                           (item ? item->file : std::string()) + "\") cannot be decoded: " + error);
+    }
     impl_->textures[imageName] = t;
     return t;
 }

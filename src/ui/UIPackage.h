@@ -78,16 +78,21 @@ public:
     static GObjectPtr CreateObject(const std::string& packageName, const std::string& itemName);
     static GObjectPtr CreateObjectFromURL(const std::string& url);
 
-    // Decodes picture bytes (PNG, JPEG, ...) into a texture: the drawing layer's decoder unless
-    // replaced. Null for bytes that are no picture.
-    static std::function<NTexturePtr(const std::vector<uint8_t>& bytes, const std::string& name)> decodeImage;
+    // Decodes picture bytes (PNG or JPEG) into a texture: the drawing layer's decoder unless
+    // replaced. Null for bytes it refuses, with the reason in `error`.
+    static std::function<NTexturePtr(const std::vector<uint8_t>& bytes, const std::string& name, std::string* error)>
+        decodeImage;
+    // Pixels the decoded pictures of one package may hold together, unless the setting
+    // "ui.package_pixel_budget" says otherwise (256 MiB of ARGB: four 4096x4096 atlases).
+    static constexpr long long kDefaultPixelBudget = 64ll << 20;
 
     const std::string& name() const { return name_; }
     const std::string& source() const { return source_; }
     const PackageItem* GetItem(const std::string& itemName) const;
     std::vector<std::string> ItemNames() const;
     GObjectPtr CreateObject(const std::string& itemName);
-    // The texture of an image item, decoded on first use; null when it cannot be decoded.
+    // The texture of an image item, decoded on first use; null when it cannot be decoded or
+    // would pass the package's pixel budget (logged once as an error naming the item's file).
     NTexturePtr GetTexture(const std::string& imageName);
 
     struct Impl;

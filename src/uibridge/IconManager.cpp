@@ -163,7 +163,12 @@ engine::Task IconManager::LoadTask() {
                     std::string error;
                     auto image = render::Image::Decode(
                         {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, &error);
-                    if (!image) throw engine::archive::BundleError("texture " + info.name + " cannot be decoded: " + error);
+                    if (!image) {
+                        error = "icon bundle " + item.url + ".assetbundles: texture " + info.name +
+                                " cannot be decoded: " + error;
+                        engine::Log::Error(error);
+                        throw engine::archive::BundleError(error);
+                    }
                     texture = std::make_shared<ui::NTexture>(image, image->width(), image->height());
                     break;
                 }

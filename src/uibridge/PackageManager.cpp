@@ -522,15 +522,18 @@ engine::Task PackageManager::CheckWebRequestText(std::string url, std::shared_pt
             co_return;
         }
         const std::string& body = request->Body();
+        // The address without its query, which may carry a session's keys.
+        const std::string shown = url.substr(0, url.find('?'));
         Texture texture;
+        std::string error = "no picture decoder";
         if (ui::UIPackage::decodeImage)
-            texture = ui::UIPackage::decodeImage(std::vector<uint8_t>(body.begin(), body.end()), "web image");
+            texture = ui::UIPackage::decodeImage(std::vector<uint8_t>(body.begin(), body.end()), shown, &error);
         if (texture) {
             callFun.Run(texture);
             co_return;
         }
-        // An answer that is no picture is a failed request, not a texture.
-        engine::Log::Warning("web image: the answer is not a picture");
+        // An answer that is no picture (or one too large to decode) is a failed request.
+        engine::Log::Error("web image " + shown + ": " + error);
     }
     if (errorFun) errorFun.Run();
 }

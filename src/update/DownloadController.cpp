@@ -190,6 +190,7 @@ engine::Task DownloadController::YieldDownload(std::string localPath, std::strin
     // nothing is recorded, so that attempt starts with this same version.
     const std::string target = paths::VersionConst::InUnpackDirectory() + "/";
     FailureLog unpackFailures;
+    unpack_.SetSigned(signature_.Required());  // checked above, or the queue stopped there
     for (;;) {
         std::string failure;
         try {

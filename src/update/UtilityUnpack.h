@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/Task.h"
@@ -50,6 +51,10 @@ public:
     static constexpr double kFastFrameBudget = 0.008;
     static constexpr int64_t kSlice = 1 << 20;
 
+    // The archive's signature was verified: record every file it writes, with its SHA-256,
+    // in SignedFiles (before its version file is written), so its bytecode modules may run.
+    void SetSigned(bool on) { signed_ = on; }
+
     // True for a failure that another attempt may not meet again (a full disk, an I/O
     // error); false for a malformed archive or a name in the way, which stay as they are.
     static bool CanGoAway(const std::exception& e);
@@ -57,6 +62,8 @@ public:
 private:
     std::vector<OneFileInfo> entries_;
     bool durable_ = true;
+    bool signed_ = false;
+    std::vector<std::pair<std::string, std::string>> written_;  // {path in the resource folder, sha256}
     double frameBudget_ = -1;
     // Where a failed unpack stood, so the next attempt on the same archive goes on from there.
     std::string resumePath_;

@@ -435,6 +435,7 @@ engine::Task VersionController::UnpackAndList() {
             }
             if (failure.empty()) {
                 try {
+                    unpack_.SetSigned(signature_.Required());
                     co_await unpack_.UnpackFolder(paths::VersionConst::OutUnpackFile(),
                                                   paths::VersionConst::InUnpackDirectory() + "/", false);
                     break;

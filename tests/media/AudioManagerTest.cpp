@@ -238,11 +238,17 @@ TEST_F(AudioManagerTest, DownloadedClipBundleComesBeforeTheShippedOne) {
 TEST_F(AudioManagerTest, BadClipBundlesLogAndPlayNothing) {
     WriteClipBundle(dir / "streaming/assetbundles", "mute", "");
     WriteClipBundle(dir / "streaming/assetbundles", "broken", "RIFF garbage that is no wave");
+    WriteClipBundle(dir / "streaming/assetbundles", "long", ToneWav(0.5));
+    rt.GetSettings().Set("audio.max_clip_bytes", "100000");  // 0.26 s at the mixer's rate
     vandra::engine::LogCapture log;
     audio->PlaySound_ClipName("missing", true);
     audio->PlaySound_ClipName("mute", true);
     audio->PlaySound_ClipName("broken", true);
+    audio->PlaySound_ClipName("long", true);
     Run(0.05);
+    EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error, "bundle audio_long.assetbundles: audio clip \"long\": 24000 frames "
+                                                      "at 48000 Hz take 0.2 MiB at 48000 Hz, over the cap of 0.1 MiB "
+                                                      "(audio.max_clip_bytes)"));
     EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error, "load audioClip fail -----> "));
     EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error, "e: bundle audio_mute.assetbundles holds no audio clip"));
     EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error, "\"broken\" cannot be decoded"));

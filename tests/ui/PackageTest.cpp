@@ -3,6 +3,8 @@
 
 #include "UiFixture.h"
 #include "engine/archive/Bundle.h"
+#include "engine/Log.h"
+#include "render/Image.h"
 #include "support/BundleFiles.h"
 #include "ui/GButton.h"
 #include "ui/GImage.h"
@@ -179,6 +181,38 @@ TEST_F(PackageTest, BadDescriptionsNameThePackageAndTheItemAndAddNothing) {
         EXPECT_TRUE(UIPackage::PackageNames().empty());
     }
     EXPECT_THROW(UIPackage::AddPackage(dir / "Nowhere/Nowhere"), vandra::ui::PackageError);
+}
+
+// Four items of one large picture once took four times its pixels. A package's pictures
+// share one budget, checked from each header before decoding; each refusal is one error line
+// that names the item's file. Another package has a budget of its own.
+TEST_F(PackageTest, ThePicturesOfAPackageShareOnePixelBudget) {
+    auto png = vandra::render::Image::Create(30, 30)->EncodePng();
+    std::string images;
+    for (const char* item : {"a", "b", "c", "d"})
+        images += std::string(images.empty() ? "" : ", ") + R"({ "name": ")" + item + R"(", "file": "pic.png" })";
+    for (const char* name : {"Big", "Other"}) dir.Write(std::string(name) + "/pic.png", std::string(png.begin(), png.end()));
+    runtime.GetSettings().Set("ui.package_pixel_budget", "2000");
+    vandra::engine::LogCapture log;
+    UIPackage* big = AddPackage("Big", R"({"name": "Big", "images": [)" + images + "]}");
+    EXPECT_TRUE(big->GetTexture("a"));
+    EXPECT_TRUE(big->GetTexture("b"));
+    EXPECT_FALSE(big->GetTexture("c"));
+    EXPECT_FALSE(big->GetTexture("c"));
+    EXPECT_FALSE(big->GetTexture("d"));
+    EXPECT_EQ(log.Count("ui.package_pixel_budget"), 2u);
+    EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error,
+                             "UI package \"Big\": image \"c\" (file \"pic.png\") cannot be decoded: 30x30 pixels would "
+                             "pass the package's budget (1800 of 2000 pixels in use, ui.package_pixel_budget)"));
+    UIPackage* other = AddPackage("Other", R"({"name": "Other", "images": [)" + images + "]}");
+    EXPECT_TRUE(other->GetTexture("a"));
+    EXPECT_TRUE(other->GetTexture("b"));
+
+    // What is no picture says why, naming its file too.
+    AddPackage("Main", kMain);
+    EXPECT_FALSE(UIPackage::GetByName("Main")->GetTexture("bg"));
+    EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error, "UI package \"Main\": image \"bg\" (file \"bg.png\") cannot be "
+                                                      "decoded: not a PNG or JPEG picture"));
 }
 
 TEST_F(PackageTest, PackagesComeFromBundlesToo) {

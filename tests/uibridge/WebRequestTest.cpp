@@ -4,6 +4,7 @@
 
 #include "DevServer.h"
 #include "engine/http/Http.h"
+#include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "ui/NTexture.h"
 #include "ui/UIPackage.h"
@@ -32,8 +33,9 @@ protected:
 #ifdef HAVE_PICTURES
         auto png = vandra::render::Image::Create(3, 2)->EncodePng();
         dir.Write("web/versions/pic.png", std::string(png.begin(), png.end()));
-        vandra::ui::UIPackage::decodeImage = [](const std::vector<uint8_t>& bytes, const std::string&) -> vandra::ui::NTexturePtr {
-            auto image = vandra::render::Image::Decode(bytes);
+        vandra::ui::UIPackage::decodeImage = [](const std::vector<uint8_t>& bytes, const std::string&,
+                                        std::string* error) -> vandra::ui::NTexturePtr {
+            auto image = vandra::render::Image::Decode(bytes, error);
             return image ? std::make_shared<vandra::ui::NTexture>(image, image->width(), image->height()) : nullptr;
         };
 #endif
@@ -104,6 +106,25 @@ TEST_F(WebRequestTest, PicturesArriveAsTexturesAndNonPicturesAsErrors) {
     )");
     Await(2);
     EXPECT_EQ(Log(), "tex:3x2|bad picture");
+}
+
+// A valid 16-bit binary PPM of 3000x3000 once crashed the decoder (a heap over-read in its
+// 16-to-8-bit conversion). Only PNG and JPEG are decoded: it is a failed request with a reason.
+TEST_F(WebRequestTest, APictureOfAnotherFormatIsRefusedByItsFirstBytes) {
+    std::string ppm = "P6\n3000 3000\n65535\n";
+    ppm.resize(ppm.size() + size_t(3000) * 3000 * 6, '\x80');
+    dir.Write("web/versions/big.ppm", ppm);
+    vandra::engine::LogCapture log;
+    host.DoString(R"(
+        pm:GetWebRequest_Image(base .. "versions/big.ppm?session=abc", nil,
+            function(tex) note("tex") end, function() note("refused") end, 30)
+    )");
+    Await(1);
+    EXPECT_EQ(Log(), "refused");
+    EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error, "web image " + server->BaseUrl() +
+                                                          "versions/big.ppm: not a PNG or JPEG picture (it starts with 50 36"))
+        << (log.Lines().empty() ? "" : log.Lines().back().text);
+    EXPECT_FALSE(log.Contains("session=abc"));
 }
 #endif
 

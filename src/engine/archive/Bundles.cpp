@@ -88,19 +88,23 @@ engine::http::HttpOptions FetchOptions() {
 
 }  // namespace
 
+std::string Bundles::CacheFolderOf(Runtime& runtime) {
+    std::string folder = runtime.GetSettings().Get("bundles.cache_folder");
+    if (folder.empty() && !runtime.GetPlatform().persistentDataPath.empty())
+        folder = runtime.GetPlatform().persistentDataPath + "/bundlecache";
+    if (folder.empty())
+        folder = (fs::temp_directory_path() / ("vandra-bundlecache-" + std::to_string(getpid()))).string();
+    return folder;
+}
+
 Bundles& Bundles::Of(Runtime& runtime) {
     bool created = false;
     Bundles& b = runtime.Singleton<Bundles>(&created);
     if (created) {
         b.runtime_ = &runtime;
         engine::http::Http::Of(runtime);  // polled before us: a fetch finished this frame is seen this frame
-        std::string folder = runtime.GetSettings().Get("bundles.cache_folder");
-        if (folder.empty() && !runtime.GetPlatform().persistentDataPath.empty())
-            folder = runtime.GetPlatform().persistentDataPath + "/bundlecache";
-        if (folder.empty())
-            folder = (fs::temp_directory_path() / ("vandra-bundlecache-" + std::to_string(getpid()))).string();
-        b.cacheFolder_ = folder;
-        RemoveLeftoverFetches(folder);
+        b.cacheFolder_ = CacheFolderOf(runtime);
+        RemoveLeftoverFetches(b.cacheFolder_);
         runtime.AddPoller([&b] { b.Poll(); });
     }
     return b;

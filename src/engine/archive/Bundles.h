@@ -77,6 +77,8 @@ public:
     static bool LocalExists(const std::string& location);
 
     const std::string& CacheFolder() const { return cacheFolder_; }
+    // The cache folder a runtime's bundles use by default (settings and persistent folder).
+    static std::string CacheFolderOf(Runtime& runtime);
     void SetCacheFolder(std::string folder) { cacheFolder_ = std::move(folder); }
     // Where the cache keeps the copy of a bundle with a hash.
     std::string CachePath(const std::string& name, const std::string& hash) const;

@@ -745,20 +745,16 @@ int LLoadFile(lua_State* L) {
     State& s = StateOf(L);
     return Guard(L, [&] {
         std::string rel = name;
-        script::ScriptSource* source = script::HostOf(L).source();
-        std::string folder = source ? source->Folder() : std::string();
-        std::string problem, path;
-        if (!rel.empty() && rel.front() != '/' && !folder.empty()) {
-            std::string inScripts = script::SandboxPath(folder + "/" + rel, false, folder, problem);
-            if (!inScripts.empty() && engine::Files::Exists(inScripts)) path = inScripts;
-        }
-        if (path.empty()) {
+        script::Host& host = script::HostOf(L);
+        std::string folder = host.source() ? host.source()->Folder() : std::string();
+        std::string problem;
+        std::optional<std::string> data;
+        if (!rel.empty() && rel.front() != '/' && !folder.empty()) data = script::SandboxReadFile(host, folder + "/" + rel, problem);
+        if (!data) {
             problem.clear();
-            path = script::SandboxPath(rel, false, folder, problem);
+            data = script::SandboxReadFile(host, rel, problem);
         }
-        if (path.empty()) Fail("pb.loadfile: " + problem);
-        auto data = engine::Files::ReadAll(path);
-        if (!data) Fail("pb.loadfile: cannot read '" + rel + "'");
+        if (!data) Fail("pb.loadfile: " + problem);
         return Load(L, s, *data);
     });
 }

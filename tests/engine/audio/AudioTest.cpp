@@ -86,6 +86,87 @@ TEST(AudioClipTest, CorruptTruncatedAndUnknownBytesAreClearErrors) {
     }
 }
 
+// A FLAC file whose stream header claims `total` samples.
+std::string FlacClaiming(std::string flac, uint64_t total) {
+    // "fLaC", a block header, then the stream info: the 36-bit count ends its 18th byte.
+    uint64_t word = 0;
+    for (int i = 0; i < 8; ++i) word = word << 8 | static_cast<unsigned char>(flac[8 + 10 + i]);
+    word = (word & ~((uint64_t{1} << 36) - 1)) | (total & ((uint64_t{1} << 36) - 1));
+    for (int i = 0; i < 8; ++i) flac[8 + 10 + i] = static_cast<char>(word >> (8 * (7 - i)));
+    return flac;
+}
+
+TEST(AudioClipTest, LengthsPastTheCapAtTheMixerRateAreRefusedFromTheHeader) {
+    testsupport::TempDir dir;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int64_t cap;
+        const char* reason;
+    };
+    // A 4 KB WAV at 1 Hz is 2000 frames that become 768 MB at 48 kHz.
+    std::string wav1Hz = WriteTone(dir.path() + "/slow.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 1, 2000, 0.5f);
+    std::string ogg = WriteTone(dir.path() + "/t.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 48000, 2, 1.0, 0.5f);
+    std::string flac = WriteTone(dir.path() + "/t.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 48000, 2, 0.1, 0.5f);
+    // 0.4 s at 24 kHz: 76.8 KB as read, 153.6 KB at the mixer's rate.
+    std::string slow = WriteTone(dir.path() + "/24k.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 24000, 1, 0.4, 0.5f);
+    const Case cases[] = {
+        {"wav_at_1_hz", wav1Hz, AudioClip::kDefaultMaxBytes, "2000 frames at 1 Hz take 732.4 MiB at 48000 Hz, over "
+                                                             "the cap of 256.0 MiB (audio.max_clip_bytes)"},
+        {"flac_of_2^36_samples", FlacClaiming(flac, (uint64_t{1} << 36) - 1), AudioClip::kDefaultMaxBytes,
+         "68719476735 frames at 48000 Hz take 524288.0 MiB"},
+        {"counted_after_resampling", slow, 100000, "9600 frames at 24000 Hz take 0.1 MiB at 48000 Hz, over the cap"},
+        // libsndfile cannot tell the length of an Ogg stream without its end.
+        {"truncated_ogg", ogg.substr(0, ogg.size() * 3 / 5), AudioClip::kDefaultMaxBytes,
+         "its length cannot be read (the file is truncated or damaged)"},
+    };
+    for (const Case& c : cases) {
+        try {
+            AudioClip::Decode(c.name, c.bytes, c.cap);
+            ADD_FAILURE() << c.name << " decoded";
+        } catch (const std::runtime_error& e) {
+            std::string what = e.what();
+            EXPECT_NE(what.find(std::string("audio clip \"") + c.name + "\": "), std::string::npos) << what;
+            EXPECT_NE(what.find(c.reason), std::string::npos) << what;
+        }
+    }
+    // Under the cap the same file decodes, and the file's path names it when it does not.
+    EXPECT_NEAR(AudioClip::Decode("slow", slow, 160000)->length(), 0.4, 0.001);
+    try {
+        AudioClip::LoadFile(dir.path() + "/slow.wav");
+        ADD_FAILURE() << "decoded";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind(dir.path() + "/slow.wav: audio clip \"slow\": 2000 frames at 1 Hz", 0), 0u)
+            << e.what();
+    }
+}
+
+// The resampler runs block by block as the frames are read: across block edges and at the
+// end it gives what linear interpolation over the whole clip gives.
+TEST(AudioClipTest, ResamplingInterpolatesAcrossReadBlocks) {
+    testsupport::TempDir dir;
+    const int frames = 40000;  // more than two read blocks
+    SF_INFO info{};
+    info.samplerate = 32000;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    std::string path = dir.path() + "/ramp.wav";
+    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    std::vector<float> ramp(frames);
+    for (int i = 0; i < frames; ++i) ramp[i] = static_cast<float>(i % 1000) / 1000;
+    sf_writef_float(f, ramp.data(), frames);
+    sf_close(f);
+    auto clip = AudioClip::Decode("ramp", *Files::ReadAll(path));
+    ASSERT_EQ(clip->frames(), int64_t{frames} * AudioClip::kRate / 32000);
+    for (int64_t i = 0; i < clip->frames(); ++i) {
+        int64_t a = i * 32000 / AudioClip::kRate, b = std::min<int64_t>(a + 1, frames - 1);
+        float t = static_cast<float>(i * 32000 % AudioClip::kRate) / AudioClip::kRate;
+        float want = ramp[a] * (1 - t) + ramp[b] * t;
+        ASSERT_NEAR(clip->data()[i * 2], want, 1e-5f) << i;
+        ASSERT_EQ(clip->data()[i * 2], clip->data()[i * 2 + 1]) << i;
+    }
+}
+
 TEST(AudioSourceTest, OneShotEndsWithTheClipAndLoopsGoOnOnSimulatedTime) {
     Runtime rt;
     auto& obj = rt.CreateObject("speaker");
