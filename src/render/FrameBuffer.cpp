@@ -1,5 +1,7 @@
 #include "render/FrameBuffer.h"
 
+#include <cairo.h>
+
 #include <algorithm>
 
 #include "engine/Runtime.h"
@@ -30,7 +32,33 @@ void DrawGui(Canvas& canvas, const std::vector<engine::GuiItem>& items) {
     }
 }
 
+// Past this many rectangles, one pass over their bounding box costs less.
+constexpr size_t kMaxRepaintRects = 16;
+
+// Merges rectangles that overlap or nearly touch into their bounding box until all lie apart.
+void Merge(std::vector<PixelRect>& rects) {
+    constexpr int kNear = 8;
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t i = 0; i < rects.size() && !merged; ++i)
+            for (size_t j = i + 1; j < rects.size(); ++j) {
+                const PixelRect& a = rects[i];
+                PixelRect grown{a.x - kNear, a.y - kNear, a.width + 2 * kNear, a.height + 2 * kNear};
+                if (!grown.Intersects(rects[j])) continue;
+                rects[i] = a.Union(rects[j]);
+                rects.erase(rects.begin() + long(j));
+                merged = true;
+                break;
+            }
+    }
+}
+
 }  // namespace
+
+void FrameBuffer::AddDamage(const PixelRect& rect) {
+    if (rect.empty() || dirty_) return;
+    damage_.push_back(rect);
+}
 
 FrameBuffer::FrameBuffer(int width, int height) : image_(Image::Create(width, height)) {}
 
@@ -83,32 +111,83 @@ void FrameBuffer::Resize(int width, int height) {
 }
 
 bool FrameBuffer::Render() {
+    // The size first: work before the frame sees the screen it draws for.
+    if (runtime_) Resize(runtime_->GetScreen().width, runtime_->GetScreen().height);
     {
         auto steps = preRender_;
         for (auto& [id, step] : steps) step();
     }
     if (runtime_) {
-        Resize(runtime_->GetScreen().width, runtime_->GetScreen().height);
         const auto& gui = runtime_->GetGui().DrawList();
         if (!SameGui(gui, gui_)) {
             gui_ = gui;
             dirty_ = true;
         }
     }
-    if (!dirty_) {
+    if (!dirty_ && damage_.empty()) {
         ++framesSkipped;
         return false;
     }
+    const PixelRect screen{0, 0, image_->width(), image_->height()};
+    repaint_.rects.clear();
+    repaint_.full = dirty_;
+    if (!repaint_.full) {
+        for (const PixelRect& r : damage_) {
+            PixelRect c = r.Intersection(screen);
+            if (!c.empty()) repaint_.rects.push_back(c);
+        }
+        if (repaint_.rects.empty()) {
+            // Everything changed lay off the screen: nothing to draw.
+            damage_.clear();
+            ++framesSkipped;
+            return false;
+        }
+        Merge(repaint_.rects);
+        PixelRect extents;
+        long long area = 0;
+        for (const PixelRect& r : repaint_.rects) {
+            extents = extents.Union(r);
+            area += r.area();
+        }
+        repaint_.extents = extents;
+        if (repaint_.rects.size() > kMaxRepaintRects) {
+            repaint_.rects = {extents};
+            area = extents.area();
+        }
+        if (double(area) > fullRepaintShare * double(screen.area())) repaint_.full = true;
+    }
+    if (repaint_.full) {
+        repaint_.rects = {screen};
+        repaint_.extents = screen;
+    }
     dirty_ = false;
+    damage_.clear();
     {
         Canvas canvas(*image_);
-        canvas.Clear(background);
-        // A drawer may add or remove layers; draw the ones there when the pass began.
-        std::vector<Layer> pass = layers_;
-        for (auto& layer : pass) {
-            Canvas::Scope scope(canvas);
-            layer.draw(canvas);
+        cairo_t* cr = canvas.cairo();
+        if (!repaint_.full) ++framesPartial;
+        for (const PixelRect& r : repaint_.rects) {
+            repaint_.current = r;
+            cairo_save(cr);
+            if (repaint_.full) {
+                canvas.Clear(background);
+            } else {
+                cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+                cairo_clip(cr);
+                cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+                cairo_set_source_rgba(cr, background.r, background.g, background.b, background.a);
+                cairo_paint(cr);
+                cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+            }
+            // A drawer may add or remove layers; draw the ones there when the pass began.
+            std::vector<Layer> pass = layers_;
+            for (auto& layer : pass) {
+                Canvas::Scope scope(canvas);
+                layer.draw(canvas);
+            }
+            cairo_restore(cr);
         }
+        repaint_.current = repaint_.extents;
     }
     ++framesDrawn;
     return true;

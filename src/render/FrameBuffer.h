@@ -1,9 +1,17 @@
 #pragma once
-// The picture of the screen: one Image of the screen's size, redrawn only in frames where
-// something changed. Drawers register layers (the UI tree, the scene's cameras); whatever
-// changes what a layer shows calls MarkDirty. Each frame the runtime calls RenderFrame: when
-// dirty, the buffer is cleared to the background and every layer draws in order; otherwise
-// nothing is drawn at all (framesSkipped counts those frames).
+// The picture of the screen: one Image of the screen's size, redrawn only where something
+// changed. Drawers register layers (the UI tree, the scene's cameras). Whatever changes what a
+// layer shows says so before the frame is drawn:
+//   AddDamage(rect)  only that rectangle of the screen changed (old and new bounds of a moved
+//                    object are two calls);
+//   MarkDirty()      the whole screen changed, or the layer cannot tell where.
+// Each frame the runtime calls RenderFrame. With only damage pending, and its area at most
+// fullRepaintShare of the screen, the frame clips to each changed rectangle in turn (overlapping
+// ones merged), clears it to the background and lets every layer draw into that clip
+// (repaint() tells the layer which rectangle counts, so it can skip what lies outside); the rest
+// of the picture stays as it was, and is the same, pixel for pixel, as a full redraw would give. Otherwise the whole buffer is cleared and
+// redrawn. With nothing pending nothing is drawn at all (framesSkipped counts those frames).
+// After a frame, repaint() still holds what it repainted: presenters (the window) upload only that.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,6 +22,7 @@
 #include "engine/Math.h"
 #include "render/Canvas.h"
 #include "render/Image.h"
+#include "render/PixelRect.h"
 
 namespace vandra::engine {
 class Runtime;
@@ -43,8 +52,27 @@ public:
     void RemovePreRender(int id);
 
     void MarkDirty() { dirty_ = true; }
-    bool dirty() const { return dirty_; }
+    void AddDamage(const PixelRect& rect);
+    // Something is pending for the next frame.
+    bool dirty() const { return dirty_ || !damage_.empty(); }
     engine::Color background{0, 0, 0, 1};
+    // Changed areas larger than this share of the screen are drawn as one full repaint.
+    double fullRepaintShare = 0.5;
+
+    // The area a frame repaints: inside a layer's draw, the frame being drawn; afterwards, the
+    // last frame drawn (what changed from version() - 1 to version()). A partial frame repaints
+    // its rectangles one at a time (each layer draws once per rectangle, clipped to it): Cairo
+    // rounds edges under a clip of several rectangles differently than without one, and never
+    // under a clip of one.
+    struct Repaint {
+        bool full = true;
+        std::vector<PixelRect> rects;  // apart from each other; the whole screen when full
+        PixelRect extents;
+        PixelRect current;             // the rectangle being drawn
+        // Whether anything inside `r` is being repainted.
+        bool Touches(const PixelRect& r) const { return current.Intersects(r); }
+    };
+    const Repaint& repaint() const { return repaint_; }
 
     // Redraws now if dirty; true when it drew.
     bool Render();
@@ -58,6 +86,7 @@ public:
 
     uint64_t framesDrawn = 0;
     uint64_t framesSkipped = 0;
+    uint64_t framesPartial = 0;  // of framesDrawn, those that repainted only changed areas
 
 private:
     struct Layer {
@@ -70,6 +99,8 @@ private:
     std::vector<Layer> layers_;
     std::vector<engine::GuiItem> gui_;
     std::vector<std::pair<int, std::function<void()>>> preRender_;  // the GUI list last drawn
+    std::vector<PixelRect> damage_;
+    Repaint repaint_;
     int nextId_ = 1;
     bool dirty_ = true;
 };

@@ -52,6 +52,9 @@ public:
     // Draws into `box` on the canvas: aligned horizontally by style.align inside the box width
     // and vertically by style.valign inside the box height. Text past the box is not clipped.
     void Draw(Canvas& canvas, const engine::Rect& box) const;
+    // Where Draw(canvas, box) puts ink (glyphs, underline, outline), in the box's coordinates;
+    // empty (zero size) when nothing would be drawn.
+    engine::Rect InkBounds(const engine::Rect& box) const;
     // The byte index in the text under a point relative to the box's top-left, or -1 (hit
     // tests of links in rich text, caret placement in text input).
     int IndexAt(float x, float y) const;

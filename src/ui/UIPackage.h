@@ -13,7 +13,7 @@
 //                       "children": [ { "name": "n0", "kind": "image", "image": "bg" },
 //                                     { "name": "n1", "src": "Button1", "x": 10 } ],
 //                       "transitions": [ { "name": "t0", "items": [ ... ] } ] } ] }
-// Item addresses: "ui://<package>/<item>". The README lists every property.
+// Item addresses: "ui://<package>/<item>". docs/ui-packages.md lists every property.
 #include <functional>
 #include <map>
 #include <memory>

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "engine/archive/ArchiveVersion.h"
 #include "engine/http/Http.h"
 #include "engine/Settings.h"
 #include "update/FailureLog.h"
@@ -59,6 +60,10 @@ engine::Task ArchiveSignature::Verify(std::string archive, std::string signature
     engine::WaitUntil checked{finished};
     co_await checked;
     *failure = job->failure;
+}
+
+std::string ArchiveSignature::CheckVersion(const std::string& archive, const std::string& version) {
+    return engine::archive::ArchiveVersion::Check(archive, version);
 }
 
 engine::Task ArchiveSignature::Fetch(engine::http::Http& http, std::string url, std::string* signature,

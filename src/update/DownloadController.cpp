@@ -130,15 +130,22 @@ engine::Task DownloadController::DownloadNext() {
     co_await YieldDownload(localPath, std::to_string(info.VersionNum()));
 }
 
-engine::Task DownloadController::CheckSignature(std::string localPath, std::string url, bool* refused) {
+engine::Task DownloadController::CheckSignature(std::string localPath, std::string url, std::string versionNum,
+                                                bool* refused) {
     std::string signature, failure;
     co_await signature_.Fetch(engine::http::Http::Of(runtime()), url + ArchiveSignature::kSuffix, &signature, &failure);
     if (failure.empty()) co_await signature_.Verify(localPath, signature, &failure);
-    if (failure.empty()) co_return;
+    if (!failure.empty()) {
+        failure = "its signature is wrong or missing: " + failure;
+    } else if (std::string wrong = ArchiveSignature::CheckVersion(localPath, versionNum); !wrong.empty()) {
+        failure = wrong;
+    } else {
+        co_return;
+    }
     *refused = true;
     std::error_code ec;
     std::filesystem::remove(localPath, ec);
-    engine::Log::Error("archive " + url + " refused, its signature is wrong or missing: " + failure +
+    engine::Log::Error("archive " + url + " refused, " + failure +
                        "; nothing of it is applied, and it is downloaded again on the next attempt");
 }
 
@@ -177,7 +184,7 @@ engine::Task DownloadController::YieldDownload(std::string localPath, std::strin
 
     if (signature_.Required()) {
         bool refused = false;
-        co_await CheckSignature(localPath, url, &refused);
+        co_await CheckSignature(localPath, url, versionNum, &refused);
         if (refused) {
             downloading_ = false;
             co_return;

@@ -57,7 +57,7 @@ private:
     engine::Task DownloadNext();
     engine::Task OpenDownload(std::string localPath, std::string url);
     // With signatures required: refuses (deletes) an archive whose signature is missing or wrong.
-    engine::Task CheckSignature(std::string localPath, std::string url, bool* refused);
+    engine::Task CheckSignature(std::string localPath, std::string url, std::string versionNum, bool* refused);
     void SendNumber();
 
     FailureLog startFailures_;

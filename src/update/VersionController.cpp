@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/archive/ArchiveVersion.h"
 #include "engine/Files.h"
 #include "engine/http/Http.h"
 #include "engine/Log.h"
@@ -40,19 +41,6 @@ void RemoveFile(const std::string& path) {
     fs::remove(path, ec);
 }
 
-// The version of a downloaded archive's name VERSION_SIZE_LABEL.upk; -1 for any other name.
-int ArchiveVersion(const std::string& name) {
-    size_t first = name.find('_');
-    size_t second = first == std::string::npos ? first : name.find('_', first + 1);
-    if (second == std::string::npos || name.size() < 4 || name.compare(name.size() - 4, 4, ".upk") != 0) return -1;
-    auto digits = [&](size_t from, size_t to) {
-        return to > from && to - from <= 9 &&
-               std::all_of(name.begin() + from, name.begin() + to, [](char c) { return c >= '0' && c <= '9'; });
-    };
-    if (!digits(0, first) || !digits(first + 1, second)) return -1;
-    return std::stoi(name.substr(0, first));
-}
-
 // An archive is deleted once its files, the version record last, are in place: a kill in
 // between leaves an archive of a version already applied, which is never fetched again and
 // so would stay for good. Archives of later versions are kept (a download to resume).
@@ -60,8 +48,8 @@ void RemoveAppliedArchives(const std::string& folder, int applied) {
     std::error_code ec;
     for (const auto& de : fs::directory_iterator(folder, ec)) {
         std::string name = de.path().filename().string();
-        int version = ArchiveVersion(name);
-        if (version < 0 || version > applied || !de.is_regular_file(ec)) continue;
+        auto version = engine::archive::ArchiveVersion::OfName(name);
+        if (!version || std::stoi(*version) > applied || !de.is_regular_file(ec)) continue;
         std::error_code rec;
         if (fs::remove(de.path(), rec))
             engine::Log::Info("removed the archive " + name + " left behind (version " + std::to_string(applied) +

@@ -114,6 +114,80 @@ TEST(Window, AScreenshotOfARealWindowShowsTheFrame) {
     EXPECT_EQ(diff.pixelsOver, 0) << "max channel difference " << diff.maxChannel;
 }
 
+// Each present brings over only what the frame buffer repainted, scaled to the window's own
+// size rectangle by rectangle, and the window ends up showing what a whole upload shows.
+TEST(Window, PresentsOnlyWhatChangedAndAddsUpToAWholeUpload) {
+    Xvfb x;
+    if (x.display().empty()) GTEST_SKIP() << "Xvfb is not available";
+    setenv("DISPLAY", x.display().c_str(), 1);
+    for (float scale : {1.f, 0.5f, 0.37f, 1.6f}) {
+        SCOPED_TRACE(scale);
+        vandra::engine::Runtime runtime;
+        runtime.GetScreen() = {160, 120};
+        auto& fb = vandra::render::FrameBuffer::Of(runtime);
+        auto& root = vandra::ui::GRoot::inst();
+        root.FollowScreen();
+        auto bg = std::make_shared<vandra::ui::GGraph>();
+        bg->shape = vandra::ui::GraphShape::Rect;
+        bg->fillColor = {0.2f, 0.5f, 0.3f, 1};
+        bg->SetSize(160, 120);
+        root.AddChild(bg);
+        auto stripe = std::make_shared<vandra::ui::GGraph>();
+        stripe->shape = vandra::ui::GraphShape::Rect;
+        stripe->fillColor = {1, 1, 1, 1};
+        stripe->SetXY(0, 50);
+        stripe->SetSize(160, 3);
+        root.AddChild(stripe);
+        auto ball = std::make_shared<vandra::ui::GGraph>();
+        ball->shape = vandra::ui::GraphShape::Ellipse;
+        ball->fillColor = {0.9f, 0.2f, 0.1f, 1};
+        ball->SetSize(17, 17);
+        root.AddChild(ball);
+
+        // A square drawn by a layer of its own, with damage exactly where it changes: its edges
+        // sit right on the repainted rectangles' borders.
+        vandra::render::PixelRect square{100, 70, 9, 9};
+        fb.AddLayer(500, [&](vandra::render::Canvas& c) {
+            c.FillRect({float(square.x), float(square.y), float(square.width), float(square.height)}, {1, 1, 0, 1});
+        });
+
+        vandra::app::Window window(160, 120, "partial", scale);
+        runtime.Tick(1.0 / 60);
+        window.Present(fb);
+        // Nothing drawn, nothing presented.
+        auto before = window.stats();
+        runtime.Tick(1.0 / 60);
+        window.Present(fb);
+        EXPECT_EQ(window.stats().presents, before.presents);
+        // A moving ball uploads a little around it each frame.
+        for (int i = 1; i <= 10; ++i) {
+            ball->SetXY(7.3f * i, 3.1f * i + 20);
+            fb.AddDamage(square);
+            square.x -= 5, square.y += i % 2;
+            fb.AddDamage(square);
+            runtime.Tick(1.0 / 60);
+            window.Present(fb);
+        }
+        auto after = window.stats();
+        EXPECT_EQ(after.presents, before.presents + 10);
+        double area = double(window.windowWidth()) * window.windowHeight();
+        EXPECT_LT(double(after.pixelsUploaded - before.pixelsUploaded) / 10, 0.15 * area);
+        auto shown = window.ReadBack();
+
+        vandra::app::Window whole(160, 120, "whole", scale);
+        whole.Present(fb);
+        auto expected = whole.ReadBack();
+        ASSERT_TRUE(shown && expected);
+        auto diff = vandra::render::Compare(*shown, *expected, 0);
+        ASSERT_TRUE(diff.sameSize);
+        EXPECT_EQ(diff.pixelsOver, 0) << "max channel difference " << diff.maxChannel;
+        if (scale == 1) {
+            EXPECT_EQ(vandra::render::Compare(*shown, fb.image(), 0).pixelsOver, 0);
+        }
+    }
+    unsetenv("DISPLAY");
+}
+
 TEST(Window, TheShellWritesScreenshotsInWindowAndHeadlessRunsAlike) {
     Xvfb x;
     if (x.display().empty()) GTEST_SKIP() << "Xvfb is not available";

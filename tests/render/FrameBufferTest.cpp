@@ -93,3 +93,46 @@ TEST(FrameBuffer, DrawsTheGuiListAndRedrawsOnlyWhenItChanges) {
     runtime.Tick(1.0 / 60);
     EXPECT_EQ(fb.framesDrawn, 2u);
 }
+
+TEST(FrameBuffer, DamageRepaintsOnlyItsRectanglesUntilItCoversMostOfTheScreen) {
+    vandra::engine::Runtime runtime;
+    runtime.GetScreen() = {100, 100};
+    auto& fb = FrameBuffer::Of(runtime);
+    vandra::engine::Color color{1, 0, 0, 1};
+    int draws = 0;
+    fb.AddLayer(0, [&](vandra::render::Canvas& c) {
+        ++draws;
+        c.FillRect({0, 0, 100, 100}, color);
+    });
+    runtime.Tick(1.0 / 60);
+    color = {0, 0, 1, 1};
+    // Two rectangles apart, one of them partly off the screen: each is drawn on its own.
+    fb.AddDamage({10, 10, 5, 5});
+    fb.AddDamage({90, 90, 20, 20});
+    draws = 0;
+    runtime.Tick(1.0 / 60);
+    EXPECT_EQ(draws, 2);
+    EXPECT_FALSE(fb.repaint().full);
+    EXPECT_EQ(fb.repaint().rects, (std::vector<vandra::render::PixelRect>{{10, 10, 5, 5}, {90, 90, 10, 10}}));
+    EXPECT_EQ(fb.image().GetPixel(12, 12), (vandra::render::Rgba8{0, 0, 255, 255}));
+    EXPECT_EQ(fb.image().GetPixel(95, 95), (vandra::render::Rgba8{0, 0, 255, 255}));
+    EXPECT_EQ(fb.image().GetPixel(50, 50), (vandra::render::Rgba8{255, 0, 0, 255}));
+    EXPECT_EQ(fb.image().GetPixel(15, 15), (vandra::render::Rgba8{255, 0, 0, 255}));
+    // Overlapping ones are merged into one pass.
+    fb.AddDamage({0, 0, 10, 10});
+    fb.AddDamage({5, 5, 10, 10});
+    draws = 0;
+    runtime.Tick(1.0 / 60);
+    EXPECT_EQ(draws, 1);
+    EXPECT_EQ(fb.repaint().rects, (std::vector<vandra::render::PixelRect>{{0, 0, 15, 15}}));
+    // Off the screen: nothing to draw.
+    fb.AddDamage({-50, 0, 20, 20});
+    uint64_t drawn = fb.framesDrawn;
+    runtime.Tick(1.0 / 60);
+    EXPECT_EQ(fb.framesDrawn, drawn);
+    // More than half the screen: one full repaint.
+    fb.AddDamage({0, 0, 100, 60});
+    runtime.Tick(1.0 / 60);
+    EXPECT_TRUE(fb.repaint().full);
+    EXPECT_EQ(fb.image().GetPixel(50, 80), (vandra::render::Rgba8{0, 0, 255, 255}));
+}

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <functional>
 #include <cstdlib>
 #include <string>
 
@@ -12,6 +13,8 @@
 #include "render/MeshFilter.h"
 #include "render/Renderer.h"
 #include "ui/GList.h"
+#include "ui/GProgressBar.h"
+#include "ui/GTextField.h"
 #include "ui/GRichTextField.h"
 #include "ui/InputSimulator.h"
 #include "ui/UIObjectFactory.h"
@@ -105,6 +108,123 @@ TEST_F(DrawTest, AnUnchangedFrameDrawsNothing) {
     list->scrollPane()->SetPosY(20);
     runtime.Tick(0.1);
     EXPECT_EQ(fb->framesDrawn, drawn + 2);
+}
+
+// The picture after many frames that repaint only what changed is the picture a full redraw
+// of the same state gives, to the last bit.
+TEST_F(DrawTest, PartialRepaintsAddUpToAFullRedraw) {
+    auto* list = dynamic_cast<vandra::ui::GList*>(view->GetChild("list"));
+    list->SetNumItems(12);
+    // A clipping container whose child sticks out of it, and a text wider than its box.
+    auto box = std::make_shared<vandra::ui::GComponent>();
+    box->SetXY(250, 230);
+    box->SetSize(60, 40);
+    box->SetClipChildren(true);
+    auto inner = std::make_shared<vandra::ui::GGraph>();
+    inner->shape = vandra::ui::GraphShape::Ellipse;
+    inner->fillColor = {0.9f, 0.5f, 0.1f, 1};
+    inner->SetXY(30, 10);
+    inner->SetSize(50, 50);
+    box->AddChild(inner);
+    view->AddChild(box);
+    auto narrow = std::make_shared<vandra::ui::GTextField>();
+    vandra::ui::TextFormat f;
+    f.size = 18;
+    f.strokeWidth = 1;
+    f.strokeColor = {1, 1, 1, 1};
+    narrow->SetTextFormat(f);
+    narrow->singleLine = true;
+    narrow->SetXY(20, 260);
+    narrow->SetSize(20, 20);
+    narrow->SetText("overflowing text 溢出");
+    view->AddChild(narrow);
+    runtime.Tick(0.1);
+
+    vandra::ui::GObject* icon = view->GetChild("icon");
+    vandra::ui::GObject* rotated = view->GetChild("rotated");
+    vandra::ui::GObject* title = view->GetChild("title");
+    auto* bar = dynamic_cast<vandra::ui::GProgressBar*>(view->GetChild("progress"));
+    ASSERT_TRUE(icon && rotated && title && bar);
+    const std::vector<std::pair<const char*, std::function<void(int)>>> changes = {
+        {"move", [&](int i) { icon->SetXY(20 + i * 3.3f, 20 + i * 1.7f); }},
+        {"hide and show", [&](int i) { view->GetChild("faded")->SetVisible(i % 2 == 1); }},
+        {"recolour", [&](int i) { rotated->SetColor({0.1f * i, 0.5f, 0.2f, 1}); }},
+        {"rotate", [&](int i) { rotated->SetRotation(20 + i * 7.5f); }},
+        {"scale about the pivot", [&](int i) { rotated->SetScale(1 + i * 0.05f, 1 - i * 0.03f); }},
+        {"alpha", [&](int i) { icon->SetAlpha(1 - i * 0.08f); }},
+        {"grey", [&](int i) { view->GetChild("half")->SetGrayed(i % 2 == 0); }},
+        {"text", [&](int i) { title->SetText(i % 2 ? "Hi" : "Hello again 你好 " + std::to_string(i)); }},
+        {"progress", [&](int i) { bar->SetValue(10 + i * 9); }},
+        {"scroll the list", [&](int i) { list->scrollPane()->SetPosY(float(i * 7)); }},
+        {"controller page", [&](int i) { view->GetController("c1")->SetSelectedIndex(i % 2); }},
+        {"inside a clip", [&](int i) { inner->SetXY(30 - i * 6.f, 10 - i * 2.f); }},
+        {"overflowing text", [&](int i) { narrow->SetX(20 + i * 4.5f); }},
+        {"reorder", [&](int) { view->SetChildIndex(rotated, view->GetChildIndex(icon)); }},
+        {"remove and add back", [&](int i) {
+             if (i % 2) view->AddChild(box);
+             else view->RemoveChild(box.get());
+         }},
+    };
+    for (auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        uint64_t partial = fb->framesPartial;
+        for (int i = 1; i <= 6; ++i) {
+            change(i);
+            runtime.Tick(0.1);
+        }
+        EXPECT_GT(fb->framesPartial, partial) << "no frame repainted only a part";
+        auto built = fb->image().Copy(0, 0, 400, 300);
+        fb->MarkDirty();
+        runtime.Tick(0.1);
+        auto diff = vandra::render::Compare(*built, fb->image(), 0);
+        EXPECT_EQ(diff.pixelsOver, 0) << "max channel difference " << diff.maxChannel;
+        if (HasFailure()) {
+            for (int y = 0, shown = 0; y < 300; ++y)
+                for (int x = 0; x < 400; ++x)
+                    if (!(built->GetPixel(x, y) == fb->image().GetPixel(x, y)) && shown++ < 12)
+                        ADD_FAILURE() << "differs at " << x << "," << y;
+            built->SavePng(std::string(VANDRA_BINARY_DIR) + "/ui-partial.png");
+            fb->image().SavePng(std::string(VANDRA_BINARY_DIR) + "/ui-full.png");
+            break;
+        }
+    }
+    // All at once, then nothing: an unchanged frame draws nothing.
+    for (int i = 1; i <= 6; ++i)
+        for (auto& [name, change] : changes) change(i + 1);
+    runtime.Tick(0.1);
+    auto built = fb->image().Copy(0, 0, 400, 300);
+    uint64_t drawn = fb->framesDrawn;
+    runtime.Tick(0.1);
+    EXPECT_EQ(fb->framesDrawn, drawn);
+    fb->MarkDirty();
+    runtime.Tick(0.1);
+    EXPECT_EQ(vandra::render::Compare(*built, fb->image(), 0).pixelsOver, 0);
+}
+
+// Each change repaints only around the object that changed.
+TEST_F(DrawTest, AMovedObjectRepaintsItsOldAndNewPlaceOnly) {
+    runtime.Tick(0.1);
+    vandra::ui::GObject* icon = view->GetChild("icon");
+    icon->SetXY(30, 25);
+    runtime.Tick(0.1);
+    const auto& repaint = fb->repaint();
+    ASSERT_FALSE(repaint.full);
+    // The old place (20, 20) and the new (30, 25), 64 pixels square, and no more than a pixel
+    // around them.
+    EXPECT_TRUE(repaint.extents.Intersects({20, 20, 1, 1}));
+    EXPECT_TRUE(repaint.extents.Intersects({93, 88, 1, 1}));
+    EXPECT_GE(repaint.extents.x, 18);
+    EXPECT_LE(repaint.extents.right(), 30 + 64 + 2);
+    EXPECT_LE(repaint.extents.bottom(), 25 + 64 + 2);
+    // A change that covers most of the screen is one full repaint.
+    view->GetChild("bg")->SetColor({0.5f, 0.5f, 0.5f, 1});
+    runtime.Tick(0.1);
+    EXPECT_TRUE(fb->repaint().full);
+    // What moves off the screen repaints only where it was.
+    icon->SetXY(-500, -500);
+    runtime.Tick(0.1);
+    EXPECT_FALSE(fb->repaint().full);
+    EXPECT_LE(fb->repaint().extents.right(), 30 + 64 + 2);
 }
 
 TEST_F(DrawTest, AMissingPictureDrawsAPlaceholderAndLogsOnce) {

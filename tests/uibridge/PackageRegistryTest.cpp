@@ -228,7 +228,10 @@ TEST_F(PackageRegistryTest, VisibilityIsWrittenOnlyWhenItChanges) {
     vandra::ui::GObject* title = Obj("title");
     auto savedHook = vandra::ui::DisplayHooks::invalidate;
     auto savedContext = vandra::ui::DisplayHooks::context;
-    vandra::ui::DisplayHooks::invalidate = [](void*) { ++g_invalidations; };
+    vandra::ui::DisplayHooks::invalidate = [](void*, const vandra::ui::GObject& o) {
+        ++g_invalidations;
+        o.redrawQueued = false;
+    };
     g_invalidations = 0;
     Run("pm:SetFairyVisible(title, true)");
     EXPECT_EQ(g_invalidations, 0);

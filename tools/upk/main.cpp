@@ -8,6 +8,11 @@
 //   upk keygen PRIVATE.pem PUBLIC.pem         a new Ed25519 key pair for signed archives
 //   upk sign ARCHIVE.upk PRIVATE.pem          writes ARCHIVE.upk.sig
 //   upk verify ARCHIVE.upk PUBLIC.pem|LINE    checks ARCHIVE.upk.sig
+//
+// A version archive (named VERSION_SIZE_LABEL.upk) carries its version in its entry
+// "VersionNumber.txt" (`version` writes it), so that its signature covers the version too:
+// sign and verify refuse one whose entry does not read the version of its name.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -15,6 +20,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/archive/ArchiveVersion.h"
 #include "engine/archive/Ed25519.h"
 #include "engine/Files.h"
 #include "engine/archive/UpkArchive.h"
@@ -39,8 +45,17 @@ std::string ReadText(const fs::path& file) {
     return *text;
 }
 
+// "" unless the archive's name gives a version its version entry does not read.
+std::string VersionMismatch(const fs::path& archive) {
+    auto version = vandra::engine::archive::ArchiveVersion::OfName(archive.filename().string());
+    if (!version) return {};
+    return vandra::engine::archive::ArchiveVersion::Check(archive, *version);
+}
+
 // Writes ARCHIVE.sig beside the archive.
 void SignArchive(const fs::path& archive, const fs::path& privateKey) {
+    if (std::string why = VersionMismatch(archive); !why.empty())
+        throw std::runtime_error(archive.string() + " is not signed: " + why);
     auto key = vandra::engine::archive::Ed25519::PrivateKey(ReadText(privateKey));
     vandra::engine::Files::WriteAtomic(archive.string() + ".sig", key.SignFile(archive.string()));
 }
@@ -60,6 +75,7 @@ int Verify(const fs::path& archive, const std::string& publicKey) {
         return 1;
     }
     std::string why = key.VerifyFile(archive.string(), *sig);
+    if (why.empty()) why = VersionMismatch(archive);
     if (!why.empty()) {
         std::fprintf(stderr, "upk: %s: %s\n", archive.string().c_str(), why.c_str());
         return 1;
@@ -119,10 +135,40 @@ int Version(const fs::path& folder, const fs::path& outDir, const std::string& v
         return 2;
     }
     auto sources = vandra::engine::archive::UpkWriter::ListFolder(folder);
-    int64_t size = vandra::engine::archive::UpkWriter::ArchiveSize(sources);
+    // The archive carries its version: the folder's own version file must agree, or one is added.
+    const std::string entry = vandra::engine::archive::ArchiveVersion::kEntry;
     fs::create_directories(outDir);
+    const fs::path versionFile = outDir / ("." + entry + ".upk-" + version);
+    auto held = std::find_if(sources.begin(), sources.end(),
+                             [&](const vandra::engine::archive::UpkWriter::Source& s) { return s.path == entry; });
+    if (held != sources.end()) {
+        std::string text = ReadText(held->file);
+        text.erase(text.find_last_not_of(" \t\r\n") + 1);
+        text.erase(0, text.find_first_not_of(" \t\r\n"));
+        if (text != version) {
+            std::fprintf(stderr, "upk: %s reads \"%s\", not the version %s\n", held->file.string().c_str(),
+                         vandra::engine::archive::UpkArchive::Printable(text).c_str(), version.c_str());
+            return 1;
+        }
+    } else {
+        vandra::engine::Files::WriteAtomic(versionFile.string(), version);
+        vandra::engine::archive::UpkWriter::Source s;
+        s.path = entry;
+        s.file = versionFile;
+        s.size = static_cast<int64_t>(version.size());
+        sources.insert(std::upper_bound(sources.begin(), sources.end(), s,
+                                        [](const auto& a, const auto& b) { return a.path < b.path; }),
+                       s);
+    }
+    int64_t size = vandra::engine::archive::UpkWriter::ArchiveSize(sources);
     std::string name = version + "_" + std::to_string(size) + "_" + label + ".upk";
-    vandra::engine::archive::UpkWriter::Write(sources, outDir / name);
+    try {
+        vandra::engine::archive::UpkWriter::Write(sources, outDir / name);
+    } catch (...) {
+        fs::remove(versionFile);
+        throw;
+    }
+    fs::remove(versionFile);
     if (!signKey.empty()) SignArchive(outDir / name, signKey);
     std::printf("%s\n", name.c_str());
     return 0;

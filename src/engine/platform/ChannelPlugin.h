@@ -3,7 +3,7 @@
 // (initialise, log in, log out, pay, role data, exit, share, queries) that the plug-in
 // routes to the channel the package was built for. Results come back through the listener,
 // on the main thread. A device build installs the real plug-in with Install; desktop runs and
-// tests get StandInChannelPlugin, configured from the settings "channel.*" (see README).
+// tests get StandInChannelPlugin, configured from the settings "channel.*" (see docs/sdk.md).
 #include <memory>
 #include <string>
 #include <vector>
