@@ -241,8 +241,10 @@ void Frames(benchmark::State& state, bool change) {
     vandra::ui::GObject* mover = view->GetChildAt(1);
     uint64_t drawn = fb.framesDrawn;
     float x = mover->x();
+    long long n = 0;
     for (auto _ : state) {
-        if (change) mover->SetX(x += 0.5f);
+        // Back and forth, so however many frames run it stays on the screen.
+        if (change) mover->SetX(x + float(++n % 64) * 0.5f);
         runtime.Tick(1.0 / 60);
     }
     state.counters["draws_per_frame"] = double(fb.framesDrawn - drawn) / double(state.iterations());

@@ -23,6 +23,7 @@ public:
     explicit BundleScriptSource(std::string folder);
     std::optional<std::string> Load(const std::string& module, std::string& chunkName) override;
     std::string Describe() const override { return folder_ + " (script bundles)"; }
+    std::string FileOf(const std::string& module) const override;
 
     const std::map<std::string, std::shared_ptr<engine::archive::Bundle>>& bundles() const { return bundles_; }
     // Where a module lives: {bundle name, asset name}.
@@ -31,6 +32,9 @@ public:
 private:
     std::string folder_;
     std::map<std::string, std::shared_ptr<engine::archive::Bundle>> bundles_;
+    std::map<std::string, std::string> files_;  // bundle name -> its file
+    // The bundle and asset a module is, and its chunk name's path; false when none holds it.
+    bool Find(const std::string& module, std::string* bundle, std::string* asset, std::string* chunk) const;
 };
 
 }  // namespace vandra::core

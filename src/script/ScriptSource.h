@@ -15,6 +15,9 @@ public:
     // The folder the scripts are plain files in ("" when they come from elsewhere, such as
     // bundles): sandboxed scripts may read files there, and --watch watches it.
     virtual std::string Folder() const { return ""; }
+    // The file a module's code is read out of, when that is not the file its chunk name
+    // names ("@path"): a script bundle. "" when the chunk name tells.
+    virtual std::string FileOf(const std::string& module) const { return ""; }
 };
 
 class FileScriptSource final : public ScriptSource {

@@ -59,6 +59,32 @@ const Table& Current() {
     return cache.entries;
 }
 
+// The SHA-256 of a whole file (a script bundle), hashed again only when the file changed.
+std::string HashOfFile(const std::string& path) {
+    struct Known {
+        ino_t inode = 0;
+        off_t size = -1;
+        struct timespec mtime {};
+        std::string hash;
+    };
+    static std::map<std::string, Known> known;
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return "";
+    Known& k = known[path];
+    if (k.hash.empty() || k.inode != st.st_ino || k.size != st.st_size || k.mtime.tv_sec != st.st_mtim.tv_sec ||
+        k.mtime.tv_nsec != st.st_mtim.tv_nsec) {
+        try {
+            k.hash = engine::archive::Sha256HexOfFile(path);
+        } catch (const std::exception&) {
+            k.hash.clear();
+        }
+        k.inode = st.st_ino;
+        k.size = st.st_size;
+        k.mtime = st.st_mtim;
+    }
+    return k.hash;
+}
+
 std::string Real(const std::string& p) {
     std::error_code ec;
     fs::path r = fs::weakly_canonical(fs::absolute(p, ec), ec);
@@ -92,12 +118,13 @@ void SignedFiles::Record(const std::vector<std::pair<std::string, std::string>>&
     }
 }
 
-bool SignedFiles::Matches(const std::string& file, const std::string& bytes) {
+bool SignedFiles::Matches(const std::string& file, const std::string* bytes) {
     std::string rel = InResourceFolder(file);
     if (rel.empty()) return false;
     const auto& r = Current();
     auto it = r.find(rel);
-    return it != r.end() && it->second == engine::archive::Sha256Hex(bytes);
+    if (it == r.end()) return false;
+    return it->second == (bytes ? engine::archive::Sha256Hex(*bytes) : HashOfFile(file));
 }
 
 }  // namespace vandra::update

@@ -9,13 +9,17 @@
 #include "core/Game.h"
 #include "core/GameManager.h"
 #include "core/VersionFacts.h"
+#include "engine/archive/BundleManifest.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "framework/LuaManager.h"
 #include "support/TempDir.h"
+#include "update/SignedFiles.h"
+#include "update/bindings.h"
 
 using namespace vandra::core;
 using namespace vandra::framework;
+using namespace vandra::update;
 
 namespace {
 
@@ -81,6 +85,36 @@ TEST(ScriptBundlesTest, ModulesMapToBundlesAndAssetsAndStayInside) {
     EXPECT_EQ(chunk, "@a/b/c.lua");
     for (const char* bad : {"", "/main", "a//b/c", "a..b", "nothing", "a/b/"}) EXPECT_FALSE(source.Load(bad, chunk)) << bad;
     EXPECT_EQ(BundleScriptSource::Locate("a/b", "c"), (std::pair<std::string, std::string>{"lua_a_b.lua", "c.lua"}));
+}
+
+// On phones downloaded scripts come in bundles: a bytecode module in one runs only when a
+// verified archive wrote that bundle file, unchanged since.
+TEST(ScriptBundlesTest, DownloadedBytecodeRunsOnlyFromABundleAVerifiedArchiveWrote) {
+    testsupport::TempDir dir;
+    vandra::engine::Runtime rt;
+    rt.GetPlatform().kind = vandra::engine::PlatformKind::Android;
+    rt.GetPlatform().persistentDataPath = dir / "persistent";
+    rt.GetSettings().Set("update.public_key", "c2lnbmVk");
+    vandra::script::Host host;
+    registerUpdateBindings(host);
+    host.DoString("bc = string.dump(function() return 'compiled' end)");
+    dir.Write("src/logic/mod.lua", host.GetGlobal("bc").AsString());
+    const std::string folder = dir / "persistent/Vandra/lua";
+    bundletool::PackScripts(dir / "src", folder);
+    host.SetSource(std::make_unique<BundleScriptSource>(folder));
+    const std::string bundle = host.source()->FileOf("logic.mod");
+    ASSERT_FALSE(bundle.empty());
+    auto require = [&] {
+        try {
+            host.DoString("out = require('logic.mod')");
+        } catch (const vandra::script::Error& e) {
+            return e.message();
+        }
+        return host.GetGlobal("out").AsString();
+    };
+    EXPECT_NE(require().find("no verified archive wrote " + bundle), std::string::npos);
+    SignedFiles::Record({{SignedFiles::InResourceFolder(bundle), vandra::engine::archive::Sha256HexOfFile(bundle)}});
+    EXPECT_EQ(require(), "compiled");
 }
 
 }  // namespace

@@ -156,8 +156,8 @@ TEST_F(SandboxTest, BytecodeModulesOnlyFromThePackageOrSignedDownloads) {
     EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error, "update.public_key is not set"));
     runtime.GetSettings().Set("update.public_key", "c2lnbmVk");
     const std::string signedFile = dir / "persistent/Vandra/lua/logic/fetched.lua";
-    host.SetSandboxGuards({nullptr, [&](const std::string& file, const std::string& bytes) {
-                               return file == signedFile && bytes == bc;
+    host.SetSandboxGuards({nullptr, [&](const std::string& file, const std::string* bytes) {
+                               return file == signedFile && bytes && *bytes == bc;
                            }});
     Run("fetched = require('logic.fetched')");
     EXPECT_EQ(String("fetched"), "compiled");
