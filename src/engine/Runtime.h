@@ -160,6 +160,7 @@ private:
     void RunDestructions();
     void DestroyNow(Component& c);
     void DestroyObjectNow(SceneObject& o);
+    void DestroyObjectsNow(const std::vector<std::shared_ptr<SceneObject>>& tops);
     void DestroyScene();
     void ForAll(const char* hook, const std::function<void(Component&)>& fn);
 

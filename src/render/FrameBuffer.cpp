@@ -3,8 +3,10 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/Runtime.h"
+#include "render/TextLayout.h"
 
 namespace vandra::render {
 namespace {
@@ -18,18 +20,44 @@ bool SameGui(const std::vector<engine::GuiItem>& a, const std::vector<engine::Gu
     return true;
 }
 
+TextStyle LabelStyle(const engine::GuiItem& item) {
+    TextStyle style;
+    style.size = item.fontSize > 0 ? float(item.fontSize) : 14;
+    style.color = item.color;
+    style.wrap = item.wordWrap;
+    return style;
+}
+
 void DrawGui(Canvas& canvas, const std::vector<engine::GuiItem>& items) {
     for (auto& item : items) {
         if (item.kind == "fill") {
             canvas.FillRect(item.rect, item.color);
         } else if (item.kind == "label") {
-            TextStyle style;
-            style.size = item.fontSize > 0 ? float(item.fontSize) : 14;
-            style.color = item.color;
-            style.wrap = item.wordWrap;
-            canvas.DrawText(item.text, item.rect, style);
+            canvas.DrawText(item.text, item.rect, LabelStyle(item));
         }
     }
+}
+
+// The whole pixels an item of the GUI list draws on (a label's text may run past its box).
+PixelRect GuiBounds(const engine::GuiItem& item) {
+    engine::Rect r = item.rect;
+    if (item.kind == "label") {
+        TextStyle style = LabelStyle(item);
+        TextLayout layout;
+        layout.Set(item.text, style, style.wrap && !style.singleLine ? r.width : 0);
+        engine::Rect ink = layout.InkBounds(r);
+        if (ink.width > 0 || ink.height > 0) {
+            float x0 = std::min(r.x, ink.x), y0 = std::min(r.y, ink.y);
+            float x1 = std::max(r.x + r.width, ink.x + ink.width), y1 = std::max(r.y + r.height, ink.y + ink.height);
+            r = {x0, y0, x1 - x0, y1 - y0};
+        }
+    }
+    if (!std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.width) || !std::isfinite(r.height))
+        return {-(1 << 28), -(1 << 28), 1 << 29, 1 << 29};
+    auto lo = [](float v) { return int(std::floor(std::clamp(v, -1e8f, 1e8f))) - 2; };
+    auto hi = [](float v) { return int(std::ceil(std::clamp(v, -1e8f, 1e8f))) + 2; };
+    int x0 = lo(r.x), y0 = lo(r.y), x1 = hi(r.x + std::max(0.f, r.width)), y1 = hi(r.y + std::max(0.f, r.height));
+    return {x0, y0, x1 - x0, y1 - y0};
 }
 
 // Past this many rectangles, one pass over their bounding box costs less.
@@ -120,8 +148,10 @@ bool FrameBuffer::Render() {
     if (runtime_) {
         const auto& gui = runtime_->GetGui().DrawList();
         if (!SameGui(gui, gui_)) {
+            // What the list drew before and what it draws now.
+            for (const engine::GuiItem& item : gui_) AddDamage(GuiBounds(item));
+            for (const engine::GuiItem& item : gui) AddDamage(GuiBounds(item));
             gui_ = gui;
-            dirty_ = true;
         }
     }
     if (!dirty_ && damage_.empty()) {

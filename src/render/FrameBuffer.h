@@ -36,7 +36,8 @@ public:
 
     // The runtime's frame buffer, made on first use at the runtime's screen size and installed
     // as its display. It follows later changes of the screen size, and draws the immediate-mode
-    // GUI list of each frame (labels, fills) on top, at kGuiLayerOrder, redrawing when it changes.
+    // GUI list of each frame (labels, fills) on top, at kGuiLayerOrder; when the list changes, the
+    // areas its items covered and now cover are repainted.
     static FrameBuffer& Of(engine::Runtime& runtime);
     // The runtime's frame buffer if one was made, else null.
     static FrameBuffer* Find(engine::Runtime& runtime);

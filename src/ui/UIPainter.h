@@ -1,9 +1,16 @@
 #pragma once
 // The UI tree's draw pass: walks the root's tree back to front and draws each shown object
 // through the drawing layer's canvas (images, loaders, shapes, texts), clipping scrolled and
-// clipped components and culling what lies outside the clip. Attached to a runtime's frame
-// buffer as one layer; any change of a shown object marks the frame buffer dirty, so a frame
-// in which nothing changed draws nothing.
+// clipped components and culling what lies outside the clip.
+//
+// Attached to a runtime's frame buffer as one layer. Objects that call Invalidate (see
+// GObject.h) are queued; before each frame the painter works out where each queued object and
+// its children show now (their screenBounds: transforms, scrolling, clipping containers, and
+// what a kind draws outside its rectangle, ContentBounds in UIPainter.cpp) and hands the old
+// and the new area to the frame buffer as damage. The frame then repaints only those
+// rectangles and the draw pass skips every object whose screenBounds miss the rectangle being
+// repainted. A frame in which nothing changed draws nothing; a change of the root (its size or
+// scale) repaints the whole screen.
 namespace vandra::engine {
 class Runtime;
 }

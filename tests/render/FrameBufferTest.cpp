@@ -136,3 +136,34 @@ TEST(FrameBuffer, DamageRepaintsOnlyItsRectanglesUntilItCoversMostOfTheScreen) {
     EXPECT_TRUE(fb.repaint().full);
     EXPECT_EQ(fb.image().GetPixel(50, 80), (vandra::render::Rgba8{0, 0, 255, 255}));
 }
+
+namespace {
+
+class Ticker : public vandra::engine::Component {
+public:
+    std::string text = "score 1";
+    void OnGUI() override {
+        runtime().GetGui().Label({10, 10, 30, 20}, text, 16, {1, 1, 1, 1}, false);  // runs past its box
+    }
+};
+
+}  // namespace
+
+TEST(FrameBuffer, AChangedGuiLabelRepaintsOnlyWhereItWasAndIs) {
+    vandra::engine::Runtime runtime;
+    runtime.GetScreen() = {200, 100};
+    auto& fb = FrameBuffer::Of(runtime);
+    fb.AddLayer(0, [](vandra::render::Canvas& c) { c.FillRect({0, 0, 200, 100}, {0.2f, 0.3f, 0.4f, 1}); });
+    auto& ticker = runtime.CreateObject("ticker").AddComponent<Ticker>();
+    runtime.Tick(1.0 / 60);
+    for (const char* text : {"score 12345", "s", "score 99"}) {
+        ticker.text = text;
+        runtime.Tick(1.0 / 60);
+        EXPECT_FALSE(fb.repaint().full);
+        EXPECT_LT(fb.repaint().extents.right(), 150);
+        auto partial = fb.image().Copy(0, 0, 200, 100);
+        fb.MarkDirty();
+        runtime.Tick(1.0 / 60);
+        EXPECT_EQ(vandra::render::Compare(*partial, fb.image(), 0).pixelsOver, 0) << text;
+    }
+}

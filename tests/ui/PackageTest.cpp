@@ -243,3 +243,125 @@ TEST_F(PackageTest, PackagesComeFromBundlesToo) {
 }
 
 }  // namespace
+
+namespace {
+
+// A package of `count` components, each holding the next: c0 > c1 > ... (zero-padded names
+// keep them in the order they are read).
+std::string Chain(int count) {
+    std::string out = R"({"name": "Chain", "components": [)";
+    auto name = [](int i) {
+        std::string n = std::to_string(i);
+        return "c" + std::string(6 - n.size(), '0') + n;
+    };
+    for (int i = 0; i < count; ++i) {
+        out += i ? "," : "";
+        out += R"({"name": ")" + name(i) + "\"";
+        if (i + 1 < count) out += R"(, "children": [{"name": "n", "src": ")" + name(i + 1) + "\"}]";
+        out += "}";
+    }
+    return out + "]}";
+}
+
+// `levels` components, each holding `fanOut` of the next.
+std::string FanOut(int levels, int fanOut) {
+    std::string out = R"({"name": "Fan", "components": [)";
+    for (int i = 0; i < levels; ++i) {
+        out += i ? "," : "";
+        out += R"({"name": "L)" + std::to_string(i) + R"(", "children": [)";
+        for (int k = 0; i + 1 < levels && k < fanOut; ++k)
+            out += (k ? "," : "") + std::string(R"({"name": "n)") + std::to_string(k) + R"(", "src": "L)" +
+                   std::to_string(i + 1) + "\"}";
+        out += "]}";
+    }
+    return out + "]}";
+}
+
+size_t CountObjects(vandra::ui::GObject& top) {
+    size_t n = 0;
+    std::vector<vandra::ui::GObject*> stack{&top};
+    while (!stack.empty()) {
+        vandra::ui::GObject* o = stack.back();
+        stack.pop_back();
+        ++n;
+        if (auto* c = dynamic_cast<GComponent*>(o))
+            for (auto& k : c->children()) stack.push_back(k.get());
+    }
+    return n;
+}
+
+}  // namespace
+
+TEST_F(PackageTest, DeepWideAndOutOfRangePackagesAreRefusedNamingPackageAndItem) {
+    const std::string list =
+        R"({"name": "Bad", "components": [ { "name": "Item", "width": 10, "height": 10 },
+             { "name": "V", "height": 1000, "children": [ { "name": "list", "kind": "list", "defaultItem": "Item", )";
+    struct Case {
+        std::string description;
+        std::string error;
+    };
+    std::vector<Case> cases = {
+        {Chain(20000), "UI package \"Chain\": component \"c019935\": child \"n\": objects nest more than 64 levels deep"},
+        {FanOut(9, 10), "UI package \"Fan\": component \"L3\": child \"n1\": the view makes more than 20000 objects"},
+        {list + R"("numItems": 50000000 } ] } ]})",
+         "UI package \"Bad\": component \"V\": child \"list\": the view makes more than 20000 objects"},
+        // A list that makes its own items, which make lists of theirs.
+        {R"({"name": "Bad", "components": [ { "name": "V", "kind": "list", "defaultItem": "V", "numItems": 2 } ]})",
+         "UI package \"Bad\": component \"V\": components contain each other: V > V"},
+        {R"({"name": "Bad", "components": [ { "name": "V", "controllers": [ { "name": "c", "pages": ["a"], "selected": 4294967296 } ] } ]})",
+         "UI package \"Bad\": component \"V\": controller \"c\": \"selected\" is out of range: 4294967296"},
+        {R"({"name": "Bad", "components": [ { "name": "V", "children": [ { "name": "n", "kind": "text", "sortingOrder": -9223372036854775808 } ] } ]})",
+         "child \"n\": \"sortingOrder\" is out of range"},
+        {R"({"name": "Bad", "components": [ { "name": "V", "children": [ { "name": "n", "kind": "text", "x": 1e300 } ] } ]})",
+         "component \"V\": child \"n\": \"x\" is out of range: 1e+300"},
+        {R"({"name": "Bad", "components": [ { "name": "V", "children": [ { "name": "n", "kind": "text", "x": 1e400 } ] } ]})",
+         "UI package \"" + (dir / "Bad/Bad.json") +
+             "\": the description is not valid JSON at components[0].children[0].x (byte 102): number overflow parsing '1e400'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description.substr(0, 200));
+        dir.Write("Bad/Bad.json", c.description);
+        try {
+            UIPackage::AddPackage(dir / "Bad/Bad");
+            ADD_FAILURE() << "no error";
+        } catch (const vandra::ui::PackageError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+        }
+        EXPECT_TRUE(UIPackage::PackageNames().empty());
+    }
+
+    // Within the bounds: 64 levels; a virtual list of any length makes one screen of items.
+    AddPackage("Chain", Chain(64));
+    EXPECT_EQ(CountObjects(*UIPackage::CreateObject("Chain", "c000000")), 64u);
+    AddPackage("Bad", list + R"("height": 1000, "virtual": true, "numItems": 50000000 } ] } ]})");
+    auto view = std::dynamic_pointer_cast<GComponent>(UIPackage::CreateObject("Bad", "V"));
+    auto* l = dynamic_cast<vandra::ui::GList*>(view->GetChild("list"));
+    EXPECT_EQ(l->numItems(), 50000000);
+    EXPECT_LE(l->numChildren(), 102);
+}
+
+TEST_F(PackageTest, ObjectCountsFollowSharedComponentsAndBindViewsBuiltLater) {
+    // Each level holds the next one twice: 2^levels - 1 objects.
+    AddPackage("Fan", FanOut(14, 2));
+    EXPECT_EQ(CountObjects(*UIPackage::CreateObject("Fan", "L0")), 16383u);
+    EXPECT_EQ(UIPackage::GetByName("Fan")->GetItem("L0")->objects, 16383u);
+    EXPECT_EQ(UIPackage::GetByName("Fan")->GetItem("L0")->depth, 14);
+    UIPackage::RemovePackage("Fan");
+    dir.Write("Fan/Fan.json", FanOut(15, 2));
+    EXPECT_THROW(UIPackage::AddPackage(dir / "Fan/Fan"), vandra::ui::PackageError);
+
+    // Items of a package added after the check was made are bounded when the view is built.
+    AddPackage("Main2", R"({"name": "Main2", "components": [ { "name": "V", "children": [
+        { "name": "list", "kind": "list", "defaultItem": "ui://Items/Item", "numItems": 30000 } ] } ]})");
+    AddPackage("Items", R"({"name": "Items", "components": [ { "name": "Item" } ]})");
+    try {
+        UIPackage::CreateObject("Main2", "V");
+        ADD_FAILURE() << "no error";
+    } catch (const vandra::ui::PackageError& e) {
+        EXPECT_NE(std::string(e.what()).find("UI package \"Items\": component \"Item\": the view makes more than 20000"),
+                  std::string::npos)
+            << e.what();
+    }
+    // The next view starts its own count.
+    EXPECT_NE(UIPackage::CreateObject("Items", "Item"), nullptr);
+}

@@ -62,6 +62,26 @@ TEST_F(UiTest, UipackRefusesBadPackagesNamingPackageAndItemAndWritesNothing) {
         EXPECT_FALSE(std::filesystem::exists(out));
         EXPECT_EQ(Uipack("check " + dir.path() + "/P").code, 1);
     }
+    // Packages that would nest too deep or make too many objects are refused by the check, not
+    // found out by the shell.
+    std::string chain = R"({"name": "Chain", "components": [)";
+    for (int i = 0; i < 20000; ++i)
+        chain += (i ? "," : "") + std::string(R"({"name": "c)") + std::to_string(100000 + i) + R"(", "children": [)" +
+                 (i + 1 < 20000 ? R"({"name": "n", "src": "c)" + std::to_string(100001 + i) + "\"}" : "") + "]}";
+    dir.Write("Chain/Chain.json", chain + "]}");
+    Result deep = Uipack("check " + dir.path() + "/Chain");
+    EXPECT_EQ(deep.code, 1);
+    EXPECT_NE(deep.output.find("UI package \"Chain\": component \"c119935\": child \"n\": objects nest more than 64"),
+              std::string::npos)
+        << deep.output;
+    dir.Write("P/P.json", R"({"name": "P", "components": [ { "name": "I" }, { "name": "V", "children": [
+        { "name": "list", "kind": "list", "defaultItem": "I", "numItems": 50000000 } ] } ]})");
+    Result many = Uipack("check " + dir.path() + "/P");
+    EXPECT_EQ(many.code, 1);
+    EXPECT_NE(many.output.find("UI package \"P\": component \"V\": child \"list\": the view makes more than"),
+              std::string::npos)
+        << many.output;
+
     EXPECT_EQ(Uipack("check").code, 2);
     EXPECT_EQ(Uipack("pack " + kSample).code, 2);
     EXPECT_EQ(Uipack("check " + dir.path() + "/none").code, 1);
