@@ -11,7 +11,7 @@
 #include "engine/Runtime.h"
 #include "render/TextLayout.h"
 
-namespace render {
+namespace vandra::render {
 namespace {
 
 bool SameGui(const std::vector<engine::GuiItem>& a, const std::vector<engine::GuiItem>& b) {
@@ -210,7 +210,8 @@ bool FrameBuffer::Render() {
             ++framesSkipped;
             return false;
         }
-        Merge(repaint_.rects);
+        // Many small changes (a list laid out again) are one pass over their bounding box.
+        if (repaint_.rects.size() <= 4 * kMaxRepaintRects) Merge(repaint_.rects);
         PixelRect extents;
         long long area = 0;
         for (const PixelRect& r : repaint_.rects) {
@@ -259,4 +260,4 @@ bool FrameBuffer::Render() {
     return true;
 }
 
-}  // namespace render
+}  // namespace vandra::render

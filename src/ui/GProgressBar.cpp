@@ -7,7 +7,7 @@
 #include "ui/GLoader.h"
 #include "ui/GRoot.h"
 
-namespace ui {
+namespace vandra::ui {
 
 void GProgressBar::SetMin(double v) {
     if (v == min_) return;
@@ -146,4 +146,4 @@ void GSlider::SetValueFromPointer(engine::Vector2 screen) {
     DispatchEvent(EventType::Changed, c);
 }
 
-}  // namespace ui
+}  // namespace vandra::ui

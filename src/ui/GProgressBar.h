@@ -5,7 +5,7 @@
 #include "ui/GComponent.h"
 #include "ui/GImage.h"
 
-namespace ui {
+namespace vandra::ui {
 
 class GProgressBar : public GComponent {
 public:
@@ -55,4 +55,4 @@ private:
     GObject* Grip() const { return GetChild("grip"); }
 };
 
-}  // namespace ui
+}  // namespace vandra::ui
