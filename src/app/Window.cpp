@@ -8,7 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace app {
+namespace vandra::app {
 namespace {
 
 std::string KeyName(SDL_Keycode key) {
@@ -308,4 +308,4 @@ std::shared_ptr<render::Image> Window::ReadBack() {
     return image;
 }
 
-}  // namespace app
+}  // namespace vandra::app

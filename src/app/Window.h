@@ -17,7 +17,7 @@
 #include "render/FrameBuffer.h"
 #include "render/Image.h"
 
-namespace app {
+namespace vandra::app {
 
 enum class PointerPhase { Down, Move, Up };
 
@@ -63,4 +63,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace app
+}  // namespace vandra::app

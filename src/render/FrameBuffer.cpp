@@ -11,7 +11,7 @@
 #include "engine/Runtime.h"
 #include "render/TextLayout.h"
 
-namespace render {
+namespace vandra::render {
 namespace {
 
 bool SameGui(const std::vector<engine::GuiItem>& a, const std::vector<engine::GuiItem>& b) {
@@ -259,4 +259,4 @@ bool FrameBuffer::Render() {
     return true;
 }
 
-}  // namespace render
+}  // namespace vandra::render

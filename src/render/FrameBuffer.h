@@ -27,11 +27,11 @@
 #include "render/Image.h"
 #include "render/PixelRect.h"
 
-namespace engine {
+namespace vandra::engine {
 class Runtime;
 }
 
-namespace render {
+namespace vandra::render {
 
 class FrameBuffer : public engine::Display {
 public:
@@ -113,4 +113,4 @@ private:
     bool dirty_ = true;
 };
 
-}  // namespace render
+}  // namespace vandra::render

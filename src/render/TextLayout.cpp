@@ -11,7 +11,7 @@
 #include "engine/Log.h"
 #include "render/Canvas.h"
 
-namespace render {
+namespace vandra::render {
 namespace {
 
 std::string Lower(std::string_view s) {
@@ -242,4 +242,4 @@ engine::Vector2 MeasureText(std::string_view text, const TextStyle& style, float
     return layout.Size();
 }
 
-}  // namespace render
+}  // namespace vandra::render

@@ -9,7 +9,7 @@
 
 #include "engine/Math.h"
 
-namespace render {
+namespace vandra::render {
 
 class Canvas;
 
@@ -74,4 +74,4 @@ private:
 // Convenience: the size `text` takes in `style` with an optional wrap width.
 engine::Vector2 MeasureText(std::string_view text, const TextStyle& style, float width = 0);
 
-}  // namespace render
+}  // namespace vandra::render

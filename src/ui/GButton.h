@@ -9,7 +9,7 @@
 // one deselects the others of its group; a bound one follows its controller's page.
 #include "ui/GComponent.h"
 
-namespace ui {
+namespace vandra::ui {
 
 enum class ButtonMode { Common, Check, Radio };
 
@@ -56,4 +56,4 @@ public:
     void ConstructParts() override;
 };
 
-}  // namespace ui
+}  // namespace vandra::ui

@@ -16,7 +16,7 @@
 #include "tween/Tween.h"
 #include "ui/EventDispatcher.h"
 
-namespace ui {
+namespace vandra::ui {
 
 class GComponent;
 class GObject;
@@ -236,4 +236,4 @@ struct DisplayHooks {
     static void* context;
 };
 
-}  // namespace ui
+}  // namespace vandra::ui

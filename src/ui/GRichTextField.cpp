@@ -5,7 +5,7 @@
 
 #include "ui/GRoot.h"
 
-namespace ui {
+namespace vandra::ui {
 
 // The byte index of the plain text under a local point, from the text's layout (UIPainter.cpp).
 int RichTextIndexAt(const GRichTextField& text, engine::Vector2 local);
@@ -164,4 +164,4 @@ const TextLink* GRichTextField::LinkAt(engine::Vector2 local) const {
     return nullptr;
 }
 
-}  // namespace ui
+}  // namespace vandra::ui

@@ -9,7 +9,7 @@
 #include "ui/GTextInput.h"
 #include "ui/UIPainter.h"
 
-namespace ui {
+namespace vandra::ui {
 
 GRoot::GRoot() {
     SetName("GRoot");
@@ -300,4 +300,4 @@ void GRoot::InputText(const std::string& text) {
     if (auto* input = dynamic_cast<GTextInput*>(focus())) input->InsertText(text);
 }
 
-}  // namespace ui
+}  // namespace vandra::ui

@@ -11,11 +11,11 @@
 #include "engine/Math.h"
 #include "ui/GComponent.h"
 
-namespace engine {
+namespace vandra::engine {
 class Runtime;
 }
 
-namespace ui {
+namespace vandra::ui {
 
 class GRoot : public GComponent {
 public:
@@ -95,4 +95,4 @@ private:
     std::vector<GObjectRef> live_;
 };
 
-}  // namespace ui
+}  // namespace vandra::ui

@@ -17,7 +17,7 @@
 #include "ui/GRoot.h"
 #include "ui/GTextInput.h"
 
-namespace ui {
+namespace vandra::ui {
 
 namespace {
 
@@ -499,4 +499,4 @@ int RichTextIndexAt(const GRichTextField& t, engine::Vector2 local) {
     return LayoutOf(t).IndexAt({0, 0, t.width(), t.height()}, local);
 }
 
-}  // namespace ui
+}  // namespace vandra::ui

@@ -13,15 +13,15 @@
 // scale) repaints the whole screen.
 #include "engine/Math.h"
 
-namespace engine {
+namespace vandra::engine {
 class Runtime;
 }
-namespace render {
+namespace vandra::render {
 class Canvas;
 class FrameBuffer;
 }
 
-namespace ui {
+namespace vandra::ui {
 
 class GObject;
 class GRoot;
@@ -46,4 +46,4 @@ public:
     static void Detach();
 };
 
-}  // namespace ui
+}  // namespace vandra::ui

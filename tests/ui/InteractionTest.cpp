@@ -17,19 +17,19 @@
 
 namespace {
 
-using ui::EventType;
+using vandra::ui::EventType;
 
 class InteractionTest : public UiTest {
 protected:
     // Adds the package and shows its component `view` on the root.
-    std::shared_ptr<ui::GComponent> Show(const std::string& description, const std::string& view) {
-        ui::UIPackage* pkg = AddPackage("P", description);
-        auto obj = std::dynamic_pointer_cast<ui::GComponent>(pkg->CreateObject(view));
+    std::shared_ptr<vandra::ui::GComponent> Show(const std::string& description, const std::string& view) {
+        vandra::ui::UIPackage* pkg = AddPackage("P", description);
+        auto obj = std::dynamic_pointer_cast<vandra::ui::GComponent>(pkg->CreateObject(view));
         root().AddChild(obj);
         return obj;
     }
     void Play(const std::string& script, int frames) {
-        ui::InputScript::Parse(script).Play(runtime);
+        vandra::ui::InputScript::Parse(script).Play(runtime);
         Frames(frames);
     }
 };
@@ -43,7 +43,7 @@ const char* kListPackage = R"({ "name": "P", "components": [
 
 TEST_F(InteractionTest, AScrollPaneKeepsItsDragWhenThePressedItemIsRecycled) {
     auto view = Show(kListPackage, "View");
-    auto* list = static_cast<ui::GList*>(view->GetChild("list"));
+    auto* list = static_cast<vandra::ui::GList*>(view->GetChild("list"));
     int ends = 0, clicks = 0;
     list->scrollPane()->On(EventType::ScrollEnd, [&] { ++ends; });
     list->On(EventType::ClickItem, [&] { ++clicks; });
@@ -64,14 +64,14 @@ TEST_F(InteractionTest, RichTextFontSizesArePixelsLikePlainText) {
     auto view = Show(R"({ "name": "P", "components": [ { "name": "V", "width": 400, "height": 100, "children": [
       { "name": "rich", "kind": "richText", "width": 400, "height": 60, "fontSize": 12, "text": "<font size=40>Hg</font>" } ] } ] })",
                      "V");
-    auto* rich = static_cast<ui::GRichTextField*>(view->GetChild("rich"));
-    render::TextStyle markup;
+    auto* rich = static_cast<vandra::ui::GRichTextField*>(view->GetChild("rich"));
+    vandra::render::TextStyle markup;
     markup.size = 12;
     markup.markup = true;
-    render::TextStyle plain;
+    vandra::render::TextStyle plain;
     plain.size = 40;
-    EXPECT_NEAR(render::MeasureText(rich->markup(), markup).y, render::MeasureText("Hg", plain).y, 1);
-    EXPECT_NEAR(render::MeasureText(rich->markup(), markup).x, render::MeasureText("Hg", plain).x, 1);
+    EXPECT_NEAR(vandra::render::MeasureText(rich->markup(), markup).y, vandra::render::MeasureText("Hg", plain).y, 1);
+    EXPECT_NEAR(vandra::render::MeasureText(rich->markup(), markup).x, vandra::render::MeasureText("Hg", plain).x, 1);
 }
 
 // A line that is all link, in a 400 wide box: a click on the drawn link fires it, a click
@@ -90,14 +90,14 @@ TEST_P(LinkTest, AClickHitsTheLinkWhereItIsDrawn) {
                        R"(, "text": "<a href=\"terms\">terms</a>" } ] } ] })";
     auto view = Show(desc, "V");
     std::vector<std::string> links;
-    view->GetChild("rich")->On(EventType::ClickLink, [&](ui::EventContext& e) { links.push_back(e.dataText); });
-    render::TextStyle style;
+    view->GetChild("rich")->On(EventType::ClickLink, [&](vandra::ui::EventContext& e) { links.push_back(e.dataText); });
+    vandra::render::TextStyle style;
     style.size = 20;
-    float w = render::MeasureText("terms", style).x;
+    float w = vandra::render::MeasureText("terms", style).x;
     float start = std::string(c.align) == "center" ? (400 - w) / 2 : std::string(c.align) == "right" ? 400 - w : 0;
-    ui::InputSimulator::Click({start + w / 2, 12});
+    vandra::ui::InputSimulator::Click({start + w / 2, 12});
     EXPECT_EQ(links, (std::vector<std::string>{"terms"}));
-    ui::InputSimulator::Click({start < 100 ? start + w + 30 : start - 30, 12});
+    vandra::ui::InputSimulator::Click({start < 100 ? start + w + 30 : start - 30, 12});
     EXPECT_EQ(links.size(), 1u);
 }
 
@@ -106,30 +106,30 @@ INSTANTIATE_TEST_SUITE_P(Aligned, LinkTest,
                                            LinkCase{"center", false}, LinkCase{"right", false}));
 
 TEST_F(InteractionTest, TheCaretFollowsTheTextAsItIsLaidOut) {
-    render::FrameBuffer& fb = render::FrameBuffer::Of(runtime);
+    vandra::render::FrameBuffer& fb = vandra::render::FrameBuffer::Of(runtime);
     auto view = Show(R"({ "name": "P", "components": [ { "name": "V", "width": 300, "height": 200, "children": [
       { "name": "bg", "kind": "graph", "width": 300, "height": 200, "shape": "rect", "fillColor": "#ffffff" },
       { "name": "centred", "kind": "input", "width": 300, "height": 30, "fontSize": 20, "align": "center", "singleLine": true },
       { "name": "lines", "kind": "input", "y": 50, "width": 300, "height": 100, "fontSize": 20, "color": "#000000" } ] } ] })",
                      "V");
-    auto* centred = static_cast<ui::GTextInput*>(view->GetChild("centred"));
-    auto* lines = static_cast<ui::GTextInput*>(view->GetChild("lines"));
-    render::TextStyle style;
+    auto* centred = static_cast<vandra::ui::GTextInput*>(view->GetChild("centred"));
+    auto* lines = static_cast<vandra::ui::GTextInput*>(view->GetChild("lines"));
+    vandra::render::TextStyle style;
     style.size = 20;
 
     // Empty and centred: in the middle; with text: after it, the text still centred.
     root().SetFocus(centred);
-    EXPECT_NEAR(ui::UIPainter::CaretRect(*centred).x, 150, 2);
-    ui::InputSimulator::Text("WWW");
-    float w = render::MeasureText("WWW", style).x;
-    EXPECT_NEAR(ui::UIPainter::CaretRect(*centred).x, (300 + w) / 2, 2);
+    EXPECT_NEAR(vandra::ui::UIPainter::CaretRect(*centred).x, 150, 2);
+    vandra::ui::InputSimulator::Text("WWW");
+    float w = vandra::render::MeasureText("WWW", style).x;
+    EXPECT_NEAR(vandra::ui::UIPainter::CaretRect(*centred).x, (300 + w) / 2, 2);
 
     // Two lines: at the end of the second.
     root().SetFocus(lines);
-    ui::InputSimulator::Text("WWWW\nWW");
-    engine::Rect caret = ui::UIPainter::CaretRect(*lines);
-    float lineHeight = render::MeasureText("W", style).y;
-    EXPECT_NEAR(caret.x, render::MeasureText("WW", style).x, 2);
+    vandra::ui::InputSimulator::Text("WWWW\nWW");
+    vandra::engine::Rect caret = vandra::ui::UIPainter::CaretRect(*lines);
+    float lineHeight = vandra::render::MeasureText("W", style).y;
+    EXPECT_NEAR(caret.x, vandra::render::MeasureText("WW", style).x, 2);
     EXPECT_NEAR(caret.y, lineHeight, 2);
     EXPECT_NEAR(caret.height, lineHeight, 2);
 
