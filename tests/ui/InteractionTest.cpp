@@ -17,6 +17,9 @@
 
 namespace {
 
+namespace engine = vandra::engine;
+namespace render = vandra::render;
+namespace ui = vandra::ui;
 using vandra::ui::EventType;
 
 class InteractionTest : public UiTest {
