@@ -210,7 +210,8 @@ bool FrameBuffer::Render() {
             ++framesSkipped;
             return false;
         }
-        Merge(repaint_.rects);
+        // Many small changes (a list laid out again) are one pass over their bounding box.
+        if (repaint_.rects.size() <= 4 * kMaxRepaintRects) Merge(repaint_.rects);
         PixelRect extents;
         long long area = 0;
         for (const PixelRect& r : repaint_.rects) {
