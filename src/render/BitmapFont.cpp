@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <climits>
 
-namespace render {
+namespace vandra::render {
 namespace {
 
 struct Line {
@@ -162,4 +162,4 @@ std::shared_ptr<BitmapFont> BitmapFont::Parse(std::string_view text, std::string
     return font;
 }
 
-}  // namespace render
+}  // namespace vandra::render

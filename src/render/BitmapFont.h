@@ -22,7 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace render {
+namespace vandra::render {
 
 class Image;
 
@@ -66,4 +66,4 @@ public:
     }
 };
 
-}  // namespace render
+}  // namespace vandra::render

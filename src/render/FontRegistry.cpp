@@ -13,7 +13,7 @@
 #include <map>
 #include <mutex>
 
-namespace render {
+namespace vandra::render {
 namespace {
 
 std::atomic<uint64_t> g_generation{0};
@@ -127,4 +127,4 @@ bool FontRegistry::HasFamily(const std::string& family) {
 
 uint64_t FontRegistry::Generation() { return g_generation.load(); }
 
-}  // namespace render
+}  // namespace vandra::render

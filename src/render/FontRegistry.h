@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-namespace render {
+namespace vandra::render {
 
 class FontRegistry {
 public:
@@ -29,4 +29,4 @@ public:
     static uint64_t Generation();
 };
 
-}  // namespace render
+}  // namespace vandra::render

@@ -8,7 +8,7 @@
 #include <limits>
 #include <set>
 
-#include "engine/Bundle.h"
+#include "engine/archive/Bundle.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "render/BitmapFont.h"
@@ -26,7 +26,7 @@
 #include "ui/Transition.h"
 #include "ui/UIObjectFactory.h"
 
-namespace ui {
+namespace vandra::ui {
 
 using json = nlohmann::json;
 
@@ -574,6 +574,48 @@ private:
             }
             obj->SetGearDisplay(ctrl, std::move(list));
         }
+        BindRadio(j, *obj, parent);
+    }
+
+    // A button bound to a controller of its parent is a radio button selecting its page of it ("controllerPage":
+    // a page number or name; by default the next page after the buttons bound before it).
+    void BindRadio(const json& j, GObject& obj, GComponent& parent) {
+        auto* b = dynamic_cast<GButton*>(&obj);
+        if (!Field(j, "controller")) {
+            if (Field(j, "controllerPage")) w_.Fail("\"controllerPage\" needs \"controller\"");
+            if (b && b->selected() && b->mode == ButtonMode::Radio) {
+                b->SetSelected(false);
+                b->SetSelected(true);  // now among its group
+            }
+            return;
+        }
+        std::string cname = RequiredText(w_, j, "controller");
+        if (!b) w_.Fail("\"controller\" binds buttons only");
+        b->mode = ButtonMode::Radio;  // a button bound to a controller is one of its radio group
+        Controller* ctrl = parent.GetController(cname);
+        if (!ctrl) w_.Fail("\"controller\" names no controller of the component: " + Quote(cname));
+        int page = 0;
+        for (auto& o : parent.children()) {
+            auto* other = dynamic_cast<GButton*>(o.get());
+            if (other && other != b && other->radioController == cname) page = std::max(page, other->radioPage + 1);
+        }
+        if (const json* pj = Field(j, "controllerPage")) {
+            if (pj->is_string()) {
+                auto& names = ctrl->pageNames();
+                auto it = std::find(names.begin(), names.end(), pj->get<std::string>());
+                if (it == names.end()) w_.Fail("controller " + Quote(cname) + " has no page " + Quote(pj->get<std::string>()));
+                page = static_cast<int>(it - names.begin());
+            } else {
+                auto n = AsInt(*pj);
+                if (!n) w_.Fail("\"controllerPage\" must be a page number or name");
+                page = *n;
+            }
+        }
+        if (page < 0 || page >= ctrl->pageCount()) w_.Fail("controller " + Quote(cname) + " has no such page");
+        b->radioController = cname;
+        b->radioPage = page;
+        if (b->selected()) ctrl->SetSelectedIndex(page);
+        else b->RadioControllerChanged(ctrl);
     }
 
     void ApplyObjectProps(const json& j, GObject& o, GComponent& parent) {
@@ -587,6 +629,7 @@ private:
         o.SetVisible(Boolean(w_, j, "visible", true));
         o.SetGrayed(Boolean(w_, j, "grayed", false));
         o.SetTouchable(Boolean(w_, j, "touchable", true));
+        if (Field(j, "enabled")) o.SetEnabled(Boolean(w_, j, "enabled", true));
         o.SetSortingOrder(Integer(w_, j, "sortingOrder", 0));
         o.SetDraggable(Boolean(w_, j, "draggable", false));
         if (Field(j, "text")) o.SetText(Text(w_, j, "text"));
@@ -1117,11 +1160,11 @@ UIPackage* UIPackage::AddPackage(const std::string& path) {
     return AddPackage(std::string(bytes->begin(), bytes->end()), reader, desc.string());
 }
 
-UIPackage* UIPackage::AddPackage(const std::shared_ptr<engine::Bundle>& bundle) {
+UIPackage* UIPackage::AddPackage(const std::shared_ptr<engine::archive::Bundle>& bundle) {
     if (!bundle) throw PackageError("UI package: no bundle");
-    const engine::BundleAssetInfo* info = nullptr;
+    const engine::archive::BundleAssetInfo* info = nullptr;
     for (auto& a : bundle->assets())
-        if (a.type == engine::AssetType::UiPackage) {
+        if (a.type == engine::archive::AssetType::UiPackage) {
             info = &a;
             break;
         }
@@ -1134,7 +1177,7 @@ UIPackage* UIPackage::AddPackage(const std::shared_ptr<engine::Bundle>& bundle) 
     }
     std::string folder = std::filesystem::path(info->path).parent_path().generic_string();
     if (!folder.empty()) folder += "/";
-    std::shared_ptr<engine::Bundle> keep = bundle;
+    std::shared_ptr<engine::archive::Bundle> keep = bundle;
     FileReader reader = [keep, folder](const std::string& rel) -> std::optional<std::vector<uint8_t>> {
         try {
             std::string bytes = keep->ReadEntry(folder + rel);
@@ -1277,4 +1320,4 @@ NTexturePtr UIPackage::GetTexture(const std::string& imageName) {
     return t;
 }
 
-}  // namespace ui
+}  // namespace vandra::ui

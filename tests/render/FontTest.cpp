@@ -10,6 +10,8 @@
 #include "render/FontRegistry.h"
 #include "render/TextLayout.h"
 
+using namespace vandra;
+
 using render::BitmapFont;
 using render::Canvas;
 using render::FontRegistry;

@@ -13,6 +13,8 @@
 #include "ui/GTextField.h"
 #include "ui/UIPainter.h"
 
+using namespace vandra;
+
 namespace {
 
 using render::Rgba8;

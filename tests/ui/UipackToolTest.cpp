@@ -5,7 +5,7 @@
 #include <string>
 
 #include "UiFixture.h"
-#include "engine/Bundle.h"
+#include "engine/archive/Bundle.h"
 #include "render/BitmapFont.h"
 
 namespace {
@@ -31,10 +31,10 @@ TEST_F(UiTest, UipackPacksACheckedPackageIntoABundleTheShellAdds) {
     std::string out = dir / "out/sample.assetbundles";
     Result r = Uipack("pack " + kSample + " " + out);
     ASSERT_EQ(r.code, 0) << r.output;
-    auto bundle = engine::Bundle::Open(out, "sample.assetbundles");
-    ui::UIPackage* pkg = ui::UIPackage::AddPackage(bundle);
+    auto bundle = vandra::engine::archive::Bundle::Open(out, "sample.assetbundles");
+    vandra::ui::UIPackage* pkg = vandra::ui::UIPackage::AddPackage(bundle);
     ASSERT_NE(pkg, nullptr);
-    auto view = ui::UIPackage::CreateObject("Sample", "Main");
+    auto view = vandra::ui::UIPackage::CreateObject("Sample", "Main");
     ASSERT_NE(view, nullptr);
     EXPECT_NE(pkg->GetTexture("icon"), nullptr);  // the picture came along and decodes
 }
@@ -44,10 +44,10 @@ TEST_F(UiTest, UipackCarriesAPackagesFontFilesAndBitmapFontPages) {
     Result r = Uipack("pack " + std::string(VANDRA_SOURCE_DIR) + "/tests/fixtures/ui/Fonts " + out);
     ASSERT_EQ(r.code, 0) << r.output;
     EXPECT_NE(r.output.find("3 files"), std::string::npos) << r.output;  // two fonts and a page
-    ui::UIPackage* pkg = ui::UIPackage::AddPackage(engine::Bundle::Open(out, "fonts.assetbundles"));
+    vandra::ui::UIPackage* pkg = vandra::ui::UIPackage::AddPackage(vandra::engine::archive::Bundle::Open(out, "fonts.assetbundles"));
     ASSERT_NE(pkg, nullptr);
     EXPECT_EQ(pkg->GetItem("Clock")->fontFamily, "DSEG7 Classic");
-    auto digits = ui::UIPackage::GetBitmapFont("ui://Fonts/Digits");
+    auto digits = vandra::ui::UIPackage::GetBitmapFont("ui://Fonts/Digits");
     ASSERT_NE(digits, nullptr);
     ASSERT_EQ(digits->pages.size(), 1u);
     EXPECT_NE(digits->pages[0], nullptr);
