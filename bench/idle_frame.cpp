@@ -190,23 +190,23 @@ bool MeasureProcesses() {
 
 // A shell in this process that has gone through its start-up to the game's scripts.
 struct IdleShell {
-    engine::Runtime runtime;
-    std::unique_ptr<app::Shell> shell;
+    vandra::engine::Runtime runtime;
+    std::unique_ptr<vandra::app::Shell> shell;
     bool started = false;
 
     IdleShell() {
-        engine::LogCapture log;
-        engine::Log::SetConsoleEnabled(false);
-        app::InstallSubsystems();
-        app::ShellSettings::Load({Folder().settings.string()}, runtime);
-        shell = std::make_unique<app::Shell>(runtime);
+        vandra::engine::LogCapture log;
+        vandra::engine::Log::SetConsoleEnabled(false);
+        vandra::app::InstallSubsystems();
+        vandra::app::ShellSettings::Load({Folder().settings.string()}, runtime);
+        shell = std::make_unique<vandra::app::Shell>(runtime);
         shell->BuildStartScene();
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!shell::GameManager::initialize && std::chrono::steady_clock::now() < deadline) {
+        while (!vandra::core::GameManager::initialize && std::chrono::steady_clock::now() < deadline) {
             runtime.Tick(1.0 / kFps);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        started = shell::GameManager::initialize && log.Contains(engine::LogLevel::Info, kGameLine);
+        started = vandra::core::GameManager::initialize && log.Contains(vandra::engine::LogLevel::Info, kGameLine);
     }
     ~IdleShell() { runtime.Shutdown(); }
 };

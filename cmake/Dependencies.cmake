@@ -40,14 +40,13 @@ endforeach()
 # The local update server (tools/devserver).
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 
-# Drawing (src/render): Cairo for shapes and images, Pango for text, libpng for PNG files,
-# stb_image to decode pictures; SDL2 for the window.
+# Drawing (src/render): Cairo for shapes and images, Pango for text, libpng (PNG in and out)
+# and libjpeg-turbo (JPEG in) to decode pictures; SDL2 for the window.
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo)
 pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng)
+pkg_check_modules(LIBJPEG REQUIRED IMPORTED_TARGET libjpeg)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
-find_path(STB_INCLUDE_DIR stb_image.h PATH_SUFFIXES stb REQUIRED)
-find_library(STB_LIBRARY NAMES stb REQUIRED)
 
 # Audio: clips through libsndfile, output through SDL2 (above), movie durations through libavformat.
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)

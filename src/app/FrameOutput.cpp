@@ -8,7 +8,7 @@
 #include "ui/GRoot.h"
 #include "ui/InputSimulator.h"
 
-namespace app {
+namespace vandra::app {
 namespace {
 
 }  // namespace
@@ -48,7 +48,7 @@ FrameOutput::~FrameOutput() = default;
 bool FrameOutput::BeforeFrame() { return !window_ || window_->Poll(input_); }
 
 void FrameOutput::AfterFrame(long long frame) {
-    if (window_) window_->Present(render::FrameBuffer::Of(runtime_).image());
+    if (window_) window_->Present(render::FrameBuffer::Of(runtime_));
     if (!options_.screenshot.empty() && options_.screenshotFrames.count(frame)) Shoot(frame);
 }
 
@@ -96,4 +96,4 @@ bool FrameOutput::Shoot(long long frame) {
     return true;
 }
 
-}  // namespace app
+}  // namespace vandra::app

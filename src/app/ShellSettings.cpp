@@ -14,7 +14,7 @@
 #include "engine/Files.h"
 #include "engine/Log.h"
 
-namespace app {
+namespace vandra::app {
 namespace fs = std::filesystem;
 namespace {
 
@@ -63,6 +63,9 @@ const KeyRule kKeys[] = {
     {"bundles.cache_folder", Kind::Text},
     {"audio.output", Kind::Text},
     {"audio.out_file", Kind::Text},
+    {"audio.max_clip_bytes", Kind::Integer, 1, 1ll << 40},
+    {"render.image_pixel_budget", Kind::Integer, 1, 1ll << 40},
+    {"ui.package_pixel_budget", Kind::Integer, 1, 1ll << 40},
     // The stand-ins of the platform's SDK plug-ins (desktop runs and tests).
     {"channel.id", Kind::Integer, 0, 2147483647},
     {"channel.uid", Kind::Text},
@@ -288,4 +291,4 @@ void ShellSettings::ApplyDevice(engine::Runtime& runtime, const std::string& bas
     if (screen.width <= 0 || screen.height <= 0) throw std::runtime_error("settings: the screen size must be positive");
 }
 
-}  // namespace app
+}  // namespace vandra::app

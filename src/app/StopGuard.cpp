@@ -12,7 +12,7 @@
 
 #include "script/Host.h"
 
-namespace app {
+namespace vandra::app {
 namespace {
 
 std::atomic<bool> g_stop{false};
@@ -132,4 +132,4 @@ void StopGuard::Watch() {
     }
 }
 
-}  // namespace app
+}  // namespace vandra::app

@@ -1,13 +1,14 @@
 #include "app/Window.h"
 
 #include <SDL.h>
+#include <cairo.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
 
-namespace app {
+namespace vandra::app {
 namespace {
 
 std::string KeyName(SDL_Keycode key) {
@@ -34,13 +35,157 @@ std::string KeyName(SDL_Keycode key) {
 
 struct Window::Impl {
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
-    int screenWidth, screenHeight;
+    SDL_Surface* surface = nullptr;  // the window's own pixels (SDL keeps it)
+    int screenWidth, screenHeight;   // the frame's size
+    int outWidth = 0, outHeight = 0;  // the window's size in pixels
+    // The frame at the window's size, when the sizes differ: drawn straight into the window's
+    // surface when its pixels are Cairo's, else into a picture of our own and converted.
+    std::shared_ptr<render::Image> scaled;
+    cairo_surface_t* direct = nullptr;  // the window's surface as Cairo sees it
+    cairo_t* scaler = nullptr;          // draws into `direct` or `scaled`
+    cairo_pattern_t* source = nullptr;  // the frame, scaled to the window
+    const void* sourceFrame = nullptr;
+    bool pictureValid = false;  // the window's pixels show the frame last presented
     uint64_t shownVersion = ~0ull;
-    const render::Image* shownImage = nullptr;
+    const void* shownFrame = nullptr;
     bool mouseDown = false;
     bool needsRedraw = true;
+    Stats stats;
+
+    // Takes the window's surface at its current pixel size; false when there is none.
+    bool FitOutput() {
+        SDL_Surface* s = SDL_GetWindowSurface(window);
+        if (!s) return false;
+        if (s != surface || s->w != outWidth || s->h != outHeight) {
+            DropScaler();
+            surface = s;
+            outWidth = s->w, outHeight = s->h;
+            pictureValid = false;  // everything comes over again
+            needsRedraw = true;
+        }
+        return true;
+    }
+
+    void DropScaler() {
+        if (source) cairo_pattern_destroy(source);
+        if (scaler) cairo_destroy(scaler);
+        if (direct) cairo_surface_destroy(direct);
+        source = nullptr, scaler = nullptr, direct = nullptr, sourceFrame = nullptr;
+        scaled.reset();
+    }
+
+    bool SameLayout() const {
+        uint32_t f = surface->format->format;
+        return f == SDL_PIXELFORMAT_ARGB8888 || f == SDL_PIXELFORMAT_RGB888;
+    }
+
+    // A point of the window (in its own units, which are not pixels on HiDPI screens) on the screen.
+    void ToScreen(int x, int y, float& sx, float& sy) const {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window, &w, &h);
+        sx = w > 0 ? float(x) * float(screenWidth) / float(w) : float(x);
+        sy = h > 0 ? float(y) * float(screenHeight) / float(h) : float(y);
+    }
+
+    // Copies a rectangle of a picture at the window's size into the window's surface.
+    void Blit(const render::Image& from, const SDL_Rect& r) {
+        if (SameLayout()) {
+            // Cairo's ARGB32 is this layout; the frame is opaque.
+            SDL_LockSurface(surface);
+            auto* dst = static_cast<uint8_t*>(surface->pixels);
+            for (int y = r.y; y < r.y + r.h; ++y)
+                std::memcpy(dst + size_t(y) * surface->pitch + size_t(r.x) * 4,
+                            from.data() + size_t(y) * from.stride() + size_t(r.x) * 4, size_t(r.w) * 4);
+            SDL_UnlockSurface(surface);
+        } else {
+            SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(from.data()), from.width(),
+                                                                  from.height(), 32, from.stride(),
+                                                                  SDL_PIXELFORMAT_ARGB8888);
+            if (!src) return;
+            SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
+            SDL_Rect d = r;
+            SDL_BlitSurface(src, &r, surface, &d);
+            SDL_FreeSurface(src);
+        }
+        stats.pixelsUploaded += uint64_t(r.w) * r.h;
+    }
+
+    // Brings a rectangle of the frame to the window; returns the window rectangle it changed.
+    SDL_Rect Upload(const render::Image& frame, const render::PixelRect& r) {
+        if (frame.width() == outWidth && frame.height() == outHeight) {
+            SDL_Rect area{r.x, r.y, r.width, r.height};
+            Blit(frame, area);
+            return area;
+        }
+        // Scaled: every window pixel whose filter reaches into the rectangle is redone.
+        double kx = double(outWidth) / frame.width(), ky = double(outHeight) / frame.height();
+        int mx = int(std::ceil(kx)) + 1, my = int(std::ceil(ky)) + 1;
+        int x0 = std::max(0, int(std::floor(r.x * kx)) - mx), y0 = std::max(0, int(std::floor(r.y * ky)) - my);
+        int x1 = std::min(outWidth, int(std::ceil(r.right() * kx)) + mx);
+        int y1 = std::min(outHeight, int(std::ceil(r.bottom() * ky)) + my);
+        if (x1 <= x0 || y1 <= y0) return {0, 0, 0, 0};
+        if (!scaler) {
+            if (SameLayout() && !SDL_MUSTLOCK(surface)) {
+                direct = cairo_image_surface_create_for_data(static_cast<unsigned char*>(surface->pixels),
+                                                             CAIRO_FORMAT_RGB24, outWidth, outHeight, surface->pitch);
+                scaler = cairo_create(direct);
+            } else {
+                scaled = render::Image::Create(outWidth, outHeight);
+                scaler = cairo_create(scaled->surface());
+            }
+            cairo_set_operator(scaler, CAIRO_OPERATOR_SOURCE);
+        }
+        if (sourceFrame != &frame || !source) {
+            if (source) cairo_pattern_destroy(source);
+            source = cairo_pattern_create_for_surface(frame.surface());
+            cairo_pattern_set_filter(source, CAIRO_FILTER_BILINEAR);
+            cairo_pattern_set_extend(source, CAIRO_EXTEND_PAD);
+            sourceFrame = &frame;
+        }
+        cairo_matrix_t toFrame;
+        cairo_matrix_init_scale(&toFrame, 1 / kx, 1 / ky);
+        cairo_pattern_set_matrix(source, &toFrame);
+        cairo_save(scaler);
+        cairo_rectangle(scaler, x0, y0, x1 - x0, y1 - y0);
+        cairo_clip(scaler);
+        cairo_set_source(scaler, source);
+        cairo_paint(scaler);
+        cairo_restore(scaler);
+        SDL_Rect area{x0, y0, x1 - x0, y1 - y0};
+        if (direct) {
+            cairo_surface_flush(direct);
+            stats.pixelsUploaded += uint64_t(area.w) * area.h;
+        } else {
+            cairo_surface_flush(scaled->surface());
+            Blit(*scaled, area);
+        }
+        return area;
+    }
+
+    void Present(const render::Image& frame, const std::vector<render::PixelRect>* rects, uint64_t version) {
+        if (!FitOutput()) return;
+        bool fresh = &frame != shownFrame || version != shownVersion;
+        if (!fresh && !needsRedraw) return;
+        std::vector<SDL_Rect> changed;
+        if (fresh || !pictureValid) {
+            bool whole = !pictureValid || !rects || &frame != shownFrame || version != shownVersion + 1;
+            screenWidth = frame.width(), screenHeight = frame.height();
+            if (whole) {
+                changed.push_back(Upload(frame, {0, 0, frame.width(), frame.height()}));
+            } else {
+                for (const render::PixelRect& r : *rects) changed.push_back(Upload(frame, r));
+            }
+            shownFrame = &frame;
+            shownVersion = version;
+            pictureValid = true;
+        }
+        // Only the changed rectangles go to the display, unless it lost what it showed.
+        if (needsRedraw) changed = {SDL_Rect{0, 0, outWidth, outHeight}};
+        std::erase_if(changed, [](const SDL_Rect& r) { return r.w <= 0 || r.h <= 0; });
+        if (!changed.empty()) SDL_UpdateWindowSurfaceRects(window, changed.data(), int(changed.size()));
+        needsRedraw = false;
+        ++stats.presents;
+    }
 };
 
 Window::Window(int screenWidth, int screenHeight, const std::string& title, float scale)
@@ -49,9 +194,8 @@ Window::Window(int screenWidth, int screenHeight, const std::string& title, floa
     m.screenWidth = std::max(1, screenWidth);
     m.screenHeight = std::max(1, screenHeight);
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
-    // The frame comes ready-made; SDL's own software renderer shows it without loading a GL
-    // driver (SDL_RENDER_DRIVER in the environment still picks another).
-    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+    // The frame comes ready-made: it goes into the window's own surface, and only its changed
+    // rectangles to the display, without loading a GL driver.
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
@@ -70,17 +214,8 @@ Window::Window(int screenWidth, int screenHeight, const std::string& title, floa
     int w = std::max(1, int(std::lround(m.screenWidth * scale)));
     int h = std::max(1, int(std::lround(m.screenHeight * scale)));
     m.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, SDL_WINDOW_SHOWN);
-    if (m.window) m.renderer = SDL_CreateRenderer(m.window, -1, 0);
-    if (m.renderer) {
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-        // Mouse positions come back in screen pixels through the logical size.
-        SDL_RenderSetLogicalSize(m.renderer, m.screenWidth, m.screenHeight);
-        m.texture = SDL_CreateTexture(m.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, m.screenWidth,
-                                      m.screenHeight);
-    }
-    if (!m.texture) {
+    if (!m.window || !m.FitOutput()) {
         std::string error = SDL_GetError();
-        if (m.renderer) SDL_DestroyRenderer(m.renderer);
         if (m.window) SDL_DestroyWindow(m.window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         throw std::runtime_error("cannot open a window: " + error);
@@ -91,23 +226,14 @@ Window::Window(int screenWidth, int screenHeight, const std::string& title, floa
 Window::~Window() {
     Impl& m = *impl_;
     SDL_StopTextInput();
-    SDL_DestroyTexture(m.texture);
-    SDL_DestroyRenderer(m.renderer);
+    m.DropScaler();
     SDL_DestroyWindow(m.window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-int Window::windowWidth() const {
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(impl_->renderer, &w, &h);
-    return w;
-}
+int Window::windowWidth() const { return impl_->outWidth; }
 
-int Window::windowHeight() const {
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(impl_->renderer, &w, &h);
-    return h;
-}
+int Window::windowHeight() const { return impl_->outHeight; }
 
 bool Window::Poll(const WindowInput& input) {
     Impl& m = *impl_;
@@ -124,16 +250,24 @@ bool Window::Poll(const WindowInput& input) {
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.button == SDL_BUTTON_LEFT && input.pointer) {
                     m.mouseDown = true;
-                    input.pointer(PointerPhase::Down, float(e.button.x), float(e.button.y), true);
+                    float x, y;
+                    m.ToScreen(e.button.x, e.button.y, x, y);
+                    input.pointer(PointerPhase::Down, x, y, true);
                 }
                 break;
             case SDL_MOUSEMOTION:
-                if (input.pointer) input.pointer(PointerPhase::Move, float(e.motion.x), float(e.motion.y), m.mouseDown);
+                if (input.pointer) {
+                    float x, y;
+                    m.ToScreen(e.motion.x, e.motion.y, x, y);
+                    input.pointer(PointerPhase::Move, x, y, m.mouseDown);
+                }
                 break;
             case SDL_MOUSEBUTTONUP:
                 if (e.button.button == SDL_BUTTON_LEFT && m.mouseDown && input.pointer) {
                     m.mouseDown = false;
-                    input.pointer(PointerPhase::Up, float(e.button.x), float(e.button.y), false);
+                    float x, y;
+                    m.ToScreen(e.button.x, e.button.y, x, y);
+                    input.pointer(PointerPhase::Up, x, y, false);
                 }
                 break;
             case SDL_KEYDOWN:
@@ -148,41 +282,21 @@ bool Window::Poll(const WindowInput& input) {
     return open;
 }
 
-void Window::Present(const render::Image& frame) {
-    Impl& m = *impl_;
-    bool fresh = &frame != m.shownImage || frame.version() != m.shownVersion;
-    if (!fresh && !m.needsRedraw) return;
-    if (fresh) {
-        int w = std::min(frame.width(), m.screenWidth), h = std::min(frame.height(), m.screenHeight);
-        SDL_Rect area{0, 0, w, h};
-        // Cairo's ARGB32 is SDL's ARGB8888 (premultiplied over an opaque black background:
-        // the frame buffer is opaque).
-        SDL_UpdateTexture(m.texture, &area, frame.data(), frame.stride());
-        m.shownImage = &frame;
-        m.shownVersion = frame.version();
-    }
-    SDL_SetRenderDrawColor(m.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(m.renderer);
-    SDL_RenderCopy(m.renderer, m.texture, nullptr, nullptr);
-    SDL_RenderPresent(m.renderer);
-    m.needsRedraw = false;
-}
+void Window::Present(const render::FrameBuffer& fb) { impl_->Present(fb.image(), &fb.repaint().rects, fb.version()); }
+
+const Window::Stats& Window::stats() const { return impl_->stats; }
 
 std::shared_ptr<render::Image> Window::ReadBack() {
     Impl& m = *impl_;
-    // The back buffer is undefined after a present: draw the current picture again first.
-    SDL_SetRenderDrawColor(m.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(m.renderer);
-    SDL_RenderCopy(m.renderer, m.texture, nullptr, nullptr);
-    int w = windowWidth(), h = windowHeight();
+    if (!m.FitOutput()) return nullptr;
+    int w = m.outWidth, h = m.outHeight;
     auto image = render::Image::Create(w, h);
-    // Read the whole output, not the logical viewport.
-    SDL_RenderSetLogicalSize(m.renderer, 0, 0);
-    SDL_RenderSetViewport(m.renderer, nullptr);
-    SDL_Rect all{0, 0, w, h};
-    int rc = SDL_RenderReadPixels(m.renderer, &all, SDL_PIXELFORMAT_ARGB8888, image->data(), image->stride());
-    SDL_RenderSetLogicalSize(m.renderer, m.screenWidth, m.screenHeight);
-    SDL_RenderPresent(m.renderer);
+    SDL_Surface* to = SDL_CreateRGBSurfaceWithFormatFrom(image->data(), w, h, 32, image->stride(),
+                                                         SDL_PIXELFORMAT_ARGB8888);
+    if (!to) return nullptr;
+    SDL_SetSurfaceBlendMode(m.surface, SDL_BLENDMODE_NONE);
+    int rc = SDL_BlitSurface(m.surface, nullptr, to, nullptr);
+    SDL_FreeSurface(to);
     if (rc != 0) return nullptr;
     // The window is opaque.
     uint8_t* base = image->data();
@@ -194,4 +308,4 @@ std::shared_ptr<render::Image> Window::ReadBack() {
     return image;
 }
 
-}  // namespace app
+}  // namespace vandra::app

@@ -2,13 +2,22 @@
 // The desktop window (SDL2): shows the frame buffer, scaled to fit the desktop, and turns
 // mouse, touch (as mouse) and keyboard events into calls of a WindowInput. Only made for
 // `vandra run --window`; headless runs never touch SDL's video.
+//
+// Presenting draws into the window's own surface, at the window's pixel size. Each frame only
+// the rectangles the frame buffer repainted are brought over: copied as they are when the
+// window has the screen's size, otherwise scaled (bilinear) rectangle by rectangle, which gives
+// the same pixels as scaling the whole frame; and only those rectangles go to the display
+// (SDL_UpdateWindowSurfaceRects). So no present scales or sends a full frame, except the first
+// and those after the window lost its picture (exposed, resized) or missed frames. A frame in
+// which nothing was drawn presents nothing.
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "render/FrameBuffer.h"
 #include "render/Image.h"
 
-namespace app {
+namespace vandra::app {
 
 enum class PointerPhase { Down, Move, Up };
 
@@ -32,17 +41,26 @@ public:
 
     // Handles pending events; false once the window was closed.
     bool Poll(const WindowInput& input);
-    // Shows the picture (uploaded again only when its version moved on or the window needs it).
-    void Present(const render::Image& frame);
-    // What the window shows now, read back from its renderer, at the window's size.
+    // Shows the frame buffer: what it repainted since the frame shown last (all of it when
+    // frames were missed or the window needs it), nothing when it drew nothing.
+    void Present(const render::FrameBuffer& frameBuffer);
+    // What the window shows now, read back from its own pixels, at the window's size.
     std::shared_ptr<render::Image> ReadBack();
 
+    // The window's size in pixels (what it draws at).
     int windowWidth() const;
     int windowHeight() const;
+
+    // What presenting did so far (tests and benchmarks).
+    struct Stats {
+        uint64_t presents = 0;
+        uint64_t pixelsUploaded = 0;  // window pixels redone
+    };
+    const Stats& stats() const;
 
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace app
+}  // namespace vandra::app

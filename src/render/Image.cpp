@@ -2,9 +2,9 @@
 
 #include <cairo.h>
 #include <png.h>
-#include <stb_image.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,8 +12,14 @@
 #include <fstream>
 #include <iterator>
 
-namespace render {
+#include "engine/Runtime.h"
+#include "render/ImageCodecs.h"
+
+namespace vandra::render {
 namespace {
+
+// Pixels of every decoded picture alive in this process.
+std::atomic<uint64_t> g_decodedPixels{0};
 
 inline uint8_t Premultiply(uint8_t c, uint8_t a) { return static_cast<uint8_t>((c * a + 127) / 255); }
 inline uint8_t Unpremultiply(uint8_t c, uint8_t a) {
@@ -40,6 +46,7 @@ Image::Image(int width, int height)
       surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width_, height_)) {}
 
 Image::~Image() {
+    if (decodedPixels_) g_decodedPixels -= decodedPixels_;
     if (tinted_) cairo_surface_destroy(tinted_);
     cairo_surface_destroy(surface_);
 }
@@ -97,34 +104,76 @@ std::shared_ptr<Image> Image::Copy(int x, int y, int width, int height) const {
     return out;
 }
 
+namespace {
+
+uint64_t ProcessPixelBudget() {
+    engine::Runtime* rt = engine::Runtime::Current();
+    long long budget = rt ? rt->GetSettings().GetInt("render.image_pixel_budget", Image::kDefaultPixelBudget)
+                          : Image::kDefaultPixelBudget;
+    return budget > 0 ? uint64_t(budget) : 0;
+}
+
+// Takes `pixels` out of the process budget; false (taking nothing) when they do not fit.
+bool ReservePixels(uint64_t pixels, uint64_t budget, uint64_t* inUse) {
+    uint64_t used = g_decodedPixels.load();
+    do {
+        *inUse = used;
+        if (pixels > budget || used > budget - pixels) return false;
+    } while (!g_decodedPixels.compare_exchange_weak(used, used + pixels));
+    return true;
+}
+
+}  // namespace
+
+uint64_t Image::DecodedPixels() { return g_decodedPixels.load(); }
+
+bool Image::Probe(std::span<const uint8_t> bytes, int* width, int* height, std::string* error) {
+    image_codec_info info;
+    char reason[256];
+    if (image_codec_probe(bytes.data(), bytes.size(), &info, reason, sizeof reason) != 0) {
+        if (error) *error = reason;
+        return false;
+    }
+    if (width) *width = int(info.width);
+    if (height) *height = int(info.height);
+    return true;
+}
+
 std::shared_ptr<Image> Image::Decode(std::span<const uint8_t> bytes, std::string* error) {
-    if (bytes.empty() || bytes.size() > size_t(INT32_MAX)) {
-        if (error) *error = bytes.empty() ? "no image data" : "image data too large";
+    image_codec_info info;
+    char reason[256];
+    if (image_codec_probe(bytes.data(), bytes.size(), &info, reason, sizeof reason) != 0) {
+        if (error) *error = reason;
         return nullptr;
     }
-    int w = 0, h = 0, n = 0;
-    // Refuse pictures whose pixels could not be held, before decoding them.
-    if (!stbi_info_from_memory(bytes.data(), int(bytes.size()), &w, &h, &n)) {
-        if (error) *error = stbi_failure_reason() ? stbi_failure_reason() : "not an image";
+    // Refuse by size before a single pixel is allocated.
+    const uint64_t pixels = uint64_t(info.width) * info.height;
+    const uint64_t budget = ProcessPixelBudget();
+    uint64_t inUse = 0;
+    if (!ReservePixels(pixels, budget, &inUse)) {
+        if (error)
+            *error = std::to_string(info.width) + "x" + std::to_string(info.height) +
+                     " pixels would pass the budget of decoded pictures (" + std::to_string(inUse) + " of " +
+                     std::to_string(budget) + " pixels in use, render.image_pixel_budget)";
         return nullptr;
     }
-    if (w <= 0 || h <= 0 || w > 16384 || h > 16384) {
-        if (error) *error = "image size " + std::to_string(w) + "x" + std::to_string(h) + " out of range";
+    std::shared_ptr<Image> image;
+    try {
+        image = Create(int(info.width), int(info.height));
+    } catch (...) {
+        g_decodedPixels -= pixels;
+        throw;
+    }
+    image->decodedPixels_ = pixels;  // given back when the picture goes
+    if (cairo_surface_status(image->surface_) != CAIRO_STATUS_SUCCESS) {
+        if (error) *error = "out of memory for " + std::to_string(info.width) + "x" + std::to_string(info.height) + " pixels";
         return nullptr;
     }
-    stbi_uc* pixels = stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &n, 4);
-    if (!pixels) {
-        if (error) *error = stbi_failure_reason() ? stbi_failure_reason() : "not an image";
+    if (image_codec_decode(bytes.data(), bytes.size(), &info, image->data(), size_t(image->stride()), reason,
+                           sizeof reason) != 0) {
+        if (error) *error = reason;
         return nullptr;
     }
-    auto image = Create(w, h);
-    uint8_t* base = image->data();
-    for (int y = 0; y < h; ++y) {
-        auto row = reinterpret_cast<uint32_t*>(base + size_t(y) * image->stride());
-        const stbi_uc* src = pixels + size_t(y) * w * 4;
-        for (int x = 0; x < w; ++x) row[x] = Pack({src[4 * x], src[4 * x + 1], src[4 * x + 2], src[4 * x + 3]});
-    }
-    stbi_image_free(pixels);
     image->MarkChanged();
     return image;
 }
@@ -272,4 +321,4 @@ ImageDifference Compare(const Image& a, const Image& b, int tolerance) {
     return d;
 }
 
-}  // namespace render
+}  // namespace vandra::render

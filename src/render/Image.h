@@ -13,7 +13,7 @@
 
 typedef struct _cairo_surface cairo_surface_t;
 
-namespace render {
+namespace vandra::render {
 
 struct Rgba8 {
     uint8_t r = 0, g = 0, b = 0, a = 0;
@@ -29,9 +29,19 @@ public:
     Image& operator=(const Image&) = delete;
 
     static std::shared_ptr<Image> Create(int width, int height) { return std::make_shared<Image>(width, height); }
-    // Decodes PNG, JPEG, BMP, TGA, GIF (first frame) ... bytes with stb_image. Null on failure,
-    // with the reason in `error`.
+    // Decodes PNG or JPEG bytes (libpng, libjpeg-turbo; anything else is refused by its first
+    // bytes). Null on failure, with a one-line reason in `error`: not a picture, truncated or
+    // corrupt data, more than 16384 pixels on a side, or more pixels than the process's budget
+    // of decoded pictures has left. The budget is the setting "render.image_pixel_budget"
+    // (pixels of all decoded pictures alive at once; kDefaultPixelBudget when unset) and is
+    // checked from the header, before any pixel is allocated.
     static std::shared_ptr<Image> Decode(std::span<const uint8_t> bytes, std::string* error = nullptr);
+    // Reads only the header of PNG or JPEG bytes: false with the reason when Decode would
+    // refuse them for their format or size alone.
+    static bool Probe(std::span<const uint8_t> bytes, int* width, int* height, std::string* error = nullptr);
+    static constexpr long long kDefaultPixelBudget = 128ll << 20;  // 512 MiB of ARGB
+    // Pixels of the decoded pictures alive in this process (what the budget counts).
+    static uint64_t DecodedPixels();
     static std::shared_ptr<Image> Load(const std::string& path, std::string* error = nullptr);
 
     int width() const { return width_; }
@@ -66,6 +76,7 @@ private:
     int width_, height_;
     cairo_surface_t* surface_;
     uint64_t version_ = 0;
+    uint64_t decodedPixels_ = 0;  // taken from the process's budget by Decode
     mutable cairo_surface_t* tinted_ = nullptr;
     mutable engine::Color tint_;
     mutable uint64_t tintedVersion_ = 0;
@@ -82,4 +93,4 @@ struct ImageDifference {
 };
 ImageDifference Compare(const Image& a, const Image& b, int tolerance = 0);
 
-}  // namespace render
+}  // namespace vandra::render

@@ -11,7 +11,7 @@
 #include "engine/Log.h"
 #include "render/Canvas.h"
 
-namespace render {
+namespace vandra::render {
 namespace {
 
 std::string Lower(std::string_view s) {
@@ -146,6 +146,36 @@ engine::Vector2 TextLayout::Size() const {
 
 int TextLayout::LineCount() const { return impl_->fresh ? pango_layout_get_line_count(impl_->layout) : 0; }
 
+namespace {
+// The layout's origin when drawn into `box` (see TextLayout::Draw).
+void Place(PangoLayout* layout, const TextStyle& s, const engine::Rect& box, double& x, double& y) {
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    double lw = double(logical.width) / PANGO_SCALE, lh = double(logical.height) / PANGO_SCALE;
+    x = box.x;
+    // A wrapping layout aligns its lines within its own width; otherwise the block is placed.
+    if (pango_layout_get_width(layout) < 0) {
+        double lx = double(logical.x) / PANGO_SCALE;
+        double f = s.align == HAlign::Center ? 0.5 : s.align == HAlign::Right ? 1 : 0;
+        x = box.x + (box.width - lw) * f - lx;
+    }
+    double g = s.valign == VAlign::Middle ? 0.5 : s.valign == VAlign::Bottom ? 1 : 0;
+    y = box.y + (box.height - lh) * g;
+}
+}  // namespace
+
+engine::Rect TextLayout::InkBounds(const engine::Rect& box) const {
+    const Impl& m = *impl_;
+    if (!m.fresh || m.text.empty()) return {box.x, box.y, 0, 0};
+    double x, y;
+    Place(m.layout, m.style, box, x, y);
+    PangoRectangle ink;
+    pango_layout_get_pixel_extents(m.layout, &ink, nullptr);
+    float grow = std::max(0.f, m.style.strokeWidth);
+    return {float(x + ink.x) - grow, float(y + ink.y) - grow, float(ink.width) + 2 * grow,
+            float(ink.height) + 2 * grow};
+}
+
 void TextLayout::Draw(Canvas& canvas, const engine::Rect& box) const {
     const Impl& m = *impl_;
     if (!m.fresh || m.text.empty()) return;
@@ -153,18 +183,8 @@ void TextLayout::Draw(Canvas& canvas, const engine::Rect& box) const {
     float alpha = canvas.alpha();
     if (alpha <= 0) return;
     cairo_t* cr = canvas.cairo();
-    PangoRectangle logical;
-    pango_layout_get_extents(m.layout, nullptr, &logical);
-    double lw = double(logical.width) / PANGO_SCALE, lh = double(logical.height) / PANGO_SCALE;
-    double x = box.x, y = box.y;
-    // A wrapping layout aligns its lines within its own width; otherwise the block is placed.
-    if (pango_layout_get_width(m.layout) < 0) {
-        double lx = double(logical.x) / PANGO_SCALE;
-        double f = s.align == HAlign::Center ? 0.5 : s.align == HAlign::Right ? 1 : 0;
-        x = box.x + (box.width - lw) * f - lx;
-    }
-    double g = s.valign == VAlign::Middle ? 0.5 : s.valign == VAlign::Bottom ? 1 : 0;
-    y = box.y + (box.height - lh) * g;
+    double x, y;
+    Place(m.layout, s, box, x, y);
 
     // Colours from markup ignore the source alpha: fade such text as one picture.
     bool group = s.markup && alpha < 1;
@@ -189,12 +209,28 @@ void TextLayout::Draw(Canvas& canvas, const engine::Rect& box) const {
     cairo_restore(cr);
 }
 
-int TextLayout::IndexAt(float x, float y) const {
-    if (!impl_->fresh) return -1;
+int TextLayout::IndexAt(const engine::Rect& box, engine::Vector2 point) const {
+    const Impl& m = *impl_;
+    if (!m.fresh || m.text.empty()) return -1;
+    double x, y;
+    Place(m.layout, m.style, box, x, y);
     int index = 0, trailing = 0;
-    if (!pango_layout_xy_to_index(impl_->layout, int(x * PANGO_SCALE), int(y * PANGO_SCALE), &index, &trailing))
+    if (!pango_layout_xy_to_index(m.layout, int((point.x - x) * PANGO_SCALE), int((point.y - y) * PANGO_SCALE), &index,
+                                  &trailing))
         return -1;
     return index;
+}
+
+engine::Rect TextLayout::CaretRect(const engine::Rect& box, int index) const {
+    const Impl& m = *impl_;
+    if (!m.fresh) return {box.x, box.y, 0, 0};
+    double x, y;
+    Place(m.layout, m.style, box, x, y);
+    index = std::clamp(index, 0, int(m.text.size()));
+    PangoRectangle strong;
+    pango_layout_get_cursor_pos(m.layout, index, &strong, nullptr);
+    return {float(x + double(strong.x) / PANGO_SCALE), float(y + double(strong.y) / PANGO_SCALE), 0,
+            float(double(strong.height) / PANGO_SCALE)};
 }
 
 const std::string& TextLayout::text() const { return impl_->text; }
@@ -206,4 +242,4 @@ engine::Vector2 MeasureText(std::string_view text, const TextStyle& style, float
     return layout.Size();
 }
 
-}  // namespace render
+}  // namespace vandra::render

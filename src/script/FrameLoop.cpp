@@ -3,7 +3,7 @@
 #include "engine/Log.h"
 #include "script/Bind.h"
 
-namespace script {
+namespace vandra::script {
 
 FrameLoop::FrameLoop(Host& host) : host_(host) {
     lua_State* L = host_.L();
@@ -55,4 +55,4 @@ void FrameLoop::Call(Entry& entry, int nargs, double a, double b) {
                        "define a new " + entry.name + ": " + message);
 }
 
-}  // namespace script
+}  // namespace vandra::script

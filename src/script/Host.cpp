@@ -22,7 +22,7 @@ int luaopen_bit(lua_State* L);
 #endif
 }
 
-namespace script {
+namespace vandra::script {
 
 void RegisterHost(lua_State* L, Host* host);
 void LoadMetaChunks(lua_State* L, int& instanceMeta, int& staticMeta);
@@ -113,7 +113,7 @@ int LoadFromSource(lua_State* L) {
             lua_pushlstring(L, note.data(), note.size());
             return 1;
         }
-        std::string refusal = host.sandboxed() ? BytecodeRefusal(module, *code, chunk) : std::string();
+        std::string refusal = host.sandboxed() ? BytecodeRefusal(host, module, *code, chunk) : std::string();
         if (!refusal.empty()) {
             lua_pushlstring(L, refusal.data(), refusal.size());
             return 2;
@@ -509,7 +509,7 @@ void Host::Run(const std::string& module) {
     auto code = source_->Load(module, chunk);
     if (!code) throw Error("cannot find script '" + module + "' in " + source_->Describe());
     if (options_.sandbox) {
-        std::string refusal = BytecodeRefusal(module, *code, chunk);
+        std::string refusal = BytecodeRefusal(*this, module, *code, chunk);
         if (!refusal.empty()) throw Error(refusal);
     }
     DoString(*code, chunk);
@@ -532,7 +532,7 @@ bool Host::Reload(const std::string& module) {
     if (!code) {
         problem = "cannot find script '" + module + "'";
     } else if (options_.sandbox) {
-        problem = BytecodeRefusal(module, *code, chunk);
+        problem = BytecodeRefusal(*this, module, *code, chunk);
     }
     if (problem.empty() && luaL_loadbuffer(L_, code->data(), code->size(), chunk.c_str()) != 0) {
         problem = lua_tostring(L_, -1);
@@ -768,4 +768,4 @@ Value Host::ToValue(int index) {
     }
 }
 
-}  // namespace script
+}  // namespace vandra::script

@@ -11,12 +11,13 @@
 
 #include "script/Error.h"
 #include "script/Function.h"
+#include "script/Sandbox.h"
 #include "script/ScriptSource.h"
 #include "script/Value.h"
 
 struct lua_State;
 
-namespace script {
+namespace vandra::script {
 
 template <class T>
 class ClassBuilder;
@@ -54,6 +55,9 @@ public:
     ScriptSource* source() const { return source_.get(); }
 
     bool sandboxed() const { return options_.sandbox; }
+    // What the hot update adds to the sandbox's rules (see Sandbox.h).
+    void SetSandboxGuards(SandboxGuards guards) { guards_ = std::move(guards); }
+    const SandboxGuards& sandboxGuards() const { return guards_; }
 
     // Asks the scripts to stop: a script still running a million instructions later gets a
     // Lua error ("script stopped"), and so does every later one, until ClearStop. Safe to
@@ -137,6 +141,7 @@ private:
     lua_State* L_ = nullptr;
     std::shared_ptr<detail::HostState> state_;
     std::unique_ptr<ScriptSource> source_;
+    SandboxGuards guards_;
     std::unordered_map<const void*, std::unique_ptr<ClassInfo>> classes_;
     mutable const void* lastTag_ = nullptr;  // the class found last
     mutable ClassInfo* lastClass_ = nullptr;
@@ -151,4 +156,4 @@ private:
     Host* previous_ = nullptr;
 };
 
-}  // namespace script
+}  // namespace vandra::script

@@ -4,7 +4,7 @@
 
 #include "tween/TweenManager.h"
 
-namespace tween {
+namespace vandra::tween {
 
 const TweenTag Tween::kNoTag;
 
@@ -149,4 +149,4 @@ bool Tween::Kill(bool complete) {
   return true;
 }
 
-}  // namespace tween
+}  // namespace vandra::tween

@@ -7,7 +7,7 @@
 #include "tween/Ease.h"
 #include "tween/TweenTag.h"
 
-namespace tween {
+namespace vandra::tween {
 
 enum class LoopType : std::uint8_t { Restart, Yoyo };
 
@@ -105,4 +105,4 @@ class Tween {
   static inline std::uint64_t stops_ = 0;
 };
 
-}  // namespace tween
+}  // namespace vandra::tween

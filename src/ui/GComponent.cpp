@@ -6,7 +6,7 @@
 #include "ui/ScrollPane.h"
 #include "ui/Transition.h"
 
-namespace ui {
+namespace vandra::ui {
 
 GComponent::GComponent() = default;
 
@@ -47,7 +47,7 @@ GObject* GComponent::AddChildAt(const GObjectPtr& child, int index) {
     child->SetParentInternal(this);
     if (onStage()) child->SetOnStage(true);
     ChildrenChanged();
-    Invalidate();
+    child->Invalidate();
     return child.get();
 }
 
@@ -60,7 +60,9 @@ GObjectPtr GComponent::RemoveChild(GObject* child, bool dispose) {
 GObjectPtr GComponent::RemoveChildAt(int index, bool dispose) {
     if (index < 0 || index >= numChildren()) return nullptr;
     GObjectPtr child = children_[index];
-    Invalidate();
+    // What the child covered goes back to what lies under it.
+    if (child->onStage() && !child->screenBounds.empty() && DisplayHooks::erase)
+        DisplayHooks::erase(DisplayHooks::context, child->screenBounds);
     children_.erase(children_.begin() + index);
     child->SetParentInternal(nullptr);
     child->SetOnStage(false);
@@ -98,7 +100,7 @@ void GComponent::SetChildIndex(GObject* child, int index) {
     children_.insert(children_.begin() + pos, hold);
     if (pos != old) {
         ChildrenChanged();
-        Invalidate();
+        hold->Invalidate();
     }
 }
 
@@ -168,8 +170,10 @@ void GComponent::ChildStateChanged(GObject*) {
     if (scrollPane_) scrollPane_->ContentChanged();
 }
 
-void GComponent::ControllerChanged(Controller*) {
-    Invalidate();
+void GComponent::ControllerChanged(Controller* controller) {
+    // Only the children shown by page come or go.
+    for (auto& c : children_)
+        if (c->gearController() == controller) c->Invalidate();
     if (scrollPane_) scrollPane_->ContentChanged();
 }
 
@@ -185,4 +189,4 @@ void GComponent::OnSizeChanged(float, float) {
     if (scrollPane_) scrollPane_->ContentChanged();
 }
 
-}  // namespace ui
+}  // namespace vandra::ui

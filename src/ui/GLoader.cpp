@@ -1,10 +1,11 @@
 #include "ui/GLoader.h"
 
+#include "engine/Files.h"
 #include "engine/Log.h"
 #include "render/Image.h"
 #include "ui/UIPackage.h"
 
-namespace ui {
+namespace vandra::ui {
 
 std::function<NTexturePtr(const std::string&, std::string*)> GLoader::defaultExternalSource;
 
@@ -76,9 +77,12 @@ void GLoader::LoadExternal() {
     if (defaultExternalSource) {
         t = defaultExternalSource(url_, &error);
     } else {
-        // A picture file: a path or a "file://" address.
+        // A picture file: a path or a "file://" address. A missing one is reported where the
+        // placeholder is drawn; a file that is there but refused says why here.
         std::string path = url_.rfind("file://", 0) == 0 ? url_.substr(7) : url_;
         t = NTexture::Create(render::Image::Load(path, &error));
+        if (!t && engine::Files::IsFile(path))
+            engine::Log::Error("loader: picture \"" + path + "\" cannot be decoded: " + error);
     }
     if (t) OnExternalLoadSuccess(t);
     else OnExternalLoadFailed();
@@ -107,4 +111,4 @@ void GLoader::Dispose() {
     GObject::Dispose();
 }
 
-}  // namespace ui
+}  // namespace vandra::ui

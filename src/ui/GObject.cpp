@@ -9,10 +9,11 @@
 #include "ui/Controller.h"
 #include "ui/GComponent.h"
 
-namespace ui {
+namespace vandra::ui {
 
 uint64_t GObject::instancesCreated = 0;
-void (*DisplayHooks::invalidate)(void*) = nullptr;
+void (*DisplayHooks::invalidate)(void*, const GObject&) = nullptr;
+void (*DisplayHooks::erase)(void*, const render::PixelRect&) = nullptr;
 void* DisplayHooks::context = nullptr;
 
 const char* ObjectKindName(ObjectKind kind) {
@@ -41,7 +42,9 @@ GObject::GObject() { ++instancesCreated; }
 GObject::~GObject() { DropRelationsAndDependents(); }
 
 void GObject::Invalidate() const {
-    if (onStage_ && DisplayHooks::invalidate) DisplayHooks::invalidate(DisplayHooks::context);
+    if (!onStage_ || redrawQueued || !DisplayHooks::invalidate) return;
+    redrawQueued = true;
+    DisplayHooks::invalidate(DisplayHooks::context, *this);
 }
 
 void GObject::SetXY(float x, float y) {
@@ -179,6 +182,7 @@ void GObject::SetParentInternal(GComponent* parent) {
 void GObject::SetOnStage(bool onStage) {
     if (onStage == onStage_) return;
     onStage_ = onStage;
+    if (!onStage) screenBounds = {};  // what it covered was erased by whoever took it off
     EventType type = onStage ? EventType::AddedToStage : EventType::RemovedFromStage;
     if (HasListeners(type)) {
         EventContext ctx;
@@ -378,4 +382,4 @@ std::shared_ptr<tween::Tween> GObject::TweenRotate(float end, double d) {
         this, [](GObject& o) { return o.rotation(); }, [](GObject& o, const float& v) { o.SetRotation(v); }, end, d);
 }
 
-}  // namespace ui
+}  // namespace vandra::ui

@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "engine/Math.h"
+#include "render/PixelRect.h"
 #include "tween/Tween.h"
 #include "ui/EventDispatcher.h"
 
-namespace ui {
+namespace vandra::ui {
 
 class GComponent;
 class GObject;
@@ -152,8 +153,21 @@ public:
     // The tag the tweens above carry.
     tween::TweenTag TweenTarget() const;
 
-    // Called whenever something this object shows changes (the drawing layer redraws).
+    // Redrawing. Call Invalidate() after anything changes how this object or its children
+    // look or where they show (a setter, a kind's own state); after the change is enough, and
+    // calling it more than once in a frame costs nothing more. Before the next frame is drawn,
+    // the painter repaints the area the object and its children covered when last drawn
+    // (screenBounds) and the area they cover now (after transforms, scrolling and clipping
+    // containers), and leaves the rest of the screen as it was. Adding, removing and reordering
+    // children, scrolling, controller pages, relations and the setters here already do it.
+    // A kind that draws outside its own rectangle {0, 0, width, height} says how far in
+    // UIPainter (ContentBounds, next to the code that draws it); content that changes by itself
+    // every frame is registered with GRoot::TrackLiveContent. Objects off stage are not drawn
+    // and ignore this.
     void Invalidate() const;
+    // Where this object and its children showed when last drawn, in screen pixels (kept by the
+    // painter; empty when off stage or hidden).
+    render::PixelRect screenBounds;
 
     // Bubbles an event from this object up through its parents until a listener stops it.
     // Returns true when propagation was stopped.
@@ -201,12 +215,18 @@ private:
     std::vector<GObject*> dependents_;     // who follows this object
     Controller* gearController_ = nullptr;
     std::vector<int> gearPages_;
+
+public:
+    // Set while an invalidation waits for the painter (it is queued once).
+    mutable bool redrawQueued = false;
 };
 
-// Hooks of the drawing layer: called when anything on stage changes.
+// Hooks of the drawing layer: `invalidate` when an object on stage changed, `erase` with the
+// screen area of an object that leaves the stage.
 struct DisplayHooks {
-    static void (*invalidate)(void* context);
+    static void (*invalidate)(void* context, const GObject& object);
+    static void (*erase)(void* context, const render::PixelRect& area);
     static void* context;
 };
 
-}  // namespace ui
+}  // namespace vandra::ui

@@ -13,7 +13,10 @@
 //                       "children": [ { "name": "n0", "kind": "image", "image": "bg" },
 //                                     { "name": "n1", "src": "Button1", "x": 10 } ],
 //                       "transitions": [ { "name": "t0", "items": [ ... ] } ] } ] }
-// Item addresses: "ui://<package>/<item>". The README lists every property.
+// Item addresses: "ui://<package>/<item>". docs/ui-packages.md lists every property.
+// Numbers must fit what they set (whole numbers a 32-bit int, others a float); views are
+// bounded in depth and objects (MAX_NESTING_DEPTH, MAX_VIEW_OBJECTS), checked in time linear in
+// the description.
 #include <functional>
 #include <map>
 #include <memory>
@@ -25,11 +28,11 @@
 #include "ui/GObject.h"
 #include "ui/NTexture.h"
 
-namespace engine {
+namespace vandra::engine::archive {
 class Bundle;
 }
 
-namespace ui {
+namespace vandra::ui {
 
 class UIPackage;
 
@@ -46,10 +49,21 @@ struct PackageItem {
     std::string name;
     ObjectKind kind = ObjectKind::Component;
     std::string file;  // images: the file inside the package source
+    // What building one makes, found when the package was added: levels of nesting (the
+    // item itself is level 1) and objects, list items included.
+    int depth = 1;
+    uint64_t objects = 1;
+    float width = 0, height = 0;
 };
 
 class UIPackage {
 public:
+    // Bounds on what one view may make: how deep its objects nest (the view itself is level
+    // 1) and how many objects building it makes, list items included. A package whose views
+    // go beyond them is refused.
+    static constexpr int MAX_NESTING_DEPTH = 64;
+    static constexpr uint64_t MAX_VIEW_OBJECTS = 20000;
+
     // Reads a file of the package's source by its path relative to the package; none if absent.
     using FileReader = std::function<std::optional<std::vector<uint8_t>>(const std::string& path)>;
 
@@ -62,7 +76,7 @@ public:
     static UIPackage* AddPackage(const std::string& description, FileReader reader, const std::string& source);
     // Adds the package held by an engine resource bundle: its first asset of type "uipackage"
     // is the description; the files it names are entries beside it in the bundle.
-    static UIPackage* AddPackage(const std::shared_ptr<engine::Bundle>& bundle);
+    static UIPackage* AddPackage(const std::shared_ptr<engine::archive::Bundle>& bundle);
     // Checks a description without adding it; throws PackageError.
     static void Check(const std::string& description, const FileReader& reader, const std::string& source);
     static UIPackage* GetByName(const std::string& name);
@@ -78,16 +92,21 @@ public:
     static GObjectPtr CreateObject(const std::string& packageName, const std::string& itemName);
     static GObjectPtr CreateObjectFromURL(const std::string& url);
 
-    // Decodes picture bytes (PNG, JPEG, ...) into a texture: the drawing layer's decoder unless
-    // replaced. Null for bytes that are no picture.
-    static std::function<NTexturePtr(const std::vector<uint8_t>& bytes, const std::string& name)> decodeImage;
+    // Decodes picture bytes (PNG or JPEG) into a texture: the drawing layer's decoder unless
+    // replaced. Null for bytes it refuses, with the reason in `error`.
+    static std::function<NTexturePtr(const std::vector<uint8_t>& bytes, const std::string& name, std::string* error)>
+        decodeImage;
+    // Pixels the decoded pictures of one package may hold together, unless the setting
+    // "ui.package_pixel_budget" says otherwise (256 MiB of ARGB: four 4096x4096 atlases).
+    static constexpr long long kDefaultPixelBudget = 64ll << 20;
 
     const std::string& name() const { return name_; }
     const std::string& source() const { return source_; }
     const PackageItem* GetItem(const std::string& itemName) const;
     std::vector<std::string> ItemNames() const;
     GObjectPtr CreateObject(const std::string& itemName);
-    // The texture of an image item, decoded on first use; null when it cannot be decoded.
+    // The texture of an image item, decoded on first use; null when it cannot be decoded or
+    // would pass the package's pixel budget (logged once as an error naming the item's file).
     NTexturePtr GetTexture(const std::string& imageName);
 
     struct Impl;
@@ -101,4 +120,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace ui
+}  // namespace vandra::ui

@@ -1,6 +1,8 @@
 #include "ui/UIPainter.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 #include "engine/Runtime.h"
 #include "render/Canvas.h"
@@ -15,15 +17,13 @@
 #include "ui/GRoot.h"
 #include "ui/GTextInput.h"
 
-namespace ui {
+namespace vandra::ui {
 
 namespace {
 
-render::FrameBuffer* g_frameBuffer = nullptr;
-int g_layer = 0;
-
 struct TextCache {
     render::TextLayout layout;
+    render::TextLayout caret;  // an empty input's: where its caret goes
 };
 
 render::TextStyle StyleOf(const GTextField& t) {
@@ -70,6 +70,24 @@ render::TextLayout& LayoutOf(const GTextField& t) {
     return layout;
 }
 
+// Where a focused input's caret is drawn: from the layout of the text as it is drawn (the
+// prompt's place when the text is empty), kept inside the box.
+engine::Rect CaretOf(const GTextInput& in) {
+    LayoutOf(in);
+    auto* cache = static_cast<TextCache*>(in.renderCache.get());
+    const engine::Rect box{0, 0, in.width(), in.height()};
+    render::TextLayout* layout = &cache->layout;
+    if (in.text().empty()) {
+        cache->caret.Set("", StyleOf(in), in.width());
+        layout = &cache->caret;
+    }
+    engine::Rect r = layout->CaretRect(box, static_cast<int>(in.text().size()));
+    r.x = std::clamp(r.x - 1, 0.f, std::max(0.f, in.width() - 2));
+    r.height = std::min(r.height, in.height());
+    r.y = std::clamp(r.y, 0.f, std::max(0.f, in.height() - r.height));
+    return r;
+}
+
 render::FillMethod Fill(FillMethod m) {
     switch (m) {
         case FillMethod::None: return render::FillMethod::None;
@@ -81,6 +99,12 @@ render::FillMethod Fill(FillMethod m) {
     }
     return render::FillMethod::None;
 }
+
+// The frame being drawn into the attached frame buffer: what it repaints. Null while drawing
+// outside a frame (UIPainter::Draw into any canvas), which culls by the canvas's clip instead.
+const render::FrameBuffer::Repaint* g_repaint = nullptr;
+
+void Paint(render::Canvas& c, GObject& o);
 
 void DrawImage(render::Canvas& c, const GImage& img) {
     const NTexturePtr& t = img.texture();
@@ -98,16 +122,32 @@ void DrawImage(render::Canvas& c, const GImage& img) {
     c.DrawImage(t->image().get(), {}, {0, 0, img.width(), img.height()}, paint, img.resourceURL);
 }
 
+// The scale a loader gives the component it shows.
+engine::Vector2 ContentScale(const GLoader& ld, const GObject& content) {
+    if (ld.fill == LoaderFill::None || content.width() <= 0 || content.height() <= 0) return {1, 1};
+    float sx = ld.width() / content.width(), sy = ld.height() / content.height();
+    if (ld.fill == LoaderFill::Scale) sx = sy = std::min(sx, sy);
+    return {sx, sy};
+}
+
+// Where a loader draws its picture.
+engine::Rect LoaderDest(const GLoader& ld, const NTexture& t) {
+    float tw = static_cast<float>(t.width()), th = static_cast<float>(t.height());
+    engine::Rect dest{0, 0, ld.width(), ld.height()};
+    if (ld.fill != LoaderFill::ScaleFree && tw > 0 && th > 0) {
+        float k = ld.fill == LoaderFill::None ? 1.f : std::min(ld.width() / tw, ld.height() / th);
+        dest = {(ld.width() - tw * k) / 2, (ld.height() - th * k) / 2, tw * k, th * k};
+    }
+    return dest;
+}
+
 void DrawLoader(render::Canvas& c, GLoader& ld) {
     if (ld.component()) {
         GObject& content = *ld.component();
         render::Canvas::Scope s(c);
-        if (ld.fill != LoaderFill::None && content.width() > 0 && content.height() > 0) {
-            float sx = ld.width() / content.width(), sy = ld.height() / content.height();
-            if (ld.fill == LoaderFill::Scale) sx = sy = std::min(sx, sy);
-            c.Scale(sx, sy);
-        }
-        UIPainter::DrawObject(c, content);
+        engine::Vector2 k = ContentScale(ld, content);
+        if (k.x != 1 || k.y != 1) c.Scale(k.x, k.y);
+        Paint(c, content);
         return;
     }
     const NTexturePtr& t = ld.texture();
@@ -115,19 +155,13 @@ void DrawLoader(render::Canvas& c, GLoader& ld) {
         if (ld.loadFailed()) c.DrawImage(nullptr, {}, {0, 0, ld.width(), ld.height()}, {}, ld.url());
         return;
     }
-    float tw = static_cast<float>(t->width()), th = static_cast<float>(t->height());
-    engine::Rect dest{0, 0, ld.width(), ld.height()};
-    if (ld.fill != LoaderFill::ScaleFree && tw > 0 && th > 0) {
-        float k = ld.fill == LoaderFill::None ? 1.f : std::min(ld.width() / tw, ld.height() / th);
-        dest = {(ld.width() - tw * k) / 2, (ld.height() - th * k) / 2, tw * k, th * k};
-    }
     render::ImagePaint paint;
     paint.tint = ld.color();
     paint.fill = Fill(ld.fillMethod);
     paint.fillOrigin = ld.fillOrigin;
     paint.fillAmount = ld.fillAmount;
     paint.fillClockwise = ld.fillClockwise;
-    c.DrawImage(t->image().get(), {}, dest, paint, ld.url());
+    c.DrawImage(t->image().get(), {}, LoaderDest(ld, *t), paint, ld.url());
 }
 
 void DrawGraph(render::Canvas& c, const GGraph& g) {
@@ -145,10 +179,24 @@ void DrawGraph(render::Canvas& c, const GGraph& g) {
     }
 }
 
-}  // namespace
+GComponent* AsComponent(GObject& o) {
+    switch (o.kind()) {
+        case ObjectKind::Object:
+        case ObjectKind::TextField:
+        case ObjectKind::RichTextField:
+        case ObjectKind::TextInput:
+        case ObjectKind::Image:
+        case ObjectKind::Loader:
+        case ObjectKind::Graph: return nullptr;
+        default: return dynamic_cast<GComponent*>(&o);
+    }
+}
 
-void UIPainter::DrawObject(render::Canvas& c, GObject& o) {
+// One object and its children, in the canvas's current coordinates (the parent's).
+void Paint(render::Canvas& c, GObject& o) {
     if (!o.IsShown() || o.alpha() <= 0) return;
+    // In a frame, what lies wholly outside the repainted area is skipped without a look inside.
+    if (g_repaint && !g_repaint->Touches(o.screenBounds)) return;
     render::Canvas::Scope scope(c);
     float px = o.pivot().x * o.width(), py = o.pivot().y * o.height();
     c.Translate(o.x() + px, o.y() + py);
@@ -156,9 +204,9 @@ void UIPainter::DrawObject(render::Canvas& c, GObject& o) {
     if (o.scaleX() != 1 || o.scaleY() != 1) c.Scale(o.scaleX(), o.scaleY());
     if (px != 0 || py != 0) c.Translate(-px, -py);
 
-    auto* com = dynamic_cast<GComponent*>(&o);
-    // Leaves, and components that clip, are skipped when nothing of them can show.
-    if ((!com || com->clipChildren()) && !c.IsVisible({0, 0, o.width(), o.height()})) return;
+    GComponent* com = AsComponent(o);
+    // Outside a frame: leaves, and components that clip, are skipped when nothing of them can show.
+    if (!g_repaint && (!com || com->clipChildren()) && !c.IsVisible({0, 0, o.width(), o.height()})) return;
     bool layer = o.grayed();
     if (layer) c.BeginLayer(o.alpha(), true);
     else if (o.alpha() < 1) c.SetAlpha(o.alpha());
@@ -174,11 +222,8 @@ void UIPainter::DrawObject(render::Canvas& c, GObject& o) {
             render::TextLayout& layout = LayoutOf(t);
             layout.Draw(c, {0, 0, t.width(), t.height()});
             if (o.kind() == ObjectKind::TextInput && static_cast<GTextInput&>(o).focused()) {
-                // The caret after the text (before the prompt, when empty).
-                engine::Vector2 size = t.text().empty() ? engine::Vector2{0, t.textFormat().size} : layout.Size();
-                float x = std::min(size.x + 1, std::max(0.f, t.width() - 2));
-                float h = std::min(t.height(), t.textFormat().size * 1.2f);
-                c.FillRect({x, 0, 2, h}, t.textFormat().color);
+                engine::Rect caret = CaretOf(static_cast<GTextInput&>(o));
+                c.FillRect({caret.x, caret.y, 2, caret.height}, t.textFormat().color);
             }
             break;
         }
@@ -189,47 +234,266 @@ void UIPainter::DrawObject(render::Canvas& c, GObject& o) {
         if (com->clipChildren()) c.ClipRect({0, 0, com->width(), com->height()});
         engine::Vector2 off = com->childOffset();
         if (off.x != 0 || off.y != 0) c.Translate(off.x, off.y);
-        for (const GObjectPtr& child : com->children()) DrawObject(c, *child);
+        for (const GObjectPtr& child : com->children()) Paint(c, *child);
     }
     if (layer) c.EndLayer();
+}
+
+// --- screen bounds ---------------------------------------------------------------------------
+
+using render::Affine;
+using render::PixelRect;
+
+// From an object's own space into its parent's child space (as Paint transforms the canvas).
+Affine LocalTransform(const GObject& o) {
+    float px = o.pivot().x * o.width(), py = o.pivot().y * o.height();
+    double r = o.rotation() * std::numbers::pi / 180.0;
+    float cs = o.rotation() != 0 ? float(std::cos(r)) : 1.f, sn = o.rotation() != 0 ? float(std::sin(r)) : 0.f;
+    float sx = o.scaleX(), sy = o.scaleY();
+    Affine m{cs * sx, sn * sx, -sn * sy, cs * sy, 0, 0};
+    m.tx = o.x() + px - (m.a * px + m.c * py);
+    m.ty = o.y() + py - (m.b * px + m.d * py);
+    return m;
+}
+
+Affine Translation(float x, float y) { return Affine{1, 0, 0, 1, x, y}; }
+
+// The whole pixels a local rectangle touches on screen, with a pixel to spare for
+// antialiasing and filtering.
+PixelRect DeviceBounds(const Affine& m, const engine::Rect& r) {
+    engine::Vector2 p[4] = {m.Apply({r.x, r.y}), m.Apply({r.x + r.width, r.y}), m.Apply({r.x, r.y + r.height}),
+                            m.Apply({r.x + r.width, r.y + r.height})};
+    double x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
+    for (auto& q : p) {
+        x0 = std::min<double>(x0, q.x), x1 = std::max<double>(x1, q.x);
+        y0 = std::min<double>(y0, q.y), y1 = std::max<double>(y1, q.y);
+    }
+    if (!std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) || !std::isfinite(y1)) return {-(1 << 28), -(1 << 28), 1 << 29, 1 << 29};
+    constexpr double kLimit = 1 << 28;
+    auto clamp = [&](double v) { return std::clamp(v, -kLimit, kLimit); };
+    int ix0 = int(std::floor(clamp(x0))) - 1, iy0 = int(std::floor(clamp(y0))) - 1;
+    int ix1 = int(std::ceil(clamp(x1))) + 1, iy1 = int(std::ceil(clamp(y1))) + 1;
+    return {ix0, iy0, ix1 - ix0, iy1 - iy0};
+}
+
+PixelRect Account(GObject& o, const Affine& toScreen, const PixelRect& clip);
+
+// What a leaf draws, in its own coordinates: false when it cannot say (native scene content),
+// so it may cover all of its clip. Keep beside the drawing code above.
+bool ContentBounds(GObject& o, engine::Rect& out) {
+    const engine::Rect box{0, 0, o.width(), o.height()};
+    out = box;
+    auto unite = [&](const engine::Rect& r) {
+        if (r.width <= 0 && r.height <= 0) return;
+        float x0 = std::min(out.x, r.x), y0 = std::min(out.y, r.y);
+        float x1 = std::max(out.x + out.width, r.x + r.width), y1 = std::max(out.y + out.height, r.y + r.height);
+        out = {x0, y0, x1 - x0, y1 - y0};
+    };
+    switch (o.kind()) {
+        case ObjectKind::Loader: {
+            auto& ld = static_cast<GLoader&>(o);
+            if (!ld.component() && ld.texture() && ld.texture()->image()) unite(LoaderDest(ld, *ld.texture()));
+            return true;
+        }
+        case ObjectKind::Graph: return !static_cast<GGraph&>(o).nativeObject();
+        case ObjectKind::TextField:
+        case ObjectKind::RichTextField:
+        case ObjectKind::TextInput: {
+            auto& t = static_cast<GTextField&>(o);
+            engine::Rect ink = LayoutOf(t).InkBounds(box);
+            // Glyph edges may spill a pixel past what the layout reports.
+            unite({ink.x - 1, ink.y - 1, ink.width + 2, ink.height + 2});
+            if (o.kind() == ObjectKind::TextInput) unite({0, 0, std::max(2.f, o.width()) + 1, o.height()});
+            return true;
+        }
+        default: return true;
+    }
+}
+
+// Works out, and keeps in screenBounds, where `o` and its children show: `toScreen` takes the
+// parent's child space to the screen, `clip` is what its clipping ancestors and the screen let
+// show. Mirrors Paint: what it leaves out, Paint does not draw.
+PixelRect Account(GObject& o, const Affine& toScreen, const PixelRect& clip) {
+    if (!o.IsShown() || o.alpha() <= 0 || clip.empty()) {
+        o.screenBounds = {};
+        if (auto* com = AsComponent(o))
+            for (auto& child : com->children()) child->screenBounds = {};
+        return {};
+    }
+    Affine m = LocalTransform(o).Then(toScreen);
+    GComponent* com = AsComponent(o);
+    PixelRect box = DeviceBounds(m, {0, 0, o.width(), o.height()});
+    PixelRect out;
+    if (!com) {
+        engine::Rect content;
+        if (!box.Intersects(clip)) {
+            out = {};
+        } else if (!ContentBounds(o, content)) {
+            out = clip;
+        } else {
+            out = DeviceBounds(m, content).Intersection(clip);
+            if (o.kind() == ObjectKind::Loader) {
+                auto& ld = static_cast<GLoader&>(o);
+                if (GObject* content = ld.component().get()) {
+                    engine::Vector2 k = ContentScale(ld, *content);
+                    out = out.Union(Account(*content, Affine{k.x, 0, 0, k.y, 0, 0}.Then(m), clip));
+                }
+            }
+        }
+    } else {
+        PixelRect inner = clip;
+        if (com->clipChildren()) inner = clip.Intersection(box);
+        engine::Vector2 off = com->childOffset();
+        Affine children = Translation(off.x, off.y).Then(m);
+        for (auto& child : com->children()) out = out.Union(Account(*child, children, inner));
+    }
+    o.screenBounds = out;
+    return out;
+}
+
+// The painter attached to a frame buffer: objects that changed since the last frame.
+struct Attached {
+    engine::Runtime* runtime = nullptr;
+    render::FrameBuffer* fb = nullptr;
+    int layer = 0;
+    int preRender = 0;
+    std::vector<std::weak_ptr<const GObject>> pending;
+    bool everything = true;  // account the whole tree and repaint the screen
+    engine::Vector3 rootScale{0, 0, 0};
+    PixelRect screen;
+};
+Attached g_attached;
+
+Affine RootTransform(const GRoot& root) { return Affine{root.scale.x, 0, 0, root.scale.y, 0, 0}; }
+
+// Before each frame: turns the objects that changed into the screen areas to repaint.
+void FlushChanges() {
+    Attached& a = g_attached;
+    if (engine::Runtime::Current() != a.runtime || !a.fb) return;
+    GRoot& root = GRoot::inst();
+    PixelRect screen{0, 0, a.fb->image().width(), a.fb->image().height()};
+    if (screen != a.screen || !(root.scale == a.rootScale)) a.everything = true;
+    a.screen = screen;
+    a.rootScale = root.scale;
+    std::vector<std::weak_ptr<const GObject>> pending;
+    pending.swap(a.pending);
+    std::vector<GComponent*> chain;
+    for (auto& weak : pending) {
+        auto held = weak.lock();
+        if (!held) continue;
+        auto* o = const_cast<GObject*>(held.get());
+        o->redrawQueued = false;
+        if (a.everything || !o->onStage()) continue;
+        if (o == &root) {
+            a.everything = true;
+            continue;
+        }
+        // The way down from the root: the transform and clip the object is drawn with.
+        chain.clear();
+        bool shown = true;
+        GObject* top = o;
+        for (GComponent* p = o->parent(); p; p = p->parent()) {
+            top = p;
+            if (p == &root) break;
+            chain.push_back(p);
+            shown = shown && p->IsShown() && p->alpha() > 0;
+        }
+        if (top != &root) continue;  // another runtime's tree
+        a.fb->AddDamage(o->screenBounds);
+        if (!shown) {
+            o->screenBounds = {};
+            continue;
+        }
+        Affine m = RootTransform(root);
+        PixelRect clip = screen;
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            GComponent& c = **it;
+            m = LocalTransform(c).Then(m);
+            if (c.clipChildren()) clip = clip.Intersection(DeviceBounds(m, {0, 0, c.width(), c.height()}));
+            engine::Vector2 off = c.childOffset();
+            m = Translation(off.x, off.y).Then(m);
+        }
+        PixelRect now = Account(*o, m, clip);
+        a.fb->AddDamage(now);
+        for (GComponent* c : chain) c->screenBounds = c->screenBounds.Union(now);
+    }
+    if (a.everything) {
+        a.everything = false;
+        Affine m = RootTransform(root);
+        PixelRect all;
+        for (auto& child : root.children()) all = all.Union(Account(*child, m, screen));
+        root.screenBounds = all;
+        a.fb->MarkDirty();
+    }
+}
+
+}  // namespace
+
+engine::Rect UIPainter::CaretRect(const GTextInput& input) { return CaretOf(input); }
+
+void UIPainter::DrawObject(render::Canvas& c, GObject& o) {
+    const render::FrameBuffer::Repaint* saved = g_repaint;
+    g_repaint = nullptr;
+    Paint(c, o);
+    g_repaint = saved;
 }
 
 void UIPainter::Draw(render::Canvas& canvas, GRoot& root) {
     render::Canvas::Scope scope(canvas);
     canvas.Scale(root.scale.x, root.scale.y);
-    for (const GObjectPtr& child : root.children()) DrawObject(canvas, *child);
+    for (const GObjectPtr& child : root.children()) Paint(canvas, *child);
 }
 
 void UIPainter::Attach(engine::Runtime& runtime, render::FrameBuffer& fb) {
-    if (g_frameBuffer == &fb) return;
+    if (g_attached.fb == &fb) return;
     Detach();
-    g_frameBuffer = &fb;
-    g_layer = fb.AddLayer(kLayerOrder, [&runtime](render::Canvas& c) {
+    Attached& a = g_attached;
+    a.runtime = &runtime;
+    a.fb = &fb;
+    a.everything = true;
+    a.layer = fb.AddLayer(kLayerOrder, [&runtime, &fb](render::Canvas& c) {
         engine::Runtime* current = engine::Runtime::Current();
         if (current != &runtime) return;
+        g_repaint = &fb.repaint();
         UIPainter::Draw(c, GRoot::inst());
+        g_repaint = nullptr;
     });
-    DisplayHooks::context = &fb;
-    DisplayHooks::invalidate = [](void* context) { static_cast<render::FrameBuffer*>(context)->MarkDirty(); };
+    a.preRender = fb.AddPreRender(FlushChanges);
+    DisplayHooks::context = &a;
+    DisplayHooks::invalidate = [](void* context, const GObject& object) {
+        auto* at = static_cast<Attached*>(context);
+        std::weak_ptr<const GObject> weak = object.weak_from_this();
+        if (weak.expired()) {
+            // Not held by a shared pointer: no way to find it again before the frame.
+            object.redrawQueued = false;
+            at->everything = true;
+            return;
+        }
+        at->pending.push_back(std::move(weak));
+    };
+    DisplayHooks::erase = [](void* context, const render::PixelRect& area) {
+        static_cast<Attached*>(context)->fb->AddDamage(area);
+    };
     fb.MarkDirty();
 }
 
 void UIPainter::Detach() {
-    if (g_frameBuffer) g_frameBuffer->RemoveLayer(g_layer);
-    g_frameBuffer = nullptr;
-    g_layer = 0;
+    Attached& a = g_attached;
+    if (a.fb) {
+        a.fb->RemoveLayer(a.layer);
+        a.fb->RemovePreRender(a.preRender);
+    }
+    for (auto& weak : a.pending)
+        if (auto o = weak.lock()) o->redrawQueued = false;
+    a = Attached{};
     DisplayHooks::invalidate = nullptr;
+    DisplayHooks::erase = nullptr;
     DisplayHooks::context = nullptr;
 }
 
 // The byte index of a rich text's plain text under a local point (for its links).
 int RichTextIndexAt(const GRichTextField& t, engine::Vector2 local) {
-    render::TextLayout& layout = LayoutOf(t);
-    float dy = 0;
-    engine::Vector2 size = layout.Size();
-    if (t.textFormat().verticalAlign == VertAlignType::Middle) dy = (t.height() - size.y) / 2;
-    else if (t.textFormat().verticalAlign == VertAlignType::Bottom) dy = t.height() - size.y;
-    return layout.IndexAt(local.x, local.y - dy);
+    return LayoutOf(t).IndexAt({0, 0, t.width(), t.height()}, local);
 }
 
-}  // namespace ui
+}  // namespace vandra::ui

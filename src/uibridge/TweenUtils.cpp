@@ -10,7 +10,7 @@
 #include "tween/Lerp.h"
 #include "tween/TweenManager.h"
 
-namespace shell {
+namespace vandra::uibridge {
 namespace {
 
 void LogScriptError(const char* where, const std::exception& e) {
@@ -177,4 +177,4 @@ tween::TweenTag TweenUtils::TagOf(const script::Value& value) {
   return {};
 }
 
-}  // namespace shell
+}  // namespace vandra::uibridge

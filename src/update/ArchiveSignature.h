@@ -5,21 +5,27 @@
 // the first-install one). An archive whose signature is missing or does not match is
 // refused before anything of it is unpacked. Without the setting nothing is checked.
 //
+// A downloaded archive's signature covers its version too: the archive must carry its
+// version file, reading the version its name gives (engine/archive/ArchiveVersion.h), or it is
+// refused as well, so no signed archive can be replayed under a newer version's name.
+//
 // A key that is set but unreadable refuses every archive: a typo never turns the check off.
 // The check of a large archive runs on a worker thread; the task waits a frame at a time.
 #include <memory>
 #include <cstdint>
 #include <string>
 
-#include "engine/Ed25519.h"
+#include "engine/archive/Ed25519.h"
 #include "engine/Task.h"
 
-namespace engine {
+namespace vandra::engine::http {
 class Http;
+}
+namespace vandra::engine {
 class Settings;
-}  // namespace engine
+}
 
-namespace shell {
+namespace vandra::update {
 
 class ArchiveSignature {
 public:
@@ -31,16 +37,18 @@ public:
 
     // Ends with *failure "" when signature signs the archive file, else why not.
     engine::Task Verify(std::string archive, std::string signature, std::string* failure);
+    // "" when the (verified) archive says it is version, else why not.
+    static std::string CheckVersion(const std::string& archive, const std::string& version);
     // Fetches the signature at url (an http(s) address). Ends with *signature set, or
     // *failure set when the server has none (an HTTP error status). A request that gets no
     // answer at all is tried again every 0.5 s, as every update-server request is.
-    engine::Task Fetch(engine::Http& http, std::string url, std::string* signature, std::string* failure);
+    engine::Task Fetch(engine::http::Http& http, std::string url, std::string* signature, std::string* failure);
 
 private:
     bool required_ = false;
     static constexpr uintmax_t kInlineBytes = 1 << 20;
-    std::shared_ptr<const engine::Ed25519> key_;
+    std::shared_ptr<const engine::archive::Ed25519> key_;
     std::string keyError_;  // why the configured key is unusable
 };
 
-}  // namespace shell
+}  // namespace vandra::update

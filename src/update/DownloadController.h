@@ -23,7 +23,7 @@
 #include "update/UtilityUnpack.h"
 #include "update/VersionInfo.h"
 
-namespace shell {
+namespace vandra::update {
 
 class DownloadController : public engine::Component {
 public:
@@ -57,7 +57,7 @@ private:
     engine::Task DownloadNext();
     engine::Task OpenDownload(std::string localPath, std::string url);
     // With signatures required: refuses (deletes) an archive whose signature is missing or wrong.
-    engine::Task CheckSignature(std::string localPath, std::string url, bool* refused);
+    engine::Task CheckSignature(std::string localPath, std::string url, std::string versionNum, bool* refused);
     void SendNumber();
 
     FailureLog startFailures_;
@@ -70,4 +70,4 @@ private:
     bool listening_ = false;
 };
 
-}  // namespace shell
+}  // namespace vandra::update

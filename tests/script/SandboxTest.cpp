@@ -3,6 +3,8 @@
 
 #include <filesystem>
 
+#include "engine/Beneath.h"
+#include "engine/Files.h"
 #include "engine/Log.h"
 #include "support/ScriptFixture.h"
 #include "support/TempDir.h"
@@ -19,8 +21,9 @@ protected:
         dir.Write("outside/secret.txt", "secret");
         std::filesystem::create_symlink(dir / "outside", dir / "persistent/link");
         runtime.GetPlatform().persistentDataPath = dir / "persistent";
-        host.SetSource(std::make_unique<script::FileScriptSource>(dir / "lua"));
+        host.SetSource(std::make_unique<vandra::script::FileScriptSource>(dir / "lua"));
     }
+    std::string Text(const std::string& name) { return vandra::engine::Files::ReadAll(dir / name).value_or("(missing)"); }
     // Runs `code` returning one value; gives it (or the error) as text.
     std::string Eval(const std::string& code) {
         Run("local ok, v = pcall(function() " + code + " end) out = tostring(v)");
@@ -59,19 +62,37 @@ struct PathCase {
     const char* expect;  // a prefix of the result, or of the refusal
 };
 
-class SandboxPathTest : public SandboxTest, public ::testing::WithParamInterface<PathCase> {};
+// Each case runs twice: with openat2, and with the walk taken where the kernel lacks it.
+class SandboxPathTest : public SandboxTest, public ::testing::WithParamInterface<std::tuple<bool, PathCase>> {
+protected:
+    void SetUp() override {
+        SandboxTest::SetUp();
+        vandra::engine::Beneath::ForceWalk(std::get<0>(GetParam()));
+        // A dangling link to a file outside, and a link inside that stays inside.
+        std::filesystem::create_symlink(dir / "outside/made.txt", dir / "persistent/dangling");
+        std::filesystem::create_directories(dir / "persistent/sub");
+        std::filesystem::create_directory_symlink("sub", dir / "persistent/inner");
+        dir.Write("persistent/sub/in.txt", "inside");
+    }
+    void TearDown() override { vandra::engine::Beneath::ForceWalk(false); }
+};
 
 TEST_P(SandboxPathTest, FilesOnlyInTheScriptAndPersistentFolders) {
-    std::string code = GetParam().code;
+    const PathCase& c = std::get<1>(GetParam());
+    std::string code = c.code;
     size_t at;
     while ((at = code.find("$D")) != std::string::npos) code.replace(at, 2, dir.path());
     std::string out = Eval(code);
-    EXPECT_EQ(out.substr(0, std::string(GetParam().expect).size()), GetParam().expect) << code << " -> " << out;
+    EXPECT_EQ(out.substr(0, std::string(c.expect).size()), c.expect) << code << " -> " << out;
+    EXPECT_FALSE(std::filesystem::exists(dir / "outside/made.txt")) << code;
+    // A link that stays inside is followed where the kernel checks it; the walk takes none.
+    out = Eval("return io.open('inner/in.txt'):read('*a')");
+    EXPECT_EQ(out, std::get<0>(GetParam()) ? "test:1: attempt to index a nil value" : "inside");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SandboxPathTest,
-    ::testing::Values(
+    ::testing::Combine(::testing::Bool(), ::testing::Values(
         // reads: relative names are taken from the persistent folder
         PathCase{"return io.open('save.lua'):read('*a')", "return 'saved'"},
         PathCase{"return io.open('$D/persistent/save.lua'):read('*a')", "return 'saved'"},
@@ -94,7 +115,15 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"return select(2, os.remove('$D/outside/secret.txt'))", "os.remove: '"},
         PathCase{"return select(2, os.rename('save.lua', '$D/outside/x'))", "os.rename: '"},
         PathCase{"io.open('a.txt', 'w'):close(); return os.rename('a.txt', 'b.txt')", "true"},
-        PathCase{"io.output('$D/outside/x')", "test:1: io.output: '"}));
+        PathCase{"io.output('$D/outside/x')", "test:1: io.output: '"},
+        // links: none leads out, whether the name or a folder on the way is the link
+        PathCase{"return select(2, io.open('dangling', 'w'))", "io.open: 'dangling' is a link"},
+        PathCase{"return select(2, io.open('$D/persistent/dangling', 'a+'))", "io.open: '"},
+        PathCase{"io.output('dangling')", "test:1: io.output: 'dangling' is a link"},
+        PathCase{"return select(2, os.rename('save.lua', 'link/x'))", "os.rename: 'link/x' is outside"},
+        PathCase{"return select(2, loadfile('link/secret.txt'))", "loadfile: 'link/secret.txt' is outside"},
+        PathCase{"return select(2, io.open(12))", "test:1: io.open: file name expected"},
+        PathCase{"for l in io.lines(12) do end", "test:1: io.lines: file name expected"})));
 
 TEST_F(SandboxTest, PrecompiledBytecodeIsNeverLoadedFromText) {
     Run("bc = string.dump(function() return 1 end)");
@@ -111,27 +140,91 @@ TEST_F(SandboxTest, PrecompiledBytecodeIsNeverLoadedFromText) {
 
 TEST_F(SandboxTest, BytecodeModulesOnlyFromThePackageOrSignedDownloads) {
     // The package's own precompiled module loads; the same bytes downloaded do not, unless
-    // downloads are signature-checked.
+    // downloads are signature-checked and a verified archive wrote exactly these bytes.
     Run("bc = string.dump(function() return 'compiled' end)");
     std::string bc = String("bc");
     dir.Write("lua/logic/packaged.lua", bc);
     Run("packaged = require('logic.packaged')");
     EXPECT_EQ(String("packaged"), "compiled");
 
-    host.SetSource(std::make_unique<script::FileScriptSource>(dir / "persistent/Vandra/lua"));
+    host.SetSource(std::make_unique<vandra::script::FileScriptSource>(dir / "persistent/Vandra/lua"));
     dir.Write("persistent/Vandra/lua/logic/fetched.lua", bc);
-    engine::LogCapture log;
+    dir.Write("persistent/Vandra/lua/logic/other.lua", bc);
+    vandra::engine::LogCapture log;
     std::string err = ErrorOf("require('logic.fetched')");
     EXPECT_NE(err.find("bytecode module 'logic.fetched' refused"), std::string::npos) << err;
-    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "update.public_key is not set"));
+    EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error, "update.public_key is not set"));
     runtime.GetSettings().Set("update.public_key", "c2lnbmVk");
+    const std::string signedFile = dir / "persistent/Vandra/lua/logic/fetched.lua";
+    host.SetSandboxGuards({nullptr, [&](const std::string& file, const std::string* bytes) {
+                               return file == signedFile && bytes && *bytes == bc;
+                           }});
     Run("fetched = require('logic.fetched')");
     EXPECT_EQ(String("fetched"), "compiled");
+    err = ErrorOf("require('logic.other')");
+    EXPECT_NE(err.find("no verified archive wrote"), std::string::npos) << err;
+}
+
+// The guards use nothing a script can replace: swapping the string functions (and the
+// string metatable's __index) that a guard written in Lua would call changes nothing.
+TEST_F(SandboxTest, GuardsIgnoreWhatScriptsReplace) {
+    setenv("VANDRA_XML_KEY", "0123456789abcdef0123456789abcdef", 1);
+    runtime.GetPlatform().persistentDataPath = dir.path();  // the script folder inside it
+    Run("bc = string.dump(function() return 1 end)\n"
+        "local fake = {sub = function() return 'X' end, byte = function() return 0 end,\n"
+        "  find = function() return nil end, upper = function() return 'x' end,\n"
+        "  lower = function() return 'x' end, match = function() return nil end}\n"
+        "for k, f in pairs(fake) do string[k] = f end\n"
+        "getmetatable('').__index = fake");
+    Run("key = tostring(os.getenv('VANDRA_XML_KEY'))");
+    unsetenv("VANDRA_XML_KEY");
+    EXPECT_EQ(String("key"), "nil");
+    for (const char* load : {"return select(2, loadstring(bc))", "return select(2, load(bc))"})
+        EXPECT_NE(Eval(load).find("precompiled bytecode is not accepted"), std::string::npos) << load;
+    std::string path = dir / "lua/logic/game.lua";
+    EXPECT_NE(Eval("return select(2, io.open('" + path + "', 'w'))").find("the script folder"), std::string::npos);
+    EXPECT_NE(Eval("return select(2, io.open('lua/logic/x.lua', 'w'))").find("the script folder"), std::string::npos);
+    EXPECT_EQ(Text("lua/logic/game.lua"), "return 'game'");
+}
+
+// The phone layout: the script folder inside the persistent folder, beside the hot update's
+// own files. Scripts write around them, never into them, by any of the file functions.
+TEST_F(SandboxTest, NoWritesUnderTheScriptFolderNorWhatTheHotUpdateOwns) {
+    const std::string p = dir / "persistent";
+    dir.Write("persistent/Vandra/lua/logic/game.lua", "return 'game'");
+    dir.Write("persistent/Vandra/VersionNumber.txt", "101");
+    dir.Write("persistent/UnpackMark.txt", "2000");
+    host.SetSource(std::make_unique<vandra::script::FileScriptSource>(p + "/Vandra/lua"));
+    host.SetSandboxGuards({[p] { return std::vector<std::string>{p + "/Vandra", p + "/UnpackMark.txt"}; }, nullptr});
+    Run("io.open('note.txt', 'w'):close()");
+    for (const char* code : {
+             "return select(2, io.open('Vandra/lua/logic/game.lua', 'w'))",
+             "return select(2, io.open('Vandra/lua/logic/new.lua', 'a'))",
+             "return select(2, io.open('$P/Vandra/lua/logic/game.lua', 'r+'))",
+             "return select(2, io.open('Vandra/VersionNumber.txt', 'w'))",
+             "return select(2, io.open('UnpackMark.txt', 'w'))",
+             "return select(2, os.remove('Vandra/lua/logic/game.lua'))",
+             "return select(2, os.rename('note.txt', 'Vandra/lua/logic/game.lua'))",
+             "return select(2, os.rename('Vandra', 'moved'))",  // the folder that holds them
+             "return select(2, os.rename('Vandra/lua/logic/game.lua', 'taken.lua'))",
+             "return select(2, os.remove('UnpackMark.txt'))",
+             "io.output('Vandra/lua/logic/game.lua')",
+         }) {
+        std::string c = code;
+        if (size_t at = c.find("$P"); at != std::string::npos) c.replace(at, 2, p);
+        std::string out = Eval(c);
+        EXPECT_NE(out.find("which scripts may not change (sandbox)"), std::string::npos) << c << " -> " << out;
+    }
+    EXPECT_EQ(Text("persistent/Vandra/lua/logic/game.lua"), "return 'game'");
+    EXPECT_EQ(Text("persistent/Vandra/VersionNumber.txt"), "101");
+    EXPECT_FALSE(std::filesystem::exists(dir / "persistent/Vandra/lua/logic/new.lua"));
+    // Reading them is fine.
+    EXPECT_EQ(Eval("return io.open('Vandra/VersionNumber.txt'):read('*a')"), "101");
 }
 
 TEST(SandboxOffTest, TheDevelopmentStateHasEveryLibrary) {
-    engine::Runtime runtime;
-    script::Host host(script::HostOptions{false});
+    vandra::engine::Runtime runtime;
+    vandra::script::Host host(vandra::script::HostOptions{false});
     host.DoString("has = type(debug.getinfo) == 'function' and type(os.execute) == 'function'");
     EXPECT_TRUE(host.GetGlobal("has").AsBool());
 }

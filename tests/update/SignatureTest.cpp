@@ -7,10 +7,11 @@
 #include <cstdio>
 
 #include "UpdateWorld.h"
-#include "engine/Ed25519.h"
+#include "engine/archive/ArchiveVersion.h"
+#include "engine/archive/Ed25519.h"
 
 using namespace updatetest;
-using shell::VersionEvent;
+using vandra::update::VersionEvent;
 
 namespace {
 
@@ -64,10 +65,11 @@ protected:
 };
 
 TEST_P(SignedDownload, AppliesOnlyWhatTheKeySigned) {
-    std::string name = PackVersion(server.Versions(), 101, {{"lua/game/x.lua", "return 101"}, {"a.txt", "a"}});
+    std::string name = PackVersion(server.Versions(), 101,
+                                   {{"lua/game/x.lua", "return 101"}, {"a.txt", "a"}, {"VersionNumber.txt", "101"}});
     fs::path archive = server.Versions() / name;
     GetParam().sign(archive, keys, other);
-    UpdateWorld w(device, server.Url(), [&](engine::Settings& s) { s.Set("update.public_key", keys.line); });
+    UpdateWorld w(device, server.Url(), [&](vandra::engine::Settings& s) { s.Set("update.public_key", keys.line); });
     const bool refused = *GetParam().refusal != '\0';
     if (!refused) {
         ASSERT_TRUE(w.RunToCompletion());
@@ -80,9 +82,9 @@ TEST_P(SignedDownload, AppliesOnlyWhatTheKeySigned) {
     ASSERT_TRUE(w.RunUntilEvent(VersionEvent::DOWNLOAD_SIZE));
     for (int attempt = 1; attempt <= 2; ++attempt) {
         w.download->DownloadAssets();
-        ASSERT_TRUE(w.RunUntil([&] { return w.log.Count("refused, its signature") == size_t(attempt); }));
+        ASSERT_TRUE(w.RunUntil([&] { return w.log.Count(name + " refused, ") == size_t(attempt); }));
         ASSERT_TRUE(w.RunUntil([&] { return !w.download->Downloading(); }));
-        EXPECT_TRUE(w.log.Contains(engine::LogLevel::Error, GetParam().refusal));
+        EXPECT_TRUE(w.log.Contains(vandra::engine::LogLevel::Error, GetParam().refusal));
         EXPECT_EQ(w.Count(VersionEvent::UNPACC_SIZE), 0u);  // nothing of it unpacked
         EXPECT_FALSE(fs::exists(device.P(name)));
         EXPECT_FALSE(fs::exists(device.P("Vandra/a.txt")));
@@ -120,7 +122,15 @@ INSTANTIATE_TEST_SUITE_P(
                    RunCmd(Upk() + " sign " + a.string() + " " + k.Private());
                    WriteFile(a.string() + ".sig", ReadFile(a.string() + ".sig").substr(0, 40));
                },
-               "signature is 40 bytes, not 64"}),
+               "signature is 40 bytes, not 64"},
+        // A good signature of an archive that does not say its version: the name alone could
+        // be anything the server likes.
+        Signed{"WithoutItsVersion",
+               [](const fs::path& a, const Keys& k, const Keys&) {
+                   PackFiles(a, {{"lua/game/x.lua", "return 101"}, {"a.txt", "a"}});
+                   WriteFile(a.string() + ".sig", vandra::engine::archive::Ed25519::PrivateKey(ReadFile(k.Private())).SignFile(a.string()));
+               },
+               "it holds no VersionNumber.txt, so its version is not covered by the signature"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The shipped archive has its signature shipped beside it.
@@ -139,7 +149,7 @@ TEST(SignedFirstInstall, ChecksTheShippedArchiveBeforeUnpackingIt) {
         device.Ship({{"PackageNumber.txt", "3"}, {"PlatformNumber.txt", "7"}, {"VersionTypeTxt.txt", ""},
                      {"GameAssets.upk", ReadFile(pack / "GameAssets.upk")},
                      {"GameAssets.upk.sig", ReadFile(pack / "GameAssets.upk.sig")}});
-        UpdateWorld w(device, server.Url(), [&](engine::Settings& s) { s.Set("update.public_key", keys.line); });
+        UpdateWorld w(device, server.Url(), [&](vandra::engine::Settings& s) { s.Set("update.public_key", keys.line); });
         if (good) {
             ASSERT_TRUE(w.RunToCompletion());
         } else {
@@ -153,7 +163,7 @@ TEST(SignedFirstInstall, ChecksTheShippedArchiveBeforeUnpackingIt) {
         EXPECT_FALSE(fs::exists(device.P("GameAssets.upk")));
         EXPECT_FALSE(fs::exists(device.P("GameAssets.upk.sig")));
         if (!good) {
-            EXPECT_TRUE(w.log.Contains(engine::LogLevel::Error, "GameAssets.upk refused, its signature"));
+            EXPECT_TRUE(w.log.Contains(vandra::engine::LogLevel::Error, "GameAssets.upk refused, its signature"));
         }
     }
 }
@@ -170,16 +180,107 @@ TEST(SignedDownloadKey, AnUnreadableKeyRefusesEveryArchive) {
     WriteFile(device.P("UnpackMark.txt"), "2000");
     device.Ship({{"PackageNumber.txt", "3"}});
     Keys keys;
-    std::string name = PackVersion(server.Versions(), 101, {{"a.txt", "a"}});
+    std::string name = PackVersion(server.Versions(), 101, {{"a.txt", "a"}, {"VersionNumber.txt", "101"}});
     RunCmd(Upk() + " sign " + (server.Versions() / name).string() + " " + keys.Private());
-    UpdateWorld w(device, server.Url(), [](engine::Settings& s) { s.Set("update.public_key", "not-a-key"); });
+    UpdateWorld w(device, server.Url(), [](vandra::engine::Settings& s) { s.Set("update.public_key", "not-a-key"); });
     w.version->CheckUpdateResource();
     ASSERT_TRUE(w.RunUntilEvent(VersionEvent::DOWNLOAD_SIZE));
     w.download->DownloadAssets();
     ASSERT_TRUE(w.RunUntil([&] { return w.log.Contains("refused, its signature"); }));
     ASSERT_TRUE(w.RunUntil([&] { return !w.download->Downloading(); }));
-    EXPECT_TRUE(w.log.Contains(engine::LogLevel::Error, "update.public_key is not an Ed25519 public key"));
+    EXPECT_TRUE(w.log.Contains(vandra::engine::LogLevel::Error, "update.public_key is not an Ed25519 public key"));
     EXPECT_FALSE(fs::exists(device.P("Vandra/a.txt")));
+}
+
+// Archive 101 with its own good signature, served as 104: refused, nothing recorded, so when
+// the server lists the real versions again, 101, 102 and 103 all come.
+TEST(SignedVersions, AnArchiveReplayedUnderANewerVersionIsRefused) {
+    TempDir dir, made;
+    Server server;
+    Device device;
+    device.root = dir.Path();
+    WriteFile(device.P("PackageNumber.txt"), "3");
+    WriteFile(device.P("PlatformNumber.txt"), "7");
+    WriteFile(device.P("VersionTypeTxt.txt"), "");
+    WriteFile(device.P("UnpackMark.txt"), "2000");
+    WriteFile(device.P("Vandra/VersionNumber.txt"), "100");
+    device.Ship({{"PackageNumber.txt", "3"}});
+    Keys keys;
+    std::vector<std::string> names;
+    for (int v : {101, 102, 103}) {
+        WriteFile(made / ("src" + std::to_string(v)) / ("notes/" + std::to_string(v) + ".txt"), "v" + std::to_string(v));
+        std::string out;
+        ASSERT_EQ(RunCmd(Upk() + " version " + (made / ("src" + std::to_string(v))).string() + " " + (made / "v").string() +
+                          " " + std::to_string(v) + " res --sign " + keys.Private(), &out), 0) << out;
+        names.push_back(out.substr(0, out.find('\n')));
+    }
+    auto key = [&](vandra::engine::Settings& s) { s.Set("update.public_key", keys.line); };
+
+    const std::string replay = "104" + names[0].substr(3);
+    fs::copy_file(made / "v" / names[0], server.Versions() / replay);
+    fs::copy_file(made / "v" / (names[0] + ".sig"), server.Versions() / (replay + ".sig"));
+    {
+        UpdateWorld w(device, server.Url(), key);
+        w.version->CheckUpdateResource();
+        ASSERT_TRUE(w.RunUntilEvent(VersionEvent::DOWNLOAD_SIZE));
+        w.download->DownloadAssets();
+        ASSERT_TRUE(w.RunUntil([&] { return !w.download->Downloading(); }));
+        EXPECT_TRUE(w.log.Contains(vandra::engine::LogLevel::Error, "archive " + server.Url() + "versions/" + replay +
+                                                                " refused, it is version 101 (its VersionNumber.txt), not 104"));
+        EXPECT_EQ(w.Count(VersionEvent::UNPACC_SIZE), 0u);
+        EXPECT_EQ(ReadFile(device.P("Vandra/VersionNumber.txt")), "100");
+        EXPECT_FALSE(fs::exists(device.P("Vandra/notes/101.txt")));
+        EXPECT_FALSE(fs::exists(device.P(replay)));
+    }
+
+    fs::remove(server.Versions() / replay);
+    fs::remove(server.Versions() / (replay + ".sig"));
+    for (const auto& n : names) {
+        fs::copy_file(made / "v" / n, server.Versions() / n);
+        fs::copy_file(made / "v" / (n + ".sig"), server.Versions() / (n + ".sig"));
+    }
+    UpdateWorld w(device, server.Url(), key);
+    ASSERT_TRUE(w.RunToCompletion());
+    EXPECT_EQ(ReadFile(device.P("Vandra/VersionNumber.txt")), "103");
+    for (const char* f : {"notes/101.txt", "notes/102.txt", "notes/103.txt"})
+        EXPECT_TRUE(fs::exists(device.P(std::string("Vandra/") + f))) << f;
+}
+
+// upk writes the version into a version archive, and signs or verifies only an archive whose
+// version entry reads the version of its name.
+TEST(UpkSignatures, TheVersionOfTheNameIsTheOneSigned) {
+    Keys keys;
+    TempDir dir;
+    WriteFile(dir / "src/a.txt", "a");
+    WriteFile(dir / "wrong/VersionNumber.txt", "6\n");
+    std::string out;
+    ASSERT_EQ(RunCmd(Upk() + " version " + (dir / "src").string() + " " + (dir / "v").string() + " 5 demo --sign " +
+                      keys.Private(), &out), 0) << out;
+    const fs::path archive = dir / "v" / out.substr(0, out.find('\n'));
+    ASSERT_EQ(RunCmd(Upk() + " list " + archive.string(), &out), 0);
+    EXPECT_NE(out.find("VersionNumber.txt"), std::string::npos) << out;
+    EXPECT_EQ(vandra::engine::archive::ArchiveVersion::Check(archive, "5"), "");
+    EXPECT_EQ(RunCmd(Upk() + " version " + (dir / "wrong").string() + " " + (dir / "v").string() + " 5 demo", &out), 1);
+    EXPECT_NE(out.find("reads \"6\", not the version 5"), std::string::npos) << out;
+
+    // The same bytes and signature under the name of version 9.
+    const fs::path renamed = dir / "v" / ("9" + archive.filename().string().substr(1));
+    fs::copy_file(archive, renamed);
+    fs::copy_file(archive.string() + ".sig", renamed.string() + ".sig");
+    EXPECT_EQ(RunCmd(Upk() + " verify " + renamed.string() + " " + keys.Public(), &out), 1);
+    EXPECT_NE(out.find("it is version 5 (its VersionNumber.txt), not 9"), std::string::npos) << out;
+    EXPECT_EQ(RunCmd(Upk() + " sign " + renamed.string() + " " + keys.Private(), &out), 1);
+    EXPECT_NE(out.find("is not signed: it is version 5"), std::string::npos) << out;
+
+    // The devserver warns of such an archive when it starts.
+    devserver::Settings s;
+    s.root = dir.Path();
+    s.assetsFolder = "v";
+    devserver::DevServer server(s);
+    EXPECT_EQ(server.SignedArchiveProblems(),
+              std::vector<std::string>{renamed.filename().string() +
+                                       " is signed, but it is version 5 (its VersionNumber.txt), not 9 as its name says: a "
+                                       "shell that checks signatures refuses it"});
 }
 
 TEST(UpkSignatures, SignAndVerifyAgreeWithOpenssl) {

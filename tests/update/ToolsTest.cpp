@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "DevServer.h"
+#include "engine/archive/ArchiveVersion.h"
 #include "UpdateTestSupport.h"
 
 using namespace updatetest;
@@ -40,11 +41,12 @@ TEST(UpkTool, PacksListsAndUnpacksAFolder) {
     ASSERT_EQ(Shell(Upk() + " unpack " + (dir / "a.upk").string() + " " + (dir / "out").string(), &out), 0) << out;
     EXPECT_EQ(ReadFile(dir / "out/lua/game/x.lua"), "return 1");
 
-    // The version form names the archive as the update server lists it.
+    // The version form names the archive as the update server lists it, and puts the version in.
     ASSERT_EQ(Shell(Upk() + " version " + (dir / "src").string() + " " + (dir / "srv").string() + " 105 demo", &out), 0);
-    std::string name = "105_" + std::to_string(fs::file_size(dir / "a.upk")) + "_demo.upk";
-    EXPECT_EQ(out, name + "\n");
-    EXPECT_TRUE(fs::exists(dir / "srv" / name));
+    std::string name = out.substr(0, out.find('\n'));
+    ASSERT_TRUE(fs::exists(dir / "srv" / name)) << out;
+    EXPECT_EQ(name, "105_" + std::to_string(fs::file_size(dir / "srv" / name)) + "_demo.upk");
+    EXPECT_EQ(vandra::engine::archive::ArchiveVersion::Check(dir / "srv" / name, "105"), "");
 }
 
 TEST(UpkTool, RefusesBadInputWithAClearMessage) {

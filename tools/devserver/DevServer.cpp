@@ -10,6 +10,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "engine/archive/ArchiveVersion.h"
 #include "engine/Files.h"
 
 namespace devserver {
@@ -108,7 +109,28 @@ int DevServer::Start(const std::string& host, int port) {
     thread_ = std::thread([this] { server_->listen_after_bind(); });
     // Stop() before the loop runs would be lost; wait until it does.
     while (!server_->is_running()) std::this_thread::yield();
+    if (log_)
+        for (const auto& line : SignedArchiveProblems()) std::fprintf(log_, "devserver: warning: %s\n", line.c_str());
     return port_;
+}
+
+std::vector<std::string> DevServer::SignedArchiveProblems() const {
+    fs::path folder;
+    {
+        std::lock_guard lock(mu_);
+        folder = settings_.root / settings_.assetsFolder;
+    }
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (const auto& de : fs::directory_iterator(folder, ec)) {
+        std::string name = de.path().filename().string();
+        auto version = vandra::engine::archive::ArchiveVersion::OfName(name);
+        if (!version || !fs::exists(de.path().string() + ".sig")) continue;
+        if (std::string why = vandra::engine::archive::ArchiveVersion::Check(de.path(), *version); !why.empty())
+            out.push_back(name + " is signed, but " + why + ": a shell that checks signatures refuses it");
+    }
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 void DevServer::Stop() {
@@ -281,7 +303,7 @@ void DevServer::Routes() {
                 res.status = 404;
                 return;
             }
-            res.set_content(engine::Files::ReadAll(file.string()).value_or(""), "text/plain; charset=utf-8");
+            res.set_content(vandra::engine::Files::ReadAll(file.string()).value_or(""), "text/plain; charset=utf-8");
         };
     };
     // The maker's login verification: the form's token is checked, the answer is text.

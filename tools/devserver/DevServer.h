@@ -92,6 +92,9 @@ public:
 
     // The version list as version.php answers it.
     std::string VersionList() const;
+    // Signed archives (a NAME.sig beside them) whose version entry does not read the version
+    // of their name, one line each: the shell refuses them. Start logs these as warnings.
+    std::vector<std::string> SignedArchiveProblems() const;
 
 private:
     void Routes();

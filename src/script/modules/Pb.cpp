@@ -19,7 +19,7 @@ extern "C" {
 #include "script/modules/Modules.h"
 #include "script/modules/PbSchema.h"
 
-namespace pbmod {
+namespace vandra::script::modules::pbmod {
 namespace {
 
 constexpr int kMaxDepth = 100;
@@ -745,20 +745,16 @@ int LLoadFile(lua_State* L) {
     State& s = StateOf(L);
     return Guard(L, [&] {
         std::string rel = name;
-        script::ScriptSource* source = script::HostOf(L).source();
-        std::string folder = source ? source->Folder() : std::string();
-        std::string problem, path;
-        if (!rel.empty() && rel.front() != '/' && !folder.empty()) {
-            std::string inScripts = script::SandboxPath(folder + "/" + rel, false, folder, problem);
-            if (!inScripts.empty() && engine::Files::Exists(inScripts)) path = inScripts;
-        }
-        if (path.empty()) {
+        script::Host& host = script::HostOf(L);
+        std::string folder = host.source() ? host.source()->Folder() : std::string();
+        std::string problem;
+        std::optional<std::string> data;
+        if (!rel.empty() && rel.front() != '/' && !folder.empty()) data = script::SandboxReadFile(host, folder + "/" + rel, problem);
+        if (!data) {
             problem.clear();
-            path = script::SandboxPath(rel, false, folder, problem);
+            data = script::SandboxReadFile(host, rel, problem);
         }
-        if (path.empty()) Fail("pb.loadfile: " + problem);
-        auto data = engine::Files::ReadAll(path);
-        if (!data) Fail("pb.loadfile: cannot read '" + rel + "'");
+        if (!data) Fail("pb.loadfile: " + problem);
         return Load(L, s, *data);
     });
 }
@@ -1101,10 +1097,11 @@ void SetFunctions(lua_State* L, const luaL_Reg* fns, int state) {
 }
 
 }  // namespace
-}  // namespace pbmod
+}  // namespace vandra::script::modules::pbmod
 
 extern "C" int luaopen_pb(lua_State* L) {
-    using namespace pbmod;
+    using namespace vandra::script::modules;
+    using namespace vandra::script::modules::pbmod;
     luaint64::Init(L);
     void* mem = lua_newuserdata(L, sizeof(State));
     new (mem) State();
