@@ -49,9 +49,9 @@ TEST(TweenCallbackTest, FailingUpdatesInOneStepLeaveTheStackAndTheOtherTweensAlo
 // An update that completes tweens from inside the step runs their last updates from a deeper
 // frame than the step's own: before and after it in the list, and itself.
 TEST(TweenCallbackTest, UpdatesThatCompleteTweensFromInsideTheStepKeepEveryCallInItsPlace) {
-  engine::Runtime rt;
-  script::Host host;
-  shell::registerUibridgeBindings(host);
+  vandra::engine::Runtime rt;
+  vandra::script::Host host;
+  vandra::uibridge::registerUibridgeBindings(host);
   host.DoString(R"(
     seen = {}
     local function record(name) return function(v) seen[#seen + 1] = name .. "=" .. v end end
