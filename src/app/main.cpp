@@ -22,7 +22,7 @@ const char kUsage[] =
     "usage: vandra run [--settings FILE]... [--frames N] [--seconds S] [--fast] [--watch]\n"
     "                  [--window [--window-scale S]] [--screenshot FILE.png [--screenshot-frame N]...]\n"
     "                  [--input FILE] [--audio-out FILE.wav]\n"
-    "       vandra api [FILE]\n"
+    "       vandra api [FILE] [--annotations FILE] [--luacheck FILE]\n"
     "  run                  the shell\n"
     "    --settings FILE    TOML settings (repeatable; later files override earlier keys)\n"
     "    --frames N         stop after N frames\n"
@@ -35,7 +35,9 @@ const char kUsage[] =
     "    --screenshot-frame N  the frame to write (repeatable; F gets -NNNN then)\n"
     "    --input FILE       play an input script: \"FRAME click PATH|X,Y\", touch, drag, key, text\n"
     "    --audio-out F      also write the audio mix of the run to the WAV file F\n"
-    "  api [FILE]           the script API reference (Markdown), to standard output or FILE\n";
+    "  api [FILE]           the script API reference (Markdown), to standard output or FILE\n"
+    "    --annotations F    also write the API as Lua language server annotations to F\n"
+    "    --luacheck F       also write a luacheck configuration naming the shell's globals to F\n";
 
 int Usage() {
     std::fputs(kUsage, stderr);
@@ -50,31 +52,74 @@ bool ParseNumber(const char* text, double& out) {
 
 bool Whole(double n) { return n == static_cast<double>(static_cast<long long>(n)); }
 
-// The reference of every binding the shell registers, from the binding layer itself: to
-// standard output, or into a file (left untouched when it already says the same).
-int PrintApi(const char* file) {
+// Writes `text` into `file` (left untouched when it already says the same).
+int WriteOut(const std::string& file, const std::string& text) {
+    if (auto old = engine::Files::ReadAll(file); old && *old == text) return 0;
+    try {
+        auto parent = std::filesystem::path(file).parent_path();
+        if (!parent.empty()) std::filesystem::create_directories(parent);
+        engine::Files::WriteAtomic(file, text);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vandra api: cannot write %s: %s\n", file.c_str(), e.what());
+        return 1;
+    }
+    return 0;
+}
+
+// `vandra api [FILE] [--annotations FILE] [--luacheck FILE]`: the reference of every binding
+// the shell registers, from the binding layer itself (to standard output, or into FILE),
+// and, from the same registry, the language server's annotations and a luacheck
+// configuration.
+int Api(int argc, char** argv) {
+    std::string reference, annotations, luacheck;
+    bool referenceToFile = false;
+    for (int i = 2; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (arg == "--annotations" || arg == "--luacheck") {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "vandra: %s needs a value\n", arg.c_str());
+                return Usage();
+            }
+            (arg == "--annotations" ? annotations : luacheck) = argv[++i];
+            continue;
+        }
+        if (arg.size() > 1 && arg[0] == '-') {
+            std::fprintf(stderr, "vandra: unknown option %s\n", arg.c_str());
+            return Usage();
+        }
+        if (referenceToFile) {
+            std::fprintf(stderr, "vandra: api takes one reference file, got %s too\n", arg.c_str());
+            return Usage();
+        }
+        reference = arg;
+        referenceToFile = true;
+    }
     app::InstallSubsystems();
     engine::Log::SetConsoleEnabled(false);
-    std::string text;
+    std::string text, lsp, check;
     {
         engine::Runtime runtime;
         script::Host host;
         host.ApplyBinders();
         text = host.ApiReference();
+        script::ApiModel model = host.Api();
+        if (!annotations.empty()) lsp = script::LuaAnnotations(model);
+        if (!luacheck.empty()) check = script::LuacheckConfig(model, host.OtherGlobals());
     }
-    if (!file) {
+    int rc = 0;
+    if (referenceToFile)
+        rc |= WriteOut(reference, text);
+    else if (annotations.empty() && luacheck.empty()) {
         std::fputs(text.c_str(), stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
+        rc |= std::fflush(stdout) == 0 ? 0 : 1;
     }
-    if (auto old = engine::Files::ReadAll(file); old && *old == text) return 0;
-    try {
-        std::filesystem::create_directories(std::filesystem::path(file).parent_path());
-        engine::Files::WriteAtomic(file, text);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "vandra api: cannot write %s: %s\n", file, e.what());
-        return 1;
-    }
-    return 0;
+    if (!annotations.empty()) rc |= WriteOut(annotations, lsp);
+    if (!luacheck.empty()) rc |= WriteOut(luacheck, check);
+    return rc;
 }
 
 }  // namespace
@@ -85,7 +130,7 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return 0;
     }
-    if (argc >= 2 && std::strcmp(argv[1], "api") == 0) return argc <= 3 ? PrintApi(argc == 3 ? argv[2] : nullptr) : Usage();
+    if (argc >= 2 && std::strcmp(argv[1], "api") == 0) return Api(argc, argv);
     if (argc < 2 || std::strcmp(argv[1], "run") != 0) {
         if (argc >= 2) std::fprintf(stderr, "vandra: unknown command %s\n", argv[1]);
         return Usage();

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "script/ApiModel.h"
 #include "script/Error.h"
 #include "script/Function.h"
 #include "script/Sandbox.h"
@@ -95,6 +96,11 @@ public:
     void Describe(const std::string& owner, const std::string& member, std::string_view text);
     // A global function the scripts define and the host calls ("Update(deltaTime, ...)").
     static void DescribeEntryPoint(const std::string& signature, const std::string& text);
+    // The registry as data (see ApiModel.h).
+    ApiModel Api() const;
+    // The globals of this state that are neither Lua's own nor bound classes and tables
+    // (the tables of modules opened at start), each with the names of its fields.
+    std::vector<std::pair<std::string, std::vector<std::string>>> OtherGlobals();
 
     // Binding-layer internals.
     ClassInfo* FindClass(const void* tag) const;
