@@ -7,10 +7,12 @@
 #include <string>
 
 #include "app/FrameOutput.h"
+#include "app/RunReport.h"
 #include "app/Shell.h"
 #include "app/ShellSettings.h"
 #include "app/StopGuard.h"
 #include "app/Subsystems.h"
+#include "engine/AudioMixer.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
 #include "ui/InputScript.h"
@@ -21,7 +23,8 @@ namespace {
 const char kUsage[] =
     "usage: vandra run [--settings FILE]... [--frames N] [--seconds S] [--fast] [--watch]\n"
     "                  [--window [--window-scale S]] [--screenshot FILE.png [--screenshot-frame N]...]\n"
-    "                  [--input FILE] [--audio-out FILE.wav]\n"
+    "                  [--input FILE] [--audio-out FILE.wav] [--expect FRAME=REFERENCE.png[:TOLERANCE]]...\n"
+    "                  [--strict]\n"
     "       vandra api [FILE] [--annotations FILE] [--luacheck FILE]\n"
     "  run                  the shell\n"
     "    --settings FILE    TOML settings (repeatable; later files override earlier keys)\n"
@@ -35,6 +38,10 @@ const char kUsage[] =
     "    --screenshot-frame N  the frame to write (repeatable; F gets -NNNN then)\n"
     "    --input FILE       play an input script: \"FRAME click PATH|X,Y\", touch, drag, key, text\n"
     "    --audio-out F      also write the audio mix of the run to the WAV file F\n"
+    "    --expect N=REF.png[:T]  compare frame N with the picture REF.png, each channel within T\n"
+    "                       (0-255, default 0); a difference is an error line and REF.diff.png\n"
+    "    --strict           exit 3 when the game did not start, a script error was logged, the\n"
+    "                       update never completed, an output failed or an expected frame differs\n"
     "  api [FILE]           the script API reference (Markdown), to standard output or FILE\n"
     "    --annotations F    also write the API as Lua language server annotations to F\n"
     "    --luacheck F       also write a luacheck configuration naming the shell's globals to F\n";
@@ -138,6 +145,7 @@ int main(int argc, char** argv) {
     app::RunOptions options;
     app::OutputOptions output;
     std::string inputScript;
+    bool strict = false;
     for (int i = 2; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -156,8 +164,12 @@ int main(int argc, char** argv) {
             options.watch = true;
             continue;
         }
-        const bool takesText =
-            arg == "--settings" || arg == "--screenshot" || arg == "--input" || arg == "--audio-out";
+        if (arg == "--strict") {
+            strict = true;
+            continue;
+        }
+        const bool takesText = arg == "--settings" || arg == "--screenshot" || arg == "--input" ||
+                               arg == "--audio-out" || arg == "--expect";
         const bool takesNumber =
             arg == "--frames" || arg == "--seconds" || arg == "--window-scale" || arg == "--screenshot-frame";
         if (!takesText && !takesNumber) {
@@ -183,6 +195,16 @@ int main(int argc, char** argv) {
         }
         if (arg == "--audio-out") {
             options.audioOut = value;
+            continue;
+        }
+        if (arg == "--expect") {
+            app::Expectation e;
+            if (!app::Expectation::Parse(value, e)) {
+                std::fprintf(stderr, "vandra: --expect wants FRAME=REFERENCE.png[:TOLERANCE] (a frame from 1, a "
+                                     "tolerance from 0 to 255), got \"%s\"\n", value);
+                return Usage();
+            }
+            output.expectations.push_back(e);
             continue;
         }
         double n = 0;
@@ -225,11 +247,15 @@ int main(int argc, char** argv) {
         used += (used.empty() ? "" : ", ") + key + "=" + (secret ? (value.empty() ? "(empty)" : "(set)") : value);
     }
     engine::Log::Info("vandra: settings " + used);
+    app::RunReport report;
     app::Shell shell(runtime);
     if (!output.screenshotFrames.empty() && output.screenshot.empty()) {
         std::fprintf(stderr, "vandra: --screenshot-frame needs --screenshot FILE\n");
         return Usage();
     }
+    // The audio mix's file is opened before the first frame: one that cannot be written
+    // ends the start, as a bad screenshot path ends the run.
+    if (runtime.GetSettings().Has("audio.out_file") && engine::AudioMixer::Of(runtime).recordingFailed()) return 1;
     std::unique_ptr<app::FrameOutput> frameOutput;
     try {
         frameOutput = std::make_unique<app::FrameOutput>(runtime, output);
@@ -249,11 +275,24 @@ int main(int argc, char** argv) {
     app::FrameHooks hooks{[&] { return frameOutput->BeforeFrame(); },
                           [&](long long frame) { frameOutput->AfterFrame(frame); }};
     long long frames = shell.Run(options, &guard.stop(), hooks, &guard.watch());
-    bool shotsOk = frameOutput->Finish(frames);
+    bool outputsOk = frameOutput->Finish(frames);
+    report.NoteRun(frames);
     engine::Log::Info("vandra: stopping after " + std::to_string(frames) + " frames" +
                       (guard.signal() ? " (signal)" : guard.stop() ? " (stop)" : ""));
     script::Host::ClearStop();  // the scripts' quit handlers run in full
     runtime.Shutdown();         // application-quit notifications, then the scene goes
+    if (runtime.GetSettings().Has("audio.out_file") && engine::AudioMixer::Of(runtime).recordingFailed()) {
+        report.NoteOutputFailure("the audio mix could not be written");
+        outputsOk = false;
+    }
+    for (const std::string& f : frameOutput->failures()) report.NoteOutputFailure(f);
     frameOutput.reset();
-    return shotsOk ? 0 : 1;
+    // The last lines of every run: what it did, and under --strict whether it failed.
+    engine::Log::Info(report.Summary());
+    if (strict && !report.Failures().empty()) {
+        std::string line = report.FailureLine();
+        engine::Log::Error(line);
+        return app::RunReport::kStrictFailure;
+    }
+    return outputsOk ? 0 : 1;
 }

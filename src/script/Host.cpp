@@ -474,7 +474,54 @@ void Host::Run(const std::string& module) {
         std::string refusal = BytecodeRefusal(*this, module, *code, chunk);
         if (!refusal.empty()) throw Error(refusal);
     }
+    ran_.insert(module);
     DoString(*code, chunk);
+}
+
+bool Host::Rerun(const std::string& module, const std::string& keep) {
+    if (!ran_.count(module) || !source_) return false;
+    std::string chunk;
+    auto code = source_->Load(module, chunk);
+    if (!code) throw Error("cannot find script '" + module + "' in " + source_->Describe());
+    if (options_.sandbox) {
+        std::string refusal = BytecodeRefusal(*this, module, *code, chunk);
+        if (!refusal.empty()) throw Error(refusal);
+    }
+    const int top = lua_gettop(L_);
+    if (luaL_loadbuffer(L_, code->data(), code->size(), chunk.c_str()) != 0) {
+        std::string msg = lua_tostring(L_, -1);
+        lua_settop(L_, top);
+        throw Error(msg);
+    }
+    lua_getfield(L_, LUA_GLOBALSINDEX, keep.c_str());  // the table to keep, below the chunk
+    lua_insert(L_, -2);
+    // Puts the fields of a new global table into the kept one and makes that the global again.
+    auto merge = [&] {
+        lua_settop(L_, top + 1);
+        if (!lua_istable(L_, top + 1)) return;
+        lua_getfield(L_, LUA_GLOBALSINDEX, keep.c_str());
+        if (lua_istable(L_, -1) && !lua_rawequal(L_, -1, top + 1)) {
+            lua_pushnil(L_);
+            while (lua_next(L_, -2) != 0) {
+                lua_pushvalue(L_, -2);
+                lua_insert(L_, -2);
+                lua_rawset(L_, top + 1);
+            }
+        }
+        lua_pop(L_, 1);
+        lua_pushvalue(L_, top + 1);
+        lua_setfield(L_, LUA_GLOBALSINDEX, keep.c_str());
+    };
+    try {
+        Invoke(0, 0);
+    } catch (const Error&) {
+        merge();
+        lua_settop(L_, top);
+        throw;
+    }
+    merge();
+    lua_settop(L_, top);
+    return true;
 }
 
 bool Host::Reload(const std::string& module) {

@@ -102,6 +102,12 @@ TEST(ShellSettingsTest, WrongTypesAndRangesAreErrorsNamingTheKeyAndTheType) {
         {"update.progress_bar = \"yes\"\n", "update.progress_bar must be true or false, got a string"},
         {"update.stall_timeout = 0\n", "update.stall_timeout must be between 0.001 and infinity, got 0"},
         {"net.game_hosts = [1, 2]\n", "net.game_hosts must be a string, a number or true/false, got an array"},
+        // the build's addresses are web addresses
+        {"[build]\nupdate_server = \"htp://127.0.0.1:8080/\"\n",
+         "build.update_server must be an http:// or https:// address, got \"htp://127.0.0.1:8080/\""},
+        {"build.web_server = \"ftp://example.org\"\n", "build.web_server must be an http:// or https:// address"},
+        {"build.login_server = \"127.0.0.1:8080\"\n", "build.login_server must be an http:// or https:// address"},
+        {"build.update_server = \"http://\"\n", "build.update_server must be an http:// or https:// address"},
     };
     for (const auto& c : cases) {
         dir.Write("s.toml", c.toml);
@@ -112,6 +118,15 @@ TEST(ShellSettingsTest, WrongTypesAndRangesAreErrorsNamingTheKeyAndTheType) {
         } catch (const std::runtime_error& e) {
             EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
         }
+    }
+    dir.Write("s.toml", "build.update_server = \"HTTPS://Example.org/game\"\nbuild.web_server = \"\"\n");
+    {
+        engine::Runtime ok;
+        EXPECT_NO_THROW(app::ShellSettings::Load({dir / "s.toml"}, ok));
+        setenv("VANDRA_LOGIN_SERVER", "htps://x", 1);
+        engine::Runtime fromEnv;
+        EXPECT_THROW(app::ShellSettings::Load({dir / "s.toml"}, fromEnv), std::runtime_error);
+        unsetenv("VANDRA_LOGIN_SERVER");
     }
     engine::Runtime rt;
     EXPECT_THROW(app::ShellSettings::Load({dir.path()}, rt), std::runtime_error);
