@@ -2,10 +2,12 @@
 // its last line says why. Outputs that cannot be written fail the run.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "DevServer.h"
+#include "render/Image.h"
 #include "RunShell.h"
 #include "support/TempDir.h"
 
@@ -113,6 +115,56 @@ TEST_F(StrictRunTest, OutputsThatCannotBeWrittenFailTheRun) {
     auto wav = Run("--strict --audio-out " + (dir / "mix.wav"));
     EXPECT_EQ(wav.code, 0) << wav.output;
     EXPECT_TRUE(std::filesystem::file_size(dir / "mix.wav") > 44);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StrictRunTest, ExpectComparesAFrameWithAReferenceAndDrawsTheDifference) {
+    dir.Write("lua/logic/game.lua", "Game = {}\nfunction Game.OnInitOK() end\n");
+    const std::string ref = dir / "ref.png";
+    ASSERT_EQ(Run("--screenshot " + ref + " --screenshot-frame 30").code, 0);
+    auto same = Run("--strict --expect 30=" + ref);
+    EXPECT_EQ(same.code, 0) << same.output;
+    EXPECT_NE(same.output.find("frame 30 matches " + ref), std::string::npos) << same.output;
+
+    auto reference = render::Image::Load(ref);
+    ASSERT_TRUE(reference);
+    render::Rgba8 p = reference->GetPixel(3, 4);
+    p.r = static_cast<uint8_t>(p.r < 128 ? p.r + 5 : p.r - 5);
+    reference->SetPixel(3, 4, p);
+    ASSERT_TRUE(reference->SavePng(dir / "near.png"));
+    auto within = Run("--strict --expect 30=" + (dir / "near.png") + ":8");
+    EXPECT_EQ(within.code, 0) << within.output;
+
+    auto off = Run("--strict --expect 30=" + (dir / "near.png"));
+    EXPECT_EQ(off.code, 3) << off.output;
+    EXPECT_NE(off.output.find("frame 30 differs from " + (dir / "near.png") + " in 1 pixels (tolerance 0, largest "
+                              "difference 5"),
+              std::string::npos)
+        << off.output;
+    EXPECT_NE(LastLine(off.output).find("frame 30 differs from"), std::string::npos) << off.output;
+    auto diff = render::Image::Load(dir / "near.diff.png");
+    ASSERT_TRUE(diff);
+    EXPECT_EQ(diff->GetPixel(3, 4), (render::Rgba8{255, 0, 0, 255}));
+    EXPECT_NE(diff->GetPixel(5, 5), (render::Rgba8{255, 0, 0, 255}));
+    EXPECT_EQ(Run("--expect 30=" + (dir / "near.png")).code, 0);  // without --strict only an error line
+
+    ASSERT_TRUE(render::Image(32, 32).SavePng(dir / "small.png"));
+    auto size = Run("--strict --expect 30=" + (dir / "small.png") + " --expect 99=" + ref);
+    EXPECT_EQ(size.code, 3) << size.output;
+    EXPECT_NE(size.output.find("frame 30 is 64x64, the reference 32x32"), std::string::npos) << size.output;
+    EXPECT_NE(LastLine(size.output).find("frame 99 was never reached"), std::string::npos) << size.output;
+    EXPECT_EQ(Run("--strict --expect 30=" + (dir / "none.png")).code, 3);
+
+    for (const char* bad : {"30", "=a.png", "0=a.png", "x=a.png", "30=a.png:256", "30=a.png:", "30=:3"})
+        EXPECT_EQ(RunShell(std::string("run --expect ") + bad).code, 2) << bad;
+    std::filesystem::remove(dir / "near.diff.png");
+    ASSERT_TRUE(std::filesystem::copy_file(ref, dir / "near.png", std::filesystem::copy_options::overwrite_existing));
+    dir.Write("near.diff.png", "old");
+    EXPECT_EQ(Run("--strict --expect 30=" + (dir / "near.png")).code, 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "near.diff.png"));  // a match removes an old difference
 }
 
 }  // namespace
