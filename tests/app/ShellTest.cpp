@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "RunShell.h"
+#include "render/Image.h"
 
 #include <array>
 #include <cstdio>
@@ -34,7 +35,16 @@ TEST(ShellTest, TheDemoRunsFromFirstInstallToItsScriptsAndEndsByItself) {
         // The demo loads a template from its bundles, instantiates it and unloads the bundle.
         EXPECT_NE(out.find("components Rotator, AutoDestroy"), std::string::npos) << out;
         EXPECT_NE(out.find("0 assetbundle(s) in memory after unloading heroes.varnik3d"), std::string::npos) << out;
+        // The login button slides right and back; the chosen server stays highlighted.
+        EXPECT_NE(out.find("[demo.ui] server 2 chosen"), std::string::npos) << out;
+        EXPECT_NE(out.find("[demo.ui] the button slides back to x=225"), std::string::npos) << out;
+        EXPECT_NE(out.find("vandra: run summary: "), std::string::npos) << out;
     }
+    auto screen = render::Image::Load(std::string(VANDRA_BINARY_DIR) + "/demo/demo-screen.png");
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->GetPixel(790, 1048), (render::Rgba8{0x3d, 0x66, 0x88, 255}));  // the second server's row
+    EXPECT_EQ(screen->GetPixel(790, 920), (render::Rgba8{0x2a, 0x3c, 0x4e, 255}));   // the first one's
+    EXPECT_EQ(screen->GetPixel(340, 725), (render::Rgba8{0xc0, 0x89, 0x2f, 255}));   // the button, back home
 }
 
 TEST(ShellTest, BadCommandLinesAndSettingsAreRefusedClearly) {
