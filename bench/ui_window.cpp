@@ -3,6 +3,10 @@
 // both (the window ones also present) and keeps their ratio of process CPU time; min, median
 // and max are printed at the end. Target: <= 1.2x.
 //
+// Beside it, the floor of any present: a bare SDL program that copies the sprite's two
+// rectangles into a window surface of the same size and sends them to the display
+// (SDL_UpdateWindowSurfaceRects), with nothing drawn.
+//
 // Without DISPLAY the program starts an Xvfb of its own (1280x1024, 24 bits) and also reports
 // the X server's CPU time; under `xvfb-run -s "-screen 0 1280x1024x24"` it uses that one.
 #include <benchmark/benchmark.h>
@@ -13,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -21,6 +26,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <SDL.h>
 
 #include "app/Window.h"
 #include "engine/Log.h"
@@ -101,24 +108,24 @@ struct OwnXvfb {
 constexpr int kFrames = 300;
 
 struct Run {
-    engine::Runtime runtime;
+    vandra::engine::Runtime runtime;
     GameScreen screen;
-    ui::GObject* sprite = nullptr;
-    std::unique_ptr<app::Window> window;
+    vandra::ui::GObject* sprite = nullptr;
+    std::unique_ptr<vandra::app::Window> window;
     long long frame = 0;
     Run() {
         runtime.GetScreen().width = GameScreen::kWidth;
         runtime.GetScreen().height = GameScreen::kHeight;
-        render::FrameBuffer::Of(runtime);
-        ui::GRoot::inst().AddChild(screen.BuildView(&sprite));
-        window = std::make_unique<app::Window>(GameScreen::kWidth, GameScreen::kHeight, "bench");
+        vandra::render::FrameBuffer::Of(runtime);
+        vandra::ui::GRoot::inst().AddChild(screen.BuildView(&sprite));
+        window = std::make_unique<vandra::app::Window>(GameScreen::kWidth, GameScreen::kHeight, "bench");
         for (int i = 0; i < 3; ++i) Frame(true);
     }
     void Frame(bool present) {
-        engine::Vector2 at = GameScreen::SpriteAt(++frame);
+        vandra::engine::Vector2 at = GameScreen::SpriteAt(++frame);
         sprite->SetXY(at.x, at.y);
         runtime.Tick(1.0 / 60);
-        if (present) window->Present(render::FrameBuffer::Of(runtime));
+        if (present) window->Present(vandra::render::FrameBuffer::Of(runtime));
     }
 };
 
@@ -127,7 +134,7 @@ std::unique_ptr<Run> gRun;  // closed before the X server goes
 std::vector<double> gRatio, gHeadless, gWindow, gServer;
 
 void BM_SpriteInAWindowAgainstHeadless(benchmark::State& state) {
-    engine::Log::SetConsoleEnabled(false);
+    vandra::engine::Log::SetConsoleEnabled(false);
     static Run& run = *(gRun = std::make_unique<Run>());
     state.counters["window_w"] = run.window->windowWidth();
     state.counters["window_h"] = run.window->windowHeight();
@@ -151,6 +158,46 @@ void BM_SpriteInAWindowAgainstHeadless(benchmark::State& state) {
 }
 BENCHMARK(BM_SpriteInAWindowAgainstHeadless)->Iterations(1)->Repetitions(9)->Unit(benchmark::kMillisecond);
 
+std::vector<double> gBare;
+
+void BM_BareSdlPresentOfTwoRectangles(benchmark::State& state) {
+    SDL_InitSubSystem(SDL_INIT_VIDEO);
+    int w = gRun ? gRun->window->windowWidth() : 518, h = gRun ? gRun->window->windowHeight() : 922;
+    SDL_Window* window = SDL_CreateWindow("bare", 0, 0, w, h, SDL_WINDOW_SHOWN);
+    SDL_Surface* surface = window ? SDL_GetWindowSurface(window) : nullptr;
+    if (!surface) {
+        state.SkipWithError("no window surface");
+        return;
+    }
+    std::vector<uint32_t> source(size_t(w) * h, 0xff336699u);
+    SDL_UpdateWindowSurface(window);
+    long long frame = 0;
+    double k = double(w) / GameScreen::kWidth;
+    for (auto _ : state) {
+        double c0 = CpuSeconds();
+        for (int i = 0; i < kFrames; ++i) {
+            SDL_Rect rects[2];
+            int n = 0;
+            for (vandra::engine::Vector2 p : {GameScreen::SpriteAt(frame), GameScreen::SpriteAt(frame + 1)}) {
+                SDL_Rect r{int(p.x * k) - 2, int(p.y * k) - 2, int(GameScreen::kSprite * k) + 5,
+                           int(GameScreen::kSprite * k) + 5};
+                SDL_LockSurface(surface);
+                for (int y = r.y; y < r.y + r.h; ++y)
+                    std::memcpy(static_cast<uint8_t*>(surface->pixels) + size_t(y) * surface->pitch + size_t(r.x) * 4,
+                                source.data() + size_t(y) * w + r.x, size_t(r.w) * 4);
+                SDL_UnlockSurface(surface);
+                rects[n++] = r;
+            }
+            SDL_UpdateWindowSurfaceRects(window, rects, n);
+            ++frame;
+        }
+        gBare.push_back((CpuSeconds() - c0) / kFrames);
+    }
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+BENCHMARK(BM_BareSdlPresentOfTwoRectangles)->Iterations(1)->Repetitions(9)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -168,6 +215,10 @@ int main(int argc, char** argv) {
         std::printf("  ratio window / headless: min %.2f, median %.2f, max %.2f over %zu runs (target <= 1.2)\n",
                     *std::min_element(gRatio.begin(), gRatio.end()), Median(gRatio),
                     *std::max_element(gRatio.begin(), gRatio.end()), gRatio.size());
+        if (!gBare.empty())
+            std::printf("  the present alone, a bare SDL program sending the same two rectangles: %.1f us per frame "
+                        "(median); window - headless: %.1f us\n",
+                        Median(gBare) * 1e6, (Median(gWindow) - Median(gHeadless)) * 1e6);
         if (gX)
             std::printf("  the X server meanwhile: %.1f us per window frame (median; clock ticks of %ld Hz)\n",
                         Median(gServer) * 1e6, sysconf(_SC_CLK_TCK));

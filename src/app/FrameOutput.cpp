@@ -10,7 +10,7 @@
 #include "ui/GRoot.h"
 #include "ui/InputSimulator.h"
 
-namespace app {
+namespace vandra::app {
 
 bool Expectation::Parse(const std::string& text, Expectation& out) {
     auto eq = text.find('=');
@@ -198,4 +198,4 @@ bool FrameOutput::Shoot(long long frame) {
     return true;
 }
 
-}  // namespace app
+}  // namespace vandra::app

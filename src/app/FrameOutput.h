@@ -22,7 +22,7 @@
 #include "render/Image.h"
 #include "engine/Runtime.h"
 
-namespace app {
+namespace vandra::app {
 
 struct Expectation {
     long long frame = 0;
@@ -79,4 +79,4 @@ private:
     std::vector<std::string> failures_;
 };
 
-}  // namespace app
+}  // namespace vandra::app

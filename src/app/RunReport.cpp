@@ -4,7 +4,7 @@
 #include "engine/Log.h"
 #include "script/Error.h"
 
-namespace app {
+namespace vandra::app {
 
 RunReport::RunReport() : scriptErrorsAtStart_(script::Error::Raised().load()) {
     sink_ = engine::Log::AddSink([this](const engine::LogLine& line) {
@@ -18,8 +18,8 @@ long RunReport::scriptErrors() const { return script::Error::Raised().load() - s
 
 void RunReport::NoteRun(long long frames) {
     frames_ = frames;
-    using Start = shell::GameManager::Start;
-    switch (shell::GameManager::start) {
+    using Start = core::GameManager::Start;
+    switch (core::GameManager::start) {
         case Start::None: start_ = "the update never completed, so the scripts never started"; break;
         case Start::Created:
         case Start::ScriptFailed: start_ = "the scripts did not start (logic/game failed)"; break;
@@ -51,4 +51,4 @@ std::string RunReport::FailureLine() const {
            (errorLines_.load() == 1 ? " error line" : " error lines");
 }
 
-}  // namespace app
+}  // namespace vandra::app

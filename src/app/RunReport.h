@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace app {
+namespace vandra::app {
 
 class RunReport {
 public:
@@ -47,4 +47,4 @@ private:
     std::vector<std::string> outputs_;
 };
 
-}  // namespace app
+}  // namespace vandra::app

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace app {
+namespace vandra::app {
 namespace {
 
 // Why no display driver took: no display named, or the named ones do not answer.
@@ -295,8 +295,6 @@ bool Window::Poll(const WindowInput& input) {
 
 void Window::Present(const render::FrameBuffer& fb) { impl_->Present(fb.image(), &fb.repaint().rects, fb.version()); }
 
-void Window::Present(const render::Image& frame) { impl_->Present(frame, nullptr, frame.version()); }
-
 const Window::Stats& Window::stats() const { return impl_->stats; }
 
 std::shared_ptr<render::Image> Window::ReadBack() {
@@ -321,4 +319,4 @@ std::shared_ptr<render::Image> Window::ReadBack() {
     return image;
 }
 
-}  // namespace app
+}  // namespace vandra::app

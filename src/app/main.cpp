@@ -12,11 +12,13 @@
 #include "app/ShellSettings.h"
 #include "app/StopGuard.h"
 #include "app/Subsystems.h"
-#include "engine/AudioMixer.h"
+#include "engine/audio/AudioMixer.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
 #include "ui/InputScript.h"
 #include "script/Host.h"
+
+using namespace vandra;
 
 namespace {
 
@@ -109,8 +111,8 @@ int Api(int argc, char** argv) {
     engine::Log::SetConsoleEnabled(false);
     std::string text, lsp, check;
     {
-        engine::Runtime runtime;
-        script::Host host;
+        vandra::engine::Runtime runtime;
+        vandra::script::Host host;
         host.ApplyBinders();
         text = host.ApiReference();
         script::ApiModel model = host.Api();
@@ -142,8 +144,8 @@ int main(int argc, char** argv) {
         if (argc >= 2) std::fprintf(stderr, "vandra: unknown command %s\n", argv[1]);
         return Usage();
     }
-    app::RunOptions options;
-    app::OutputOptions output;
+    vandra::app::RunOptions options;
+    vandra::app::OutputOptions output;
     std::string inputScript;
     bool strict = false;
     for (int i = 2; i < argc; ++i) {
@@ -228,11 +230,11 @@ int main(int argc, char** argv) {
             output.screenshotFrames.insert(static_cast<long long>(n));
     }
 
-    app::StopGuard guard(options.seconds);
-    app::InstallSubsystems();
-    engine::Runtime runtime;
+    vandra::app::StopGuard guard(options.seconds);
+    vandra::app::InstallSubsystems();
+    vandra::engine::Runtime runtime;
     try {
-        app::ShellSettings::Load(options.settingsFiles, runtime);
+        vandra::app::ShellSettings::Load(options.settingsFiles, runtime);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vandra: %s\n", e.what());
         return 1;
@@ -243,7 +245,7 @@ int main(int argc, char** argv) {
     // What this run uses, secrets only as "(set)".
     std::string used;
     for (auto& [key, value] : runtime.GetSettings().All()) {
-        bool secret = app::ShellSettings::IsSecret(key);
+        bool secret = vandra::app::ShellSettings::IsSecret(key);
         used += (used.empty() ? "" : ", ") + key + "=" + (secret ? (value.empty() ? "(empty)" : "(set)") : value);
     }
     engine::Log::Info("vandra: settings " + used);
@@ -255,33 +257,33 @@ int main(int argc, char** argv) {
     }
     // The audio mix's file is opened before the first frame: one that cannot be written
     // ends the start, as a bad screenshot path ends the run.
-    if (runtime.GetSettings().Has("audio.out_file") && engine::AudioMixer::Of(runtime).recordingFailed()) return 1;
+    if (runtime.GetSettings().Has("audio.out_file") && engine::audio::AudioMixer::Of(runtime).recordingFailed()) return 1;
     std::unique_ptr<app::FrameOutput> frameOutput;
     try {
-        frameOutput = std::make_unique<app::FrameOutput>(runtime, output);
+        frameOutput = std::make_unique<vandra::app::FrameOutput>(runtime, output);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vandra: %s\n", e.what());
         return 1;
     }
     if (!inputScript.empty()) {
         try {
-            ui::InputScript::Load(inputScript).Play(runtime);
+            vandra::ui::InputScript::Load(inputScript).Play(runtime);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "vandra: input script %s: %s\n", inputScript.c_str(), e.what());
             return 1;
         }
     }
     shell.BuildStartScene();
-    app::FrameHooks hooks{[&] { return frameOutput->BeforeFrame(); },
+    vandra::app::FrameHooks hooks{[&] { return frameOutput->BeforeFrame(); },
                           [&](long long frame) { frameOutput->AfterFrame(frame); }};
     long long frames = shell.Run(options, &guard.stop(), hooks, &guard.watch());
     bool outputsOk = frameOutput->Finish(frames);
     report.NoteRun(frames);
     engine::Log::Info("vandra: stopping after " + std::to_string(frames) + " frames" +
                       (guard.signal() ? " (signal)" : guard.stop() ? " (stop)" : ""));
-    script::Host::ClearStop();  // the scripts' quit handlers run in full
+    vandra::script::Host::ClearStop();  // the scripts' quit handlers run in full
     runtime.Shutdown();         // application-quit notifications, then the scene goes
-    if (runtime.GetSettings().Has("audio.out_file") && engine::AudioMixer::Of(runtime).recordingFailed()) {
+    if (runtime.GetSettings().Has("audio.out_file") && engine::audio::AudioMixer::Of(runtime).recordingFailed()) {
         report.NoteOutputFailure("the audio mix could not be written");
         outputsOk = false;
     }

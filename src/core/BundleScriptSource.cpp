@@ -7,7 +7,7 @@
 
 #include "engine/Log.h"
 
-namespace shell {
+namespace vandra::core {
 namespace fs = std::filesystem;
 
 namespace {
@@ -31,7 +31,8 @@ BundleScriptSource::BundleScriptSource(std::string folder) : folder_(std::move(f
         std::string key = Lower(f.filename().string());
         key.replace(key.find(".asset"), 6, ".lua");
         try {
-            bundles_[key] = engine::Bundle::Open(f, key);
+            bundles_[key] = engine::archive::Bundle::Open(f, key);
+            files_[key] = f.string();
         } catch (const std::exception& e) {
             engine::Log::Error(std::string("script bundles: ") + e.what());
         }
@@ -48,30 +49,47 @@ std::pair<std::string, std::string> BundleScriptSource::Locate(const std::string
     return {Lower(bundle) + ".lua", file + ".lua"};
 }
 
-std::optional<std::string> BundleScriptSource::Load(const std::string& module, std::string& chunkName) {
+bool BundleScriptSource::Find(const std::string& module, std::string* bundle, std::string* asset, std::string* chunk) const {
     std::string rel = module;
     if (rel.size() > 4 && rel.compare(rel.size() - 4, 4, ".lua") == 0) rel.resize(rel.size() - 4);
     std::replace(rel.begin(), rel.end(), '.', '/');
     std::replace(rel.begin(), rel.end(), '\\', '/');
-    if (rel.empty() || rel.front() == '/' || rel.back() == '/' || rel.find("//") != std::string::npos) return std::nullopt;
+    if (rel.empty() || rel.front() == '/' || rel.back() == '/' || rel.find("//") != std::string::npos) return false;
     size_t slash = rel.rfind('/');
     std::pair<std::string, std::string> candidates[] = {
         Locate(slash == std::string::npos ? "" : rel.substr(0, slash), slash == std::string::npos ? rel : rel.substr(slash + 1)),
         Locate(rel, "init"),
     };
-    for (const auto& [bundleName, asset] : candidates) {
+    for (const auto& [bundleName, assetName] : candidates) {
         auto it = bundles_.find(bundleName);
-        if (it == bundles_.end()) continue;
-        try {
-            if (auto a = it->second->LoadAsset(asset, engine::AssetType::Text)) {
-                chunkName = "@" + rel + (asset == "init.lua" ? "/init.lua" : ".lua");
-                return std::string(a->text());
-            }
-        } catch (const std::exception& e) {
-            engine::Log::Error(std::string("script bundles: ") + e.what());
+        if (it == bundles_.end() || !it->second->Contains(assetName, engine::archive::AssetType::Text)) continue;
+        *bundle = bundleName;
+        *asset = assetName;
+        *chunk = rel + (assetName == "init.lua" ? "/init.lua" : ".lua");
+        return true;
+    }
+    return false;
+}
+
+std::optional<std::string> BundleScriptSource::Load(const std::string& module, std::string& chunkName) {
+    std::string bundle, asset, chunk;
+    if (!Find(module, &bundle, &asset, &chunk)) return std::nullopt;
+    try {
+        if (auto a = bundles_.at(bundle)->LoadAsset(asset, engine::archive::AssetType::Text)) {
+            chunkName = "@" + chunk;
+            return std::string(a->text());
         }
+    } catch (const std::exception& e) {
+        engine::Log::Error(std::string("script bundles: ") + e.what());
     }
     return std::nullopt;
 }
 
-}  // namespace shell
+std::string BundleScriptSource::FileOf(const std::string& module) const {
+    std::string bundle, asset, chunk;
+    if (!Find(module, &bundle, &asset, &chunk)) return "";
+    auto it = files_.find(bundle);
+    return it == files_.end() ? std::string() : it->second;
+}
+
+}  // namespace vandra::core

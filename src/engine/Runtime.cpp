@@ -9,7 +9,7 @@
 #include "engine/Log.h"
 #include "engine/Template.h"
 
-namespace engine {
+namespace vandra::engine {
 namespace {
 Runtime* g_current = nullptr;
 }
@@ -165,28 +165,41 @@ SceneObject& Runtime::CreateObject(std::string name, SceneObject* parent) {
 
 SceneObject& Runtime::Instantiate(const SceneObject& original, SceneObject* parent) {
     SceneObject& top = CreateObject(original.name() + "(Clone)", parent);
-    // The copy may be made inside the original's own tree: it is never copied into itself.
-    auto copyTree = [&](auto& self, const SceneObject& from, SceneObject& to) -> void {
-        to.CopyFrom(from);
-        // A copy of the list: waking the copied components may change the original's.
-        for (auto& child : std::vector(from.children())) {
-            if (child->destroyed() || child.get() == &top) continue;
-            self(self, *child, CreateObject(child->name(), &to));
-        }
+    top.CopyFrom(original);
+    // Depth first, each object copied before its next sibling is made, with a stack of our
+    // own however deep the tree is. The copy may be made inside the original's own tree: it
+    // is never copied into itself.
+    struct Step {
+        std::shared_ptr<SceneObject> from;
+        SceneObject* toParent;
     };
-    copyTree(copyTree, original, top);
+    std::vector<Step> stack;
+    auto pushChildren = [&](const SceneObject& from, SceneObject& to) {
+        // A copy of the list: waking the copied components may change the original's.
+        std::vector<std::shared_ptr<SceneObject>> kids = from.children();
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back({*it, &to});
+    };
+    pushChildren(original, top);
+    while (!stack.empty()) {
+        Step step = std::move(stack.back());
+        stack.pop_back();
+        if (step.from->destroyed() || step.from.get() == &top) continue;
+        SceneObject& to = CreateObject(step.from->name(), step.toParent);
+        to.CopyFrom(*step.from);
+        pushChildren(*step.from, to);
+    }
     return top;
 }
 
 SceneObject& Runtime::Instantiate(const Template& original, SceneObject* parent) {
     SceneObject& top = CreateObject(original.root().name + "(Clone)", parent);
-    auto build = [&](auto& self, const TemplateNode& node, SceneObject& to) -> void {
+    auto fill = [&](const TemplateNode& node, SceneObject& to) {
         to.tag = node.tag;
         to.layer = node.layer;
         to.localPosition = node.position;
         to.localEulerAngles = node.rotation;
         to.localScale = node.scale;
-        to.active_ = node.active;  // before the components, so that they wake in the right state
+        to.SetActiveSilently(node.active);  // before the components, so that they wake in the right state
         for (const TemplateComponent& tc : node.components) {
             const ComponentKinds::Kind* kind = ComponentKinds::Find(tc.kind);
             if (!kind)
@@ -200,10 +213,27 @@ SceneObject& Runtime::Instantiate(const Template& original, SceneObject* parent)
             c->enabled_ = tc.enabled;
             to.Attach(std::move(c));
         }
-        for (const TemplateNode& child : node.children) self(self, child, CreateObject(child.name, &to));
+    };
+    struct Step {
+        const TemplateNode* node;
+        SceneObject* toParent;
     };
     try {
-        build(build, original.root(), top);
+        // Depth first, in the template's order, each object made and filled before its next
+        // sibling is made, with a stack of our own.
+        fill(original.root(), top);
+        std::vector<Step> stack;
+        auto pushChildren = [&](const TemplateNode& node, SceneObject& to) {
+            for (auto it = node.children.rbegin(); it != node.children.rend(); ++it) stack.push_back({&*it, &to});
+        };
+        pushChildren(original.root(), top);
+        while (!stack.empty()) {
+            Step step = stack.back();
+            stack.pop_back();
+            SceneObject& to = CreateObject(step.node->name, step.toParent);
+            fill(*step.node, to);
+            pushChildren(*step.node, to);
+        }
     } catch (...) {
         DestroyImmediate(top);
         throw;
@@ -212,12 +242,18 @@ SceneObject& Runtime::Instantiate(const Template& original, SceneObject* parent)
 }
 
 namespace {
+// The first active object, depth first, whose subtree is not under an inactive object.
 template <class Pred>
 SceneObject* FindIn(const std::vector<std::shared_ptr<SceneObject>>& list, Pred& pred) {
-    for (auto& o : list) {
+    std::vector<SceneObject*> stack;
+    for (auto it = list.rbegin(); it != list.rend(); ++it) stack.push_back(it->get());
+    while (!stack.empty()) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
         if (o->destroyed() || !o->activeSelf()) continue;
-        if (pred(*o)) return o.get();
-        if (auto* found = FindIn(o->children(), pred)) return found;
+        if (pred(*o)) return o;
+        const auto& kids = o->children();
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(it->get());
     }
     return nullptr;
 }
@@ -264,17 +300,48 @@ void Runtime::DestroyNow(Component& c) {
     componentsDirty_ = true;
 }
 
-void Runtime::DestroyObjectNow(SceneObject& o) {
-    if (o.destroyed_) return;
-    auto keep = o.shared_from_this();
-    o.destroyQueued_ = true;
-    auto comps = o.components_;
-    for (auto& c : comps) DestroyNow(*c);
-    auto kids = o.children_;
-    for (auto& k : kids) DestroyObjectNow(*k);
-    auto& list = o.parent_ ? o.parent_->children_ : roots_;
-    std::erase(list, keep);
-    o.destroyed_ = true;
+void Runtime::DestroyObjectNow(SceneObject& o) { DestroyObjectsNow({o.shared_from_this()}); }
+
+// Destroys each object with its subtree: the components of an object (OnDisable, OnDestroy)
+// before those of its children, siblings in order, with a stack of our own however deep the
+// tree is. Each list of children is compacted once, after all of them went, so a wide tree
+// goes in time linear in its size.
+void Runtime::DestroyObjectsNow(const std::vector<std::shared_ptr<SceneObject>>& tops) {
+    struct Step {
+        std::shared_ptr<SceneObject> o;
+        bool done;  // its subtree went: mark it and compact its own list
+    };
+    std::vector<std::shared_ptr<SceneObject>> detachFrom;  // parents whose lists held a top
+    bool detachFromRoots = false;
+    std::vector<Step> stack;
+    for (auto& top : tops) {
+        if (!top || top->destroyed_) continue;
+        if (top->parent_) detachFrom.push_back(top->parent_->shared_from_this());
+        else detachFromRoots = true;
+        stack.push_back({top, false});
+        while (!stack.empty()) {
+            Step step = std::move(stack.back());
+            stack.pop_back();
+            SceneObject& o = *step.o;
+            if (step.done) {
+                std::erase_if(o.children_, [](auto& k) { return k->destroyed_; });
+                o.destroyed_ = true;
+                continue;
+            }
+            if (o.destroyed_) continue;
+            o.destroyQueued_ = true;
+            auto comps = o.components_;
+            for (auto& c : comps) DestroyNow(*c);
+            stack.push_back({step.o, true});
+            // A copy: the components' OnDestroy may change the children.
+            std::vector<std::shared_ptr<SceneObject>> kids = o.children_;
+            for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back({*it, false});
+        }
+    }
+    std::sort(detachFrom.begin(), detachFrom.end());
+    detachFrom.erase(std::unique(detachFrom.begin(), detachFrom.end()), detachFrom.end());
+    for (auto& p : detachFrom) std::erase_if(p->children_, [](auto& k) { return k->destroyed_; });
+    if (detachFromRoots) std::erase_if(roots_, [](auto& k) { return k->destroyed_; });
 }
 
 void Runtime::RunDestructions() {
@@ -283,10 +350,13 @@ void Runtime::RunDestructions() {
         destroyQueue_.clear();
         for (auto& w : comps)
             if (auto c = w.lock()) DestroyNow(*c);
-        auto objs = std::move(objectDestroyQueue_);
+        auto queued = std::move(objectDestroyQueue_);
         objectDestroyQueue_.clear();
-        for (auto& w : objs)
-            if (auto o = w.lock()) DestroyObjectNow(*o);
+        std::vector<std::shared_ptr<SceneObject>> objs;
+        objs.reserve(queued.size());
+        for (auto& w : queued)
+            if (auto o = w.lock()) objs.push_back(std::move(o));
+        DestroyObjectsNow(objs);
     }
     if (componentsDirty_) {
         std::erase_if(components_, [](auto& c) { return c->destroyed_; });
@@ -321,7 +391,7 @@ void Runtime::Shutdown() {
 
 void Runtime::DestroyScene() {
     auto roots = roots_;
-    for (auto& o : roots) DestroyObjectNow(*o);
+    DestroyObjectsNow(roots);
 }
 
 // ---------------------------------------------------------------- services
@@ -509,4 +579,4 @@ void Runtime::FireInvokes() {
     std::erase_if(invokes_, [](auto& e) { return e.cancelled; });
 }
 
-}  // namespace engine
+}  // namespace vandra::engine

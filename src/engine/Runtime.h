@@ -39,7 +39,7 @@
 #include "engine/Time.h"
 #include "engine/WallClock.h"
 
-namespace engine {
+namespace vandra::engine {
 
 class Template;
 struct TemplateNode;
@@ -160,6 +160,7 @@ private:
     void RunDestructions();
     void DestroyNow(Component& c);
     void DestroyObjectNow(SceneObject& o);
+    void DestroyObjectsNow(const std::vector<std::shared_ptr<SceneObject>>& tops);
     void DestroyScene();
     void ForAll(const char* hook, const std::function<void(Component&)>& fn);
 
@@ -219,4 +220,4 @@ private:
     Runtime* previous_ = nullptr;
 };
 
-}  // namespace engine
+}  // namespace vandra::engine

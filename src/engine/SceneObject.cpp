@@ -6,47 +6,92 @@
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 
-namespace engine {
+namespace vandra::engine {
 
 SceneObject::SceneObject(Runtime& runtime, std::string name) : runtime_(&runtime), name_(std::move(name)) {}
 
-SceneObject::~SceneObject() = default;
+namespace {
+// Moves on whenever an object's own flag or place changes, which may change the activity of
+// a whole subtree: every remembered answer of activeInHierarchy older than it is stale.
+unsigned long g_activityGeneration = 1;
+}  // namespace
+
+SceneObject::~SceneObject() {
+    // A deep tree must not release its children one destructor inside the other: take the
+    // grandchildren out of each child this releases for the last time, in a loop.
+    std::vector<std::shared_ptr<SceneObject>> pending = std::move(children_);
+    while (!pending.empty()) {
+        std::shared_ptr<SceneObject> o = std::move(pending.back());
+        pending.pop_back();
+        if (o.use_count() == 1) {
+            for (auto& k : o->children_) pending.push_back(std::move(k));
+            o->children_.clear();
+        }
+    }
+}
 
 bool SceneObject::activeInHierarchy() const {
-    for (const SceneObject* o = this; o; o = o->parent_)
-        if (!o->active_) return false;
-    return true;
+    if (activeGeneration_ == g_activityGeneration) return activeInHierarchy_;
+    // Up to the nearest object whose answer is current, then the answers on the way down: each
+    // object asks its parent at most once per change, however deep the tree.
+    static thread_local std::vector<const SceneObject*> path;
+    path.clear();
+    const SceneObject* o = this;
+    for (; o && o->activeGeneration_ != g_activityGeneration; o = o->parent_) path.push_back(o);
+    bool active = o ? o->activeInHierarchy_ : true;
+    for (auto it = path.rbegin(); it != path.rend(); ++it) {
+        active = active && (*it)->active_;
+        (*it)->activeInHierarchy_ = active;
+        (*it)->activeGeneration_ = g_activityGeneration;
+    }
+    return active;
+}
+
+void SceneObject::SetActiveSilently(bool active) {
+    active_ = active;
+    if (children_.empty()) activeGeneration_ = 0;  // only this object's answer changes
+    else ++g_activityGeneration;
 }
 
 void SceneObject::SetActive(bool active) {
     if (active == active_) return;
     bool before = activeInHierarchy();
     active_ = active;
+    ++g_activityGeneration;
     if (before != activeInHierarchy()) NotifyActiveChanged();
 }
 
-// Runs OnEnable/OnDisable on this subtree after its effective activity changed.
+// Runs OnEnable/OnDisable on this subtree after its effective activity changed: parents
+// before children, siblings in order, with a stack of its own however deep the tree is.
+// Objects that are inactive themselves keep their subtree as it was.
 void SceneObject::NotifyActiveChanged() {
-    bool now = activeInHierarchy();
-    auto comps = components_;
-    for (auto& c : comps) {
-        if (c->destroyed_ || !c->enabled_) continue;
-        if (now && !c->enableNotified_) {
-            c->enableNotified_ = true;
-            c->OnEnable();
-        } else if (!now && c->enableNotified_) {
-            c->enableNotified_ = false;
-            c->OnDisable();
+    std::vector<std::shared_ptr<SceneObject>> stack{shared_from_this()};
+    while (!stack.empty()) {
+        std::shared_ptr<SceneObject> o = std::move(stack.back());
+        stack.pop_back();
+        // Read afresh for each object: a callback may have changed activity meanwhile.
+        bool now = o->activeInHierarchy();
+        auto comps = o->components_;
+        for (auto& c : comps) {
+            if (c->destroyed_ || !c->enabled_) continue;
+            if (now && !c->enableNotified_) {
+                c->enableNotified_ = true;
+                c->OnEnable();
+            } else if (!now && c->enableNotified_) {
+                c->enableNotified_ = false;
+                c->OnDisable();
+            }
         }
+        const auto& kids = o->children_;
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+            if ((*it)->active_) stack.push_back(*it);
     }
-    auto kids = children_;
-    for (auto& k : kids)
-        if (k->active_) k->NotifyActiveChanged();
 }
 
 void SceneObject::SetParent(SceneObject* parent) {
     if (parent == parent_) return;
     auto self = shared_from_this();
+    ++g_activityGeneration;
     auto& from = parent_ ? parent_->children_ : runtime_->roots_;
     std::erase(from, self);
     parent_ = parent;
@@ -89,7 +134,7 @@ void SceneObject::CopyFrom(const SceneObject& from) {
     localPosition = from.localPosition;
     localScale = from.localScale;
     localEulerAngles = from.localEulerAngles;
-    active_ = from.active_;  // before the components, so that they wake in the right state
+    SetActiveSilently(from.active_);  // before the components, so that they wake in the right state
     for (auto& c : std::vector(from.components_)) {
         if (c->destroyQueued_) continue;
         auto clone = c->Clone();
@@ -101,4 +146,4 @@ void SceneObject::CopyFrom(const SceneObject& from) {
     }
 }
 
-}  // namespace engine
+}  // namespace vandra::engine

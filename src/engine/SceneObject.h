@@ -9,7 +9,7 @@
 #include "engine/Component.h"
 #include "engine/Math.h"
 
-namespace engine {
+namespace vandra::engine {
 
 class Runtime;
 
@@ -80,10 +80,15 @@ private:
     void CopyFrom(const SceneObject& from);
     void Attach(std::shared_ptr<Component> c);
     void NotifyActiveChanged();
+    // Sets the own flag without OnEnable/OnDisable (an object being made).
+    void SetActiveSilently(bool active);
 
     Runtime* runtime_;
     std::string name_;
     bool active_ = true;
+    // activeInHierarchy, remembered until activity changes anywhere.
+    mutable bool activeInHierarchy_ = true;
+    mutable unsigned long activeGeneration_ = 0;
     bool destroyed_ = false;
     bool destroyQueued_ = false;
     SceneObject* parent_ = nullptr;
@@ -91,4 +96,4 @@ private:
     std::vector<std::shared_ptr<Component>> components_;
 };
 
-}  // namespace engine
+}  // namespace vandra::engine

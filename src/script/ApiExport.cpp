@@ -8,7 +8,7 @@
 
 #include "script/ApiModel.h"
 
-namespace script {
+namespace vandra::script {
 namespace {
 
 using Kind = ApiMemberInfo::Kind;
@@ -238,4 +238,4 @@ std::string LuacheckConfig(const ApiModel& model,
     return out;
 }
 
-}  // namespace script
+}  // namespace vandra::script

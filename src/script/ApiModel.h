@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace script {
+namespace vandra::script {
 
 class Host;
 
@@ -66,4 +66,4 @@ std::string LuaAnnotations(const ApiModel& model);
 std::string LuacheckConfig(const ApiModel& model,
                            const std::vector<std::pair<std::string, std::vector<std::string>>>& moduleGlobals);
 
-}  // namespace script
+}  // namespace vandra::script

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace script {
+namespace vandra::script {
 
 // A Lua error seen by native code: the message, and the script's stack traceback.
 class Error : public std::runtime_error {
@@ -31,4 +31,4 @@ private:
     std::string traceback_;
 };
 
-}  // namespace script
+}  // namespace vandra::script

@@ -4,7 +4,7 @@
 #include "script/Bind.h"
 #include "script/Error.h"
 
-namespace script {
+namespace vandra::script {
 
 void FrameLoop::Update(double deltaTime, double unscaledDeltaTime) { Call(update_, 2, deltaTime, unscaledDeltaTime); }
 void FrameLoop::LateUpdate() { Call(late_, 0, 0, 0); }
@@ -47,4 +47,4 @@ void FrameLoop::Call(Entry& entry, int nargs, double a, double b) {
                        "define a new " + entry.name + ": " + message);
 }
 
-}  // namespace script
+}  // namespace vandra::script

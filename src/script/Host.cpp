@@ -22,7 +22,7 @@ int luaopen_bit(lua_State* L);
 #endif
 }
 
-namespace script {
+namespace vandra::script {
 
 void RegisterHost(lua_State* L, Host* host);
 void LoadMetaChunks(lua_State* L, int& instanceMeta, int& staticMeta);
@@ -777,9 +777,6 @@ Value Host::ToValue(int index) {
     }
 }
 
-}  // namespace script
-
-namespace script {
 namespace {
 
 // "(integer, string?) -> boolean, string" into its parameter types and results.
@@ -929,4 +926,4 @@ std::vector<std::pair<std::string, std::vector<std::string>>> Host::OtherGlobals
     return out;
 }
 
-}  // namespace script
+}  // namespace vandra::script

@@ -19,7 +19,7 @@
 
 struct lua_State;
 
-namespace script {
+namespace vandra::script {
 
 template <class T>
 class ClassBuilder;
@@ -170,4 +170,4 @@ private:
     Host* previous_ = nullptr;
 };
 
-}  // namespace script
+}  // namespace vandra::script

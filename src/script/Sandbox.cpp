@@ -16,7 +16,7 @@
 #include "script/Bind.h"
 #include "script/Host.h"
 
-namespace script {
+namespace vandra::script {
 namespace {
 
 namespace fs = std::filesystem;
@@ -541,8 +541,12 @@ void SandboxWriteFile(const Host& host, const std::string& path, const std::stri
 std::string BytecodeRefusal(const Host& host, const std::string& module, const std::string& code,
                             const std::string& chunkName) {
     if (code.empty() || code[0] != '\x1b') return "";
-    // A module from anywhere but a file of the package counts as downloaded.
-    std::string file = chunkName.size() > 1 && chunkName[0] == '@' ? chunkName.substr(1) : std::string();
+    // A module from anywhere but a file of the package counts as downloaded. Its file is
+    // the one its chunk name names, or the script bundle it was read out of.
+    const std::string container = host.source() ? host.source()->FileOf(module) : std::string();
+    std::string file = !container.empty() ? container
+                       : chunkName.size() > 1 && chunkName[0] == '@' ? chunkName.substr(1)
+                                                                      : std::string();
     bool downloaded = file.empty() || Under(Resolved(file), Resolved(PersistentFolder()));
     if (!downloaded) return "";
     std::string why;
@@ -550,7 +554,7 @@ std::string BytecodeRefusal(const Host& host, const std::string& module, const s
         why = "bytecode module '" + module +
               "' refused: it came with downloaded content and update.public_key is not set, so its "
               "archive's signature was not checked (sandbox)";
-    } else if (file.empty() || !host.sandboxGuards().signedFile || !host.sandboxGuards().signedFile(file, code)) {
+    } else if (file.empty() || !host.sandboxGuards().signedFile || !host.sandboxGuards().signedFile(file, container.empty() ? &code : nullptr)) {
         why = "bytecode module '" + module + "' refused: no verified archive wrote " +
               (file.empty() ? "it" : file) + " as it is now (sandbox)";
     } else {
@@ -616,4 +620,4 @@ void Host::ApplySandbox() {
     lua_settop(L, top);
 }
 
-}  // namespace script
+}  // namespace vandra::script

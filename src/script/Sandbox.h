@@ -13,8 +13,8 @@
 //     bytecode;
 //   - modules (require) may be precompiled bytecode when they come from the installed
 //     package, or, when update.public_key is set, from a downloaded file that a verified
-//     archive wrote, unchanged since (SandboxGuards::signedFile); any other bytecode module
-//     is refused and logged.
+//     archive wrote (the file itself, or the script bundle it is in), unchanged since
+//     (SandboxGuards::signedFile); any other bytecode module is refused and logged.
 //
 // Every guard is a C function that reads its arguments with the Lua C API and keeps the
 // library functions it needs as upvalues: nothing a script can replace (string methods,
@@ -26,7 +26,7 @@
 
 #include "engine/Beneath.h"
 
-namespace script {
+namespace vandra::script {
 
 class Host;
 
@@ -34,8 +34,9 @@ class Host;
 struct SandboxGuards {
     // Folders and files sandboxed scripts never write (nor rename or remove).
     std::function<std::vector<std::string>()> ownedPaths;
-    // True when a verified archive wrote `file` with exactly these bytes.
-    std::function<bool(const std::string& file, const std::string& bytes)> signedFile;
+    // True when a verified archive wrote `file` with exactly these bytes (bytes null: with
+    // the bytes the file holds now).
+    std::function<bool(const std::string& file, const std::string* bytes)> signedFile;
 };
 
 // "" when the module may be loaded; otherwise why not (also logged).
@@ -61,4 +62,4 @@ std::optional<std::string> SandboxReadFile(const Host& host, const std::string& 
 // atomically. Throws std::runtime_error saying why not.
 void SandboxWriteFile(const Host& host, const std::string& path, const std::string& data);
 
-}  // namespace script
+}  // namespace vandra::script

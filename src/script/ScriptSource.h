@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace script {
+namespace vandra::script {
 
 class ScriptSource {
 public:
@@ -15,6 +15,9 @@ public:
     // The folder the scripts are plain files in ("" when they come from elsewhere, such as
     // bundles): sandboxed scripts may read files there, and --watch watches it.
     virtual std::string Folder() const { return ""; }
+    // The file a module's code is read out of, when that is not the file its chunk name
+    // names ("@path"): a script bundle. "" when the chunk name tells.
+    virtual std::string FileOf(const std::string& module) const { return ""; }
 };
 
 class FileScriptSource final : public ScriptSource {
@@ -29,4 +32,4 @@ private:
     std::string root_;
 };
 
-}  // namespace script
+}  // namespace vandra::script

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace script {
+namespace vandra::script {
 
 class Host;
 
@@ -43,4 +43,4 @@ private:
     std::string entryModule_, entryGlobal_;
 };
 
-}  // namespace script
+}  // namespace vandra::script

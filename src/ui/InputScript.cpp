@@ -9,7 +9,7 @@
 #include "engine/Runtime.h"
 #include "ui/InputSimulator.h"
 
-namespace ui {
+namespace vandra::ui {
 
 namespace {
 
@@ -65,14 +65,13 @@ InputScript InputScript::Parse(const std::string& text) {
         head >> frameText >> action;
         InputAction a;
         a.line = lineNo;
+        const std::string frameRule = "the frame must be a number from 0 to " + std::to_string(MAX_FRAME);
         try {
             size_t used = 0;
             a.frame = std::stol(frameText, &used);
-            if (used != frameText.size() || a.frame < 0) fail("the frame must be a number >= 0");
-        } catch (const std::invalid_argument&) {
-            fail("the frame must be a number >= 0");
-        } catch (const std::out_of_range&) {
-            fail("the frame must be a number >= 0");
+            if (used != frameText.size() || a.frame < 0 || a.frame > MAX_FRAME) fail(frameRule);
+        } catch (const std::logic_error&) {
+            fail(frameRule);
         }
         std::string rest;
         std::getline(head, rest);
@@ -116,12 +115,13 @@ InputScript InputScript::Parse(const std::string& text) {
                 fail("drag needs a target, a distance dx,dy and an optional number of frames");
             int frames = 10;
             if (words.size() == 3) {
+                const std::string rule = "drag frames must be a number from 1 to " + std::to_string(MAX_DRAG_FRAMES);
                 try {
                     size_t used = 0;
                     frames = std::stoi(words[2], &used);
-                    if (used != words[2].size() || frames < 1) fail("drag frames must be a number >= 1");
+                    if (used != words[2].size() || frames < 1 || frames > MAX_DRAG_FRAMES) fail(rule);
                 } catch (const std::logic_error&) {
-                    fail("drag frames must be a number >= 1");
+                    fail(rule);
                 }
             }
             // Press, one move per frame, release in the frame after the last move.
@@ -216,4 +216,4 @@ void InputScript::Play(engine::Runtime& runtime) const {
     });
 }
 
-}  // namespace ui
+}  // namespace vandra::ui

@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-namespace engine {
+namespace vandra::engine {
 class Runtime;
 }
 
-namespace ui {
+namespace vandra::ui {
 
 struct InputAction {
     long frame = 0;
@@ -36,6 +36,11 @@ struct InputAction {
 
 class InputScript {
 public:
+    // The last frame an action may name (over a year at 60 frames a second), and the most
+    // frames one drag may last (ten minutes at 60 frames a second).
+    static constexpr long MAX_FRAME = 2147483647;
+    static constexpr int MAX_DRAG_FRAMES = 36000;
+
     // Throws std::invalid_argument naming the line for a malformed script.
     static InputScript Parse(const std::string& text);
     static InputScript Load(const std::string& path);
@@ -51,4 +56,4 @@ private:
     std::vector<InputAction> actions_;
 };
 
-}  // namespace ui
+}  // namespace vandra::ui

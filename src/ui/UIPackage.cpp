@@ -4,9 +4,11 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <cmath>
+#include <limits>
 #include <set>
 
-#include "engine/Bundle.h"
+#include "engine/archive/Bundle.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "render/Image.h"
@@ -22,7 +24,7 @@
 #include "ui/Transition.h"
 #include "ui/UIObjectFactory.h"
 
-namespace ui {
+namespace vandra::ui {
 
 using json = nlohmann::json;
 
@@ -48,6 +50,11 @@ namespace {
 
 struct Registry {
     std::map<std::string, std::unique_ptr<UIPackage>> packages;
+    // The view being built now: list items and components of other packages built inside it
+    // count in it too.
+    int builds = 0;
+    int level = 0;
+    uint64_t objects = 0;
 };
 Registry& Packages() {
     engine::Runtime* rt = engine::Runtime::Current();
@@ -83,18 +90,43 @@ const json* Field(const json& j, const char* key) {
     return it == j.end() ? nullptr : &*it;
 }
 
+// Every number a package gives ends up in a float or an int: one that does not fit is an error,
+// never a wrapped or infinite value.
+double FloatValue(const Where& w, const json& v, const char* key) {
+    if (!v.is_number()) w.Fail(Quote(key) + " must be a number");
+    double d = v.get<double>();
+    if (!(std::fabs(d) <= std::numeric_limits<float>::max()))
+        w.Fail(Quote(key) + " is out of range: " + v.dump());
+    return d;
+}
+
+// A whole number that fits an int, if `v` is one.
+std::optional<int> AsInt(const json& v) {
+    if (v.is_number_unsigned())
+        return v.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int>::max())
+                   ? std::optional<int>(static_cast<int>(v.get<uint64_t>()))
+                   : std::nullopt;
+    if (!v.is_number_integer()) return std::nullopt;
+    int64_t i = v.get<int64_t>();
+    if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max()) return std::nullopt;
+    return static_cast<int>(i);
+}
+
+int IntValue(const Where& w, const json& v, const char* key) {
+    if (!v.is_number_integer()) w.Fail(Quote(key) + " must be a whole number");
+    auto i = AsInt(v);
+    if (!i) w.Fail(Quote(key) + " is out of range: " + v.dump());
+    return *i;
+}
+
 double Number(const Where& w, const json& j, const char* key, double def) {
     const json* v = Field(j, key);
-    if (!v) return def;
-    if (!v->is_number()) w.Fail(Quote(key) + " must be a number");
-    return v->get<double>();
+    return v ? FloatValue(w, *v, key) : def;
 }
 
 int Integer(const Where& w, const json& j, const char* key, int def) {
     const json* v = Field(j, key);
-    if (!v) return def;
-    if (!v->is_number_integer()) w.Fail(Quote(key) + " must be a whole number");
-    return v->get<int>();
+    return v ? IntValue(w, *v, key) : def;
 }
 
 bool Boolean(const Where& w, const json& j, const char* key, bool def) {
@@ -127,7 +159,7 @@ std::vector<float> Numbers(const Where& w, const json& j, const char* key, size_
     std::vector<float> out;
     for (auto& e : *v) {
         if (!e.is_number()) w.Fail(Quote(key) + " must be a list of numbers");
-        out.push_back(e.get<float>());
+        out.push_back(static_cast<float>(FloatValue(w, e, key)));
     }
     return out;
 }
@@ -228,9 +260,50 @@ tween::Ease EaseByName(const Where& w, const std::string& s) {
 
 // --- building objects ---
 
+std::string TooDeep() {
+    return "objects nest more than " + std::to_string(UIPackage::MAX_NESTING_DEPTH) + " levels deep";
+}
+std::string TooMany() {
+    return "the view makes more than " + std::to_string(UIPackage::MAX_VIEW_OBJECTS) + " objects (list items included)";
+}
+
+// Counts that stop just past the bound, so no product or sum of them can wrap.
+constexpr uint64_t kCountCap = UIPackage::MAX_VIEW_OBJECTS + 1;
+uint64_t CappedAdd(uint64_t a, uint64_t b) { return std::min(a + b, kCountCap); }
+uint64_t CappedMul(uint64_t a, uint64_t b) { return a == 0 || b == 0 ? 0 : a > kCountCap / b ? kCountCap : std::min(a * b, kCountCap); }
+
+// A view built for the shell (not a check): its objects and levels count against the bounds as
+// they are made, list items and other packages' components included.
+struct ViewBuild {
+    Registry& reg;
+    explicit ViewBuild(Registry& r) : reg(r) {
+        if (reg.builds++ == 0) {
+            reg.level = 0;
+            reg.objects = 0;
+        }
+    }
+    ~ViewBuild() { --reg.builds; }
+};
+
+struct Level {
+    Registry* reg;
+    Level(Registry* r, const Where& w) : reg(r) {
+        if (reg && ++reg->level > UIPackage::MAX_NESTING_DEPTH) w.Fail(TooDeep());
+    }
+    ~Level() {
+        if (reg) --reg->level;
+    }
+};
+
 class Builder {
 public:
-    Builder(UIPackage& pkg, UIPackage::Impl& impl, Where& where) : pkg_(pkg), impl_(impl), w_(where) {}
+    Builder(UIPackage& pkg, UIPackage::Impl& impl, Where& where)
+        : pkg_(pkg), impl_(impl), w_(where), reg_(where.checkOnly ? nullptr : &Packages()) {}
+
+    // A check builds each component once, with the components it holds made as shells (see
+    // Shell), and adds up what building it for the shell would make: objects and depth.
+    uint64_t objects = 1;
+    int depth = 1;
 
     GObjectPtr BuildComponent(const std::string& name) {
         auto it = impl_.components.find(name);
@@ -242,28 +315,16 @@ public:
         }
         w_.building.push_back(name);
         Scope scope(w_, "component " + Quote(name));
+        Level level(reg_, w_);
         const json& c = *it->second;
         ObjectKind kind = impl_.items.at(name).kind;
-        GObjectPtr obj = UIObjectFactory::NewObject(kind);
+        GObjectPtr obj = NewObject(kind);
         auto* com = static_cast<GComponent*>(obj.get());
         com->SetName(name);
         com->resourceURL = "ui://" + pkg_.name() + "/" + name;
         com->SetSize(static_cast<float>(Number(w_, c, "width", 0)), static_cast<float>(Number(w_, c, "height", 0)));
         ApplyComponentProps(c, *com);
-        if (const json* ctrls = Field(c, "controllers")) {
-            if (!ctrls->is_array()) w_.Fail("\"controllers\" must be a list");
-            for (auto& cj : *ctrls) {
-                if (!cj.is_object()) w_.Fail("\"controllers\" must be a list of objects");
-                std::string cname = RequiredText(w_, cj, "name");
-                Scope cs(w_, "controller " + Quote(cname));
-                if (com->GetController(cname)) w_.Fail("duplicate controller name");
-                auto pages = Texts(w_, cj, "pages");
-                Controller* ctrl = com->AddController(cname, pages);
-                int sel = Integer(w_, cj, "selected", pages.empty() ? -1 : 0);
-                if (sel < -1 || sel >= static_cast<int>(pages.size())) w_.Fail("\"selected\" is not a page");
-                ctrl->SetSelectedIndex(sel);
-            }
-        }
+        BuildControllers(c, *com);
         if (const json* kids = Field(c, "children")) {
             if (!kids->is_array()) w_.Fail("\"children\" must be a list");
             std::set<std::string> names;
@@ -282,6 +343,80 @@ public:
     }
 
 private:
+    // A check's stand-in for a component that another one holds: its own properties and
+    // controllers, which the holder's entry and transitions may use, without its children. It
+    // was checked before the holder, so nothing here fails.
+    GObjectPtr Shell(const std::string& name) {
+        const json& c = *impl_.components.at(name);
+        GObjectPtr obj = UIObjectFactory::NewObject(impl_.items.at(name).kind);
+        auto* com = static_cast<GComponent*>(obj.get());
+        com->SetName(name);
+        com->resourceURL = "ui://" + pkg_.name() + "/" + name;
+        com->SetSize(static_cast<float>(Number(w_, c, "width", 0)), static_cast<float>(Number(w_, c, "height", 0)));
+        bool counting = counting_;
+        counting_ = false;  // its own list items are in its item's count
+        ApplyComponentProps(c, *com);
+        BuildControllers(c, *com);
+        ApplyKindProps(c, *com);
+        counting_ = counting;
+        return obj;
+    }
+
+    GObjectPtr NewObject(ObjectKind kind) {
+        if (reg_ && ++reg_->objects > UIPackage::MAX_VIEW_OBJECTS) w_.Fail(TooMany());
+        return UIObjectFactory::NewObject(kind);
+    }
+
+    // A check: the objects at `level` (1: the component, 2: a child) make `count` more
+    // objects reaching `levels` deeper.
+    void Count(uint64_t count, int levels) {
+        objects = CappedAdd(objects, count);
+        depth = std::max(depth, levels);
+        if (depth > UIPackage::MAX_NESTING_DEPTH) w_.Fail(TooDeep());
+        if (objects > UIPackage::MAX_VIEW_OBJECTS) w_.Fail(TooMany());
+    }
+
+    // A check: what the items a list makes while it is built add to the count.
+    void CountListItems(const GList& l, int n, bool isVirtual) {
+        if (!w_.checkOnly || !counting_ || n <= 0 || l.defaultItem.empty()) return;
+        const PackageItem* item = nullptr;
+        std::string own = "ui://" + pkg_.name() + "/";
+        if (l.defaultItem.rfind(own, 0) == 0) {
+            auto it = impl_.items.find(l.defaultItem.substr(own.size()));
+            if (it != impl_.items.end()) item = &it->second;
+        } else {
+            item = UIPackage::GetItemByURL(l.defaultItem);
+        }
+        if (!item) return;  // another package not added yet: nothing is made
+        uint64_t made = static_cast<uint64_t>(n);
+        if (isVirtual) {
+            // Only the items in view are made: as many as fit in the list's length, and one more.
+            bool column = l.layout == ListLayout::SingleColumn;
+            double step = column ? item->height + l.lineGap : item->width + l.columnGap;
+            double length = column ? l.height() : l.width();
+            double fit = std::floor(std::max(length, 0.0) / std::max(step, 1.0)) + 2;
+            if (fit < static_cast<double>(made)) made = static_cast<uint64_t>(fit);
+        }
+        Count(CappedMul(made, item->objects), level_ + item->depth);
+    }
+
+    void BuildControllers(const json& c, GComponent& com) {
+        if (const json* ctrls = Field(c, "controllers")) {
+            if (!ctrls->is_array()) w_.Fail("\"controllers\" must be a list");
+            for (auto& cj : *ctrls) {
+                if (!cj.is_object()) w_.Fail("\"controllers\" must be a list of objects");
+                std::string cname = RequiredText(w_, cj, "name");
+                Scope cs(w_, "controller " + Quote(cname));
+                if (com.GetController(cname)) w_.Fail("duplicate controller name");
+                auto pages = Texts(w_, cj, "pages");
+                Controller* ctrl = com.AddController(cname, pages);
+                int sel = Integer(w_, cj, "selected", pages.empty() ? -1 : 0);
+                if (sel < -1 || sel >= static_cast<int>(pages.size())) w_.Fail("\"selected\" is not a page");
+                ctrl->SetSelectedIndex(sel);
+            }
+        }
+    }
+
     void ApplyComponentProps(const json& c, GComponent& com) {
         if (Field(c, "scroll")) {
             ScrollPane* pane = com.EnsureScrollPane();
@@ -341,6 +476,9 @@ private:
             if (!w_.checkOnly) {
                 if (makeVirtual) l->SetVirtual();
                 if (n > 0) l->SetNumItems(n);
+            } else {
+                if (makeVirtual) shellVirtual_ = true;
+                CountListItems(*l, n, makeVirtual || shellVirtual_);
             }
         }
         if (auto* c = Field(j, "page")) {
@@ -349,9 +487,10 @@ private:
             for (auto& [cname, v] : c->items()) {
                 Controller* ctrl = com.GetController(cname);
                 if (!ctrl) w_.Fail("no controller " + Quote(cname));
-                if (!v.is_number_integer() || v.get<int>() < -1 || v.get<int>() >= ctrl->pageCount())
+                auto page = AsInt(v);
+                if (!page || *page < -1 || *page >= ctrl->pageCount())
                     w_.Fail("controller " + Quote(cname) + " has no such page");
-                ctrl->SetSelectedIndex(v.get<int>());
+                ctrl->SetSelectedIndex(*page);
             }
         }
     }
@@ -360,17 +499,30 @@ private:
         std::string name = Text(w_, j, "name");
         Scope scope(w_, "child " + Quote(name));
         GObjectPtr obj;
+        std::optional<Level> level;  // a plain child's own level (a component counts its own)
+        const PackageItem* made = nullptr;  // the component the child is, if any
+        level_ = 2;
+        shellVirtual_ = false;
+        struct Restore {
+            Builder& b;
+            ~Restore() {
+                b.level_ = 1;
+                b.shellVirtual_ = false;
+            }
+        } restore{*this};
         if (Field(j, "src")) {
             std::string src = RequiredText(w_, j, "src");
             if (UIPackage::IsPackageURL(src)) {
                 const PackageItem* item = UIPackage::GetItemByURL(src);
                 if (!item || item->type != PackageItemType::Component) w_.Fail("no component at " + Quote(src));
+                made = item;
                 obj = w_.checkOnly ? UIObjectFactory::NewObject(item->kind) : item->owner->CreateObject(item->name);
             } else {
                 auto it = impl_.items.find(src);
                 if (it == impl_.items.end() || it->second.type != PackageItemType::Component)
                     w_.Fail("\"src\" names no component of the package: " + Quote(src));
-                obj = BuildComponent(src);
+                made = &it->second;
+                obj = w_.checkOnly ? Shell(src) : BuildComponent(src);
             }
             if (Field(j, "kind")) {
                 auto k = KindByName(Text(w_, j, "kind"));
@@ -384,8 +536,10 @@ private:
             std::string kindName = Text(w_, j, "kind");
             auto kind = KindByName(kindName);
             if (!kind) w_.Fail("unknown kind " + Quote(kindName));
-            obj = UIObjectFactory::NewObject(*kind);
+            level.emplace(reg_, w_);
+            obj = NewObject(*kind);
         }
+        if (w_.checkOnly) Count(made ? made->objects : 1, 1 + (made ? made->depth : 1));
         obj->SetName(name);
         ApplyObjectProps(j, *obj, parent);
         parent.AddChild(obj);
@@ -404,9 +558,10 @@ private:
             if (!pages || !pages->is_array()) w_.Fail("\"gear\" needs \"pages\", a list of page numbers");
             std::vector<int> list;
             for (auto& p : *pages) {
-                if (!p.is_number_integer() || p.get<int>() < 0 || p.get<int>() >= ctrl->pageCount())
+                auto page = AsInt(p);
+                if (!page || *page < 0 || *page >= ctrl->pageCount())
                     w_.Fail("\"gear\" page out of range for controller " + Quote(cname));
-                list.push_back(p.get<int>());
+                list.push_back(*page);
             }
             obj->SetGearDisplay(ctrl, std::move(list));
         }
@@ -596,7 +751,168 @@ private:
     UIPackage& pkg_;
     UIPackage::Impl& impl_;
     Where& w_;
+    Registry* reg_;
+    // A check: the level of the object whose entry is read (1: the component, 2: a child),
+    // whether list items count now (not for a shell's own), and whether a shell is virtual.
+    int level_ = 1;
+    bool counting_ = true;
+    bool shellVirtual_ = false;
 };
+
+// The components in an order where each comes after every component it holds or fills its
+// lists with while it is built, found without recursion. A cycle is an error that names it.
+std::vector<std::string> CheckOrder(Where& w, const UIPackage::Impl& impl) {
+    struct Edge {
+        std::string where;  // "child \"n\"", or empty for the component's own list
+        std::string target;
+    };
+    auto componentNamed = [&](const json* v) -> const std::string* {
+        if (!v || !v->is_string()) return nullptr;
+        auto it = impl.components.find(v->get_ref<const std::string&>());
+        return it == impl.components.end() ? nullptr : &it->first;
+    };
+    auto makesItems = [](const json& j) {
+        const json* n = Field(j, "numItems");
+        std::optional<int> count = n ? AsInt(*n) : std::nullopt;
+        return count && *count > 0;
+    };
+    auto edgesOf = [&](const json& c) {
+        std::vector<Edge> out;
+        if (makesItems(c))
+            if (auto* t = componentNamed(Field(c, "defaultItem"))) out.push_back({"", *t});
+        const json* kids = Field(c, "children");
+        if (!kids || !kids->is_array()) return out;
+        for (auto& kj : *kids) {
+            if (!kj.is_object()) continue;
+            const json* n = Field(kj, "name");
+            std::string where = "child " + Quote(n && n->is_string() ? n->get<std::string>() : "");
+            const std::string* src = componentNamed(Field(kj, "src"));
+            if (src) out.push_back({where, *src});
+            if (makesItems(kj)) {
+                // The child's own item, or the one of the list it is.
+                const json* item = Field(kj, "defaultItem");
+                if (!item && src) item = Field(*impl.components.at(*src), "defaultItem");
+                if (auto* t = componentNamed(item)) out.push_back({where, *t});
+            }
+        }
+        return out;
+    };
+    enum { New, Open, Done };
+    std::map<std::string, int> state;
+    std::vector<std::string> order;
+    struct Frame {
+        const std::string* name;
+        std::vector<Edge> edges;
+        size_t next = 0;
+    };
+    std::vector<Frame> stack;
+    for (auto& [first, cj] : impl.components) {
+        if (state[first] != New) continue;
+        state[first] = Open;
+        stack.push_back({&first, edgesOf(*cj)});
+        while (!stack.empty()) {
+            Frame& f = stack.back();
+            if (f.next == f.edges.size()) {
+                state[*f.name] = Done;
+                order.push_back(*f.name);
+                stack.pop_back();
+                continue;
+            }
+            Edge e = f.edges[f.next++];
+            int& st = state[e.target];
+            if (st == Done) continue;
+            if (st == Open) {
+                std::string chain;
+                auto at = std::find_if(stack.begin(), stack.end(), [&](const Frame& g) { return *g.name == e.target; });
+                for (; at != stack.end(); ++at) chain += *at->name + " > ";
+                w.path.push_back("component " + Quote(*stack.back().name));
+                if (!e.where.empty()) w.path.push_back(e.where);
+                w.Fail("components contain each other: " + chain + e.target);
+            }
+            st = Open;
+            auto it = impl.components.find(e.target);
+            stack.push_back({&it->first, edgesOf(*it->second)});
+        }
+    }
+    return order;
+}
+
+// Reads the description. A syntax error, or a number too large for any type, names where it
+// is: the keys and list positions down to it, and the byte.
+json ParseDescription(const Where& w, const std::string& text) {
+    class Reader : public nlohmann::json_sax<json> {
+    public:
+        explicit Reader(json& out) : dom_(out, true) {}
+        bool null() override { return Value() && dom_.null(); }
+        bool boolean(bool v) override { return Value() && dom_.boolean(v); }
+        bool number_integer(number_integer_t v) override { return Value() && dom_.number_integer(v); }
+        bool number_unsigned(number_unsigned_t v) override { return Value() && dom_.number_unsigned(v); }
+        bool number_float(number_float_t v, const string_t& s) override { return Value() && dom_.number_float(v, s); }
+        bool string(string_t& v) override { return Value() && dom_.string(v); }
+        bool binary(binary_t& v) override { return Value() && dom_.binary(v); }
+        bool start_object(std::size_t n) override {
+            Value();
+            path_.push_back({false, 0, {}});
+            return dom_.start_object(n);
+        }
+        bool key(string_t& k) override {
+            path_.back().key = k;
+            return dom_.key(k);
+        }
+        bool end_object() override {
+            path_.pop_back();
+            return dom_.end_object();
+        }
+        bool start_array(std::size_t n) override {
+            Value();
+            path_.push_back({true, 0, {}});
+            return dom_.start_array(n);
+        }
+        bool end_array() override {
+            path_.pop_back();
+            return dom_.end_array();
+        }
+        bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) override {
+            std::string where;
+            for (size_t i = 0; i < path_.size(); ++i) {
+                const Step& s = path_[i];
+                // The innermost list has not counted the value that failed yet.
+                if (s.array) where += "[" + std::to_string(i + 1 == path_.size() ? s.count : s.count - 1) + "]";
+                else if (!s.key.empty()) where += (where.empty() ? "" : ".") + s.key;
+            }
+            std::string what = e.what();
+            if (what.rfind("[json.exception.", 0) == 0 && what.find("] ") != std::string::npos)
+                what = what.substr(what.find("] ") + 2);
+            message = "the description is not valid JSON" + (where.empty() ? "" : " at " + where) + " (byte " +
+                      std::to_string(position) + "): " + what;
+            return false;
+        }
+        std::string message;
+
+    private:
+        struct Step {
+            bool array;
+            size_t count;
+            std::string key;
+        };
+        bool Value() {
+            if (!path_.empty() && path_.back().array) ++path_.back().count;
+            return true;
+        }
+        nlohmann::detail::json_sax_dom_parser<json> dom_;
+        std::vector<Step> path_;
+    };
+    json doc;
+    Reader reader(doc);
+    bool ok = false;
+    try {
+        ok = json::sax_parse(text, &reader);
+    } catch (const json::exception& e) {
+        w.Fail(std::string("the description is not valid JSON: ") + e.what());
+    }
+    if (!ok) w.Fail(reader.message.empty() ? "the description is not valid JSON" : reader.message);
+    return doc;
+}
 
 std::optional<std::vector<uint8_t>> ReadFile(const std::filesystem::path& p) {
     std::error_code ec;
@@ -626,12 +942,7 @@ std::unique_ptr<UIPackage> UIPackage::Load(const std::string& description, FileR
                                            const std::string& source) {
     Where w;
     w.package = source;
-    json doc;
-    try {
-        doc = json::parse(description);
-    } catch (const json::parse_error& e) {
-        w.Fail(std::string("the description is not valid JSON: ") + e.what());
-    }
+    json doc = ParseDescription(w, description);
     if (!doc.is_object()) w.Fail("the description must be a JSON object");
     std::string name = RequiredText(w, doc, "name");
     w.package = name;
@@ -674,16 +985,23 @@ std::unique_ptr<UIPackage> UIPackage::Load(const std::string& description, FileR
             auto kind = KindByName(kindName);
             if (!kind) w.Fail("unknown kind " + Quote(kindName));
             if (!IsComponentKind(*kind)) w.Fail("kind " + Quote(kindName) + " is not a kind of component");
-            addItem({nullptr, PackageItemType::Component, cname, *kind, {}});
+            PackageItem item{nullptr, PackageItemType::Component, cname, *kind, {}};
+            item.width = static_cast<float>(Number(w, cj, "width", 0));
+            item.height = static_cast<float>(Number(w, cj, "height", 0));
+            addItem(std::move(item));
             impl.components[cname] = &cj;
         }
     }
-    // Build every component once: this checks fields, types, names and nesting.
+    // Check every component once, each after those it holds: fields, types, names, and what
+    // building it makes, within the bounds.
     w.checkOnly = true;
-    for (auto& [cname, cj] : impl.components) {
+    for (const std::string& cname : CheckOrder(w, impl)) {
         Builder b(*pkg, impl, w);
         GObjectPtr probe = b.BuildComponent(cname);
         probe->Dispose();
+        PackageItem& item = impl.items.at(cname);
+        item.objects = b.objects;
+        item.depth = b.depth;
     }
     return pkg;
 }
@@ -715,11 +1033,11 @@ UIPackage* UIPackage::AddPackage(const std::string& path) {
     return AddPackage(std::string(bytes->begin(), bytes->end()), reader, desc.string());
 }
 
-UIPackage* UIPackage::AddPackage(const std::shared_ptr<engine::Bundle>& bundle) {
+UIPackage* UIPackage::AddPackage(const std::shared_ptr<engine::archive::Bundle>& bundle) {
     if (!bundle) throw PackageError("UI package: no bundle");
-    const engine::BundleAssetInfo* info = nullptr;
+    const engine::archive::BundleAssetInfo* info = nullptr;
     for (auto& a : bundle->assets())
-        if (a.type == engine::AssetType::UiPackage) {
+        if (a.type == engine::archive::AssetType::UiPackage) {
             info = &a;
             break;
         }
@@ -732,7 +1050,7 @@ UIPackage* UIPackage::AddPackage(const std::shared_ptr<engine::Bundle>& bundle) 
     }
     std::string folder = std::filesystem::path(info->path).parent_path().generic_string();
     if (!folder.empty()) folder += "/";
-    std::shared_ptr<engine::Bundle> keep = bundle;
+    std::shared_ptr<engine::archive::Bundle> keep = bundle;
     FileReader reader = [keep, folder](const std::string& rel) -> std::optional<std::vector<uint8_t>> {
         try {
             std::string bytes = keep->ReadEntry(folder + rel);
@@ -805,7 +1123,15 @@ std::vector<std::string> UIPackage::ItemNames() const {
 GObjectPtr UIPackage::CreateObject(const std::string& itemName) {
     const PackageItem* item = GetItem(itemName);
     if (!item) return nullptr;
+    Registry& reg = Packages();
+    ViewBuild build(reg);
     if (item->type == PackageItemType::Image) {
+        // An image may be a list's item inside a view being built: it counts there.
+        Where w;
+        w.package = name_;
+        w.path.push_back("image " + Quote(itemName));
+        Level level(&reg, w);
+        if (++reg.objects > MAX_VIEW_OBJECTS) w.Fail(TooMany());
         auto img = std::make_shared<GImage>();
         img->SetName(itemName);
         img->resourceURL = "ui://" + name_ + "/" + itemName;
@@ -853,4 +1179,4 @@ NTexturePtr UIPackage::GetTexture(const std::string& imageName) {
     return t;
 }
 
-}  // namespace ui
+}  // namespace vandra::ui

@@ -14,6 +14,9 @@
 //                                     { "name": "n1", "src": "Button1", "x": 10 } ],
 //                       "transitions": [ { "name": "t0", "items": [ ... ] } ] } ] }
 // Item addresses: "ui://<package>/<item>". docs/ui-packages.md lists every property.
+// Numbers must fit what they set (whole numbers a 32-bit int, others a float); views are
+// bounded in depth and objects (MAX_NESTING_DEPTH, MAX_VIEW_OBJECTS), checked in time linear in
+// the description.
 #include <functional>
 #include <map>
 #include <memory>
@@ -25,11 +28,11 @@
 #include "ui/GObject.h"
 #include "ui/NTexture.h"
 
-namespace engine {
+namespace vandra::engine::archive {
 class Bundle;
 }
 
-namespace ui {
+namespace vandra::ui {
 
 class UIPackage;
 
@@ -46,10 +49,21 @@ struct PackageItem {
     std::string name;
     ObjectKind kind = ObjectKind::Component;
     std::string file;  // images: the file inside the package source
+    // What building one makes, found when the package was added: levels of nesting (the
+    // item itself is level 1) and objects, list items included.
+    int depth = 1;
+    uint64_t objects = 1;
+    float width = 0, height = 0;
 };
 
 class UIPackage {
 public:
+    // Bounds on what one view may make: how deep its objects nest (the view itself is level
+    // 1) and how many objects building it makes, list items included. A package whose views
+    // go beyond them is refused.
+    static constexpr int MAX_NESTING_DEPTH = 64;
+    static constexpr uint64_t MAX_VIEW_OBJECTS = 20000;
+
     // Reads a file of the package's source by its path relative to the package; none if absent.
     using FileReader = std::function<std::optional<std::vector<uint8_t>>(const std::string& path)>;
 
@@ -62,7 +76,7 @@ public:
     static UIPackage* AddPackage(const std::string& description, FileReader reader, const std::string& source);
     // Adds the package held by an engine resource bundle: its first asset of type "uipackage"
     // is the description; the files it names are entries beside it in the bundle.
-    static UIPackage* AddPackage(const std::shared_ptr<engine::Bundle>& bundle);
+    static UIPackage* AddPackage(const std::shared_ptr<engine::archive::Bundle>& bundle);
     // Checks a description without adding it; throws PackageError.
     static void Check(const std::string& description, const FileReader& reader, const std::string& source);
     static UIPackage* GetByName(const std::string& name);
@@ -106,4 +120,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace ui
+}  // namespace vandra::ui

@@ -8,11 +8,11 @@
 #include <map>
 #include <sstream>
 
-#include "engine/BundleManifest.h"
+#include "engine/archive/BundleManifest.h"
 #include "engine/Files.h"
-#include "update/VersionConst.h"
+#include "paths/VersionConst.h"
 
-namespace shell {
+namespace vandra::update {
 namespace {
 
 namespace fs = std::filesystem;
@@ -41,7 +41,7 @@ Table Parse(const std::string& text) {
 
 const Table& Current() {
     static Cache cache;
-    const std::string path = VersionConst::SignedFilesPath();
+    const std::string path = paths::VersionConst::SignedFilesPath();
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) {
         cache = Cache{};
@@ -59,6 +59,32 @@ const Table& Current() {
     return cache.entries;
 }
 
+// The SHA-256 of a whole file (a script bundle), hashed again only when the file changed.
+std::string HashOfFile(const std::string& path) {
+    struct Known {
+        ino_t inode = 0;
+        off_t size = -1;
+        struct timespec mtime {};
+        std::string hash;
+    };
+    static std::map<std::string, Known> known;
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return "";
+    Known& k = known[path];
+    if (k.hash.empty() || k.inode != st.st_ino || k.size != st.st_size || k.mtime.tv_sec != st.st_mtim.tv_sec ||
+        k.mtime.tv_nsec != st.st_mtim.tv_nsec) {
+        try {
+            k.hash = engine::archive::Sha256HexOfFile(path);
+        } catch (const std::exception&) {
+            k.hash.clear();
+        }
+        k.inode = st.st_ino;
+        k.size = st.st_size;
+        k.mtime = st.st_mtim;
+    }
+    return k.hash;
+}
+
 std::string Real(const std::string& p) {
     std::error_code ec;
     fs::path r = fs::weakly_canonical(fs::absolute(p, ec), ec);
@@ -68,7 +94,7 @@ std::string Real(const std::string& p) {
 }  // namespace
 
 std::string SignedFiles::InResourceFolder(const std::string& file) {
-    std::string folder = Real(VersionConst::InUnpackDirectory());
+    std::string folder = Real(paths::VersionConst::InUnpackDirectory());
     std::string real = Real(file);
     if (folder.empty() || real.size() <= folder.size() + 1 || real.compare(0, folder.size(), folder) != 0 ||
         real[folder.size()] != '/')
@@ -78,7 +104,7 @@ std::string SignedFiles::InResourceFolder(const std::string& file) {
 
 void SignedFiles::Record(const std::vector<std::pair<std::string, std::string>>& files) {
     if (files.empty()) return;
-    const std::string path = VersionConst::SignedFilesPath();
+    const std::string path = paths::VersionConst::SignedFilesPath();
     auto text = engine::Files::ReadAll(path);
     Table r = text ? Parse(*text) : Table{};
     for (const auto& [file, hash] : files)
@@ -92,12 +118,13 @@ void SignedFiles::Record(const std::vector<std::pair<std::string, std::string>>&
     }
 }
 
-bool SignedFiles::Matches(const std::string& file, const std::string& bytes) {
+bool SignedFiles::Matches(const std::string& file, const std::string* bytes) {
     std::string rel = InResourceFolder(file);
     if (rel.empty()) return false;
     const auto& r = Current();
     auto it = r.find(rel);
-    return it != r.end() && it->second == engine::Sha256Hex(bytes);
+    if (it == r.end()) return false;
+    return it->second == (bytes ? engine::archive::Sha256Hex(*bytes) : HashOfFile(file));
 }
 
-}  // namespace shell
+}  // namespace vandra::update

@@ -11,17 +11,18 @@
 #include <utility>
 #include <vector>
 
-namespace shell {
+namespace vandra::update {
 
 class SignedFiles {
 public:
     // Adds or replaces the entries of files beneath the resource folder ({path, sha256 hex}).
     // Throws std::runtime_error when the record cannot be written.
     static void Record(const std::vector<std::pair<std::string, std::string>>& files);
-    // True when `file` lies in the resource folder and the record holds the hash of bytes.
-    static bool Matches(const std::string& file, const std::string& bytes);
+    // True when `file` lies in the resource folder and the record holds the hash of bytes
+    // (null: of the file as it is now).
+    static bool Matches(const std::string& file, const std::string* bytes);
     // The path of `file` beneath the resource folder ("" when it is not there).
     static std::string InResourceFolder(const std::string& file);
 };
 
-}  // namespace shell
+}  // namespace vandra::update

@@ -129,9 +129,9 @@ TEST_F(StrictRunTest, ExpectComparesAFrameWithAReferenceAndDrawsTheDifference) {
     EXPECT_EQ(same.code, 0) << same.output;
     EXPECT_NE(same.output.find("frame 30 matches " + ref), std::string::npos) << same.output;
 
-    auto reference = render::Image::Load(ref);
+    auto reference = vandra::render::Image::Load(ref);
     ASSERT_TRUE(reference);
-    render::Rgba8 p = reference->GetPixel(3, 4);
+    vandra::render::Rgba8 p = reference->GetPixel(3, 4);
     p.r = static_cast<uint8_t>(p.r < 128 ? p.r + 5 : p.r - 5);
     reference->SetPixel(3, 4, p);
     ASSERT_TRUE(reference->SavePng(dir / "near.png"));
@@ -145,13 +145,13 @@ TEST_F(StrictRunTest, ExpectComparesAFrameWithAReferenceAndDrawsTheDifference) {
               std::string::npos)
         << off.output;
     EXPECT_NE(LastLine(off.output).find("frame 30 differs from"), std::string::npos) << off.output;
-    auto diff = render::Image::Load(dir / "near.diff.png");
+    auto diff = vandra::render::Image::Load(dir / "near.diff.png");
     ASSERT_TRUE(diff);
-    EXPECT_EQ(diff->GetPixel(3, 4), (render::Rgba8{255, 0, 0, 255}));
-    EXPECT_NE(diff->GetPixel(5, 5), (render::Rgba8{255, 0, 0, 255}));
+    EXPECT_EQ(diff->GetPixel(3, 4), (vandra::render::Rgba8{255, 0, 0, 255}));
+    EXPECT_NE(diff->GetPixel(5, 5), (vandra::render::Rgba8{255, 0, 0, 255}));
     EXPECT_EQ(Run("--expect 30=" + (dir / "near.png")).code, 0);  // without --strict only an error line
 
-    ASSERT_TRUE(render::Image(32, 32).SavePng(dir / "small.png"));
+    ASSERT_TRUE(vandra::render::Image(32, 32).SavePng(dir / "small.png"));
     auto size = Run("--strict --expect 30=" + (dir / "small.png") + " --expect 99=" + ref);
     EXPECT_EQ(size.code, 3) << size.output;
     EXPECT_NE(size.output.find("frame 30 is 64x64, the reference 32x32"), std::string::npos) << size.output;

@@ -9,12 +9,17 @@
 #include "core/Game.h"
 #include "core/GameManager.h"
 #include "core/VersionFacts.h"
+#include "engine/archive/BundleManifest.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "framework/LuaManager.h"
 #include "support/TempDir.h"
+#include "update/SignedFiles.h"
+#include "update/bindings.h"
 
-using namespace shell;
+using namespace vandra::core;
+using namespace vandra::framework;
+using namespace vandra::update;
 
 namespace {
 
@@ -43,10 +48,10 @@ TEST(ScriptBundlesTest, AndroidRunsTheScriptsFromBundlesOfTheRightFolder) {
     for (bool update : {false, true}) {
         SCOPED_TRACE(update ? "hot update on" : "hot update off");
         testsupport::TempDir dir;
-        engine::Runtime rt;
-        engine::LogCapture log;
-        app::InstallSubsystems();
-        rt.GetPlatform().kind = engine::PlatformKind::Android;
+        vandra::engine::Runtime rt;
+        vandra::engine::LogCapture log;
+        vandra::app::InstallSubsystems();
+        rt.GetPlatform().kind = vandra::engine::PlatformKind::Android;
         rt.GetPlatform().persistentDataPath = dir / "persistent";
         rt.GetPlatform().streamingAssetsPath = dir / "streaming";
         WriteScripts(dir, dir / "streaming/Vandra/lua", "package");
@@ -56,11 +61,11 @@ TEST(ScriptBundlesTest, AndroidRunsTheScriptsFromBundlesOfTheRightFolder) {
         rt.CreateObject("GameManager").AddComponent<Game>();
         HotUpdate facts(update);  // in place of the version check's answer
         AppFacade::Instance().StartUp();
-        ASSERT_TRUE(Vandra::LuaManager::mInst && Vandra::LuaManager::mInst->host());
-        EXPECT_EQ(Vandra::LuaManager::mInst->host()->GetGlobal("result").AsString(),
+        ASSERT_TRUE(vandra::framework::LuaManager::mInst && vandra::framework::LuaManager::mInst->host());
+        EXPECT_EQ(vandra::framework::LuaManager::mInst->host()->GetGlobal("result").AsString(),
                   update ? "from update/ui/false" : "from package/ui/false");
         EXPECT_TRUE(GameManager::initialize);
-        EXPECT_EQ(log.Contains(engine::LogLevel::Error, "script bundles: bundle lua_broken.lua"), update);
+        EXPECT_EQ(log.Contains(vandra::engine::LogLevel::Error, "script bundles: bundle lua_broken.lua"), update);
         rt.DestroyImmediate(*rt.Find("GameManager"));
     }
 }
@@ -80,6 +85,36 @@ TEST(ScriptBundlesTest, ModulesMapToBundlesAndAssetsAndStayInside) {
     EXPECT_EQ(chunk, "@a/b/c.lua");
     for (const char* bad : {"", "/main", "a//b/c", "a..b", "nothing", "a/b/"}) EXPECT_FALSE(source.Load(bad, chunk)) << bad;
     EXPECT_EQ(BundleScriptSource::Locate("a/b", "c"), (std::pair<std::string, std::string>{"lua_a_b.lua", "c.lua"}));
+}
+
+// On phones downloaded scripts come in bundles: a bytecode module in one runs only when a
+// verified archive wrote that bundle file, unchanged since.
+TEST(ScriptBundlesTest, DownloadedBytecodeRunsOnlyFromABundleAVerifiedArchiveWrote) {
+    testsupport::TempDir dir;
+    vandra::engine::Runtime rt;
+    rt.GetPlatform().kind = vandra::engine::PlatformKind::Android;
+    rt.GetPlatform().persistentDataPath = dir / "persistent";
+    rt.GetSettings().Set("update.public_key", "c2lnbmVk");
+    vandra::script::Host host;
+    registerUpdateBindings(host);
+    host.DoString("bc = string.dump(function() return 'compiled' end)");
+    dir.Write("src/logic/mod.lua", host.GetGlobal("bc").AsString());
+    const std::string folder = dir / "persistent/Vandra/lua";
+    bundletool::PackScripts(dir / "src", folder);
+    host.SetSource(std::make_unique<BundleScriptSource>(folder));
+    const std::string bundle = host.source()->FileOf("logic.mod");
+    ASSERT_FALSE(bundle.empty());
+    auto require = [&] {
+        try {
+            host.DoString("out = require('logic.mod')");
+        } catch (const vandra::script::Error& e) {
+            return e.message();
+        }
+        return host.GetGlobal("out").AsString();
+    };
+    EXPECT_NE(require().find("no verified archive wrote " + bundle), std::string::npos);
+    SignedFiles::Record({{SignedFiles::InResourceFolder(bundle), vandra::engine::archive::Sha256HexOfFile(bundle)}});
+    EXPECT_EQ(require(), "compiled");
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 
-using namespace engine;
+using namespace vandra::engine;
 
 namespace {
 
@@ -213,4 +213,84 @@ TEST_F(RuntimeTest, ASimulatedWallClockFollowsTheRuntimesTime) {
     rt.Tick(0.25);
     EXPECT_EQ(rt.GetWallClock().NowTicks(), 1000 + kTicksPerSecond / 2);
     EXPECT_EQ(rt.GetWallClock().UtcNowTicks(), 500 + kTicksPerSecond / 2);
+}
+
+namespace {
+// Counts its object's enables, disables and destructions; copied along with its object.
+struct Counts {
+    int enables = 0, disables = 0, destroys = 0;
+};
+class Counter : public Component {
+public:
+    explicit Counter(Counts& c) : counts(&c) {}
+    Counts* counts;
+    void OnEnable() override { ++counts->enables; }
+    void OnDisable() override { ++counts->disables; }
+    void OnDestroy() override { ++counts->destroys; }
+    std::shared_ptr<Component> Clone() const override { return std::make_shared<Counter>(*counts); }
+};
+}  // namespace
+
+TEST_F(RuntimeTest, ActivityAndDestructionWalkParentsFirstSiblingsInOrder) {
+    auto& a = rt.CreateObject("a");
+    auto& b = rt.CreateObject("b", &a);
+    auto& c = rt.CreateObject("c", &b);
+    auto& d = rt.CreateObject("d", &a);
+    auto& off = rt.CreateObject("off", &a);
+    for (auto* o : {&a, &b, &c, &d, &off}) o->AddComponent<Recorder>(o->name());
+    off.SetActive(false);
+    trace.clear();
+    a.SetActive(false);
+    EXPECT_EQ(trace, (std::vector<std::string>{"a.OnDisable", "b.OnDisable", "c.OnDisable", "d.OnDisable"}));
+    trace.clear();
+    a.SetActive(true);
+    EXPECT_EQ(trace, (std::vector<std::string>{"a.OnEnable", "b.OnEnable", "c.OnEnable", "d.OnEnable"}));
+    EXPECT_EQ(rt.Find("d"), &d);
+
+    // A copy keeps the order, and destroying a subtree takes it out of its parent only.
+    SceneObject& copy = rt.Instantiate(a);
+    ASSERT_EQ(copy.children().size(), 3u);
+    EXPECT_EQ(copy.FindChild("b/c")->name(), "c");
+    EXPECT_EQ(copy.children()[1]->name(), "d");
+    trace.clear();
+    rt.DestroyImmediate(b);
+    EXPECT_EQ(trace, (std::vector<std::string>{"b.OnDisable", "b.OnDestroy", "c.OnDisable", "c.OnDestroy"}));
+    ASSERT_EQ(a.children().size(), 2u);
+    EXPECT_EQ(a.children()[0].get(), &d);
+}
+
+TEST_F(RuntimeTest, DeepChainsAndWideTreesNeedNoDeepStackNorQuadraticTime) {
+    Counts counts;
+    // 100,000 objects, each instantiated under the one before.
+    SceneObject& seed = rt.CreateObject("seed");
+    seed.AddComponent<Counter>(counts);
+    SceneObject* at = &rt.Instantiate(seed);
+    SceneObject* top = at;
+    const int kDepth = 100000;
+    for (int i = 1; i < kDepth; ++i) at = &rt.Instantiate(seed, at);
+    at->SetName("bottom");
+    ASSERT_EQ(counts.enables, kDepth + 1);
+    top->SetActive(false);
+    EXPECT_EQ(counts.disables, kDepth);
+    EXPECT_EQ(rt.Find("bottom"), nullptr);
+    top->SetActive(true);
+    EXPECT_EQ(counts.enables, 2 * kDepth + 1);
+    EXPECT_EQ(rt.Find("bottom"), at);
+    rt.Instantiate(*top);  // a copy of the whole chain
+    EXPECT_EQ(counts.enables, 3 * kDepth + 1);
+    rt.Destroy(*top);
+    rt.Tick(0.01);
+    EXPECT_EQ(counts.destroys, kDepth);
+
+    // 200,000 children of one object go in one frame.
+    SceneObject& wide = rt.CreateObject("wide");
+    for (int i = 0; i < 200000; ++i) rt.CreateObject("k", &wide).AddComponent<Counter>(counts);
+    rt.Destroy(wide);
+    rt.Tick(0.01);
+    EXPECT_EQ(counts.destroys, kDepth + 200000);
+    EXPECT_EQ(rt.Find("k"), nullptr);
+    // The copied chain and the seed stay until the runtime shuts down.
+    EXPECT_EQ(rt.roots().size(), 2u);
+    rt.Shutdown();
+    EXPECT_EQ(counts.destroys, 2 * kDepth + 200000 + 1);
 }

@@ -21,10 +21,10 @@ protected:
 TEST_F(ScriptWatcherTest, TheEntryModuleRunsAgainAndItsTableKeepsItsIdentityAndState) {
     Game("one");
     dir.Write("lua/logic/other.lua", "return 1");
-    host.SetSource(std::make_unique<script::FileScriptSource>(dir / "lua"));
+    host.SetSource(std::make_unique<vandra::script::FileScriptSource>(dir / "lua"));
     host.Run("logic/game");
     Run("held = Game; Game.score = 5");
-    script::ScriptWatcher watcher(host, dir / "lua");
+    vandra::script::ScriptWatcher watcher(host, dir / "lua");
     watcher.SetEntry("logic/game", "Game");
 
     Game("two");
@@ -35,10 +35,10 @@ TEST_F(ScriptWatcherTest, TheEntryModuleRunsAgainAndItsTableKeepsItsIdentityAndS
     EXPECT_EQ(Number("score"), 5);  // the running game's state stays
     EXPECT_EQ(String("reloads"), "logic.game;");
 
-    engine::LogCapture logs;
+    vandra::engine::LogCapture logs;
     dir.Write("lua/logic/game.lua", "Game = {\n");  // does not compile: nothing runs
     EXPECT_TRUE(watcher.Poll().empty());
-    EXPECT_TRUE(logs.Contains(engine::LogLevel::Error, "logic/game changed but fails when run again"));
+    EXPECT_TRUE(logs.Contains(vandra::engine::LogLevel::Error, "logic/game changed but fails when run again"));
     // fails half way: what ran before the error is in, and the table is still the same one
     dir.Write("lua/logic/game.lua", "Game = {}\nfunction Game.Version() return 'three' end\nerror('late')\n");
     EXPECT_TRUE(watcher.Poll().empty());

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "UiFixture.h"
-#include "engine/Bundle.h"
+#include "engine/archive/Bundle.h"
 
 namespace {
 
@@ -30,10 +30,10 @@ TEST_F(UiTest, UipackPacksACheckedPackageIntoABundleTheShellAdds) {
     std::string out = dir / "out/sample.assetbundles";
     Result r = Uipack("pack " + kSample + " " + out);
     ASSERT_EQ(r.code, 0) << r.output;
-    auto bundle = engine::Bundle::Open(out, "sample.assetbundles");
-    ui::UIPackage* pkg = ui::UIPackage::AddPackage(bundle);
+    auto bundle = vandra::engine::archive::Bundle::Open(out, "sample.assetbundles");
+    vandra::ui::UIPackage* pkg = vandra::ui::UIPackage::AddPackage(bundle);
     ASSERT_NE(pkg, nullptr);
-    auto view = ui::UIPackage::CreateObject("Sample", "Main");
+    auto view = vandra::ui::UIPackage::CreateObject("Sample", "Main");
     ASSERT_NE(view, nullptr);
     EXPECT_NE(pkg->GetTexture("icon"), nullptr);  // the picture came along and decodes
 }
@@ -62,6 +62,26 @@ TEST_F(UiTest, UipackRefusesBadPackagesNamingPackageAndItemAndWritesNothing) {
         EXPECT_FALSE(std::filesystem::exists(out));
         EXPECT_EQ(Uipack("check " + dir.path() + "/P").code, 1);
     }
+    // Packages that would nest too deep or make too many objects are refused by the check, not
+    // found out by the shell.
+    std::string chain = R"({"name": "Chain", "components": [)";
+    for (int i = 0; i < 20000; ++i)
+        chain += (i ? "," : "") + std::string(R"({"name": "c)") + std::to_string(100000 + i) + R"(", "children": [)" +
+                 (i + 1 < 20000 ? R"({"name": "n", "src": "c)" + std::to_string(100001 + i) + "\"}" : "") + "]}";
+    dir.Write("Chain/Chain.json", chain + "]}");
+    Result deep = Uipack("check " + dir.path() + "/Chain");
+    EXPECT_EQ(deep.code, 1);
+    EXPECT_NE(deep.output.find("UI package \"Chain\": component \"c119935\": child \"n\": objects nest more than 64"),
+              std::string::npos)
+        << deep.output;
+    dir.Write("P/P.json", R"({"name": "P", "components": [ { "name": "I" }, { "name": "V", "children": [
+        { "name": "list", "kind": "list", "defaultItem": "I", "numItems": 50000000 } ] } ]})");
+    Result many = Uipack("check " + dir.path() + "/P");
+    EXPECT_EQ(many.code, 1);
+    EXPECT_NE(many.output.find("UI package \"P\": component \"V\": child \"list\": the view makes more than"),
+              std::string::npos)
+        << many.output;
+
     EXPECT_EQ(Uipack("check").code, 2);
     EXPECT_EQ(Uipack("pack " + kSample).code, 2);
     EXPECT_EQ(Uipack("check " + dir.path() + "/none").code, 1);

@@ -32,7 +32,7 @@ bool Int(const char* text, int& out, int min) {
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") return Usage(true);
-    shell::EffectCaptureOptions o;
+    vandra::fx::EffectCaptureOptions o;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         bool more = i + 1 < argc;
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
         }
     }
     if (o.templateFile.empty()) return Usage();
-    auto r = shell::CaptureEffect(o);
+    auto r = vandra::fx::CaptureEffect(o);
     if (!r.ok) {
         std::fprintf(stderr, "fxcapture: %s\n", r.error.empty() ? "the capture did not finish" : r.error.c_str());
         return 1;
