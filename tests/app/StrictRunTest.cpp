@@ -15,10 +15,17 @@ namespace {
 
 using apptest::RunShell;
 
+// The last line of the log (the sanitizers' report of suppressions may follow it).
 std::string LastLine(const std::string& out) {
     std::string s = out;
-    while (!s.empty() && s.back() == '\n') s.pop_back();
-    return s.substr(s.rfind('\n') + 1);
+    while (!s.empty()) {
+        while (!s.empty() && s.back() == '\n') s.pop_back();
+        size_t start = s.rfind('\n') == std::string::npos ? 0 : s.rfind('\n') + 1;
+        std::string line = s.substr(start);
+        if (line.rfind("[", 0) == 0) return line;
+        s.erase(start);
+    }
+    return "";
 }
 
 class StrictRunTest : public ::testing::Test {
