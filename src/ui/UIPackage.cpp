@@ -536,11 +536,44 @@ private:
             p->SetMin(Number(w_, j, "min", p->min()));
             p->SetMax(Number(w_, j, "max", p->max()));
             p->SetValue(Number(w_, j, "value", p->value()));
+            p->SetTitleType(Choice<ProgressTitleType>(w_, j, "titleType",
+                                                      {{"percent", ProgressTitleType::Percent},
+                                                       {"valueAndMax", ProgressTitleType::ValueAndMax},
+                                                       {"value", ProgressTitleType::Value},
+                                                       {"max", ProgressTitleType::Max}},
+                                                      p->titleType()));
         }
         if (auto* cb = dynamic_cast<GComboBox*>(&com)) {
             if (Field(j, "items")) cb->SetItems(Texts(w_, j, "items"));
             if (Field(j, "values")) cb->values = Texts(w_, j, "values");
             if (Field(j, "selectedIndex")) cb->SetSelectedIndex(Integer(w_, j, "selectedIndex", 0));
+            if (Field(j, "visibleItemCount")) {
+                cb->visibleItemCount = Integer(w_, j, "visibleItemCount", 8);
+                if (cb->visibleItemCount < 1) w_.Fail("\"visibleItemCount\" must be 1 or more");
+            }
+            if (Field(j, "dropdown")) {
+                // A component of this package (or "ui://Other/Item") with a list child "list".
+                std::string d = RequiredText(w_, j, "dropdown");
+                if (!UIPackage::IsPackageURL(d)) {
+                    auto it = impl_.components.find(d);
+                    if (it == impl_.components.end()) w_.Fail("\"dropdown\" names no component: " + Quote(d));
+                    bool hasList = false;
+                    if (const json* kids = Field(*it->second, "children"); kids && kids->is_array())
+                        for (auto& k : *kids) {
+                            if (!k.is_object() || Text(w_, k, "name") != "list") continue;
+                            std::string kind = Text(w_, k, "kind");
+                            if (Field(k, "src")) {
+                                auto src = impl_.items.find(Text(w_, k, "src"));
+                                hasList = src != impl_.items.end() && src->second.kind == ObjectKind::List;
+                            } else {
+                                hasList = kind == "list";
+                            }
+                        }
+                    if (!hasList) w_.Fail("\"dropdown\" component " + Quote(d) + " has no list child \"list\"");
+                    d = "ui://" + pkg_.name() + "/" + d;
+                }
+                cb->dropdownURL = d;
+            }
         }
         if (auto* l = dynamic_cast<GList*>(&com)) {
             if (Field(j, "defaultItem")) {

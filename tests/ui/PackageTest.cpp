@@ -182,6 +182,10 @@ TEST_F(PackageTest, BadDescriptionsNameThePackageAndTheItemAndAddNothing) {
         {R"({"name": "Bad", "component": []})", "UI package \"Bad\": unknown property \"component\" (did you mean \"components\"?)"},
         {R"({"name": "Bad", "components": [ { "name": "V", "children": [ { "name": "b", "kind": "button", "controller": "c" } ] } ]})",
          "child \"b\": \"controller\" names no controller of the component: \"c\""},
+        {R"({"name": "Bad", "components": [ { "name": "V", "children": [ { "name": "c", "kind": "comboBox", "dropdown": "V" } ] } ]})",
+         "child \"c\": \"dropdown\" component \"V\" has no list child \"list\""},
+        {R"({"name": "Bad", "components": [ { "name": "V", "children": [ { "name": "p", "kind": "progressBar", "titleType": "ratio" } ] } ]})",
+         "\"titleType\" must be one of percent, valueAndMax, value, max"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.description);
