@@ -117,6 +117,8 @@ TEST_F(LayoutTest, BadLayoutPropertiesNameTheItem) {
          "\"slice9\" and \"tile\" exclude each other"},
         {R"({"name": "Bad", "images": [ { "name": "f", "file": "frame.png", "tile": "yes" } ]})",
          "\"tile\" must be true or false"},
+        {R"({"name": "Bad", "images": [ { "name": "f", "file": "frame.png", "slice": [1, 1, 1, 1] } ]})",
+         "image \"f\": unknown property \"slice\" (did you mean \"slice9\"?)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.description);
