@@ -490,6 +490,7 @@ struct BoundBase {
     int self = 0;         // 1 for a method: its first parameter is the object
     bool checkCount = false;  // too many or too few arguments is an error naming the member
     std::vector<std::string> params;  // the parameters' names for the reference ("id", "onClick")
+    std::string doc;                  // this overload's description, when it has its own
     virtual ~BoundBase() = default;
 };
 

@@ -397,7 +397,11 @@ void Host::AddBinder(Binder binder) {
 }
 
 void Host::ApplyBinders() {
-    for (Binder b : Binders()) b(*this);
+    for (Binder b : Binders()) {
+        section_.clear();  // each binder names the sections of what it registers
+        b(*this);
+    }
+    section_.clear();
 }
 
 void Host::OpenModules() {
@@ -584,10 +588,18 @@ void Host::NoteMember(const std::string& owner, const std::string& key, ApiKind 
 }
 
 void Host::Describe(const std::string& owner, const std::string& member, std::string_view text) {
-    if (member.empty())
+    if (member.empty()) {
         owners_[owner].doc = text;
-    else
-        docs_[{owner, member}] = text;
+        return;
+    }
+    docs_[{owner, member}] = text;
+    // An overload keeps its own description as well.
+    for (auto it = api_.rbegin(); it != api_.rend(); ++it)
+        if (it->owner == owner && it->key == member) {
+            if (it->kind == ApiKind::Constructor || it->kind == ApiKind::Method || it->kind == ApiKind::Function)
+                it->bound->doc = text;
+            break;
+        }
 }
 
 void Host::NameParams(const std::string& owner, const std::string& member, std::string_view names) {
@@ -724,6 +736,9 @@ std::string Host::ApiReference() const {
         if (!result.empty()) text += " -> " + result;
         return text;
     };
+    auto docOfCall = [&docOf](const ApiMember& m) {
+        return m.bound->doc.empty() ? docOf(m.owner, m.key) : ": " + m.bound->doc;
+    };
     auto writeOwner = [&](const std::string& owner, const ApiOwner& info) {
         out += "### " + owner +
                (info.isClass ? " (class" + (info.base.empty() ? "" : ", from " + info.base) + ")" : "") + "\n\n";
@@ -735,9 +750,9 @@ std::string Host::ApiReference() const {
             switch (m.kind) {
                 case ApiKind::Constructor:
                 case ApiKind::Function:
-                    lines += "- `" + owner + "." + m.key + call(m) + "`" + docOf(owner, m.key) + "\n";
+                    lines += "- `" + owner + "." + m.key + call(m) + "`" + docOfCall(m) + "\n";
                     break;
-                case ApiKind::Method: lines += "- `obj:" + m.key + call(m) + "`" + docOf(owner, m.key) + "\n"; break;
+                case ApiKind::Method: lines += "- `obj:" + m.key + call(m) + "`" + docOfCall(m) + "\n"; break;
                 case ApiKind::Getter:
                 case ApiKind::StaticGetter: {
                     if (!seenProps.insert(m.key).second) break;

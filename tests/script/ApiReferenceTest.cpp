@@ -43,7 +43,7 @@ TEST_F(ApiReferenceTest, TheReferenceNamesParametersAndGroupsBySection) {
                            "- `obj:Show(id: string, onClick: function, stopPropagation: boolean)`: shows it\n",
                            "- `obj.width`: integer, read-only property: in pixels\n",
                            "## Helpers\n\nSmall things.\n\n### Util\n\nHelpers.\n\n",
-                           "- `Util.Twice(n: integer) -> integer`: doubles the sum\n",
+                           "- `Util.Twice(n: integer) -> integer`: doubles n\n",
                            "- `Util.Twice(a: integer, b: integer) -> integer`: doubles the sum\n"};
     for (const char* line : lines) EXPECT_NE(text.find(line), std::string::npos) << line << "\n---\n" << text;
     EXPECT_LT(text.find("## Screens"), text.find("## Helpers"));  // in the order the sections were named
