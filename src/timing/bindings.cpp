@@ -8,10 +8,11 @@
 namespace vandra::timing {
 
 void registerTimingBindings(script::Host& host) {
-  host.Section("Timers and time", "Delays and repeats. TimerManager counts milliseconds of game time or fixed steps "
-               "(0.02 s of game time each by default); TimeManager runs named events on its own millisecond clock. "
-               "Every callback runs on the main thread between frames' updates.");
-  host.Class<TimerManager>("Vandra.TimerManager", "Timers on the fixed step; the one instance is mInst.")
+  host.Section("Timers and time", "Delays and repeats. TimerManager counts milliseconds of the device clock or the "
+               "engine's fixed steps (0.02 s of game time each by default) and names each timer by an integer key; "
+               "TimeManager runs named events on its own millisecond clock. Callbacks run on the main thread.");
+  host.Class<TimerManager>("Vandra.TimerManager", "One-shot and repeating timers, each named by an integer key; the one "
+               "instance is mInst.")
       .Method("DoOnce", [](TimerManager& t, int64_t delay, script::Function f) { return t.DoOnce(delay, std::move(f)); })
       .Params("delay, f")
       .Doc("runs f once after `delay` milliseconds (at once, returning -1, when delay <= 0); returns the timer key")
