@@ -69,6 +69,7 @@ void registerConfigBindings(script::Host& host) {
 
     // The scripts see the held bytes as an array (a table of byte values),
     // never as a string; nil once cleared.
+    host.Section("Network", "");
     host.Class<LuaStringBuffer>("LuaStringBuffer", "Bytes carried from the scripts into native code unchanged (zero "
             "bytes included), for ByteBuffer:WriteBuffer.")
         .Constructor([] { return std::make_shared<LuaStringBuffer>(); })

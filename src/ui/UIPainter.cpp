@@ -16,6 +16,7 @@
 #include "ui/GRichTextField.h"
 #include "ui/GRoot.h"
 #include "ui/GTextInput.h"
+#include "ui/UIPackage.h"
 
 namespace vandra::ui {
 
@@ -29,7 +30,12 @@ struct TextCache {
 render::TextStyle StyleOf(const GTextField& t) {
     const TextFormat& f = t.textFormat();
     render::TextStyle s;
-    s.font = f.font;
+    if (UIPackage::IsPackageURL(f.font)) {
+        // A package's bitmap font; gone with its package, the default font stands in.
+        s.bitmapFont = UIPackage::GetBitmapFont(f.font);
+    } else {
+        s.font = f.font;
+    }
     s.size = f.size;
     s.color = f.color;
     s.align = f.align == AlignType::Center ? render::HAlign::Center
@@ -171,6 +177,7 @@ void DrawGraph(render::Canvas& c, const GGraph& g) {
         if (g.lineSize > 0) c.StrokeRect(r, g.lineColor, g.lineSize);
     } else if (g.shape == GraphShape::Ellipse) {
         c.FillEllipse(r, g.fillColor);
+        if (g.lineSize > 0) c.StrokeEllipse(r, g.lineColor, g.lineSize);
     }
     if (auto native = g.nativeObject()) {
         render::Canvas::Scope s(c);
@@ -207,8 +214,10 @@ void Paint(render::Canvas& c, GObject& o) {
     GComponent* com = AsComponent(o);
     // Outside a frame: leaves, and components that clip, are skipped when nothing of them can show.
     if (!g_repaint && (!com || com->clipChildren()) && !c.IsVisible({0, 0, o.width(), o.height()})) return;
-    bool layer = o.grayed();
-    if (layer) c.BeginLayer(o.alpha(), true);
+    // A grayed object, and a faded component with children, are composed as one picture, so
+    // overlapping children do not show through each other.
+    bool layer = o.grayed() || (com && o.alpha() < 1 && com->numChildren() > 0);
+    if (layer) c.BeginLayer(o.alpha(), o.grayed());
     else if (o.alpha() < 1) c.SetAlpha(o.alpha());
 
     switch (o.kind()) {

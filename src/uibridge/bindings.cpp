@@ -242,19 +242,12 @@ engine::Vector2 OptionalVector(const script::Value& v) {
   return ToVector<engine::Vector2>(v, "Vector2");
 }
 
-void RegisterPackageManager(script::Host& host) {
-  using P = PackageManager;
-  host.Class<P>("PackageManager", "UI packages and their objects, reached by text ids. CreateObject returns an id "
-          "\"<package>#<view>/<number>\"; children and list items get ids under the same view. A call on an id that "
-          "resolves to nothing does nothing (getters answer 0 or \"\"), a call on the wrong kind of object raises an "
-          "error; the one instance is mInst.")
-      .CheckArgumentCounts()
-      .StaticProperty("mInst", [] { return P::mInst; }, [](P* p) { P::mInst = p; })
-      .Doc("the instance, made at start-up (nil before); scripts may set it")
-      .ReadOnly("packageObjectCount", &P::packageObjectCount)
-      .Doc("the last object number handed out")
-      // packages and registry
-      .Method("AddPackage", &P::AddPackage)
+using P = PackageManager;
+using PackageManagerClass = script::ClassBuilder<P>;
+
+// The packages and the id registry.
+void BindPackages(PackageManagerClass& c) {
+  c.Method("AddPackage", &P::AddPackage)
       .Params("bundle")
       .Doc("adds the UI package held in the bundle (from AssetBundle.LoadFromFile); nil adds nothing")
       .Method("AddPackageObject", &P::AddPackageObject)
@@ -279,9 +272,12 @@ void RegisterPackageManager(script::Host& host) {
       .Doc("disposes the object, forgets every id of its view and removes its UI package with its loaded assets")
       .Method("GetFairyItemURL", &P::GetFairyItemURL)
       .Params("packageName, itemName")
-      .Doc("the resource address (\"ui://...\") of an item of a package, for SetFairyIcon")
-      // properties
-      .Method("SetFairyObjectRotation", &P::SetFairyObjectRotation)
+      .Doc("the resource address (\"ui://...\") of an item of a package, for SetFairyIcon");
+}
+
+// The property getters and setters (list selection and scroll pages among them).
+void BindProperties(PackageManagerClass& c) {
+  c.Method("SetFairyObjectRotation", &P::SetFairyObjectRotation)
       .Params("comName, rotation")
       .Doc("rotation in degrees")
       .Method("SetFairyObjectX", &P::SetFairyObjectX)
@@ -426,17 +422,23 @@ void RegisterPackageManager(script::Host& host) {
       .Method("GetCachedTransform", [](P& p, const std::string& id) { return Shared(p.GetCachedTransform(id)); })
       .Params("comName")
       .Doc("always nil: the UI toolkit draws its own tree, so no UI object has a scene object behind it "
-           "(an id that is a lookup error still raises)")
-      // web requests
-      .Method("GetWebRequest_Text", &P::GetWebRequest_Text)
+           "(an id that is a lookup error still raises)");
+}
+
+// The web requests.
+void BindWebRequests(PackageManagerClass& c) {
+  c.Method("GetWebRequest_Text", &P::GetWebRequest_Text)
       .Params("url, wwwForm, callFun, errorFun, timeout")
       .Doc("requests `url` (a GET, or a POST of `wwwForm` when not nil) with a time-out in whole seconds and returns "
            "at once; later callFun(text) gets the answer, or errorFun() runs on failure (either may be nil)")
       .Method("GetWebRequest_Image", &P::GetWebRequest_Image)
       .Params("url, wwwForm, callFun, errorFun, timeout")
-      .Doc("as GetWebRequest_Text, and callFun(texture) gets the answer decoded as an image (an NTexture)")
-      // event bindings
-      .Method("SetFairyClick", &P::SetFairyClick)
+      .Doc("as GetWebRequest_Text, and callFun(texture) gets the answer decoded as an image (an NTexture)");
+}
+
+// The event bindings (list item clicks and renderer among them).
+void BindEvents(PackageManagerClass& c) {
+  c.Method("SetFairyClick", &P::SetFairyClick)
       .Params("comName, onClick, stopPropagation")
       .Doc("calls onClick() when the object is clicked, replacing earlier click handlers; `stopPropagation` true "
            "keeps the click from reaching the parent objects. nil clears the handlers (the flag still applies)")
@@ -506,9 +508,12 @@ void RegisterPackageManager(script::Host& host) {
       .Doc("calls callback() while the component's scroll pane scrolls")
       .Method("SetFairySliderScrollEnd", &P::SetFairySliderScrollEnd)
       .Params("comName, callback")
-      .Doc("calls callback() when its scrolling ends")
-      // transitions and object tweens
-      .Method("SetFairyTransitionPlay", &P::SetFairyTransitionPlay)
+      .Doc("calls callback() when its scrolling ends");
+}
+
+// The transitions and object tweens.
+void BindTransitions(PackageManagerClass& c) {
+  c.Method("SetFairyTransitionPlay", &P::SetFairyTransitionPlay)
       .Params("comName, transitionName, isPlayer, playCallbackFun, reverseCallbackFun, timeScale")
       .Doc("plays the component's transition once at speed `timeScale` (1 normal): forward when `isPlayer` is true, "
            "then playCallbackFun(); in reverse when false, then reverseCallbackFun() (either may be nil). A "
@@ -529,6 +534,23 @@ void RegisterPackageManager(script::Host& host) {
            "\"TweenResize\" to size `vect`; \"TweenRotate\" to `param1` degrees; \"TweenScale\" to scale `vect`; "
            "\"TweenScaleX\", \"TweenScaleY\" to `param1`. `vect` is a Vector2 or {x, y}, nil for the number forms; "
            "other names do nothing");
+}
+
+void RegisterPackageManager(script::Host& host) {
+  PackageManagerClass c = host.Class<P>("PackageManager", "UI packages and their objects, reached by text ids. "
+          "CreateObject returns an id \"<package>#<view>/<number>\"; children and list items get ids under the same "
+          "view. A call on an id that resolves to nothing does nothing (getters answer 0 or \"\"), a call on the "
+          "wrong kind of object raises an error; the one instance is mInst.");
+  c.CheckArgumentCounts()
+      .StaticProperty("mInst", [] { return P::mInst; }, [](P* p) { P::mInst = p; })
+      .Doc("the instance, made at start-up (nil before); scripts may set it")
+      .ReadOnly("packageObjectCount", [](P& p) { return p.registry().packageObjectCount; })
+      .Doc("the last object number handed out");
+  BindPackages(c);
+  BindProperties(c);
+  BindWebRequests(c);
+  BindEvents(c);
+  BindTransitions(c);
 }
 
 void RegisterEases(script::Host& host) {
