@@ -1,9 +1,12 @@
 // What a player feels: scrolling, links, the caret, radio groups, disabled objects, and the
 // details of sliders and combo boxes. Each scene is a small package driven by simulated input.
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "UiFixture.h"
+#include "render/BitmapFont.h"
 #include "render/FrameBuffer.h"
 #include "render/TextLayout.h"
 #include "ui/GButton.h"
@@ -135,6 +138,21 @@ TEST_F(InteractionTest, TheCaretFollowsTheTextAsItIsLaidOut) {
     EXPECT_NEAR(caret.x, vandra::render::MeasureText("WW", style).x, 2);
     EXPECT_NEAR(caret.y, lineHeight, 2);
     EXPECT_NEAR(caret.height, lineHeight, 2);
+
+    // In a bitmap font too, from its own glyphs.
+    std::ifstream in(std::string(VANDRA_SOURCE_DIR) + "/tests/fixtures/ui/Fonts/digits.fnt");
+    std::string fnt((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    render::TextStyle digits;
+    digits.bitmapFont = render::BitmapFont::Parse(fnt);
+    ASSERT_TRUE(digits.bitmapFont);
+    digits.size = 24;
+    digits.align = render::HAlign::Center;
+    render::TextLayout numbers;
+    numbers.Set("12", digits, 200);
+    EXPECT_NEAR(numbers.CaretRect({0, 0, 200, 40}, 2).x, (200 + numbers.Size().x) / 2, 2);
+    EXPECT_NEAR(numbers.CaretRect({0, 0, 200, 40}, 0).x, (200 - numbers.Size().x) / 2, 0.01);
+    // "1" advances 20 at this size, less the pair's kerning of 4.
+    EXPECT_FLOAT_EQ(numbers.CaretRect({0, 0, 200, 40}, 1).x, numbers.CaretRect({0, 0, 200, 40}, 0).x + 16);
 
     // And it is drawn there.
     runtime.Tick(0.1);
