@@ -5,7 +5,7 @@
 #include "engine/Runtime.h"
 #include "script/Bind.h"
 
-namespace app {
+namespace vandra::app {
 
 void registerAppBindings(script::Host& host) {
     using script::Host;
@@ -13,6 +13,14 @@ void registerAppBindings(script::Host& host) {
                              "called once `logic/game` has run; the game starts here");
     Host::DescribeEntryPoint("Game.OnApplicationPause(paused)", "the application was paused (true) or resumed");
     Host::DescribeEntryPoint("Game.OnApplicationFocus(focused)", "the application gained (true) or lost focus");
+    Host::DescribeEntryPoint("Game.SDKLogin(loginData, initInfo)",
+                             "the SDK login succeeded: the login server's answer as text (the maker's SDK adds "
+                             "its init-info text)");
+    Host::DescribeEntryPoint("Game.LoginOut(payload)", "the SDK logged the player out");
+    Host::DescribeEntryPoint("Game.SDKServiceExitGame()", "the SDK asks the game to exit (also the Escape key)");
+    Host::DescribeEntryPoint("Game.SDKCallFunSuccess(result)", "an SDK function finished; its result");
+    Host::DescribeEntryPoint("Game.OnCallFunSuccess(result)", "an SDK function finished; its result");
+    Host::DescribeEntryPoint("MusicManager.BackGroundDelayChange()", "a background music clip starts");
     Host::DescribeEntryPoint("Update(deltaTime, unscaledDeltaTime)",
                              "every frame, after the components' update step; times in seconds, the first "
                              "scaled by the time scale");
@@ -21,6 +29,7 @@ void registerAppBindings(script::Host& host) {
                              "at each fixed step (0.02 s of game time by default), after the components' fixed step");
     Host::DescribeEntryPoint("OnReload(moduleName)",
                              "with `vandra run --watch`: a module was loaded again after its file changed");
+    host.Section("The game and the shell", "");
     host.Table("Application", "The shell process.")
         .Function("Quit", [] { engine::Runtime::Current()->RequestQuit(); })
         .Doc("ends the run after this frame")
@@ -32,4 +41,4 @@ void registerAppBindings(script::Host& host) {
         .Doc("game time in seconds since the start (scaled)");
 }
 
-}  // namespace app
+}  // namespace vandra::app

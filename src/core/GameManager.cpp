@@ -10,10 +10,11 @@
 #include "engine/Runtime.h"
 #include "framework/LuaManager.h"
 
-namespace shell {
+namespace vandra::core {
 
 GameManager* GameManager::mInst = nullptr;
 bool GameManager::initialize = false;
+GameManager::Start GameManager::start = GameManager::Start::None;
 
 std::string GameManager::DataFolder() {
     engine::Runtime& rt = *engine::Runtime::Current();
@@ -37,36 +38,43 @@ std::unique_ptr<script::ScriptSource> GameManager::MakeScriptSource() {
 
 void GameManager::Awake() {
     mInst = this;
+    start = Start::Created;
     engine::Runtime& rt = runtime();
     rt.GetApplication().runInBackground = true;
     rt.GetScreen().sleepTimeout = engine::Screen::NeverSleep;
     rt.GetApplication().targetFrameRate = 60;
 
-    auto* lua = AppFacade::Instance().GetManager<Vandra::LuaManager>(ManagerName::Lua);
+    auto* lua = AppFacade::Instance().GetManager<framework::LuaManager>(ManagerName::Lua);
     if (!lua || !lua->host()) throw std::runtime_error("GameManager: the script host is not running");
     script::Host& host = *lua->host();
     host.SetSource(MakeScriptSource());
     try {
         host.Run("logic/game");
-        if (!LuaCall::CallFunction("Game.OnInitOK", VersionFacts::CurrentHasSDK(), "newGame", "newName"))
+        start = Start::InitOKFailed;
+        if (!LuaCall::CallFunction("Game.OnInitOK", VersionFacts::CurrentHasSDK(), "newGame", "newName")) {
+            start = Start::NoInitOK;
             engine::Log::Warning(
                 "GameManager: logic/game defines no function Game.OnInitOK(hasSDK, gameName, name); "
                 "the scripts are loaded but nothing starts the game");
+        }
     } catch (const script::Error& e) {
         // The engine reports the failed creation step; the overlay stays, nothing retries.
+        if (start == Start::Created) start = Start::ScriptFailed;
         engine::Log::Error("GameManager: script start failed: " + e.message() +
                            (e.traceback().empty() ? "" : "\n" + e.traceback()));
         return;
     }
+    if (start != Start::NoInitOK) start = Start::Started;
     AppFacade::Instance().SendMessageCommand(NotiConst::START_UP_LOADING_COMPLETE);
     initialize = true;
 }
 
 void GameManager::OnDestroy() {
-    if (auto* lua = AppFacade::Instance().GetManager<Vandra::LuaManager>(ManagerName::Lua)) lua->Close();
+    if (auto* lua = AppFacade::Instance().GetManager<framework::LuaManager>(ManagerName::Lua)) lua->Close();
     engine::Log::Info("~GameManager was destroyed");
     if (mInst == this) mInst = nullptr;
     initialize = false;
+    start = Start::None;
 }
 
-}  // namespace shell
+}  // namespace vandra::core

@@ -6,12 +6,16 @@
 #include "engine/Component.h"
 #include "script/ScriptSource.h"
 
-namespace shell {
+namespace vandra::core {
 
 class GameManager : public engine::Component {
 public:
     static GameManager* mInst;
     static bool initialize;  // true once the scripts started and Game.OnInitOK returned
+    // How the last script start went, for the run's summary: Created when this manager was
+    // made (the update completed), then one of the outcomes.
+    enum class Start { None, Created, ScriptFailed, NoInitOK, InitOKFailed, Started };
+    static Start start;
 
     void Awake() override;
     void OnDestroy() override;
@@ -24,4 +28,4 @@ public:
     static std::unique_ptr<script::ScriptSource> MakeScriptSource();
 };
 
-}  // namespace shell
+}  // namespace vandra::core

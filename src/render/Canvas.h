@@ -16,7 +16,7 @@
 
 typedef struct _cairo cairo_t;
 
-namespace render {
+namespace vandra::render {
 
 // How an image is partly shown (an image's "fill amount"). Origins per method:
 //   Horizontal: 0 left, 1 right.   Vertical: 0 top, 1 bottom.
@@ -105,6 +105,8 @@ public:
     void FillRoundedRect(const engine::Rect& rect, float radius, const engine::Color& color);
     void StrokeRoundedRect(const engine::Rect& rect, float radius, const engine::Color& color, float lineWidth = 1);
     void FillEllipse(const engine::Rect& rect, const engine::Color& color);
+    // The outline inside the rectangle, as StrokeRect draws a rectangle's.
+    void StrokeEllipse(const engine::Rect& rect, const engine::Color& color, float lineWidth = 1);
     void DrawLine(engine::Vector2 from, engine::Vector2 to, const engine::Color& color, float lineWidth = 1);
     void FillPolygon(std::span<const engine::Vector2> points, const engine::Color& color);
     void StrokePolygon(std::span<const engine::Vector2> points, const engine::Color& color, float lineWidth = 1,
@@ -140,4 +142,4 @@ private:
     std::unique_ptr<State> state_;
 };
 
-}  // namespace render
+}  // namespace vandra::render

@@ -3,10 +3,15 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
 
+#include "engine/Log.h"
 #include "engine/Runtime.h"
+#include "render/TextLayout.h"
 
-namespace render {
+namespace vandra::render {
 namespace {
 
 bool SameGui(const std::vector<engine::GuiItem>& a, const std::vector<engine::GuiItem>& b) {
@@ -18,18 +23,44 @@ bool SameGui(const std::vector<engine::GuiItem>& a, const std::vector<engine::Gu
     return true;
 }
 
+TextStyle LabelStyle(const engine::GuiItem& item) {
+    TextStyle style;
+    style.size = item.fontSize > 0 ? float(item.fontSize) : 14;
+    style.color = item.color;
+    style.wrap = item.wordWrap;
+    return style;
+}
+
 void DrawGui(Canvas& canvas, const std::vector<engine::GuiItem>& items) {
     for (auto& item : items) {
         if (item.kind == "fill") {
             canvas.FillRect(item.rect, item.color);
         } else if (item.kind == "label") {
-            TextStyle style;
-            style.size = item.fontSize > 0 ? float(item.fontSize) : 14;
-            style.color = item.color;
-            style.wrap = item.wordWrap;
-            canvas.DrawText(item.text, item.rect, style);
+            canvas.DrawText(item.text, item.rect, LabelStyle(item));
         }
     }
+}
+
+// The whole pixels an item of the GUI list draws on (a label's text may run past its box).
+PixelRect GuiBounds(const engine::GuiItem& item) {
+    engine::Rect r = item.rect;
+    if (item.kind == "label") {
+        TextStyle style = LabelStyle(item);
+        TextLayout layout;
+        layout.Set(item.text, style, style.wrap && !style.singleLine ? r.width : 0);
+        engine::Rect ink = layout.InkBounds(r);
+        if (ink.width > 0 || ink.height > 0) {
+            float x0 = std::min(r.x, ink.x), y0 = std::min(r.y, ink.y);
+            float x1 = std::max(r.x + r.width, ink.x + ink.width), y1 = std::max(r.y + r.height, ink.y + ink.height);
+            r = {x0, y0, x1 - x0, y1 - y0};
+        }
+    }
+    if (!std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.width) || !std::isfinite(r.height))
+        return {-(1 << 28), -(1 << 28), 1 << 29, 1 << 29};
+    auto lo = [](float v) { return int(std::floor(std::clamp(v, -1e8f, 1e8f))) - 2; };
+    auto hi = [](float v) { return int(std::ceil(std::clamp(v, -1e8f, 1e8f))) + 2; };
+    int x0 = lo(r.x), y0 = lo(r.y), x1 = hi(r.x + std::max(0.f, r.width)), y1 = hi(r.y + std::max(0.f, r.height));
+    return {x0, y0, x1 - x0, y1 - y0};
 }
 
 // Past this many rectangles, one pass over their bounding box costs less.
@@ -110,6 +141,41 @@ void FrameBuffer::Resize(int width, int height) {
     dirty_ = true;
 }
 
+bool FrameBuffer::CheckRepaints() {
+    static const bool check = [] {
+        const char* v = std::getenv("VANDRA_CHECK_REPAINTS");
+        return v && *v && std::string(v) != "0";
+    }();
+    return check;
+}
+
+void FrameBuffer::Draw() {
+    Canvas canvas(*image_);
+    cairo_t* cr = canvas.cairo();
+    for (const PixelRect& r : repaint_.rects) {
+        repaint_.current = r;
+        cairo_save(cr);
+        if (repaint_.full) {
+            canvas.Clear(background);
+        } else {
+            cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+            cairo_clip(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+            cairo_set_source_rgba(cr, background.r, background.g, background.b, background.a);
+            cairo_paint(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        }
+        // A drawer may add or remove layers; draw the ones there when the pass began.
+        std::vector<Layer> pass = layers_;
+        for (auto& layer : pass) {
+            Canvas::Scope scope(canvas);
+            layer.draw(canvas);
+        }
+        cairo_restore(cr);
+    }
+    repaint_.current = repaint_.extents;
+}
+
 bool FrameBuffer::Render() {
     // The size first: work before the frame sees the screen it draws for.
     if (runtime_) Resize(runtime_->GetScreen().width, runtime_->GetScreen().height);
@@ -120,8 +186,10 @@ bool FrameBuffer::Render() {
     if (runtime_) {
         const auto& gui = runtime_->GetGui().DrawList();
         if (!SameGui(gui, gui_)) {
+            // What the list drew before and what it draws now.
+            for (const engine::GuiItem& item : gui_) AddDamage(GuiBounds(item));
+            for (const engine::GuiItem& item : gui) AddDamage(GuiBounds(item));
             gui_ = gui;
-            dirty_ = true;
         }
     }
     if (!dirty_ && damage_.empty()) {
@@ -142,7 +210,8 @@ bool FrameBuffer::Render() {
             ++framesSkipped;
             return false;
         }
-        Merge(repaint_.rects);
+        // Many small changes (a list laid out again) are one pass over their bounding box.
+        if (repaint_.rects.size() <= 4 * kMaxRepaintRects) Merge(repaint_.rects);
         PixelRect extents;
         long long area = 0;
         for (const PixelRect& r : repaint_.rects) {
@@ -162,35 +231,33 @@ bool FrameBuffer::Render() {
     }
     dirty_ = false;
     damage_.clear();
-    {
-        Canvas canvas(*image_);
-        cairo_t* cr = canvas.cairo();
-        if (!repaint_.full) ++framesPartial;
-        for (const PixelRect& r : repaint_.rects) {
-            repaint_.current = r;
-            cairo_save(cr);
-            if (repaint_.full) {
-                canvas.Clear(background);
-            } else {
-                cairo_rectangle(cr, r.x, r.y, r.width, r.height);
-                cairo_clip(cr);
-                cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-                cairo_set_source_rgba(cr, background.r, background.g, background.b, background.a);
-                cairo_paint(cr);
-                cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    if (!repaint_.full) ++framesPartial;
+    Draw();
+    if (!repaint_.full && CheckRepaints()) {
+        // Each partial frame against a full one: where they differ, something did not say
+        // where it changed.
+        auto partial = image_->Copy(0, 0, image_->width(), image_->height());
+        Repaint kept = repaint_;
+        repaint_.full = true;
+        repaint_.rects = {screen};
+        repaint_.extents = screen;
+        Draw();
+        ImageDifference diff = Compare(*partial, *image_, 0);
+        if (diff.pixelsOver > 0) {
+            engine::Log::Warning("render: a partial repaint differs from a full one in " +
+                                 std::to_string(diff.pixelsOver) + " pixels (largest channel difference " +
+                                 std::to_string(diff.maxChannel) + ")");
+            if (const char* dir = std::getenv("VANDRA_CHECK_REPAINTS_DIR")) {
+                static int n = 0;
+                std::string stem = std::string(dir) + "/repaint-" + std::to_string(++n);
+                partial->SavePng(stem + "-partial.png");
+                image_->SavePng(stem + "-full.png");
             }
-            // A drawer may add or remove layers; draw the ones there when the pass began.
-            std::vector<Layer> pass = layers_;
-            for (auto& layer : pass) {
-                Canvas::Scope scope(canvas);
-                layer.draw(canvas);
-            }
-            cairo_restore(cr);
         }
-        repaint_.current = repaint_.extents;
+        repaint_ = kept;
     }
     ++framesDrawn;
     return true;
 }
 
-}  // namespace render
+}  // namespace vandra::render

@@ -1,6 +1,8 @@
 #pragma once
 // Text shaped and laid out with Pango: wrapping, alignment, size, colour, measuring. Chinese
-// text uses the installed CJK font (WenQuanYi Micro Hei) through font fallback. A TextLayout
+// text uses the installed CJK font (WenQuanYi Micro Hei) through font fallback, other scripts
+// and colour emoji the installed Noto fonts; fonts a game ships come in through FontRegistry.
+// Text in a bitmap font is laid out here too, glyph by glyph. A TextLayout
 // keeps its Pango layout between frames and redoes it only when text, style or width change,
 // so a UI text object holds one.
 #include <memory>
@@ -9,8 +11,9 @@
 
 #include "engine/Math.h"
 
-namespace render {
+namespace vandra::render {
 
+class BitmapFont;
 class Canvas;
 
 enum class HAlign { Left, Center, Right };
@@ -31,6 +34,9 @@ struct TextStyle {
     engine::Color strokeColor{0, 0, 0, 1};
     // Text carries Pango markup (<b>, <i>, <span foreground="#f00">, ...); rich text uses it.
     bool markup = false;
+    // Glyphs from a bitmap font instead of `font` (plain text only): scaled by size / the
+    // font's size; bold, italic, underline and the outline do not apply.
+    std::shared_ptr<const BitmapFont> bitmapFont;
     bool operator==(const TextStyle&) const = default;
 };
 
@@ -49,15 +55,21 @@ public:
     // Size of the laid-out text in pixels (ink and line boxes).
     engine::Vector2 Size() const;
     int LineCount() const;
+    // Characters no installed or added font has a glyph for (drawn as boxes).
+    int UnknownGlyphs() const;
     // Draws into `box` on the canvas: aligned horizontally by style.align inside the box width
     // and vertically by style.valign inside the box height. Text past the box is not clipped.
     void Draw(Canvas& canvas, const engine::Rect& box) const;
     // Where Draw(canvas, box) puts ink (glyphs, underline, outline), in the box's coordinates;
     // empty (zero size) when nothing would be drawn.
     engine::Rect InkBounds(const engine::Rect& box) const;
-    // The byte index in the text under a point relative to the box's top-left, or -1 (hit
-    // tests of links in rich text, caret placement in text input).
-    int IndexAt(float x, float y) const;
+    // The byte index in the text under a point, as the text is drawn into `box` (the point in
+    // the box's coordinates), or -1 when the point is beside the text (hit tests of links in
+    // rich text).
+    int IndexAt(const engine::Rect& box, engine::Vector2 point) const;
+    // The caret before byte `index` (0 .. text size) as drawn into `box`: its top and height
+    // are the line's, its width is zero. An empty text puts it where the first line would start.
+    engine::Rect CaretRect(const engine::Rect& box, int index) const;
 
     const std::string& text() const;
     const TextStyle& style() const;
@@ -70,4 +82,4 @@ private:
 // Convenience: the size `text` takes in `style` with an optional wrap width.
 engine::Vector2 MeasureText(std::string_view text, const TextStyle& style, float width = 0);
 
-}  // namespace render
+}  // namespace vandra::render

@@ -2,6 +2,7 @@
 // The script host: one Lua 5.1 state (LuaJIT or PUC Lua) with the shell's modules, the
 // script search path, and the classes native code registers for scripts.
 #include <map>
+#include <set>
 #include <unordered_map>
 #include <utility>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "script/ApiModel.h"
 #include "script/Error.h"
 #include "script/Function.h"
 #include "script/Sandbox.h"
@@ -17,7 +19,7 @@
 
 struct lua_State;
 
-namespace script {
+namespace vandra::script {
 
 template <class T>
 class ClassBuilder;
@@ -72,6 +74,12 @@ public:
     // package.loaded. A syntax or run-time error keeps the old module and throws
     // script::Error. False when the module was never loaded.
     bool Reload(const std::string& module);
+    // Runs a script file that Run ran before once more (the entry module, which is run rather
+    // than required), keeping the identity of the global table `keep` ("Game"): when the
+    // file assigns a new table to it, the new table's fields go into the old one, and the
+    // old one stays the global; fields the new table lacks are kept. A file that does not
+    // compile runs nothing. Throws script::Error; false when Run never ran the module.
+    bool Rerun(const std::string& module, const std::string& keep);
     void DoString(const std::string& code, const std::string& chunkName = "=(native)");
     // Looks up the global function "T.F" (or "F") and calls it; false when there is none.
     // A Lua error inside the call throws script::Error.
@@ -93,8 +101,22 @@ public:
     std::string ApiReference() const;
     // A description for a member (or, with an empty member, for the class or table).
     void Describe(const std::string& owner, const std::string& member, std::string_view text);
+    // Names the parameters of the member registered last under that name: "id, onClick".
+    void NameParams(const std::string& owner, const std::string& member, std::string_view names);
+    // Classes and tables registered from here on belong to this part of the reference, which
+    // opens with `intro`. Parts appear in the order they are first named.
+    void Section(const std::string& title, std::string_view intro);
+    // What the reference still lacks: a class, table or member without a description, a
+    // function whose parameters are not all named, a class or table in no section. One line
+    // each ("PackageManager.SetFairyClick: no description"); empty when complete.
+    std::vector<std::string> ApiGaps() const;
     // A global function the scripts define and the host calls ("Update(deltaTime, ...)").
     static void DescribeEntryPoint(const std::string& signature, const std::string& text);
+    // The registry as data (see ApiModel.h).
+    ApiModel Api() const;
+    // The globals of this state that are neither Lua's own nor bound classes and tables
+    // (the tables of modules opened at start), each with the names of its fields.
+    std::vector<std::pair<std::string, std::vector<std::string>>> OtherGlobals();
 
     // Binding-layer internals.
     ClassInfo* FindClass(const void* tag) const;
@@ -131,16 +153,19 @@ private:
     };
     struct ApiOwner {
         bool isClass = false;
-        std::string doc, base;
+        std::string doc, base, section;
     };
     HostOptions options_;
     std::vector<ApiMember> api_;
     std::map<std::string, ApiOwner> owners_;
     std::map<std::pair<std::string, std::string>, std::string> docs_;
+    std::vector<std::pair<std::string, std::string>> sections_;  // title, introduction
+    std::string section_;                                       // the current one
 
     lua_State* L_ = nullptr;
     std::shared_ptr<detail::HostState> state_;
     std::unique_ptr<ScriptSource> source_;
+    std::set<std::string> ran_;  // the files Run ran
     SandboxGuards guards_;
     std::unordered_map<const void*, std::unique_ptr<ClassInfo>> classes_;
     mutable const void* lastTag_ = nullptr;  // the class found last
@@ -156,4 +181,4 @@ private:
     Host* previous_ = nullptr;
 };
 
-}  // namespace script
+}  // namespace vandra::script

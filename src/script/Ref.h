@@ -5,8 +5,9 @@
 
 struct lua_State;
 
-namespace script {
+namespace vandra::script {
 
+class CallBatch;
 class Host;
 class Value;
 
@@ -40,6 +41,7 @@ public:
     void Push(lua_State* L) const;                  // pushes nil when empty or gone
 
 protected:
+    friend class CallBatch;
     std::shared_ptr<detail::RefData> data_;
 };
 
@@ -61,4 +63,4 @@ public:
     Value CallValues(const Value* args, size_t count) const;
 };
 
-}  // namespace script
+}  // namespace vandra::script

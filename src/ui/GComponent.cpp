@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <limits>
 
+#include "ui/GButton.h"
 #include "ui/ScrollPane.h"
 #include "ui/Transition.h"
 
-namespace ui {
+namespace vandra::ui {
 
 GComponent::GComponent() = default;
 
@@ -174,6 +175,10 @@ void GComponent::ControllerChanged(Controller* controller) {
     // Only the children shown by page come or go.
     for (auto& c : children_)
         if (c->gearController() == controller) c->Invalidate();
+    // Radio buttons bound to the controller follow its page.
+    std::vector<GObjectPtr> kids = children_;
+    for (auto& c : kids)
+        if (auto* b = dynamic_cast<GButton*>(c.get()); b && c->parent() == this) b->RadioControllerChanged(controller);
     if (scrollPane_) scrollPane_->ContentChanged();
 }
 
@@ -189,4 +194,4 @@ void GComponent::OnSizeChanged(float, float) {
     if (scrollPane_) scrollPane_->ContentChanged();
 }
 
-}  // namespace ui
+}  // namespace vandra::ui

@@ -17,7 +17,7 @@
 #include "tween/Tween.h"
 #include "ui/EventDispatcher.h"
 
-namespace ui {
+namespace vandra::ui {
 
 class GComponent;
 class GObject;
@@ -106,6 +106,13 @@ public:
     virtual void SetGrayed(bool g);
     bool touchable() const { return touchable_; }
     void SetTouchable(bool t) { touchable_ = t; }
+    // Enabled: not grayed and touchable. Disabling grays the object and lets touches pass it
+    // (a disabled button fires no click); grayed alone is only a look.
+    bool enabled() const { return !grayed_ && touchable_; }
+    void SetEnabled(bool e) {
+        SetGrayed(!e);
+        SetTouchable(e);
+    }
     int sortingOrder() const { return sortingOrder_; }
     void SetSortingOrder(int order);
     bool draggable() const { return draggable_; }
@@ -251,4 +258,4 @@ struct DisplayHooks {
     static void* context;
 };
 
-}  // namespace ui
+}  // namespace vandra::ui

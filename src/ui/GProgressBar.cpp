@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "ui/GImage.h"
 #include "ui/GLoader.h"
 #include "ui/GRoot.h"
 
-namespace ui {
+namespace vandra::ui {
 
 void GProgressBar::SetMin(double v) {
     if (v == min_) return;
@@ -71,9 +72,38 @@ void GProgressBar::Update() {
         ld->Invalidate();
     } else if (bar && barFullWidth_ >= 0)
         bar->SetWidth(static_cast<float>(barFullWidth_ * ratio()));
-    if (GObject* title = GetChild("title"))
-        title->SetText(std::to_string(static_cast<int>(std::lround(ratio() * 100))) + "%");
+    if (GObject* title = GetChild("title")) title->SetText(TitleText());
     Invalidate();
+}
+
+void GProgressBar::SetTitleType(ProgressTitleType type) {
+    if (type == titleType_) return;
+    titleType_ = type;
+    Update();
+}
+
+namespace {
+// A number as a title shows it: whole numbers plain, others with up to two decimals.
+std::string Shown(double v) {
+    if (!std::isfinite(v)) return "0";
+    double r = std::round(v * 100) / 100;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.2f", r);
+    std::string out = buf;
+    while (!out.empty() && out.back() == '0') out.pop_back();
+    if (!out.empty() && out.back() == '.') out.pop_back();
+    return out == "-0" ? "0" : out;
+}
+}  // namespace
+
+std::string GProgressBar::TitleText() const {
+    switch (titleType_) {
+        case ProgressTitleType::Percent: return std::to_string(static_cast<int>(std::lround(ratio() * 100))) + "%";
+        case ProgressTitleType::ValueAndMax: return Shown(value_) + "/" + Shown(max_);
+        case ProgressTitleType::Value: return Shown(value_);
+        case ProgressTitleType::Max: return Shown(max_);
+    }
+    return {};
 }
 
 GSlider::GSlider() {
@@ -110,30 +140,41 @@ void GSlider::Update() {
     FillMethod fill = BarFill(&origin);
     float r = static_cast<float>(ratio());
     if (fill == FillMethod::Vertical) {
-        // A bar revealed from the bottom (origin 1) grows upwards, and the grip with it.
+        // A bar revealed from the bottom (origin 1) grows upwards, and the grip with it,
+        // inside the bar at both ends.
         GObject* bar = GetChild("bar");
-        float along = bar->height() * (origin == 1 ? 1 - r : r);
-        grip_->SetY(bar->y() + along - grip_->height() / 2);
+        float travel = std::max(0.f, bar->height() - grip_->height());
+        grip_->SetY(bar->y() + travel * (origin == 1 ? 1 - r : r));
         return;
     }
-    float full = barFullWidth_ >= 0 ? barFullWidth_ : width();
     if (fill == FillMethod::Horizontal && origin == 1) r = 1 - r;
-    grip_->SetX(barX_ + full * r - grip_->width() / 2);
+    grip_->SetX(TrackStart() + GripTravel() * r);
+}
+
+float GSlider::GripTravel() const {
+    float full = barFullWidth_ >= 0 ? barFullWidth_ : width();
+    const GObject* grip_ = Grip();
+    return std::max(0.f, full - (grip_ ? grip_->width() : 0.f));
 }
 
 void GSlider::SetValueFromPointer(engine::Vector2 screen) {
     engine::Vector2 local = RootToLocal(GRoot::inst().ScreenToRoot(screen));
+    // The grip's centre goes under the pointer.
     int origin = 0;
     FillMethod fill = BarFill(&origin);
+    const GObject* grip_ = Grip();
     double r;
     if (GObject* bar = GetChild("bar"); bar && fill == FillMethod::Vertical) {
-        if (bar->height() <= 0) return;
-        r = std::clamp((local.y - bar->y()) / bar->height(), 0.f, 1.f);
+        float half = grip_ ? grip_->height() / 2 : 0.f;
+        float travel = bar->height() - 2 * half;
+        if (travel <= 0) return;
+        r = std::clamp((local.y - bar->y() - half) / travel, 0.f, 1.f);
         if (origin == 1) r = 1 - r;
     } else {
-        float full = barFullWidth_ > 0 ? barFullWidth_ : width();
-        if (full <= 0) return;
-        r = std::clamp((local.x - barX_) / full, 0.f, 1.f);
+        float travel = GripTravel();
+        if (travel <= 0) return;
+        float half = grip_ ? grip_->width() / 2 : 0.f;
+        r = std::clamp((local.x - TrackStart() - half) / travel, 0.f, 1.f);
         if (fill == FillMethod::Horizontal && origin == 1) r = 1 - r;
     }
     double v = min_ + r * (max_ - min_);
@@ -146,4 +187,4 @@ void GSlider::SetValueFromPointer(engine::Vector2 screen) {
     DispatchEvent(EventType::Changed, c);
 }
 
-}  // namespace ui
+}  // namespace vandra::ui

@@ -9,7 +9,7 @@
 #include "engine/Runtime.h"
 #include "ui/InputSimulator.h"
 
-namespace ui {
+namespace vandra::ui {
 
 namespace {
 
@@ -216,4 +216,4 @@ void InputScript::Play(engine::Runtime& runtime) const {
     });
 }
 
-}  // namespace ui
+}  // namespace vandra::ui

@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-namespace engine {
+namespace vandra::engine {
 class Runtime;
 }
 
-namespace ui {
+namespace vandra::ui {
 
 struct InputAction {
     long frame = 0;
@@ -56,4 +56,4 @@ private:
     std::vector<InputAction> actions_;
 };
 
-}  // namespace ui
+}  // namespace vandra::ui

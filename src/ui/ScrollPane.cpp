@@ -8,7 +8,7 @@
 #include "ui/GComponent.h"
 #include "ui/GRoot.h"
 
-namespace ui {
+namespace vandra::ui {
 
 ScrollPane::ScrollPane(GComponent* owner) : owner_(owner) {
     owner_->OnInternal(EventType::TouchBegin, [this](EventContext& c) { OnTouchBegin(c); });
@@ -161,4 +161,4 @@ void ScrollPane::OnTouchEnd(EventContext&) {
     }
 }
 
-}  // namespace ui
+}  // namespace vandra::ui

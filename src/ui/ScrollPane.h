@@ -7,11 +7,11 @@
 #include "engine/Math.h"
 #include "ui/EventDispatcher.h"
 
-namespace tween {
+namespace vandra::tween {
 class Tween;
 }
 
-namespace ui {
+namespace vandra::ui {
 
 class GComponent;
 class GObject;
@@ -82,4 +82,4 @@ private:
     engine::Vector2 pressPos_;
 };
 
-}  // namespace ui
+}  // namespace vandra::ui

@@ -8,9 +8,11 @@
 #include <limits>
 #include <set>
 
-#include "engine/Bundle.h"
+#include "engine/archive/Bundle.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
+#include "render/BitmapFont.h"
+#include "render/FontRegistry.h"
 #include "render/Image.h"
 #include "ui/GButton.h"
 #include "ui/GGraph.h"
@@ -24,7 +26,7 @@
 #include "ui/Transition.h"
 #include "ui/UIObjectFactory.h"
 
-namespace ui {
+namespace vandra::ui {
 
 using json = nlohmann::json;
 
@@ -44,6 +46,10 @@ struct UIPackage::Impl {
     std::map<std::string, NTexturePtr> textures;
     std::set<std::string> undecodable;
     uint64_t decodedPixels = 0;  // of the textures above, against the package's budget
+    // TrueType/OpenType files by font item, added to the font registry with the package.
+    std::map<std::string, std::vector<uint8_t>> fontBytes;
+    // Bitmap font pages, kept among imageBytes under PageKey: their files, for messages.
+    std::map<std::string, std::string> pageFiles;
 };
 
 namespace {
@@ -84,6 +90,9 @@ struct Scope {
 };
 
 std::string Quote(const std::string& s) { return "\"" + s + "\""; }
+
+// Where a bitmap font's page sits among the package's pictures (apart from the image items).
+std::string PageKey(const std::string& font, size_t page) { return "\x1f" + font + "\x1f" + std::to_string(page); }
 
 const json* Field(const json& j, const char* key) {
     auto it = j.find(key);
@@ -246,6 +255,99 @@ bool IsComponentKind(ObjectKind k) {
     }
 }
 
+// --- the properties each entry may have ------------------------------------------------------
+// Every property the builder reads is listed here, so a misspelt one is an error naming the
+// nearest known property instead of a silent default.
+
+using Keys = std::vector<const char*>;
+
+const Keys kPackageKeys = {"name", "images", "fonts", "components"};
+const Keys kImageKeys = {"name", "file", "slice9", "tile"};
+const Keys kFontKeys = {"name", "file", "tint"};
+const Keys kControllerKeys = {"name", "pages", "selected"};
+const Keys kGearKeys = {"controller", "pages"};
+const Keys kRelationKeys = {"target", "type"};
+const Keys kTransitionKeys = {"name", "items"};
+const Keys kKeyframeKeys = {"time", "target", "type", "duration", "ease", "start", "end", "value", "controller"};
+// A component's own entry, and a child (of any kind).
+const Keys kEntryKeys = {"name", "kind", "width", "height", "controllers", "children", "transitions"};
+const Keys kChildKeys = {"name", "kind", "src", "x", "y", "width", "height", "scale", "pivot", "rotation",
+                         "alpha", "visible", "grayed", "touchable", "enabled", "sortingOrder", "draggable",
+                         "text", "icon", "color", "relations", "gear"};
+// By kind.
+const Keys kComponentKeys = {"scroll", "pageMode", "clip", "opaque", "title", "page"};
+const Keys kTextKeys = {"font", "fontSize", "align", "valign", "bold", "italic", "underline", "singleLine",
+                        "lineSpacing", "letterSpacing", "stroke", "strokeColor"};
+const Keys kInputKeys = {"prompt", "maxLength", "editable"};
+const Keys kImageObjectKeys = {"image", "fillMethod", "fillOrigin", "fillAmount", "fillClockwise"};
+const Keys kLoaderKeys = {"url", "fill", "autoSize", "fillMethod", "fillOrigin", "fillAmount"};
+const Keys kGraphKeys = {"shape", "fillColor", "lineColor", "lineSize"};
+const Keys kButtonKeys = {"mode", "selected"};
+const Keys kButtonChildKeys = {"controller", "controllerPage"};
+const Keys kProgressKeys = {"min", "max", "value", "titleType"};
+const Keys kComboKeys = {"items", "values", "selectedIndex", "dropdown", "visibleItemCount"};
+const Keys kListKeys = {"defaultItem", "layout", "lineGap", "columnGap", "selectionMode", "virtual", "numItems"};
+
+// What an entry of `kind` may hold: a component's own entry, or a child.
+std::vector<const Keys*> KeysOf(ObjectKind kind, bool child) {
+    std::vector<const Keys*> out{child ? &kChildKeys : &kEntryKeys};
+    switch (kind) {
+        case ObjectKind::TextField:
+        case ObjectKind::RichTextField: out.push_back(&kTextKeys); break;
+        case ObjectKind::TextInput: out.insert(out.end(), {&kTextKeys, &kInputKeys}); break;
+        case ObjectKind::Image: out.push_back(&kImageObjectKeys); break;
+        case ObjectKind::Loader: out.push_back(&kLoaderKeys); break;
+        case ObjectKind::Graph: out.push_back(&kGraphKeys); break;
+        case ObjectKind::Button:
+            out.insert(out.end(), {&kComponentKeys, &kButtonKeys});
+            if (child) out.push_back(&kButtonChildKeys);
+            break;
+        case ObjectKind::ProgressBar:
+        case ObjectKind::Slider: out.insert(out.end(), {&kComponentKeys, &kProgressKeys}); break;
+        case ObjectKind::ComboBox: out.insert(out.end(), {&kComponentKeys, &kComboKeys}); break;
+        case ObjectKind::List: out.insert(out.end(), {&kComponentKeys, &kListKeys}); break;
+        default:
+            if (IsComponentKind(kind)) out.push_back(&kComponentKeys);
+            break;
+    }
+    return out;
+}
+
+// Edits (insert, delete, replace; a change of letter case costs nothing) from one name to another.
+size_t Distance(const std::string& a, const std::string& b) {
+    auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diag = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            size_t up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diag + (lower(a[i - 1]) == lower(b[j - 1]) ? 0 : 1)});
+            diag = up;
+        }
+    }
+    return row[b.size()];
+}
+
+void CheckKeys(const Where& w, const json& j, const std::vector<const Keys*>& sets) {
+    for (auto& [key, value] : j.items()) {
+        bool known = false;
+        for (const Keys* set : sets)
+            for (const char* k : *set) known = known || key == k;
+        if (known) continue;
+        const char* nearest = nullptr;
+        size_t best = 0;
+        for (const Keys* set : sets)
+            for (const char* k : *set)
+                if (size_t d = Distance(key, k); !nearest || d < best) nearest = k, best = d;
+        // Long or odd keys are shown cut short and escaped.
+        std::string shown = json(key.size() > 60 ? key.substr(0, 60) + "..." : key).dump(-1, ' ', false,
+                                                                                          json::error_handler_t::replace);
+        w.Fail("unknown property " + shown + (nearest ? " (did you mean " + Quote(nearest) + "?)" : std::string()));
+    }
+}
+
 tween::Ease EaseByName(const Where& w, const std::string& s) {
     static const char* names[] = {"Linear",    "InSine",    "OutSine",    "InOutSine",   "InQuad",     "OutQuad",
                                   "InOutQuad", "InCubic",   "OutCubic",   "InOutCubic",  "InQuart",    "OutQuart",
@@ -318,6 +420,7 @@ public:
         Level level(reg_, w_);
         const json& c = *it->second;
         ObjectKind kind = impl_.items.at(name).kind;
+        if (w_.checkOnly) CheckKeys(w_, c, KeysOf(kind, false));
         GObjectPtr obj = NewObject(kind);
         auto* com = static_cast<GComponent*>(obj.get());
         com->SetName(name);
@@ -409,6 +512,7 @@ private:
                 if (!cj.is_object()) w_.Fail("\"controllers\" must be a list of objects");
                 std::string cname = RequiredText(w_, cj, "name");
                 Scope cs(w_, "controller " + Quote(cname));
+                if (w_.checkOnly) CheckKeys(w_, cj, {&kControllerKeys});
                 if (com.GetController(cname)) w_.Fail("duplicate controller name");
                 auto pages = Texts(w_, cj, "pages");
                 Controller* ctrl = com.AddController(cname, pages);
@@ -445,11 +549,44 @@ private:
             p->SetMin(Number(w_, j, "min", p->min()));
             p->SetMax(Number(w_, j, "max", p->max()));
             p->SetValue(Number(w_, j, "value", p->value()));
+            p->SetTitleType(Choice<ProgressTitleType>(w_, j, "titleType",
+                                                      {{"percent", ProgressTitleType::Percent},
+                                                       {"valueAndMax", ProgressTitleType::ValueAndMax},
+                                                       {"value", ProgressTitleType::Value},
+                                                       {"max", ProgressTitleType::Max}},
+                                                      p->titleType()));
         }
         if (auto* cb = dynamic_cast<GComboBox*>(&com)) {
             if (Field(j, "items")) cb->SetItems(Texts(w_, j, "items"));
             if (Field(j, "values")) cb->values = Texts(w_, j, "values");
             if (Field(j, "selectedIndex")) cb->SetSelectedIndex(Integer(w_, j, "selectedIndex", 0));
+            if (Field(j, "visibleItemCount")) {
+                cb->visibleItemCount = Integer(w_, j, "visibleItemCount", 8);
+                if (cb->visibleItemCount < 1) w_.Fail("\"visibleItemCount\" must be 1 or more");
+            }
+            if (Field(j, "dropdown")) {
+                // A component of this package (or "ui://Other/Item") with a list child "list".
+                std::string d = RequiredText(w_, j, "dropdown");
+                if (!UIPackage::IsPackageURL(d)) {
+                    auto it = impl_.components.find(d);
+                    if (it == impl_.components.end()) w_.Fail("\"dropdown\" names no component: " + Quote(d));
+                    bool hasList = false;
+                    if (const json* kids = Field(*it->second, "children"); kids && kids->is_array())
+                        for (auto& k : *kids) {
+                            if (!k.is_object() || Text(w_, k, "name") != "list") continue;
+                            std::string kind = Text(w_, k, "kind");
+                            if (Field(k, "src")) {
+                                auto src = impl_.items.find(Text(w_, k, "src"));
+                                hasList = src != impl_.items.end() && src->second.kind == ObjectKind::List;
+                            } else {
+                                hasList = kind == "list";
+                            }
+                        }
+                    if (!hasList) w_.Fail("\"dropdown\" component " + Quote(d) + " has no list child \"list\"");
+                    d = "ui://" + pkg_.name() + "/" + d;
+                }
+                cb->dropdownURL = d;
+            }
         }
         if (auto* l = dynamic_cast<GList*>(&com)) {
             if (Field(j, "defaultItem")) {
@@ -541,12 +678,16 @@ private:
             level.emplace(reg_, w_);
             obj = NewObject(*kind);
         }
-        if (w_.checkOnly) Count(made ? made->objects : 1, 1 + (made ? made->depth : 1));
+        if (w_.checkOnly) {
+            Count(made ? made->objects : 1, 1 + (made ? made->depth : 1));
+            CheckKeys(w_, j, KeysOf(obj->kind(), true));
+        }
         obj->SetName(name);
         ApplyObjectProps(j, *obj, parent);
         parent.AddChild(obj);
         if (const json* gear = Field(j, "gear")) {
             if (!gear->is_object()) w_.Fail("\"gear\" must be an object");
+            if (w_.checkOnly) CheckKeys(w_, *gear, {&kGearKeys});
             std::string cname = RequiredText(w_, *gear, "controller");
             Controller* ctrl = parent.GetController(cname);
             if (!ctrl) w_.Fail("\"gear\" names no controller of the component: " + Quote(cname));
@@ -561,6 +702,48 @@ private:
             }
             obj->SetGearDisplay(ctrl, std::move(list));
         }
+        BindRadio(j, *obj, parent);
+    }
+
+    // A button bound to a controller of its parent is a radio button selecting its page of it ("controllerPage":
+    // a page number or name; by default the next page after the buttons bound before it).
+    void BindRadio(const json& j, GObject& obj, GComponent& parent) {
+        auto* b = dynamic_cast<GButton*>(&obj);
+        if (!Field(j, "controller")) {
+            if (Field(j, "controllerPage")) w_.Fail("\"controllerPage\" needs \"controller\"");
+            if (b && b->selected() && b->mode == ButtonMode::Radio) {
+                b->SetSelected(false);
+                b->SetSelected(true);  // now among its group
+            }
+            return;
+        }
+        std::string cname = RequiredText(w_, j, "controller");
+        if (!b) w_.Fail("\"controller\" binds buttons only");
+        b->mode = ButtonMode::Radio;  // a button bound to a controller is one of its radio group
+        Controller* ctrl = parent.GetController(cname);
+        if (!ctrl) w_.Fail("\"controller\" names no controller of the component: " + Quote(cname));
+        int page = 0;
+        for (auto& o : parent.children()) {
+            auto* other = dynamic_cast<GButton*>(o.get());
+            if (other && other != b && other->radioController == cname) page = std::max(page, other->radioPage + 1);
+        }
+        if (const json* pj = Field(j, "controllerPage")) {
+            if (pj->is_string()) {
+                auto& names = ctrl->pageNames();
+                auto it = std::find(names.begin(), names.end(), pj->get<std::string>());
+                if (it == names.end()) w_.Fail("controller " + Quote(cname) + " has no page " + Quote(pj->get<std::string>()));
+                page = static_cast<int>(it - names.begin());
+            } else {
+                auto n = AsInt(*pj);
+                if (!n) w_.Fail("\"controllerPage\" must be a page number or name");
+                page = *n;
+            }
+        }
+        if (page < 0 || page >= ctrl->pageCount()) w_.Fail("controller " + Quote(cname) + " has no such page");
+        b->radioController = cname;
+        b->radioPage = page;
+        if (b->selected()) ctrl->SetSelectedIndex(page);
+        else b->RadioControllerChanged(ctrl);
     }
 
     // "relations": ["size", "bottom-bottom", {"target": "title", "type": "top-bottom"}]: a name
@@ -578,6 +761,7 @@ private:
             if (rj.is_string()) {
                 type = rj.get<std::string>();
             } else if (rj.is_object()) {
+                CheckKeys(w_, rj, {&kRelationKeys});
                 std::string to = Text(w_, rj, "target");
                 if (!to.empty() && to != "parent") {
                     target = parent.GetChild(to);
@@ -608,6 +792,7 @@ private:
         o.SetVisible(Boolean(w_, j, "visible", true));
         o.SetGrayed(Boolean(w_, j, "grayed", false));
         o.SetTouchable(Boolean(w_, j, "touchable", true));
+        if (Field(j, "enabled")) o.SetEnabled(Boolean(w_, j, "enabled", true));
         o.SetSortingOrder(Integer(w_, j, "sortingOrder", 0));
         o.SetDraggable(Boolean(w_, j, "draggable", false));
         if (Field(j, "text")) o.SetText(Text(w_, j, "text"));
@@ -616,7 +801,7 @@ private:
 
         if (auto* t = dynamic_cast<GTextField*>(&o)) {
             TextFormat f = t->textFormat();
-            f.font = Text(w_, j, "font", f.font);
+            if (Field(j, "font")) f.font = FontName(Text(w_, j, "font"));
             f.size = static_cast<float>(Number(w_, j, "fontSize", f.size));
             f.align = Choice<AlignType>(
                 w_, j, "align", {{"left", AlignType::Left}, {"center", AlignType::Center}, {"right", AlignType::Right}},
@@ -687,6 +872,25 @@ private:
         (void)parent;
     }
 
+    // What a text's "font" names: a font item of this package (or "ui://Other/Item") becomes
+    // its family, or the address of its bitmap font; anything else is a family name.
+    std::string FontName(const std::string& font) {
+        const PackageItem* item = nullptr;
+        std::string own = "ui://" + pkg_.name() + "/";
+        std::string local = font.rfind(own, 0) == 0 ? font.substr(own.size()) : UIPackage::IsPackageURL(font) ? "" : font;
+        if (!local.empty()) {
+            auto it = impl_.items.find(local);
+            if (it != impl_.items.end() && it->second.type == PackageItemType::Font) item = &it->second;
+            else if (font.rfind(own, 0) == 0) w_.Fail("\"font\" names no font of the package: " + Quote(font));
+        } else if (UIPackage::IsPackageURL(font)) {
+            item = UIPackage::GetItemByURL(font);
+            if (item && item->type != PackageItemType::Font) w_.Fail("\"font\" names no font: " + Quote(font));
+        }
+        if (!item) return font;
+        if (item->bitmapFont) return "ui://" + item->owner->name() + "/" + item->name;
+        return item->fontFamily;
+    }
+
     FillMethod FillChoice(const json& j, FillMethod def) {
         return Choice<FillMethod>(w_, j, "fillMethod",
                                   {{"none", FillMethod::None},
@@ -704,6 +908,7 @@ private:
             if (!tj.is_object()) w_.Fail("\"transitions\" must be a list of objects");
             std::string tname = RequiredText(w_, tj, "name");
             Scope ts(w_, "transition " + Quote(tname));
+            if (w_.checkOnly) CheckKeys(w_, tj, {&kTransitionKeys});
             if (com.GetTransition(tname)) w_.Fail("duplicate transition name");
             auto t = std::make_unique<Transition>(&com, tname);
             const json* items = Field(tj, "items");
@@ -712,6 +917,7 @@ private:
             for (auto& ij : *items) {
                 Scope is(w_, "keyframe " + std::to_string(index++));
                 if (!ij.is_object()) w_.Fail("a keyframe must be an object");
+                if (w_.checkOnly) CheckKeys(w_, ij, {&kKeyframeKeys});
                 TransitionItem item;
                 item.time = static_cast<float>(Number(w_, ij, "time", 0));
                 item.target = Text(w_, ij, "target");
@@ -995,13 +1201,14 @@ UIPackage::~UIPackage() {
 }
 
 std::unique_ptr<UIPackage> UIPackage::Load(const std::string& description, FileReader reader,
-                                           const std::string& source) {
+                                           const std::string& source, bool decodePictures) {
     Where w;
     w.package = source;
     json doc = ParseDescription(w, description);
     if (!doc.is_object()) w.Fail("the description must be a JSON object");
     std::string name = RequiredText(w, doc, "name");
     w.package = name;
+    CheckKeys(w, doc, {&kPackageKeys});
 
     auto pkg = std::unique_ptr<UIPackage>(new UIPackage());
     pkg->name_ = name;
@@ -1022,13 +1229,68 @@ std::unique_ptr<UIPackage> UIPackage::Load(const std::string& description, FileR
             if (!ij.is_object()) w.Fail("\"images\" must be a list of objects");
             std::string iname = RequiredText(w, ij, "name");
             Scope s(w, "image " + Quote(iname));
+            CheckKeys(w, ij, {&kImageKeys});
             std::string file = RequiredText(w, ij, "file");
             if (!SafeRelativePath(file)) w.Fail("\"file\" must be a path inside the package: " + Quote(file));
             auto bytes = reader ? reader(file) : std::nullopt;
             if (!bytes) w.Fail("missing image file " + Quote(file));
+            if (decodePictures) {
+                std::string why;
+                if (!render::Image::Decode(*bytes, &why))
+                    w.Fail("file " + Quote(file) + " is not a picture that can be decoded: " + why);
+            }
             PackageItem item{nullptr, PackageItemType::Image, iname, ObjectKind::Image, file};
             ReadStretch(w, ij, *bytes, item);
             impl.imageBytes[iname] = std::move(*bytes);
+            addItem(std::move(item));
+        }
+    }
+    if (const json* fonts = Field(d, "fonts")) {
+        if (!fonts->is_array()) w.Fail("\"fonts\" must be a list");
+        if (fonts->size() > size_t(MAX_PACKAGE_FONTS))
+            w.Fail("more than " + std::to_string(MAX_PACKAGE_FONTS) + " fonts");
+        for (auto& fj : *fonts) {
+            if (!fj.is_object()) w.Fail("\"fonts\" must be a list of objects");
+            std::string fname = RequiredText(w, fj, "name");
+            Scope s(w, "font " + Quote(fname));
+            CheckKeys(w, fj, {&kFontKeys});
+            std::string file = RequiredText(w, fj, "file");
+            if (!SafeRelativePath(file)) w.Fail("\"file\" must be a path inside the package: " + Quote(file));
+            auto bytes = reader ? reader(file) : std::nullopt;
+            if (!bytes) w.Fail("missing font file " + Quote(file));
+            PackageItem item{nullptr, PackageItemType::Font, fname, ObjectKind::Object, file};
+            std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+            std::string error;
+            if (render::BitmapFont::LooksLike(text)) {
+                auto font = render::BitmapFont::Parse(text, &error);
+                if (!font) w.Fail("file " + Quote(file) + ": " + error);
+                font->tint = Boolean(w, fj, "tint", false);
+                // Pages are pictures beside the description, checked as image files are.
+                std::string folder = std::filesystem::path(file).parent_path().generic_string();
+                for (size_t i = 0; i < font->pageFiles.size(); ++i) {
+                    std::string page = folder.empty() ? font->pageFiles[i] : folder + "/" + font->pageFiles[i];
+                    if (!SafeRelativePath(page)) w.Fail("page file must be a path inside the package: " + Quote(page));
+                    auto pageBytes = reader ? reader(page) : std::nullopt;
+                    if (!pageBytes) w.Fail("missing page file " + Quote(page));
+                    int pw = 0, ph = 0;
+                    if (!render::Image::Probe(*pageBytes, &pw, &ph, &error))
+                        w.Fail("page file " + Quote(page) + " is not a picture: " + error);
+                    for (auto& [code, g] : font->glyphs)
+                        if (size_t(g.page) == i && (g.x + g.width > pw || g.y + g.height > ph))
+                            w.Fail("glyph " + std::to_string(code) + " lies outside its page " + Quote(page) + " (" +
+                                   std::to_string(pw) + "x" + std::to_string(ph) + ")");
+                    impl.imageBytes[PageKey(fname, i)] = std::move(*pageBytes);
+                    impl.pageFiles[PageKey(fname, i)] = page;
+                }
+                item.bitmapFont = std::move(font);
+            } else {
+                auto family = render::FontRegistry::Probe(*bytes, &error);
+                if (!family)
+                    w.Fail("file " + Quote(file) + ": " + error +
+                           (error.rfind("not a", 0) == 0 ? ", nor a bitmap font description (BMFont text)" : ""));
+                item.fontFamily = *family;
+                impl.fontBytes[fname] = std::move(*bytes);
+            }
             addItem(std::move(item));
         }
     }
@@ -1065,7 +1327,7 @@ std::unique_ptr<UIPackage> UIPackage::Load(const std::string& description, FileR
 }
 
 void UIPackage::Check(const std::string& description, const FileReader& reader, const std::string& source) {
-    Load(description, reader, source);
+    Load(description, reader, source, true);
 }
 
 UIPackage* UIPackage::AddPackage(const std::string& description, FileReader reader, const std::string& source) {
@@ -1073,6 +1335,14 @@ UIPackage* UIPackage::AddPackage(const std::string& description, FileReader read
     Registry& reg = Packages();
     auto it = reg.packages.find(pkg->name());
     if (it != reg.packages.end()) return it->second.get();
+    // Its fonts are usable by family from now on (for the whole process: fontconfig cannot
+    // take one back); one that cannot be added refuses the package.
+    for (auto& [fname, bytes] : pkg->impl_->fontBytes) {
+        std::string error;
+        if (!render::FontRegistry::Add(bytes, &error))
+            throw PackageError("UI package " + Quote(pkg->name()) + ": font " + Quote(fname) + ": " + error);
+    }
+    pkg->impl_->fontBytes.clear();
     pkg->impl_->textures.clear();
     UIPackage* raw = pkg.get();
     pkg->impl_->undecodable.clear();
@@ -1091,11 +1361,11 @@ UIPackage* UIPackage::AddPackage(const std::string& path) {
     return AddPackage(std::string(bytes->begin(), bytes->end()), reader, desc.string());
 }
 
-UIPackage* UIPackage::AddPackage(const std::shared_ptr<engine::Bundle>& bundle) {
+UIPackage* UIPackage::AddPackage(const std::shared_ptr<engine::archive::Bundle>& bundle) {
     if (!bundle) throw PackageError("UI package: no bundle");
-    const engine::BundleAssetInfo* info = nullptr;
+    const engine::archive::BundleAssetInfo* info = nullptr;
     for (auto& a : bundle->assets())
-        if (a.type == engine::AssetType::UiPackage) {
+        if (a.type == engine::archive::AssetType::UiPackage) {
             info = &a;
             break;
         }
@@ -1108,7 +1378,7 @@ UIPackage* UIPackage::AddPackage(const std::shared_ptr<engine::Bundle>& bundle) 
     }
     std::string folder = std::filesystem::path(info->path).parent_path().generic_string();
     if (!folder.empty()) folder += "/";
-    std::shared_ptr<engine::Bundle> keep = bundle;
+    std::shared_ptr<engine::archive::Bundle> keep = bundle;
     FileReader reader = [keep, folder](const std::string& rel) -> std::optional<std::vector<uint8_t>> {
         try {
             std::string bytes = keep->ReadEntry(folder + rel);
@@ -1167,6 +1437,16 @@ GObjectPtr UIPackage::CreateObjectFromURL(const std::string& url) {
     return item ? item->owner->CreateObject(item->name) : nullptr;
 }
 
+std::shared_ptr<const render::BitmapFont> UIPackage::GetBitmapFont(const std::string& url) {
+    const PackageItem* item = GetItemByURL(url);
+    if (!item || !item->bitmapFont) return nullptr;
+    render::BitmapFont& font = *item->bitmapFont;
+    for (size_t i = 0; i < font.pages.size(); ++i)
+        if (!font.pages[i])
+            if (NTexturePtr t = item->owner->GetTexture(PageKey(item->name, i))) font.pages[i] = t->image();
+    return item->bitmapFont;
+}
+
 const PackageItem* UIPackage::GetItem(const std::string& itemName) const {
     auto it = impl_->items.find(itemName);
     return it == impl_->items.end() ? nullptr : &it->second;
@@ -1180,7 +1460,7 @@ std::vector<std::string> UIPackage::ItemNames() const {
 
 GObjectPtr UIPackage::CreateObject(const std::string& itemName) {
     const PackageItem* item = GetItem(itemName);
-    if (!item) return nullptr;
+    if (!item || item->type == PackageItemType::Font) return nullptr;
     Registry& reg = Packages();
     ViewBuild build(reg);
     if (item->type == PackageItemType::Image) {
@@ -1230,8 +1510,12 @@ NTexturePtr UIPackage::GetTexture(const std::string& imageName) {
     }
     if (!t && impl_->undecodable.insert(imageName).second) {
         const PackageItem* item = GetItem(imageName);
-        engine::Log::Error("UI package \"" + name_ + "\": image \"" + imageName + "\" (file \"" +
-                           (item ? item->file : std::string()) + "\") cannot be decoded: " + error);
+        auto page = impl_->pageFiles.find(imageName);
+        if (page != impl_->pageFiles.end())
+            engine::Log::Error("UI package \"" + name_ + "\": font page \"" + page->second + "\" cannot be decoded: " + error);
+        else
+            engine::Log::Error("UI package \"" + name_ + "\": image \"" + imageName + "\" (file \"" +
+                               (item ? item->file : std::string()) + "\") cannot be decoded: " + error);
     }
     if (t)
         if (const PackageItem* item = GetItem(imageName)) {
@@ -1242,4 +1526,4 @@ NTexturePtr UIPackage::GetTexture(const std::string& imageName) {
     return t;
 }
 
-}  // namespace ui
+}  // namespace vandra::ui

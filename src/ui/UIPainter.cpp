@@ -16,19 +16,26 @@
 #include "ui/GRichTextField.h"
 #include "ui/GRoot.h"
 #include "ui/GTextInput.h"
+#include "ui/UIPackage.h"
 
-namespace ui {
+namespace vandra::ui {
 
 namespace {
 
 struct TextCache {
     render::TextLayout layout;
+    render::TextLayout caret;  // an empty input's: where its caret goes
 };
 
 render::TextStyle StyleOf(const GTextField& t) {
     const TextFormat& f = t.textFormat();
     render::TextStyle s;
-    s.font = f.font;
+    if (UIPackage::IsPackageURL(f.font)) {
+        // A package's bitmap font; gone with its package, the default font stands in.
+        s.bitmapFont = UIPackage::GetBitmapFont(f.font);
+    } else {
+        s.font = f.font;
+    }
     s.size = f.size;
     s.color = f.color;
     s.align = f.align == AlignType::Center ? render::HAlign::Center
@@ -73,6 +80,24 @@ render::TextLayout& LayoutOf(const GTextField& t) {
 void Stretch(render::ImagePaint& paint, const NTexture& t) {
     paint.slice9 = {float(t.slice9.left), float(t.slice9.top), float(t.slice9.right), float(t.slice9.bottom)};
     paint.tiled = t.tiled;
+}
+
+// Where a focused input's caret is drawn: from the layout of the text as it is drawn (the
+// prompt's place when the text is empty), kept inside the box.
+engine::Rect CaretOf(const GTextInput& in) {
+    LayoutOf(in);
+    auto* cache = static_cast<TextCache*>(in.renderCache.get());
+    const engine::Rect box{0, 0, in.width(), in.height()};
+    render::TextLayout* layout = &cache->layout;
+    if (in.text().empty()) {
+        cache->caret.Set("", StyleOf(in), in.width());
+        layout = &cache->caret;
+    }
+    engine::Rect r = layout->CaretRect(box, static_cast<int>(in.text().size()));
+    r.x = std::clamp(r.x - 1, 0.f, std::max(0.f, in.width() - 2));
+    r.height = std::min(r.height, in.height());
+    r.y = std::clamp(r.y, 0.f, std::max(0.f, in.height() - r.height));
+    return r;
 }
 
 render::FillMethod Fill(FillMethod m) {
@@ -160,6 +185,7 @@ void DrawGraph(render::Canvas& c, const GGraph& g) {
         if (g.lineSize > 0) c.StrokeRect(r, g.lineColor, g.lineSize);
     } else if (g.shape == GraphShape::Ellipse) {
         c.FillEllipse(r, g.fillColor);
+        if (g.lineSize > 0) c.StrokeEllipse(r, g.lineColor, g.lineSize);
     }
     if (auto native = g.nativeObject()) {
         render::Canvas::Scope s(c);
@@ -196,8 +222,10 @@ void Paint(render::Canvas& c, GObject& o) {
     GComponent* com = AsComponent(o);
     // Outside a frame: leaves, and components that clip, are skipped when nothing of them can show.
     if (!g_repaint && (!com || com->clipChildren()) && !c.IsVisible({0, 0, o.width(), o.height()})) return;
-    bool layer = o.grayed();
-    if (layer) c.BeginLayer(o.alpha(), true);
+    // A grayed object, and a faded component with children, are composed as one picture, so
+    // overlapping children do not show through each other.
+    bool layer = o.grayed() || (com && o.alpha() < 1 && com->numChildren() > 0);
+    if (layer) c.BeginLayer(o.alpha(), o.grayed());
     else if (o.alpha() < 1) c.SetAlpha(o.alpha());
 
     switch (o.kind()) {
@@ -211,11 +239,8 @@ void Paint(render::Canvas& c, GObject& o) {
             render::TextLayout& layout = LayoutOf(t);
             layout.Draw(c, {0, 0, t.width(), t.height()});
             if (o.kind() == ObjectKind::TextInput && static_cast<GTextInput&>(o).focused()) {
-                // The caret after the text (before the prompt, when empty).
-                engine::Vector2 size = t.text().empty() ? engine::Vector2{0, t.textFormat().size} : layout.Size();
-                float x = std::min(size.x + 1, std::max(0.f, t.width() - 2));
-                float h = std::min(t.height(), t.textFormat().size * 1.2f);
-                c.FillRect({x, 0, 2, h}, t.textFormat().color);
+                engine::Rect caret = CaretOf(static_cast<GTextInput&>(o));
+                c.FillRect({caret.x, caret.y, 2, caret.height}, t.textFormat().color);
             }
             break;
         }
@@ -421,6 +446,8 @@ void FlushChanges() {
 
 }  // namespace
 
+engine::Rect UIPainter::CaretRect(const GTextInput& input) { return CaretOf(input); }
+
 void UIPainter::DrawObject(render::Canvas& c, GObject& o) {
     const render::FrameBuffer::Repaint* saved = g_repaint;
     g_repaint = nullptr;
@@ -483,12 +510,7 @@ void UIPainter::Detach() {
 
 // The byte index of a rich text's plain text under a local point (for its links).
 int RichTextIndexAt(const GRichTextField& t, engine::Vector2 local) {
-    render::TextLayout& layout = LayoutOf(t);
-    float dy = 0;
-    engine::Vector2 size = layout.Size();
-    if (t.textFormat().verticalAlign == VertAlignType::Middle) dy = (t.height() - size.y) / 2;
-    else if (t.textFormat().verticalAlign == VertAlignType::Bottom) dy = t.height() - size.y;
-    return layout.IndexAt(local.x, local.y - dy);
+    return LayoutOf(t).IndexAt({0, 0, t.width(), t.height()}, local);
 }
 
-}  // namespace ui
+}  // namespace vandra::ui

@@ -1,21 +1,31 @@
 #pragma once
 // The UI tree's draw pass: walks the root's tree back to front and draws each shown object
 // through the drawing layer's canvas (images, loaders, shapes, texts), clipping scrolled and
-// clipped components and culling what lies outside the clip. Attached to a runtime's frame
-// buffer as one layer; any change of a shown object marks the frame buffer dirty, so a frame
-// in which nothing changed draws nothing.
-namespace engine {
+// clipped components and culling what lies outside the clip.
+//
+// Attached to a runtime's frame buffer as one layer. Objects that call Invalidate (see
+// GObject.h) are queued; before each frame the painter works out where each queued object and
+// its children show now (their screenBounds: transforms, scrolling, clipping containers, and
+// what a kind draws outside its rectangle, ContentBounds in UIPainter.cpp) and hands the old
+// and the new area to the frame buffer as damage. The frame then repaints only those
+// rectangles and the draw pass skips every object whose screenBounds miss the rectangle being
+// repainted. A frame in which nothing changed draws nothing; a change of the root (its size or
+// scale) repaints the whole screen.
+#include "engine/Math.h"
+
+namespace vandra::engine {
 class Runtime;
 }
-namespace render {
+namespace vandra::render {
 class Canvas;
 class FrameBuffer;
 }
 
-namespace ui {
+namespace vandra::ui {
 
 class GObject;
 class GRoot;
+class GTextInput;
 
 class UIPainter {
 public:
@@ -26,10 +36,14 @@ public:
     // One object and its children in the canvas's current coordinates (the parent's).
     static void DrawObject(render::Canvas& canvas, GObject& object);
 
+    // Where a focused text input draws its caret, in the input's own coordinates (from the
+    // layout of its text, so it follows alignment and lines).
+    static engine::Rect CaretRect(const GTextInput& input);
+
     // Draws the runtime's UI into its frame buffer from now on (once per frame buffer).
     static void Attach(engine::Runtime& runtime, render::FrameBuffer& frameBuffer);
     // Stops drawing into the frame buffer attached last.
     static void Detach();
 };
 
-}  // namespace ui
+}  // namespace vandra::ui

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "RunShell.h"
+#include "render/Image.h"
 
 #include <array>
 #include <cstdio>
@@ -34,7 +35,16 @@ TEST(ShellTest, TheDemoRunsFromFirstInstallToItsScriptsAndEndsByItself) {
         // The demo loads a template from its bundles, instantiates it and unloads the bundle.
         EXPECT_NE(out.find("components Rotator, AutoDestroy"), std::string::npos) << out;
         EXPECT_NE(out.find("0 assetbundle(s) in memory after unloading heroes.varnik3d"), std::string::npos) << out;
+        // The login button slides right and back; the chosen server stays highlighted.
+        EXPECT_NE(out.find("[demo.ui] server 2 chosen"), std::string::npos) << out;
+        EXPECT_NE(out.find("[demo.ui] the button slides back to x=225"), std::string::npos) << out;
+        EXPECT_NE(out.find("vandra: run summary: "), std::string::npos) << out;
     }
+    auto screen = vandra::render::Image::Load(std::string(VANDRA_BINARY_DIR) + "/demo/demo-screen.png");
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->GetPixel(790, 1048), (vandra::render::Rgba8{0x3d, 0x66, 0x88, 255}));  // the second server's row
+    EXPECT_EQ(screen->GetPixel(790, 920), (vandra::render::Rgba8{0x2a, 0x3c, 0x4e, 255}));   // the first one's
+    EXPECT_EQ(screen->GetPixel(340, 725), (vandra::render::Rgba8{0xc0, 0x89, 0x2f, 255}));   // the button, back home
 }
 
 TEST(ShellTest, BadCommandLinesAndSettingsAreRefusedClearly) {
@@ -75,17 +85,17 @@ TEST(ShellSettingsTest, DeviceFoldersResolveAgainstTheFileAndSecretsComeFromTheE
               "[device]\nplatform = \"android\"\nscreen_width = 1536\nscreen_height = 2048\n"
               "persistent_folder = \"p\"\n[build]\nxml_key = \"from-file\"\nupdate_server = \"http://x/\"\n");
     setenv("VANDRA_XML_KEY", "from-env", 1);
-    engine::Runtime rt;
-    app::ShellSettings::Load({dir / "s.toml"}, rt);
+    vandra::engine::Runtime rt;
+    vandra::app::ShellSettings::Load({dir / "s.toml"}, rt);
     unsetenv("VANDRA_XML_KEY");
-    EXPECT_EQ(rt.GetPlatform().kind, engine::PlatformKind::Android);
+    EXPECT_EQ(rt.GetPlatform().kind, vandra::engine::PlatformKind::Android);
     EXPECT_EQ(rt.GetPlatform().persistentDataPath, dir / "p");
     EXPECT_EQ(rt.GetScreen().width, 1536);
     EXPECT_EQ(rt.GetScreen().safeTop, 0);
     EXPECT_EQ(rt.GetSettings().Get("build.xml_key"), "from-env");
     EXPECT_EQ(rt.GetSettings().Get("build.update_server"), "http://x/");
-    EXPECT_TRUE(app::ShellSettings::IsSecret("build.xml_key"));
-    EXPECT_FALSE(app::ShellSettings::IsSecret("build.update_server"));
+    EXPECT_TRUE(vandra::app::ShellSettings::IsSecret("build.xml_key"));
+    EXPECT_FALSE(vandra::app::ShellSettings::IsSecret("build.update_server"));
 }
 
 TEST(ShellSettingsTest, WrongTypesAndRangesAreErrorsNamingTheKeyAndTheType) {
@@ -103,6 +113,12 @@ TEST(ShellSettingsTest, WrongTypesAndRangesAreErrorsNamingTheKeyAndTheType) {
         {"update.progress_bar = \"yes\"\n", "update.progress_bar must be true or false, got a string"},
         {"update.stall_timeout = 0\n", "update.stall_timeout must be between 0.001 and infinity, got 0"},
         {"net.game_hosts = [1, 2]\n", "net.game_hosts must be a string, a number or true/false, got an array"},
+        // the build's addresses are web addresses
+        {"[build]\nupdate_server = \"htp://127.0.0.1:8080/\"\n",
+         "build.update_server must be an http:// or https:// address, got \"htp://127.0.0.1:8080/\""},
+        {"build.web_server = \"ftp://example.org\"\n", "build.web_server must be an http:// or https:// address"},
+        {"build.login_server = \"127.0.0.1:8080\"\n", "build.login_server must be an http:// or https:// address"},
+        {"build.update_server = \"http://\"\n", "build.update_server must be an http:// or https:// address"},
         {"device.safe_area_top = -1\n", "device.safe_area_top must be between 0 and 32768, got -1"},
         {"device.safe_area_left = 1.5\n", "device.safe_area_left must be an integer, got a number"},
         {"[device]\nscreen_height = 100\nsafe_area_top = 60\nsafe_area_bottom = 40\n",
@@ -110,16 +126,25 @@ TEST(ShellSettingsTest, WrongTypesAndRangesAreErrorsNamingTheKeyAndTheType) {
     };
     for (const auto& c : cases) {
         dir.Write("s.toml", c.toml);
-        engine::Runtime rt;
+        vandra::engine::Runtime rt;
         try {
-            app::ShellSettings::Load({dir / "s.toml"}, rt);
+            vandra::app::ShellSettings::Load({dir / "s.toml"}, rt);
             ADD_FAILURE() << "accepted: " << c.toml;
         } catch (const std::runtime_error& e) {
             EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
         }
     }
-    engine::Runtime rt;
-    EXPECT_THROW(app::ShellSettings::Load({dir.path()}, rt), std::runtime_error);
+    dir.Write("s.toml", "build.update_server = \"HTTPS://Example.org/game\"\nbuild.web_server = \"\"\n");
+    {
+        vandra::engine::Runtime ok;
+        EXPECT_NO_THROW(vandra::app::ShellSettings::Load({dir / "s.toml"}, ok));
+        setenv("VANDRA_LOGIN_SERVER", "htps://x", 1);
+        vandra::engine::Runtime fromEnv;
+        EXPECT_THROW(vandra::app::ShellSettings::Load({dir / "s.toml"}, fromEnv), std::runtime_error);
+        unsetenv("VANDRA_LOGIN_SERVER");
+    }
+    vandra::engine::Runtime rt;
+    EXPECT_THROW(vandra::app::ShellSettings::Load({dir.path()}, rt), std::runtime_error);
     auto r = RunShell("run --settings " + dir.path());
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.output.find("is a folder, not a settings file"), std::string::npos) << r.output;
@@ -130,13 +155,13 @@ TEST(ShellSettingsTest, UnknownKeysWarnWithTheNearestKnownKey) {
     dir.Write("s.toml",
               "[device]\nscreen_widht = 800\n[devic]\nplatform = \"ios\"\n"
               "[net]\nmax_bodysize = 10\ngame_host = \"127.0.0.1\"\ngame_port = 4000\n[sound]\nvolume = 3\n");
-    engine::LogCapture logs;
-    engine::Runtime rt;
-    app::ShellSettings::Load({dir / "s.toml"}, rt);
-    EXPECT_TRUE(logs.Contains(engine::LogLevel::Warning, "unknown key device.screen_widht (did you mean device.screen_width?)"));
-    EXPECT_TRUE(logs.Contains(engine::LogLevel::Warning, "unknown key devic.platform (did you mean device.platform?)"));
-    EXPECT_TRUE(logs.Contains(engine::LogLevel::Warning, "unknown key net.max_bodysize (did you mean net.max_body_size?)"));
-    EXPECT_TRUE(logs.Contains(engine::LogLevel::Warning, "unknown key sound.volume"));
+    vandra::engine::LogCapture logs;
+    vandra::engine::Runtime rt;
+    vandra::app::ShellSettings::Load({dir / "s.toml"}, rt);
+    EXPECT_TRUE(logs.Contains(vandra::engine::LogLevel::Warning, "unknown key device.screen_widht (did you mean device.screen_width?)"));
+    EXPECT_TRUE(logs.Contains(vandra::engine::LogLevel::Warning, "unknown key devic.platform (did you mean device.platform?)"));
+    EXPECT_TRUE(logs.Contains(vandra::engine::LogLevel::Warning, "unknown key net.max_bodysize (did you mean net.max_body_size?)"));
+    EXPECT_TRUE(logs.Contains(vandra::engine::LogLevel::Warning, "unknown key sound.volume"));
     // The game's own server settings are not unknown.
     EXPECT_FALSE(logs.Contains("net.game_host"));
     EXPECT_FALSE(logs.Contains("net.game_port"));

@@ -25,38 +25,38 @@ const std::string kLayout = std::string(VANDRA_SOURCE_DIR) + "/tests/fixtures/ui
 class LayoutTest : public ::testing::Test {
 protected:
     // Shows the scene (a component of the package) on a screen of its size, or of `w` x `h`.
-    std::shared_ptr<ui::GComponent> Show(const std::string& scene, int w = 0, int h = 0) {
-        ui::UIPackage::AddPackage(kLayout + "/Layout");
-        auto view = std::dynamic_pointer_cast<ui::GComponent>(ui::UIPackage::CreateObject("Layout", scene));
+    std::shared_ptr<vandra::ui::GComponent> Show(const std::string& scene, int w = 0, int h = 0) {
+        vandra::ui::UIPackage::AddPackage(kLayout + "/Layout");
+        auto view = std::dynamic_pointer_cast<vandra::ui::GComponent>(vandra::ui::UIPackage::CreateObject("Layout", scene));
         EXPECT_TRUE(view);
         runtime.GetScreen().width = w > 0 ? w : int(view->width());
         runtime.GetScreen().height = h > 0 ? h : int(view->height());
-        fb = &render::FrameBuffer::Of(runtime);
-        ui::GRoot::inst().AddChild(view);
+        fb = &vandra::render::FrameBuffer::Of(runtime);
+        vandra::ui::GRoot::inst().AddChild(view);
         return view;
     }
     // The frame against <scene>.png of the package folder (VANDRA_WRITE_REFERENCE=1 writes it).
     void ExpectReference(const std::string& name) {
         runtime.Tick(0.1);
-        const render::Image& frame = fb->image();
+        const vandra::render::Image& frame = fb->image();
         std::string path = kLayout + "/" + name + ".png";
         if (std::getenv("VANDRA_WRITE_REFERENCE")) ASSERT_TRUE(frame.SavePng(path));
         std::string error;
-        auto expected = render::Image::Load(path, &error);
+        auto expected = vandra::render::Image::Load(path, &error);
         ASSERT_TRUE(expected) << error;
         // Text antialiasing may move a little between font versions; shapes and pictures may not.
-        render::ImageDifference d = render::Compare(frame, *expected, 48);
+        vandra::render::ImageDifference d = vandra::render::Compare(frame, *expected, 48);
         EXPECT_TRUE(d.sameSize);
         EXPECT_LT(d.pixelsOver, frame.width() * frame.height() / 100) << name;
         if (HasFailure()) frame.SavePng(std::string(VANDRA_BINARY_DIR) + "/layout-" + name + "-actual.png");
     }
-    render::Rgba8 At(int x, int y) { return fb->image().GetPixel(x, y); }
+    vandra::render::Rgba8 At(int x, int y) { return fb->image().GetPixel(x, y); }
 
-    engine::Runtime runtime;
-    render::FrameBuffer* fb = nullptr;
+    vandra::engine::Runtime runtime;
+    vandra::render::FrameBuffer* fb = nullptr;
 };
 
-const render::Rgba8 kCorner{0xd0, 0x30, 0x30, 255}, kEdge{0x30, 0x50, 0xc0, 255}, kCentre{0xf0, 0xe0, 0xb0, 255},
+const vandra::render::Rgba8 kCorner{0xd0, 0x30, 0x30, 255}, kEdge{0x30, 0x50, 0xc0, 255}, kCentre{0xf0, 0xe0, 0xb0, 255},
     kOutline{0x20, 0x20, 0x30, 255}, kBar{0xe0, 0x90, 0x20, 255}, kBack{0x80, 0x88, 0x90, 255};
 
 TEST_F(LayoutTest, NineSliceKeepsCornersTilesRepeatAndBarsRevealByFill) {
@@ -77,18 +77,18 @@ TEST_F(LayoutTest, NineSliceKeepsCornersTilesRepeatAndBarsRevealByFill) {
     EXPECT_EQ(At(200, 130), kOutline);
     EXPECT_EQ(At(204, 134), kCorner);
     // Tiles repeat at their own size: 8-pixel squares from the image's corner.
-    EXPECT_EQ(At(12, 102), (render::Rgba8{0x40, 0xa0, 0x40, 255}));
-    EXPECT_EQ(At(20, 102), (render::Rgba8{0xe0, 0xe0, 0xe0, 255}));
-    EXPECT_EQ(At(108, 138), (render::Rgba8{0x40, 0xa0, 0x40, 255}));
+    EXPECT_EQ(At(12, 102), (vandra::render::Rgba8{0x40, 0xa0, 0x40, 255}));
+    EXPECT_EQ(At(20, 102), (vandra::render::Rgba8{0xe0, 0xe0, 0xe0, 255}));
+    EXPECT_EQ(At(108, 138), (vandra::render::Rgba8{0x40, 0xa0, 0x40, 255}));
     // The bar picture keeps its full width and shows a quarter of it, from the left.
-    auto* hp = dynamic_cast<ui::GProgressBar*>(view->GetChild("hp"));
-    auto* bar = dynamic_cast<ui::GImage*>(hp->GetChild("bar"));
+    auto* hp = dynamic_cast<vandra::ui::GProgressBar*>(view->GetChild("hp"));
+    auto* bar = dynamic_cast<vandra::ui::GImage*>(hp->GetChild("bar"));
     EXPECT_EQ(bar->width(), 160);
     EXPECT_FLOAT_EQ(bar->fillAmount(), 0.25f);
     EXPECT_EQ(At(125, 106), kBar);
-    EXPECT_EQ(At(165, 106), (render::Rgba8{0x30, 0x30, 0x30, 255}));
+    EXPECT_EQ(At(165, 106), (vandra::render::Rgba8{0x30, 0x30, 0x30, 255}));
     // A vertical slider revealed from the bottom: at half, the grip sits in the middle.
-    auto* level = dynamic_cast<ui::GSlider*>(view->GetChild("level"));
+    auto* level = dynamic_cast<vandra::ui::GSlider*>(view->GetChild("level"));
     EXPECT_EQ(level->GetChild("grip")->y(), 40 - 4);
     EXPECT_EQ(At(280, 180), kBar);
     EXPECT_EQ(At(280, 125), kBack);
@@ -104,7 +104,7 @@ TEST_F(LayoutTest, RelationsPlaceAViewOnAnyScreenInsideTheSafeArea) {
     auto view = Show("Screen", 300, 450);
     runtime.GetScreen().safeTop = 20;
     runtime.GetScreen().safeBottom = 10;
-    ui::GRoot& root = ui::GRoot::inst();
+    vandra::ui::GRoot& root = vandra::ui::GRoot::inst();
     root.FollowScreen();
     view->RemoveFromParent();
     root.ShowView(view);
@@ -115,7 +115,7 @@ TEST_F(LayoutTest, RelationsPlaceAViewOnAnyScreenInsideTheSafeArea) {
     auto expectPlaces = [&](const std::vector<Place>& places) {
         for (const Place& p : places) {
             SCOPED_TRACE(p.name);
-            ui::GObject* o = view->GetChild(p.name);
+            vandra::ui::GObject* o = view->GetChild(p.name);
             EXPECT_FLOAT_EQ(o->x(), p.x);
             EXPECT_FLOAT_EQ(o->y(), p.y);
             EXPECT_FLOAT_EQ(o->width(), p.w);
@@ -131,7 +131,7 @@ TEST_F(LayoutTest, RelationsPlaceAViewOnAnyScreenInsideTheSafeArea) {
                   {"footer", 0, 390, 300, 30},
                   {"ok", 250, 395, 40, 20}});
     ExpectReference("screen");
-    EXPECT_EQ(At(150, 10), (render::Rgba8{0, 0, 0, 255}));  // the notch's band shows no view
+    EXPECT_EQ(At(150, 10), (vandra::render::Rgba8{0, 0, 0, 255}));  // the notch's band shows no view
     EXPECT_EQ(At(150, 21), kOutline);
     // Turned on its side (the root follows the screen each frame).
     runtime.GetScreen().width = 450;
@@ -149,10 +149,10 @@ TEST_F(LayoutTest, RelationsPlaceAViewOnAnyScreenInsideTheSafeArea) {
 // Each side relation against a parent grown by 40 x 80, and against a sibling that moves.
 TEST_F(LayoutTest, EachSideFollowsTheSideItNames) {
     struct Case {
-        std::vector<ui::RelationType> types;
+        std::vector<vandra::ui::RelationType> types;
         float x, y, w, h;
     };
-    using R = ui::RelationType;
+    using R = vandra::ui::RelationType;
     const std::vector<Case> cases = {
         {{R::LeftLeft}, 10, 10, 20, 20},       {{R::LeftCenter}, 30, 10, 20, 20},
         {{R::LeftRight}, 50, 10, 20, 20},      {{R::CenterCenter}, 30, 10, 20, 20},
@@ -166,9 +166,9 @@ TEST_F(LayoutTest, EachSideFollowsTheSideItNames) {
         {{R::TopMiddle, R::BottomBottom}, 10, 50, 20, 60},
     };
     for (const Case& c : cases) {
-        auto parent = std::make_shared<ui::GComponent>();
+        auto parent = std::make_shared<vandra::ui::GComponent>();
         parent->SetSize(100, 100);
-        auto f = std::make_shared<ui::GComponent>();
+        auto f = std::make_shared<vandra::ui::GComponent>();
         f->SetXY(10, 10);
         f->SetSize(20, 20);
         parent->AddChild(f);
@@ -181,8 +181,8 @@ TEST_F(LayoutTest, EachSideFollowsTheSideItNames) {
         EXPECT_FLOAT_EQ(f->height(), c.h);
     }
     // Siblings: b keeps its left at a's right; a loop of relations (a mistake) still settles.
-    auto parent = std::make_shared<ui::GComponent>();
-    auto a = std::make_shared<ui::GComponent>(), b = std::make_shared<ui::GComponent>();
+    auto parent = std::make_shared<vandra::ui::GComponent>();
+    auto a = std::make_shared<vandra::ui::GComponent>(), b = std::make_shared<vandra::ui::GComponent>();
     parent->AddChild(a);
     parent->AddChild(b);
     a->SetSize(30, 10);
@@ -219,6 +219,10 @@ TEST_F(LayoutTest, BadLayoutPropertiesNameTheItem) {
          "\"slice9\" and \"tile\" exclude each other"},
         {R"({"name": "Bad", "images": [ { "name": "f", "file": "frame.png", "tile": "yes" } ]})",
          "\"tile\" must be true or false"},
+        {R"({"name": "Bad", "images": [ { "name": "f", "file": "frame.png", "slice": [1, 1, 1, 1] } ]})",
+         "image \"f\": unknown property \"slice\" (did you mean \"slice9\"?)"},
+        {R"({"name": "Bad", "components": [ { "name": "V", "children": [ { "name": "n", "kind": "graph", "relations": [{ "taget": "m", "type": "left-left" }] } ] } ]})",
+         "child \"n\": unknown property \"taget\" (did you mean \"target\"?)"},
         {R"({"name": "Bad", "components": [ { "name": "V", "children": [ { "name": "n", "kind": "graph", "relations": ["bottom-top-left"] } ] } ]})",
          "child \"n\": unknown relation \"bottom-top-left\" (width, height, size, or side-side"},
         {R"({"name": "Bad", "components": [ { "name": "V", "children": [ { "name": "n", "kind": "graph", "relations": ["left-top"] } ] } ]})",
@@ -233,13 +237,13 @@ TEST_F(LayoutTest, BadLayoutPropertiesNameTheItem) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.description);
         try {
-            ui::UIPackage::Check(c.description, [&](const std::string& rel) -> std::optional<std::vector<uint8_t>> {
+            vandra::ui::UIPackage::Check(c.description, [&](const std::string& rel) -> std::optional<std::vector<uint8_t>> {
                 std::ifstream f(dir / ("Bad/" + rel), std::ios::binary);
                 if (!f) return std::nullopt;
                 return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
             }, "Bad");
             ADD_FAILURE() << "no error";
-        } catch (const ui::PackageError& e) {
+        } catch (const vandra::ui::PackageError& e) {
             EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
         }
     }

@@ -5,7 +5,9 @@
 #include <string>
 
 #include "UiFixture.h"
-#include "engine/Bundle.h"
+#include "engine/archive/Bundle.h"
+#include "render/BitmapFont.h"
+#include "render/Image.h"
 
 namespace {
 
@@ -30,12 +32,26 @@ TEST_F(UiTest, UipackPacksACheckedPackageIntoABundleTheShellAdds) {
     std::string out = dir / "out/sample.assetbundles";
     Result r = Uipack("pack " + kSample + " " + out);
     ASSERT_EQ(r.code, 0) << r.output;
-    auto bundle = engine::Bundle::Open(out, "sample.assetbundles");
-    ui::UIPackage* pkg = ui::UIPackage::AddPackage(bundle);
+    auto bundle = vandra::engine::archive::Bundle::Open(out, "sample.assetbundles");
+    vandra::ui::UIPackage* pkg = vandra::ui::UIPackage::AddPackage(bundle);
     ASSERT_NE(pkg, nullptr);
-    auto view = ui::UIPackage::CreateObject("Sample", "Main");
+    auto view = vandra::ui::UIPackage::CreateObject("Sample", "Main");
     ASSERT_NE(view, nullptr);
     EXPECT_NE(pkg->GetTexture("icon"), nullptr);  // the picture came along and decodes
+}
+
+TEST_F(UiTest, UipackCarriesAPackagesFontFilesAndBitmapFontPages) {
+    std::string out = dir / "out/fonts.assetbundles";
+    Result r = Uipack("pack " + std::string(VANDRA_SOURCE_DIR) + "/tests/fixtures/ui/Fonts " + out);
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_NE(r.output.find("3 files"), std::string::npos) << r.output;  // two fonts and a page
+    vandra::ui::UIPackage* pkg = vandra::ui::UIPackage::AddPackage(vandra::engine::archive::Bundle::Open(out, "fonts.assetbundles"));
+    ASSERT_NE(pkg, nullptr);
+    EXPECT_EQ(pkg->GetItem("Clock")->fontFamily, "DSEG7 Classic");
+    auto digits = vandra::ui::UIPackage::GetBitmapFont("ui://Fonts/Digits");
+    ASSERT_NE(digits, nullptr);
+    ASSERT_EQ(digits->pages.size(), 1u);
+    EXPECT_NE(digits->pages[0], nullptr);
 }
 
 TEST_F(UiTest, UipackRefusesBadPackagesNamingPackageAndItemAndWritesNothing) {
@@ -86,6 +102,38 @@ TEST_F(UiTest, UipackRefusesBadPackagesNamingPackageAndItemAndWritesNothing) {
     EXPECT_EQ(Uipack("pack " + kSample).code, 2);
     EXPECT_EQ(Uipack("check " + dir.path() + "/none").code, 1);
     EXPECT_EQ(Uipack("check " + kSample).code, 0);
+}
+
+TEST_F(UiTest, UipackRefusesFilesThatAreNoPictures) {
+    std::vector<uint8_t> encoded = vandra::render::Image::Create(8, 8)->EncodePng();
+    std::string png(encoded.begin(), encoded.end());
+    struct Case {
+        std::string bytes;
+        const char* error;  // empty: fine
+    };
+    const Case cases[] = {
+        {png, ""},
+        {"just text in a .png", "image \"star\": file \"star.png\" is not a picture that can be decoded"},
+        {png.substr(0, png.size() / 2), "image \"star\": file \"star.png\" is not a picture that can be decoded"},
+    };
+    dir.Write("P/P.json", R"({"name": "P", "images": [ { "name": "star", "file": "star.png" } ]})");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        dir.Write("P/star.png", c.bytes);
+        std::string out = dir / "p.bundle";
+        std::filesystem::remove(out);
+        Result check = Uipack("check " + dir.path() + "/P"), pack = Uipack("pack " + dir.path() + "/P " + out);
+        if (!*c.error) {
+            EXPECT_EQ(check.code, 0) << check.output;
+            EXPECT_TRUE(std::filesystem::exists(out));
+            continue;
+        }
+        EXPECT_EQ(check.code, 1);
+        EXPECT_EQ(pack.code, 1);
+        EXPECT_NE(check.output.find(c.error), std::string::npos) << check.output;
+        EXPECT_NE(pack.output.find(c.error), std::string::npos) << pack.output;
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
 }
 
 }  // namespace

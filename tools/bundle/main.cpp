@@ -11,19 +11,20 @@
 #include <string>
 
 #include "BundlePacker.h"
-#include "engine/Bundle.h"
-#include "engine/BundleManifest.h"
+#include "engine/archive/Bundle.h"
+#include "engine/archive/BundleManifest.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-int Usage() {
-    std::fprintf(stderr,
+// The usage: on standard output with exit 0 when asked for, else on standard error with 2.
+int Usage(bool asked = false) {
+    std::fprintf(asked ? stdout : stderr,
                  "usage: bundle build SOURCE OUTDIR\n"
                  "       bundle scripts LUAFOLDER OUTDIR\n"
                  "       bundle list FILE\n");
-    return 2;
+    return asked ? 0 : 2;
 }
 
 void Print(const std::vector<bundletool::PackedBundle>& packed) {
@@ -32,10 +33,10 @@ void Print(const std::vector<bundletool::PackedBundle>& packed) {
 }
 
 int List(const fs::path& file) {
-    auto b = engine::Bundle::Open(file, file.filename().string());
+    auto b = vandra::engine::archive::Bundle::Open(file, file.filename().string());
     for (const auto& a : b->assets())
-        std::printf("%-10s %s  (%s)\n", engine::AssetTypeName(a.type), a.name.c_str(), a.path.c_str());
-    if (auto m = b->LoadAsset(engine::BundleManifest::kAssetName, engine::AssetType::Manifest)) {
+        std::printf("%-10s %s  (%s)\n", vandra::engine::archive::AssetTypeName(a.type), a.name.c_str(), a.path.c_str());
+    if (auto m = b->LoadAsset(vandra::engine::archive::BundleManifest::kAssetName, vandra::engine::archive::AssetType::Manifest)) {
         for (const auto& e : m->GetManifest()->entries()) {
             std::string deps;
             for (const auto& d : e.dependencies) deps += (deps.empty() ? "" : ", ") + d;
@@ -49,6 +50,8 @@ int List(const fs::path& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") return Usage(true);
     if (argc < 2) return Usage();
     std::string cmd = argv[1];
     try {

@@ -10,12 +10,13 @@
 
 namespace {
 
-int Usage() {
-    std::fprintf(stderr,
+// The usage: on standard output with exit 0 when asked for, else on standard error with 2.
+int Usage(bool asked = false) {
+    std::fprintf(asked ? stdout : stderr,
                  "usage: fxcapture TEMPLATE.json [--texture NAME=FILE]... [--frames N] [--rate FPS]\n"
                  "                 [--size WxH] [--camera-size S] [--prefix NAME] [--folder DIR] [--split]\n"
                  "  writes DIR/NAME0001.png ... (DIR, or DIR1, DIR2... when it exists; default ParticlePng)\n");
-    return 2;
+    return asked ? 0 : 2;
 }
 
 bool Int(const char* text, int& out, int min) {
@@ -29,7 +30,9 @@ bool Int(const char* text, int& out, int min) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    shell::EffectCaptureOptions o;
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") return Usage(true);
+    vandra::fx::EffectCaptureOptions o;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         bool more = i + 1 < argc;
@@ -62,7 +65,7 @@ int main(int argc, char** argv) {
         }
     }
     if (o.templateFile.empty()) return Usage();
-    auto r = shell::CaptureEffect(o);
+    auto r = vandra::fx::CaptureEffect(o);
     if (!r.ok) {
         std::fprintf(stderr, "fxcapture: %s\n", r.error.empty() ? "the capture did not finish" : r.error.c_str());
         return 1;

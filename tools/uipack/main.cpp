@@ -14,7 +14,7 @@
 
 #include "engine/Log.h"
 #include "engine/Runtime.h"
-#include "engine/UpkWriter.h"
+#include "engine/archive/UpkWriter.h"
 #include "ui/UIPackage.h"
 
 namespace fs = std::filesystem;
@@ -26,7 +26,7 @@ const char* kUsage =
     "       uipack pack [--with FOLDER]... FOLDER OUT\n"
     "\n"
     "  FOLDER holds the package description FOLDER/<name>.json (or its only .json file)\n"
-    "         and the image files it names\n"
+    "         and the image and font files it names\n"
     "  check  reads the description and reports the first problem, naming the package and\n"
     "         the item (unknown kinds, missing fields, wrong types, missing images, duplicate\n"
     "         names, components that contain each other)\n"
@@ -61,7 +61,7 @@ fs::path DescriptionOf(const fs::path& folder) {
                              ")");
 }
 
-ui::UIPackage::FileReader ReaderFor(const fs::path& folder, std::set<std::string>* used) {
+vandra::ui::UIPackage::FileReader ReaderFor(const fs::path& folder, std::set<std::string>* used) {
     return [folder, used](const std::string& rel) -> std::optional<std::vector<uint8_t>> {
         std::ifstream in(folder / rel, std::ios::binary);
         std::error_code ec;
@@ -95,26 +95,26 @@ int main(int argc, char** argv) {
     }
     if (positional.size() != (command == "check" ? 1u : 2u)) return Usage("wrong number of arguments");
 
-    engine::Log::SetConsoleEnabled(false);
-    engine::Runtime runtime;
+    vandra::engine::Log::SetConsoleEnabled(false);
+    vandra::engine::Runtime runtime;
     try {
         for (auto& w : with) {
             fs::path desc = DescriptionOf(w);
-            ui::UIPackage::AddPackage(ReadText(desc), ReaderFor(fs::path(w), nullptr), desc.string());
+            vandra::ui::UIPackage::AddPackage(ReadText(desc), ReaderFor(fs::path(w), nullptr), desc.string());
         }
         fs::path folder = positional[0];
         fs::path desc = DescriptionOf(folder);
         std::string description = ReadText(desc);
         std::set<std::string> used;
-        ui::UIPackage::Check(description, ReaderFor(folder, &used), desc.string());
+        vandra::ui::UIPackage::Check(description, ReaderFor(folder, &used), desc.string());
         std::string name = nlohmann::json::parse(description).at("name").get<std::string>();
         if (command == "check") {
-            std::cout << "uipack: package \"" << name << "\" is fine (" << used.size() << " images)\n";
+            std::cout << "uipack: package \"" << name << "\" is fine (" << used.size() << " files)\n";
             return 0;
         }
         // The bundle holds the description under <name>/ and the images beside it.
         fs::path out = positional[1];
-        std::vector<engine::UpkWriter::Source> sources;
+        std::vector<vandra::engine::archive::UpkWriter::Source> sources;
         std::string descEntry = name + "/" + name + ".json";
         nlohmann::json index = {{"name", out.filename().string()},
                                 {"assets", {{{"name", name}, {"type", "uipackage"}, {"path", descEntry}}}}};
@@ -135,9 +135,9 @@ int main(int argc, char** argv) {
             fs::copy_file(folder / rel, stage / name / rel);
         }
         if (out.has_parent_path()) fs::create_directories(out.parent_path());
-        engine::UpkWriter::Pack(stage, out);
+        vandra::engine::archive::UpkWriter::Pack(stage, out);
         std::cout << "uipack: wrote " << out.string() << " (package \"" << name << "\", " << used.size()
-                  << " images)\n";
+                  << " files)\n";
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "uipack: " << e.what() << "\n";
