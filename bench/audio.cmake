@@ -1,1 +1,1 @@
-vandra_benchmark(audio DEPS vandra_engine)
+vandra_benchmark(audio DEPS vandra_engine_audio vandra_engine)

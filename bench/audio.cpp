@@ -4,14 +4,14 @@
 
 #include <vector>
 
-#include "engine/AudioMixer.h"
+#include "engine/audio/AudioMixer.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "support/RatioReporter.h"
 
 namespace {
 
-constexpr int64_t kFrames = engine::AudioClip::kRate;  // one second
+constexpr int64_t kFrames = vandra::engine::audio::AudioClip::kRate;  // one second
 
 std::vector<float> Samples(float seed) {
     std::vector<float> s(kFrames * 2);
@@ -20,11 +20,11 @@ std::vector<float> Samples(float seed) {
 }
 
 void BM_MixThreeSources(benchmark::State& state) {
-    engine::Runtime rt;
-    auto& mixer = engine::AudioMixer::Of(rt);
+    vandra::engine::Runtime rt;
+    auto& mixer = vandra::engine::audio::AudioMixer::Of(rt);
     for (int i = 0; i < 3; ++i) {
-        auto& s = rt.CreateObject("s").AddComponent<engine::AudioSource>();
-        s.clip = engine::AudioClip::FromSamples("c", Samples(0.1f * (i + 1)));
+        auto& s = rt.CreateObject("s").AddComponent<vandra::engine::audio::AudioSource>();
+        s.clip = vandra::engine::audio::AudioClip::FromSamples("c", Samples(0.1f * (i + 1)));
         s.loop = true;
         s.SetVolume(0.3f + 0.2f * i);
         s.Play();
@@ -55,7 +55,7 @@ BENCHMARK(BM_BaselineSum)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    engine::Log::SetConsoleEnabled(false);
+    vandra::engine::Log::SetConsoleEnabled(false);
     benchsupport::RatioReporter reporter;
     benchsupport::RunAll(argc, argv, reporter);
     reporter.PrintRatio("BM_MixThreeSources", "BM_BaselineSum", "mixing 3 sources vs plain sum (target <= 1.5)");

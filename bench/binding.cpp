@@ -27,7 +27,7 @@ int HandAdd(lua_State* L) {
     return 1;
 }
 
-void RunLoop(benchmark::State& state, script::Host& host, const std::function<void(lua_State*)>& pushObject) {
+void RunLoop(benchmark::State& state, vandra::script::Host& host, const std::function<void(lua_State*)>& pushObject) {
     lua_State* L = host.L();
     luaL_loadstring(L, kLoop);
     int loop = luaL_ref(L, LUA_REGISTRYINDEX);
@@ -44,7 +44,7 @@ void RunLoop(benchmark::State& state, script::Host& host, const std::function<vo
 }
 
 void BM_HandWritten(benchmark::State& state) {
-    script::Host host;
+    vandra::script::Host host;
     lua_State* L = host.L();
     luaL_newmetatable(L, "HandCounter");
     lua_newtable(L);
@@ -61,7 +61,7 @@ void BM_HandWritten(benchmark::State& state) {
 }
 
 void BM_Bound(benchmark::State& state) {
-    script::Host host;
+    vandra::script::Host host;
     host.Class<Counter>("Counter").Constructor<>().Method("Add", &Counter::Add);
     host.DoString("bench_counter = Counter.New()");
     RunLoop(state, host, [](lua_State* L) { lua_getglobal(L, "bench_counter"); });
@@ -69,7 +69,7 @@ void BM_Bound(benchmark::State& state) {
 
 // Classes with properties index through a function that also reads them.
 void BM_BoundWithProperties(benchmark::State& state) {
-    script::Host host;
+    vandra::script::Host host;
     host.Class<Gauge>("Gauge").Constructor<>().Method("Add", &Gauge::Add).Property("total", &Gauge::total);
     host.DoString("bench_gauge = Gauge.New()");
     RunLoop(state, host, [](lua_State* L) { lua_getglobal(L, "bench_gauge"); });

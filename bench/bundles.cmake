@@ -1,1 +1,1 @@
-vandra_benchmark(bundles DEPS vandra_engine)
+vandra_benchmark(bundles DEPS vandra_engine_archive vandra_engine)

@@ -10,15 +10,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/Bundle.h"
-#include "engine/BundleManifest.h"
-#include "engine/Bundles.h"
+#include "engine/archive/Bundle.h"
+#include "engine/archive/BundleManifest.h"
+#include "engine/archive/Bundles.h"
 #include "engine/ComponentKinds.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "engine/Template.h"
-#include "engine/UpkWriter.h"
+#include "engine/archive/UpkWriter.h"
 #include "support/RatioReporter.h"
 
 namespace fs = std::filesystem;
@@ -51,7 +51,7 @@ struct Data {
     size_t objects = 0;
 
     Data() {
-        engine::ComponentKinds::RegisterEngine();
+        vandra::engine::ComponentKinds::RegisterEngine();
         const char* base = std::getenv("VANDRA_BENCH_DIR");
         root = fs::path(base ? base : "/tmp") / "vandra-bench-bundles";
         fs::remove_all(root);
@@ -60,13 +60,13 @@ struct Data {
         std::string json = Node("Root", 0, count).dump();
         objects = static_cast<size_t>(count);
         jsonFile = (root / "big.json").string();
-        engine::Files::WriteAtomic(jsonFile, json);
-        engine::Files::WriteAtomic((root / "stage/big.json").string(), json);
-        engine::Files::WriteAtomic((root / "stage/bundle.json").string(),
+        vandra::engine::Files::WriteAtomic(jsonFile, json);
+        vandra::engine::Files::WriteAtomic((root / "stage/big.json").string(), json);
+        vandra::engine::Files::WriteAtomic((root / "stage/bundle.json").string(),
                                    R"({"assets":[{"name":"Big","type":"template","path":"big.json"}]})");
         bundleFile = (root / "big.varnik3d").string();
-        engine::UpkWriter::Pack(root / "stage", bundleFile);
-        hash = engine::Sha256HexOfFile(bundleFile);
+        vandra::engine::archive::UpkWriter::Pack(root / "stage", bundleFile);
+        hash = vandra::engine::archive::Sha256HexOfFile(bundleFile);
         cacheFolder = (root / "cache").string();
     }
     ~Data() { fs::remove_all(root); }
@@ -80,8 +80,8 @@ Data& D() {
 void BM_TemplateFromBundle(benchmark::State& state) {
     Data& d = D();
     for (auto _ : state) {
-        auto bundle = engine::Bundle::Open(d.bundleFile, "big.varnik3d");
-        auto asset = bundle->LoadAsset("Big", engine::AssetType::Template);
+        auto bundle = vandra::engine::archive::Bundle::Open(d.bundleFile, "big.varnik3d");
+        auto asset = bundle->LoadAsset("Big", vandra::engine::archive::AssetType::Template);
         if (!asset || asset->GetTemplate()->ObjectCount() != d.objects) state.SkipWithError("wrong template");
         benchmark::DoNotOptimize(asset);
     }
@@ -92,7 +92,7 @@ void BM_TemplateFromBundle(benchmark::State& state) {
 void BM_JsonParseAlone(benchmark::State& state) {
     Data& d = D();
     for (auto _ : state) {
-        auto text = engine::Files::ReadAll(d.jsonFile);
+        auto text = vandra::engine::Files::ReadAll(d.jsonFile);
         auto j = nlohmann::json::parse(*text);
         benchmark::DoNotOptimize(j);
     }
@@ -101,9 +101,9 @@ void BM_JsonParseAlone(benchmark::State& state) {
 
 void BM_CacheHit(benchmark::State& state) {
     Data& d = D();
-    engine::Runtime rt;
+    vandra::engine::Runtime rt;
     rt.GetSettings().Set("bundles.cache_folder", d.cacheFolder);
-    engine::Bundles& bundles = engine::Bundles::Of(rt);
+    vandra::engine::archive::Bundles& bundles = vandra::engine::archive::Bundles::Of(rt);
     {  // warm the cache
         auto r = bundles.Fetch(d.bundleFile, "big.varnik3d", d.hash);
         for (int i = 0; i < 1000 && !r->IsDone(); ++i) rt.Tick(0.016);
@@ -122,10 +122,10 @@ void BM_CacheHit(benchmark::State& state) {
 
 void BM_OpenFileAlone(benchmark::State& state) {
     Data& d = D();
-    engine::Runtime rt;
+    vandra::engine::Runtime rt;
     std::string cached = d.cacheFolder + "/big.varnik3d/" + d.hash + ".upk";
     for (auto _ : state) {
-        auto b = engine::Bundle::Open(cached, "big.varnik3d");
+        auto b = vandra::engine::archive::Bundle::Open(cached, "big.varnik3d");
         benchmark::DoNotOptimize(b);
     }
     state.SetItemsProcessed(state.iterations());
@@ -139,7 +139,7 @@ BENCHMARK(BM_OpenFileAlone)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    engine::Log::SetConsoleLevel(engine::LogLevel::Error);
+    vandra::engine::Log::SetConsoleLevel(vandra::engine::LogLevel::Error);
     benchsupport::RatioReporter reporter;
     benchsupport::RunAll(argc, argv, reporter);
     reporter.PrintRatio("BM_TemplateFromBundle", "BM_JsonParseAlone",

@@ -1,1 +1,1 @@
-vandra_benchmark(callbacks DEPS vandra_uibridge vandra_media vandra_tween vandra_script vandra_engine)
+vandra_benchmark(callbacks DEPS vandra_uibridge vandra_timing vandra_tween vandra_script vandra_engine)

@@ -11,7 +11,7 @@
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "engine/WallClock.h"
-#include "media/TimerManager.h"
+#include "timing/TimerManager.h"
 #include "script/Bind.h"
 #include "script/Host.h"
 #include "support/RatioReporter.h"
@@ -25,28 +25,28 @@ constexpr int kCount = 10'000;
 
 struct Shell {
     Shell() {
-        engine::Log::SetConsoleEnabled(false);
+        vandra::engine::Log::SetConsoleEnabled(false);
         rt.SetWallClock(clock);
-        timers = &rt.CreateObject("GameManager").AddComponent<Vandra::TimerManager>();
+        timers = &rt.CreateObject("GameManager").AddComponent<vandra::timing::TimerManager>();
         rt.Tick(0.02);
-        shell::registerUibridgeBindings(host);
+        vandra::uibridge::registerUibridgeBindings(host);
         host.DoString("sum = 0 function onUpdate(v) sum = sum + 1 end function onVector(v) sum = sum + 1 end "
                       "function onTimer() sum = sum + 1 end");
     }
-    script::Function Fn(const char* name) { return script::Function(host.GetGlobal(name).AsRef()); }
-    engine::Runtime rt;
-    std::shared_ptr<engine::ManualWallClock> clock = std::make_shared<engine::ManualWallClock>(0);
-    Vandra::TimerManager* timers = nullptr;
-    script::Host host;
+    vandra::script::Function Fn(const char* name) { return vandra::script::Function(host.GetGlobal(name).AsRef()); }
+    vandra::engine::Runtime rt;
+    std::shared_ptr<vandra::engine::ManualWallClock> clock = std::make_shared<vandra::engine::ManualWallClock>(0);
+    vandra::timing::TimerManager* timers = nullptr;
+    vandra::script::Host host;
 };
 
 // One frame of the tween layer with kCount number tweens that never end.
 void BM_NumberTweens(benchmark::State& state) {
     Shell s;
-    script::Function f = s.Fn("onUpdate");
-    std::vector<std::shared_ptr<tween::Tween>> keep;
-    for (int i = 0; i < kCount; ++i) keep.push_back(shell::TweenUtils::TweenFloat(0, 1, 1e9f, f));
-    auto& tweens = tween::TweenManager::Of(s.rt);
+    vandra::script::Function f = s.Fn("onUpdate");
+    std::vector<std::shared_ptr<vandra::tween::Tween>> keep;
+    for (int i = 0; i < kCount; ++i) keep.push_back(vandra::uibridge::TweenUtils::TweenFloat(0, 1, 1e9f, f));
+    auto& tweens = vandra::tween::TweenManager::Of(s.rt);
     for (auto _ : state) tweens.Update(0.016, 0.016);
 }
 BENCHMARK(BM_NumberTweens)->Unit(benchmark::kMillisecond);
@@ -54,9 +54,9 @@ BENCHMARK(BM_NumberTweens)->Unit(benchmark::kMillisecond);
 // The call path the callbacks took before: through Value arguments and a Value result.
 void BM_NumberTweensValueCall(benchmark::State& state) {
     Shell s;
-    script::Function f = s.Fn("onUpdate");
-    auto& tweens = tween::TweenManager::Of(s.rt);
-    std::vector<std::shared_ptr<tween::Tween>> keep;
+    vandra::script::Function f = s.Fn("onUpdate");
+    auto& tweens = vandra::tween::TweenManager::Of(s.rt);
+    std::vector<std::shared_ptr<vandra::tween::Tween>> keep;
     for (int i = 0; i < kCount; ++i)
         keep.push_back(tweens.To<float>([] { return 0.0f; }, [f](const float& v) { f.Call(v); }, 1.0f, 1e9));
     for (auto _ : state) tweens.Update(0.016, 0.016);
@@ -66,9 +66,9 @@ BENCHMARK(BM_NumberTweensValueCall)->Unit(benchmark::kMillisecond);
 // The tween layer alone: the same tweens feeding a native setter.
 void BM_NativeNumberTweens(benchmark::State& state) {
     Shell s;
-    auto& tweens = tween::TweenManager::Of(s.rt);
+    auto& tweens = vandra::tween::TweenManager::Of(s.rt);
     double sink = 0;
-    std::vector<std::shared_ptr<tween::Tween>> keep;
+    std::vector<std::shared_ptr<vandra::tween::Tween>> keep;
     for (int i = 0; i < kCount; ++i)
         keep.push_back(tweens.To<float>([] { return 0.0f; }, [&sink](const float& v) { sink += v; }, 1.0f, 1e9));
     for (auto _ : state) tweens.Update(0.016, 0.016);
@@ -78,11 +78,11 @@ BENCHMARK(BM_NativeNumberTweens)->Unit(benchmark::kMillisecond);
 
 void BM_VectorTweens(benchmark::State& state) {
     Shell s;
-    script::Function f = s.Fn("onVector");
-    std::vector<std::shared_ptr<tween::Tween>> keep;
+    vandra::script::Function f = s.Fn("onVector");
+    std::vector<std::shared_ptr<vandra::tween::Tween>> keep;
     for (int i = 0; i < kCount; ++i)
-        keep.push_back(shell::TweenUtils::TweenVector2({0, 0}, {1, 1}, 1e9f, f));
-    auto& tweens = tween::TweenManager::Of(s.rt);
+        keep.push_back(vandra::uibridge::TweenUtils::TweenVector2({0, 0}, {1, 1}, 1e9f, f));
+    auto& tweens = vandra::tween::TweenManager::Of(s.rt);
     for (auto _ : state) tweens.Update(0.016, 0.016);
 }
 BENCHMARK(BM_VectorTweens)->Unit(benchmark::kMillisecond);
@@ -90,10 +90,10 @@ BENCHMARK(BM_VectorTweens)->Unit(benchmark::kMillisecond);
 // One fixed step with kCount timers due in every step.
 void BM_DueScriptTimers(benchmark::State& state) {
     Shell s;
-    script::Function f = s.Fn("onTimer");
+    vandra::script::Function f = s.Fn("onTimer");
     for (int i = 0; i < kCount; ++i) s.timers->DoFrameLoop(1, f);
     for (auto _ : state) {
-        s.clock->Advance(20 * engine::kTicksPerMillisecond);
+        s.clock->Advance(20 * vandra::engine::kTicksPerMillisecond);
         s.timers->FixedUpdate();
     }
 }

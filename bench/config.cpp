@@ -45,7 +45,7 @@ const std::string& xmlText() {
 
 void BM_ReadTextLoadText(benchmark::State& state) {
     for (auto _ : state) {
-        shell::ReadText t;
+        vandra::config::ReadText t;
         t.LoadText(tableText());
         benchmark::DoNotOptimize(t.ReadInt("item42", 4));
     }
@@ -77,7 +77,7 @@ BENCHMARK(BM_BaselineSplitFields)->Unit(benchmark::kMillisecond);
 
 void BM_ReadXmlLoadXml(benchmark::State& state) {
     for (auto _ : state) {
-        shell::ReadXmlFile r(shell::XmlCryptography{std::nullopt});
+        vandra::config::ReadXmlFile r(vandra::config::XmlCryptography{std::nullopt});
         r.LoadXml(xmlText());
         benchmark::DoNotOptimize(r.ReadIntArray("Node499", "E4"));
     }
@@ -87,7 +87,7 @@ BENCHMARK(BM_ReadXmlLoadXml)->Unit(benchmark::kMillisecond);
 // libxml2's parse alone.
 void BM_BaselineXmlParse(benchmark::State& state) {
     for (auto _ : state) {
-        shell::XmlDocument doc = shell::XmlDocument::Parse(xmlText());
+        vandra::config::XmlDocument doc = vandra::config::XmlDocument::Parse(xmlText());
         benchmark::DoNotOptimize(doc.Root());
     }
 }
@@ -96,15 +96,15 @@ BENCHMARK(BM_BaselineXmlParse)->Unit(benchmark::kMillisecond);
 const std::string kText = "玩家存档 slot=3 gold=123456 level=42";
 
 void BM_TextCipherRoundTrip(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(shell::TextCipher::Decrypt("1234", shell::TextCipher::Encrypt("1234", kText)));
+    for (auto _ : state) benchmark::DoNotOptimize(vandra::config::TextCipher::Decrypt("1234", vandra::config::TextCipher::Encrypt("1234", kText)));
 }
 BENCHMARK(BM_TextCipherRoundTrip)->Unit(benchmark::kMicrosecond);
 
 // The text conversions and Base64 of a round trip, without the cipher.
 void BM_BaselineEncodingRoundTrip(benchmark::State& state) {
     for (auto _ : state) {
-        std::string b64 = shell::Base64::Encode(shell::TextEncoding::Utf16LeBytes(shell::TextEncoding::Utf8ToUtf16(kText)));
-        benchmark::DoNotOptimize(shell::TextEncoding::Utf16ToUtf8(shell::TextEncoding::FromUtf16LeBytes(shell::Base64::Decode(b64))));
+        std::string b64 = vandra::config::Base64::Encode(vandra::config::TextEncoding::Utf16LeBytes(vandra::config::TextEncoding::Utf8ToUtf16(kText)));
+        benchmark::DoNotOptimize(vandra::config::TextEncoding::Utf16ToUtf8(vandra::config::TextEncoding::FromUtf16LeBytes(vandra::config::Base64::Decode(b64))));
     }
 }
 BENCHMARK(BM_BaselineEncodingRoundTrip)->Unit(benchmark::kMicrosecond);

@@ -25,25 +25,25 @@ constexpr int kWidth = 1080, kHeight = 1920;
 
 // An effect like the demo's: a textured, tinted quad and a trail, seen by two cameras.
 struct World {
-    engine::Runtime runtime;
-    render::Camera* black = nullptr;
-    render::Camera* white = nullptr;
-    std::shared_ptr<render::RenderTarget> tb = std::make_shared<render::RenderTarget>(kWidth, kHeight);
-    std::shared_ptr<render::RenderTarget> tw = std::make_shared<render::RenderTarget>(kWidth, kHeight);
+    vandra::engine::Runtime runtime;
+    vandra::render::Camera* black = nullptr;
+    vandra::render::Camera* white = nullptr;
+    std::shared_ptr<vandra::render::RenderTarget> tb = std::make_shared<vandra::render::RenderTarget>(kWidth, kHeight);
+    std::shared_ptr<vandra::render::RenderTarget> tw = std::make_shared<vandra::render::RenderTarget>(kWidth, kHeight);
 
     World() {
         runtime.GetScreen() = {kWidth, kHeight};
-        auto texture = render::Image::Create(64, 64);
+        auto texture = vandra::render::Image::Create(64, 64);
         for (int y = 0; y < 64; ++y)
             for (int x = 0; x < 64; ++x) texture->SetPixel(x, y, {255, uint8_t(x * 4), uint8_t(y * 4), uint8_t((x + y) * 2)});
         auto& quad = runtime.CreateObject("quad");
         quad.localScale = {4, 4, 1};
-        quad.AddComponent<render::MeshFilter>().mesh = std::make_shared<render::Mesh>(render::Mesh::Quad());
-        auto& r = quad.AddComponent<render::MeshRenderer>();
+        quad.AddComponent<vandra::render::MeshFilter>().mesh = std::make_shared<vandra::render::Mesh>(vandra::render::Mesh::Quad());
+        auto& r = quad.AddComponent<vandra::render::MeshRenderer>();
         r.material()->mainTexture = texture;
         r.material()->SetColor("_TintColor", {1, 0.6f, 0.2f, 0.8f});
         auto& mover = runtime.CreateObject("spark");
-        auto& trail = mover.AddComponent<render::TrailRenderer>();
+        auto& trail = mover.AddComponent<vandra::render::TrailRenderer>();
         trail.time = 10;
         trail.startWidth = 0.5f;
         trail.trailColor = {0.3f, 0.6f, 1, 0.7f};
@@ -51,8 +51,8 @@ struct World {
             mover.localPosition = {float(i) * 0.2f - 3, float(i % 7) * 0.3f, 0};
             runtime.Tick(0.04);
         }
-        auto camera = [&](const char* name, engine::Color bg, std::shared_ptr<render::RenderTarget> t) {
-            auto& c = runtime.CreateObject(name).AddComponent<render::Camera>();
+        auto camera = [&](const char* name, vandra::engine::Color bg, std::shared_ptr<vandra::render::RenderTarget> t) {
+            auto& c = runtime.CreateObject(name).AddComponent<vandra::render::Camera>();
             c.backgroundColor = bg;
             c.orthographicSize = 5.68f;
             c.targetTexture = std::move(t);
@@ -70,8 +70,8 @@ World& TheWorld() {
 
 void BM_CaptureStep(benchmark::State& state) {
     World& w = TheWorld();
-    auto& scene = render::SceneRenderer::Of(w.runtime);
-    auto out = render::Image::Create(kWidth, kHeight);
+    auto& scene = vandra::render::SceneRenderer::Of(w.runtime);
+    auto out = vandra::render::Image::Create(kWidth, kHeight);
     size_t bytes = 0;
     for (auto _ : state) {
         w.black->Render();
@@ -80,7 +80,7 @@ void BM_CaptureStep(benchmark::State& state) {
         w.white->Render();
         scene.activeTarget = w.tw;
         auto texw = scene.ReadPixels();
-        shell::ParticleExporter::ComposeAlpha(*texb, *texw, 0, *out);
+        vandra::fx::ParticleExporter::ComposeAlpha(*texb, *texw, 0, *out);
         bytes = out->EncodePng().size();
     }
     state.counters["png_bytes"] = double(bytes);
@@ -96,7 +96,7 @@ void BM_TwoRenders(benchmark::State& state) {
 
 void BM_TwoReadBacks(benchmark::State& state) {
     World& w = TheWorld();
-    auto& scene = render::SceneRenderer::Of(w.runtime);
+    auto& scene = vandra::render::SceneRenderer::Of(w.runtime);
     for (auto _ : state) {
         scene.activeTarget = w.tb;
         auto a = scene.ReadPixels();
@@ -111,14 +111,14 @@ void BM_AlphaPass(benchmark::State& state) {
     World& w = TheWorld();
     w.black->Render();
     w.white->Render();
-    auto out = render::Image::Create(kWidth, kHeight);
-    for (auto _ : state) shell::ParticleExporter::ComposeAlpha(w.tb->image(), w.tw->image(), 0, *out);
+    auto out = vandra::render::Image::Create(kWidth, kHeight);
+    for (auto _ : state) vandra::fx::ParticleExporter::ComposeAlpha(w.tb->image(), w.tw->image(), 0, *out);
 }
 
 // The same bytes read and written in a loop that does the least work per pixel.
 void BM_PlainLoop(benchmark::State& state) {
     World& w = TheWorld();
-    auto out = render::Image::Create(kWidth, kHeight);
+    auto out = vandra::render::Image::Create(kWidth, kHeight);
     for (auto _ : state) {
         const uint8_t* bb = w.tb->image().data();
         const uint8_t* wb = w.tw->image().data();
@@ -137,20 +137,20 @@ void BM_PlainLoop(benchmark::State& state) {
 
 void BM_EncodeOurs(benchmark::State& state) {
     World& w = TheWorld();
-    auto out = render::Image::Create(kWidth, kHeight);
+    auto out = vandra::render::Image::Create(kWidth, kHeight);
     w.black->Render();
     w.white->Render();
-    shell::ParticleExporter::ComposeAlpha(w.tb->image(), w.tw->image(), 0, *out);
+    vandra::fx::ParticleExporter::ComposeAlpha(w.tb->image(), w.tw->image(), 0, *out);
     for (auto _ : state) benchmark::DoNotOptimize(out->EncodePng().size());
 }
 
 // libpng alone, from straight RGBA rows ready in memory.
 void BM_LibpngAlone(benchmark::State& state) {
     World& w = TheWorld();
-    auto out = render::Image::Create(kWidth, kHeight);
+    auto out = vandra::render::Image::Create(kWidth, kHeight);
     w.black->Render();
     w.white->Render();
-    shell::ParticleExporter::ComposeAlpha(w.tb->image(), w.tw->image(), 0, *out);
+    vandra::fx::ParticleExporter::ComposeAlpha(w.tb->image(), w.tw->image(), 0, *out);
     std::vector<uint8_t> rgba(size_t(kWidth) * kHeight * 4);
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
@@ -190,7 +190,7 @@ BENCHMARK(BM_LibpngAlone)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    engine::Log::SetConsoleEnabled(false);
+    vandra::engine::Log::SetConsoleEnabled(false);
     benchsupport::RatioReporter reporter;
     benchsupport::RunAll(argc, argv, reporter);
     reporter.PrintRatio("BM_CaptureStep", "BM_LibpngAlone", "capture step vs libpng encoding alone");

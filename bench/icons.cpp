@@ -18,19 +18,19 @@ namespace {
 
 void BM_PooledIconRequest(benchmark::State& state) {
     testsupport::TempDir dir;
-    engine::Runtime rt;
+    vandra::engine::Runtime rt;
     rt.GetPlatform().dataPath = dir.path();
-    auto png = render::Image::Create(8, 8)->EncodePng();
+    auto png = vandra::render::Image::Create(8, 8)->EncodePng();
     testsupport::WriteBundleFile(dir / "StreamingGameAssets/assetbundles/icon.assetbundles",
                                  {{"bundle.json", R"({"assets":[{"name":"pic","type":"texture","path":"pic.png"}]})"},
                                   {"pic.png", std::string(png.begin(), png.end())}});
-    auto& icons = rt.CreateObject("Game").AddComponent<shell::IconManager>();
+    auto& icons = rt.CreateObject("Game").AddComponent<vandra::uibridge::IconManager>();
     rt.Tick(1.0 / 60);
     int delivered = 0;
-    icons.LoadIcon("icon", [&](const ui::NTexturePtr&) { ++delivered; }, nullptr);
+    icons.LoadIcon("icon", [&](const vandra::ui::NTexturePtr&) { ++delivered; }, nullptr);
     while (delivered == 0) rt.Tick(1.0 / 60);
     for (auto _ : state) {
-        icons.LoadIcon("icon", [&](const ui::NTexturePtr& t) {
+        icons.LoadIcon("icon", [&](const vandra::ui::NTexturePtr& t) {
             ++delivered;
             t->ReleaseRef();
         }, nullptr);
@@ -41,15 +41,15 @@ void BM_PooledIconRequest(benchmark::State& state) {
 BENCHMARK(BM_PooledIconRequest)->Unit(benchmark::kMicrosecond);
 
 void BM_EmptyFrame(benchmark::State& state) {
-    engine::Runtime rt;
-    rt.CreateObject("Game").AddComponent<shell::IconManager>();
+    vandra::engine::Runtime rt;
+    rt.CreateObject("Game").AddComponent<vandra::uibridge::IconManager>();
     for (auto _ : state) rt.Tick(1.0 / 60);
 }
 BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_MapLookup(benchmark::State& state) {
-    std::map<std::string, ui::NTexturePtr> pool;
-    for (int i = 0; i < 20; ++i) pool["icon" + std::to_string(i)] = std::make_shared<ui::NTexture>(nullptr, 8, 8);
+    std::map<std::string, vandra::ui::NTexturePtr> pool;
+    for (int i = 0; i < 20; ++i) pool["icon" + std::to_string(i)] = std::make_shared<vandra::ui::NTexture>(nullptr, 8, 8);
     const std::string key = "icon7";
     for (auto _ : state) {
         auto it = pool.find(key);
@@ -62,7 +62,7 @@ BENCHMARK(BM_MapLookup)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    engine::Log::SetConsoleEnabled(false);
+    vandra::engine::Log::SetConsoleEnabled(false);
     benchsupport::RatioReporter reporter;
     benchsupport::RunAll(argc, argv, reporter);
     reporter.PrintRatio("BM_PooledIconRequest", "BM_MapLookup", "pooled icon request vs map lookup");

@@ -45,11 +45,11 @@ void Write(const fs::path& p, const std::string& text) {
 // so only the shell's own frames remain.
 struct IdleShell {
     fs::path root = fs::temp_directory_path() / ("vandra-bench-idle-" + std::to_string(::getpid()));
-    engine::Runtime runtime;
-    std::unique_ptr<app::Shell> shell;
+    vandra::engine::Runtime runtime;
+    std::unique_ptr<vandra::app::Shell> shell;
 
     IdleShell() {
-        engine::Log::SetConsoleEnabled(false);
+        vandra::engine::Log::SetConsoleEnabled(false);
         fs::remove_all(root);
         Write(root / "data/lua/logic/game.lua", "Game = {}\nfunction Game.OnInitOK() end\n");
         Write(root / "package/PackageNumber.txt", "1");
@@ -64,16 +64,16 @@ struct IdleShell {
                                    "streaming_assets_folder = \"package\"\n[build]\nupdate_server = \"http://127.0.0.1:" +
                                        std::to_string(port) + "/\"\nweb_server = \"http://127.0.0.1:" +
                                        std::to_string(port) + "\"\n");
-        app::InstallSubsystems();
-        app::ShellSettings::Load({(root / "shell.toml").string()}, runtime);
-        shell = std::make_unique<app::Shell>(runtime);
+        vandra::app::InstallSubsystems();
+        vandra::app::ShellSettings::Load({(root / "shell.toml").string()}, runtime);
+        shell = std::make_unique<vandra::app::Shell>(runtime);
         shell->BuildStartScene();
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!shell::GameManager::initialize && std::chrono::steady_clock::now() < deadline) {
+        while (!vandra::core::GameManager::initialize && std::chrono::steady_clock::now() < deadline) {
             runtime.Tick(1.0 / kFps);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        if (!shell::GameManager::initialize) std::fprintf(stderr, "idle_frame: the game did not start\n");
+        if (!vandra::core::GameManager::initialize) std::fprintf(stderr, "idle_frame: the game did not start\n");
         server.Stop();
     }
     ~IdleShell() {
@@ -104,7 +104,7 @@ IdleShell& Idle() {
 
 void BM_IdleFrameAgainstBareSleep(benchmark::State& state) {
     IdleShell& idle = Idle();
-    app::RunOptions options;
+    vandra::app::RunOptions options;
     options.frames = kFrames;
     options.framesPerSecond = kFps;
     for (auto _ : state) {

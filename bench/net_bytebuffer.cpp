@@ -126,9 +126,9 @@ function raw() return run(RawBufNew) end
 )";
 
 void Run(benchmark::State& state, const char* fn) {
-    script::Host host;
-    shell::registerConfigBindings(host);
-    GameFramework::registerNetBindings(host);
+    vandra::script::Host host;
+    vandra::config::registerConfigBindings(host);
+    vandra::net::registerNetBindings(host);
     InstallRaw(host.L());
     host.DoString(kLoop);
     lua_State* L = host.L();

@@ -57,17 +57,17 @@ bool WaitFor(const std::function<bool()>& done) {
 
 void BM_DispatchToLua(benchmark::State& state) {
     const std::size_t body = state.range(0), count = PacketsFor(body);
-    engine::Log::SetConsoleEnabled(false);
+    vandra::engine::Log::SetConsoleEnabled(false);
     gameserver::GameServer server;
     server.Start();
-    engine::Runtime runtime;
-    script::Host host;
-    shell::registerConfigBindings(host);
-    GameFramework::registerNetBindings(host);
+    vandra::engine::Runtime runtime;
+    vandra::script::Host host;
+    vandra::config::registerConfigBindings(host);
+    vandra::net::registerNetBindings(host);
     // The listener a game would write for a push: it looks at the record and counts it.
     host.DoString("local n = 0 function listener(serverType, sd) n = n + 1 end function count() return n end");
-    auto s = std::make_shared<GameFramework::SocketClientProxy>(1);
-    s->AddListener(kService, script::Function(host.GetGlobal("listener").AsRef()));
+    auto s = std::make_shared<vandra::net::SocketClientProxy>(1);
+    s->AddListener(kService, vandra::script::Function(host.GetGlobal("listener").AsRef()));
     s->Connect("127.0.0.1", server.Port());
     if (!WaitFor([&] { return s->IsConnected(false); }) || !WaitFor([&] { return server.OpenConnections() == 1; }))
         throw std::runtime_error("no connection");

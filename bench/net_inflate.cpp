@@ -33,11 +33,11 @@ Bytes Compressed(const Bytes& body) {
 void BM_Inflater(benchmark::State& state) {
     const Bytes body = Body(state.range(0));
     const Bytes zipped = Compressed(body);
-    GameFramework::Inflater inflater;
+    vandra::net::Inflater inflater;
     Bytes out;
     std::string error;
     for (auto _ : state) {
-        if (inflater.Inflate(zipped, out, 64u << 20, error) != GameFramework::Inflater::Result::Ok)
+        if (inflater.Inflate(zipped, out, 64u << 20, error) != vandra::net::Inflater::Result::Ok)
             state.SkipWithError(error.c_str());
         benchmark::DoNotOptimize(out.data());
     }

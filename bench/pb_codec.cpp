@@ -73,7 +73,7 @@ void Check(lua_State* L, int rc) {
 }
 
 // A host with pb loaded, the message table in global MSG and its bytes in BYTES.
-void Prepare(script::Host& host) {
+void Prepare(vandra::script::Host& host) {
     lua_State* L = host.L();
     lua_pushlstring(L, F().set.data(), F().set.size());
     lua_setglobal(L, "SCHEMA");
@@ -90,7 +90,7 @@ void Prepare(script::Host& host) {
 }
 
 void BM_PbDecode(benchmark::State& state) {
-    script::Host host;
+    vandra::script::Host host;
     Prepare(host);
     lua_State* L = host.L();
     lua_getglobal(L, "pb");
@@ -109,7 +109,7 @@ void BM_PbDecode(benchmark::State& state) {
 }
 
 void BM_PbEncode(benchmark::State& state) {
-    script::Host host;
+    vandra::script::Host host;
     Prepare(host);
     lua_State* L = host.L();
     lua_getglobal(L, "pb");
@@ -127,7 +127,7 @@ void BM_PbEncode(benchmark::State& state) {
 }
 
 void BM_LibParse(benchmark::State& state) {
-    script::Host host;
+    vandra::script::Host host;
     Prepare(host);
     std::unique_ptr<gp::Message> m(F().factory.GetPrototype(F().player)->New());
     for (auto _ : state) {
@@ -138,7 +138,7 @@ void BM_LibParse(benchmark::State& state) {
 }
 
 void BM_LibSerialize(benchmark::State& state) {
-    script::Host host;
+    vandra::script::Host host;
     Prepare(host);
     std::unique_ptr<gp::Message> m(F().factory.GetPrototype(F().player)->New());
     m->ParseFromString(F().bytes);
@@ -197,7 +197,7 @@ void PushMessage(lua_State* L, const gp::Message& m) {
 }
 
 void BM_LibParseIntoLua(benchmark::State& state) {
-    script::Host host;
+    vandra::script::Host host;
     Prepare(host);
     lua_State* L = host.L();
     std::unique_ptr<gp::Message> m(F().factory.GetPrototype(F().player)->New());

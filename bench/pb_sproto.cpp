@@ -280,7 +280,7 @@ void Check(lua_State* L, int rc) {
     }
 }
 
-void Prepare(script::Host& host) {
+void Prepare(vandra::script::Host& host) {
     lua_State* L = host.L();
     std::string bin = SchemaBinary();
     lua_pushlstring(L, bin.data(), bin.size());
@@ -293,7 +293,7 @@ void Prepare(script::Host& host) {
 }
 
 void BM_SprotoEncode(benchmark::State& state) {
-    script::Host host;
+    vandra::script::Host host;
     Prepare(host);
     lua_State* L = host.L();
     Check(L, luaL_dostring(L, "return core.encode"));
@@ -309,7 +309,7 @@ void BM_SprotoEncode(benchmark::State& state) {
 }
 
 void BM_SprotoDecode(benchmark::State& state) {
-    script::Host host;
+    vandra::script::Host host;
     Prepare(host);
     lua_State* L = host.L();
     Check(L, luaL_dostring(L, "return core.decode"));
@@ -355,7 +355,7 @@ BENCHMARK(BM_SprotoDecode);
 int main(int argc, char** argv) {
     {
         // Both sides speak the same bytes: the module decodes the hand-written encoding.
-        script::Host host;
+        vandra::script::Host host;
         Prepare(host);
         std::string hand;
         HandEncode(SamplePlayer(), hand);

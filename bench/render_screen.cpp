@@ -28,7 +28,7 @@ struct Item {
 
 struct Screen {
     std::vector<Item> images, texts, items;
-    std::shared_ptr<render::Image> atlas = render::Image::Create(256, 256);
+    std::shared_ptr<vandra::render::Image> atlas = vandra::render::Image::Create(256, 256);
 
     Screen() {
         // An atlas of 16 coloured 64x64 icons.
@@ -54,43 +54,43 @@ Screen& TheScreen() {
 // --- Through the drawing layer -------------------------------------------------------------
 
 struct LayerScreen {
-    std::vector<render::TextLayout> texts, labels;
-    render::TextStyle style, itemStyle;
+    std::vector<vandra::render::TextLayout> texts, labels;
+    vandra::render::TextStyle style, itemStyle;
     LayerScreen() {
         auto& s = TheScreen();
         style.size = 20;
         itemStyle.size = 18;
         itemStyle.color = {1, 1, 1, 1};
-        itemStyle.valign = render::VAlign::Middle;
+        itemStyle.valign = vandra::render::VAlign::Middle;
         texts.resize(s.texts.size());
         labels.resize(s.items.size());
         for (size_t i = 0; i < s.texts.size(); ++i) texts[i].Set(s.texts[i].text, style, s.texts[i].w);
         for (size_t i = 0; i < s.items.size(); ++i) labels[i].Set(s.items[i].text, itemStyle, 0);
     }
-    void Draw(render::Canvas& c) {
+    void Draw(vandra::render::Canvas& c) {
         auto& s = TheScreen();
         c.Clear({0.1f, 0.1f, 0.1f, 1});
         for (size_t i = 0; i < s.images.size(); ++i) {
             const Item& it = s.images[i];
-            render::Canvas::Scope scope(c);
+            vandra::render::Canvas::Scope scope(c);
             c.Translate(it.x, it.y);
-            render::ImagePaint paint;
+            vandra::render::ImagePaint paint;
             paint.alpha = it.alpha;
             float sx = float(i % 4) * 64, sy = float(i / 4 % 4) * 64;
             c.DrawImage(s.atlas.get(), {sx, sy, 64, 64}, {0, 0, it.w, it.h}, paint);
         }
         for (size_t i = 0; i < s.texts.size(); ++i) {
             const Item& it = s.texts[i];
-            render::Canvas::Scope scope(c);
+            vandra::render::Canvas::Scope scope(c);
             c.Translate(it.x, it.y);
             texts[i].Draw(c, {0, 0, it.w, it.h});
         }
         {
-            render::Canvas::Scope list(c);
+            vandra::render::Canvas::Scope list(c);
             c.ClipRect({600, 20, 460, 1800});
             for (size_t i = 0; i < s.items.size(); ++i) {
                 const Item& it = s.items[i];
-                render::Canvas::Scope scope(c);
+                vandra::render::Canvas::Scope scope(c);
                 c.Translate(it.x, it.y);
                 c.FillRoundedRect({0, 0, it.w, it.h}, 6, {0.2f, 0.3f, 0.5f, 1});
                 labels[i].Draw(c, {10, 0, it.w - 20, it.h});
@@ -100,10 +100,10 @@ struct LayerScreen {
 };
 
 void BM_DrawingLayer(benchmark::State& state) {
-    auto target = render::Image::Create(kWidth, kHeight);
+    auto target = vandra::render::Image::Create(kWidth, kHeight);
     LayerScreen screen;
     for (auto _ : state) {
-        render::Canvas c(*target);
+        vandra::render::Canvas c(*target);
         screen.Draw(c);
     }
 }
@@ -125,7 +125,7 @@ struct CairoScreen {
         cairo_font_options_destroy(o);
         auto make = [&](const std::string& text, float size, int width) {
             PangoLayout* l = pango_layout_new(context);
-            PangoFontDescription* d = pango_font_description_from_string(render::kDefaultFont);
+            PangoFontDescription* d = pango_font_description_from_string(vandra::render::kDefaultFont);
             pango_font_description_set_absolute_size(d, size * PANGO_SCALE);
             pango_layout_set_font_description(l, d);
             pango_font_description_free(d);
@@ -221,10 +221,10 @@ BENCHMARK(BM_CairoPangoDirect)->Unit(benchmark::kMillisecond);
 // --- The frame buffer: a changed frame and an unchanged one ---------------------------------
 
 void FrameBufferFrames(benchmark::State& state, bool changed) {
-    render::FrameBuffer fb(kWidth, kHeight);
+    vandra::render::FrameBuffer fb(kWidth, kHeight);
     LayerScreen screen;
     long long draws = 0;
-    fb.AddLayer(0, [&](render::Canvas& c) {
+    fb.AddLayer(0, [&](vandra::render::Canvas& c) {
         ++draws;
         screen.Draw(c);
     });
@@ -245,7 +245,7 @@ BENCHMARK(BM_FrameUnchanged)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    engine::Log::SetConsoleEnabled(false);
+    vandra::engine::Log::SetConsoleEnabled(false);
     benchsupport::RatioReporter reporter;
     benchsupport::RunAll(argc, argv, reporter);
     reporter.PrintRatio("BM_DrawingLayer", "BM_CairoPangoDirect", "drawing layer vs Cairo/Pango directly (target <= 1.5)");

@@ -1,1 +1,1 @@
-vandra_benchmark(timers DEPS vandra_media vandra_script vandra_engine)
+vandra_benchmark(timers DEPS vandra_timing vandra_script vandra_engine)

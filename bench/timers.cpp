@@ -15,7 +15,7 @@
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "engine/WallClock.h"
-#include "media/TimerManager.h"
+#include "timing/TimerManager.h"
 #include "script/Host.h"
 
 namespace {
@@ -45,23 +45,23 @@ constexpr int kRunning = 10'000;
 
 struct Shell {
   Shell() {
-    engine::Log::SetConsoleEnabled(false);
+    vandra::engine::Log::SetConsoleEnabled(false);
     rt.SetWallClock(clock);
-    timers = &rt.CreateObject("GameManager").AddComponent<Vandra::TimerManager>();
+    timers = &rt.CreateObject("GameManager").AddComponent<vandra::timing::TimerManager>();
     rt.Tick(0.02);
   }
   void FixedStep() {
-    clock->Advance(20 * engine::kTicksPerMillisecond);
+    clock->Advance(20 * vandra::engine::kTicksPerMillisecond);
     timers->FixedUpdate();
   }
-  engine::Runtime rt;
-  std::shared_ptr<engine::ManualWallClock> clock = std::make_shared<engine::ManualWallClock>(0);
-  Vandra::TimerManager* timers = nullptr;
+  vandra::engine::Runtime rt;
+  std::shared_ptr<vandra::engine::ManualWallClock> clock = std::make_shared<vandra::engine::ManualWallClock>(0);
+  vandra::timing::TimerManager* timers = nullptr;
 };
 
 // Starts and clears kStartClear timers per iteration, after one warm-up round.
 template <class MakeOne>
-void StartAndClear(benchmark::State& state, Vandra::TimerManager& timers, MakeOne make) {
+void StartAndClear(benchmark::State& state, vandra::timing::TimerManager& timers, MakeOne make) {
   std::vector<int> keys(kStartClear);
   auto round = [&] {
     for (int i = 0; i < kStartClear; ++i) keys[i] = make(i);
@@ -91,9 +91,9 @@ BENCHMARK(BM_StartClearNativeTimers)->Unit(benchmark::kMillisecond);
 
 void BM_StartClearScriptTimers(benchmark::State& state) {
   Shell shell;
-  script::Host host;
+  vandra::script::Host host;
   host.DoString("function onTimer() end");
-  script::Function f(host.GetGlobal("onTimer").AsRef());
+  vandra::script::Function f(host.GetGlobal("onTimer").AsRef());
   StartAndClear(state, *shell.timers, [&](int i) { return shell.timers->DoOnce(1000 + i, f); });
 }
 BENCHMARK(BM_StartClearScriptTimers)->Unit(benchmark::kMillisecond);

@@ -68,19 +68,19 @@ constexpr int kFrames = 240;
 // --- the game screen through the shell, headless ---------------------------------------------
 
 struct ShellScreen {
-    engine::Runtime runtime;
+    vandra::engine::Runtime runtime;
     GameScreen screen;
-    ui::GObject* sprite = nullptr;
+    vandra::ui::GObject* sprite = nullptr;
     long long frame = 0;
     ShellScreen() {
         runtime.GetScreen().width = GameScreen::kWidth;
         runtime.GetScreen().height = GameScreen::kHeight;
-        render::FrameBuffer::Of(runtime);
-        ui::GRoot::inst().AddChild(screen.BuildView(&sprite));
+        vandra::render::FrameBuffer::Of(runtime);
+        vandra::ui::GRoot::inst().AddChild(screen.BuildView(&sprite));
         for (int i = 0; i < 3; ++i) Frame();
     }
     void Frame() {
-        engine::Vector2 at = GameScreen::SpriteAt(++frame);
+        vandra::engine::Vector2 at = GameScreen::SpriteAt(++frame);
         sprite->SetXY(at.x, at.y);
         runtime.Tick(1.0 / 60);
     }
@@ -104,7 +104,7 @@ struct CairoScreen {
         cairo_font_options_destroy(o);
         for (auto& text : screen.texts) {
             PangoLayout* l = pango_layout_new(context);
-            PangoFontDescription* d = pango_font_description_from_string(render::kDefaultFont);
+            PangoFontDescription* d = pango_font_description_from_string(vandra::render::kDefaultFont);
             pango_font_description_set_absolute_size(d, screen.textSize * PANGO_SCALE);
             pango_layout_set_font_description(l, d);
             pango_font_description_free(d);
@@ -122,7 +122,7 @@ struct CairoScreen {
         g_object_unref(context);
         cairo_surface_destroy(target);
     }
-    static void Picture(cairo_t* cr, const render::Image& image, const GameScreen::Box& b) {
+    static void Picture(cairo_t* cr, const vandra::render::Image& image, const GameScreen::Box& b) {
         cairo_save(cr);
         cairo_translate(cr, b.x, b.y);
         cairo_pattern_t* p = cairo_pattern_create_for_surface(image.surface());
@@ -138,7 +138,7 @@ struct CairoScreen {
         cairo_restore(cr);
     }
     // Everything that meets the clip, back to front.
-    void Paint(cairo_t* cr, engine::Vector2 sprite) {
+    void Paint(cairo_t* cr, vandra::engine::Vector2 sprite) {
         double x0, y0, x1, y1;
         cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
         auto meets = [&](const GameScreen::Box& b) { return b.x < x1 && b.y < y1 && b.x + b.w > x0 && b.y + b.h > y0; };
@@ -154,9 +154,9 @@ struct CairoScreen {
         Picture(cr, *screen.spritePicture, {sprite.x, sprite.y, GameScreen::kSprite, GameScreen::kSprite});
     }
     void Frame() {
-        engine::Vector2 was = GameScreen::SpriteAt(frame), now = GameScreen::SpriteAt(++frame);
+        vandra::engine::Vector2 was = GameScreen::SpriteAt(frame), now = GameScreen::SpriteAt(++frame);
         cairo_t* cr = cairo_create(target);
-        for (engine::Vector2 p : {was, now})
+        for (vandra::engine::Vector2 p : {was, now})
             cairo_rectangle(cr, std::floor(p.x) - 1, std::floor(p.y) - 1, GameScreen::kSprite + 3, GameScreen::kSprite + 3);
         cairo_clip(cr);
         Paint(cr, now);
@@ -166,7 +166,7 @@ struct CairoScreen {
 };
 
 void BM_SpriteOnAGameScreen(benchmark::State& state) {
-    engine::Log::SetConsoleEnabled(false);
+    vandra::engine::Log::SetConsoleEnabled(false);
     static ShellScreen shell;
     static CairoScreen cairo;
     for (auto _ : state) {
@@ -178,7 +178,7 @@ void BM_SpriteOnAGameScreen(benchmark::State& state) {
         gSprite.Add((c1 - c0) / kFrames, (c2 - c1) / kFrames);
         state.counters["ratio"] = gSprite.ratio.back();
     }
-    auto& fb = render::FrameBuffer::Of(shell.runtime);
+    auto& fb = vandra::render::FrameBuffer::Of(shell.runtime);
     state.counters["partial_share"] = double(fb.framesPartial) / double(fb.framesDrawn);
 }
 BENCHMARK(BM_SpriteOnAGameScreen)->Iterations(1)->Repetitions(9)->Unit(benchmark::kMillisecond);
@@ -187,84 +187,84 @@ BENCHMARK(BM_SpriteOnAGameScreen)->Iterations(1)->Repetitions(9)->Unit(benchmark
 
 struct BusyScreen {
     static constexpr int kWidth = 1080, kHeight = 1920;
-    engine::Runtime runtime;
-    std::shared_ptr<ui::GComponent> view = std::make_shared<ui::GComponent>();
-    ui::GObject* mover = nullptr;
+    vandra::engine::Runtime runtime;
+    std::shared_ptr<vandra::ui::GComponent> view = std::make_shared<vandra::ui::GComponent>();
+    vandra::ui::GObject* mover = nullptr;
     int objects = 0;
     long long frame = 0;
 
     BusyScreen() {
         runtime.GetScreen().width = kWidth;
         runtime.GetScreen().height = kHeight;
-        render::FrameBuffer::Of(runtime);
+        vandra::render::FrameBuffer::Of(runtime);
         view->SetSize(kWidth, kHeight);
-        auto bg = std::make_shared<ui::GGraph>();
+        auto bg = std::make_shared<vandra::ui::GGraph>();
         bg->SetSize(kWidth, kHeight);
-        bg->shape = ui::GraphShape::Rect;
+        bg->shape = vandra::ui::GraphShape::Rect;
         bg->fillColor = {0.1f, 0.1f, 0.12f, 1};
         view->AddChild(bg);
-        std::vector<ui::NTexturePtr> textures;
+        std::vector<vandra::ui::NTexturePtr> textures;
         for (int k = 0; k < 8; ++k) {
-            auto p = render::Image::Create(64, 64);
+            auto p = vandra::render::Image::Create(64, 64);
             for (int y = 0; y < 64; ++y)
                 for (int x = 0; x < 64; ++x)
                     p->SetPixel(x, y, {uint8_t(x * 4), uint8_t(y * 4), uint8_t(k * 30), uint8_t(x < 60 ? 255 : 0)});
-            textures.push_back(ui::NTexture::Create(p));
+            textures.push_back(vandra::ui::NTexture::Create(p));
         }
         for (int i = 0; i < 300; ++i) {
-            auto img = std::make_shared<ui::GImage>();
+            auto img = std::make_shared<vandra::ui::GImage>();
             img->SetXY(float(i % 12) * 88 + 6, float(i / 12) * 46 + 10);
             img->SetSize(80, 80);
             img->SetAlpha(i % 4 ? 1.f : 0.7f);
             img->SetTexture(textures[i % textures.size()]);
             view->AddChild(img);
         }
-        ui::TextFormat f;
+        vandra::ui::TextFormat f;
         f.size = 22;
         f.color = {1, 1, 1, 1};
         for (int i = 0; i < 50; ++i) {
-            auto t = std::make_shared<ui::GTextField>();
+            auto t = std::make_shared<vandra::ui::GTextField>();
             t->SetXY(float(i % 2) * 540 + 20, 1200 + float(i / 2) * 28);
             t->SetSize(500, 28);
             t->SetTextFormat(f);
             t->SetText("Line " + std::to_string(i) + " 奖励 reward");
             view->AddChild(t);
         }
-        auto list = std::make_shared<ui::GList>();
+        auto list = std::make_shared<vandra::ui::GList>();
         list->SetXY(40, 1920 - 700);
         list->SetSize(0, 0);
         list->SetXY(600, 1100);
         list->SetSize(440, 760);
         list->lineGap = 4;
         list->itemFactory = [] {
-            auto item = std::make_shared<ui::GComponent>();
+            auto item = std::make_shared<vandra::ui::GComponent>();
             item->SetSize(440, 26);
-            auto back = std::make_shared<ui::GGraph>();
+            auto back = std::make_shared<vandra::ui::GGraph>();
             back->SetSize(440, 26);
-            back->shape = ui::GraphShape::Rect;
+            back->shape = vandra::ui::GraphShape::Rect;
             back->fillColor = {0.2f, 0.3f, 0.5f, 1};
             item->AddChild(back);
-            auto label = std::make_shared<ui::GTextField>();
+            auto label = std::make_shared<vandra::ui::GTextField>();
             label->SetName("title");
             label->SetXY(8, 0);
             label->SetSize(420, 26);
-            ui::TextFormat lf;
+            vandra::ui::TextFormat lf;
             lf.size = 18;
             lf.color = {1, 1, 1, 1};
             label->SetTextFormat(lf);
             item->AddChild(label);
             return item;
         };
-        list->itemRenderer = [](int i, ui::GObject* item) {
-            static_cast<ui::GComponent*>(item)->GetChild("title")->SetText("Item " + std::to_string(i) + " 物品");
+        list->itemRenderer = [](int i, vandra::ui::GObject* item) {
+            static_cast<vandra::ui::GComponent*>(item)->GetChild("title")->SetText("Item " + std::to_string(i) + " 物品");
         };
         list->SetNumItems(25);
         view->AddChild(list);
         mover = view->GetChildAt(1 + 12 * 5 + 5);  // an image in the middle of the grid
-        ui::GRoot::inst().AddChild(view);
-        std::function<void(ui::GObject&)> count = [&](ui::GObject& o) {
+        vandra::ui::GRoot::inst().AddChild(view);
+        std::function<void(vandra::ui::GObject&)> count = [&](vandra::ui::GObject& o) {
             ++objects;
-            if (auto* com = dynamic_cast<ui::GComponent*>(&o))
+            if (auto* com = dynamic_cast<vandra::ui::GComponent*>(&o))
                 for (auto& c : com->children()) count(*c);
         };
         count(*view);
@@ -281,16 +281,16 @@ struct BusyScreen {
         ++frame;
         float a = MoverX(frame - 1), b = MoverX(frame);
         float x0 = std::min(a, b), x1 = std::max(a, b) + 80;
-        render::Image& image = render::FrameBuffer::Of(runtime).image();
-        render::Canvas c(image);
+        vandra::render::Image& image = vandra::render::FrameBuffer::Of(runtime).image();
+        vandra::render::Canvas c(image);
         c.ClipRect({std::floor(x0) - 1, mover->y() - 1, std::ceil(x1 - x0) + 3, 80 + 3});
         c.FillRect({0, 0, float(kWidth), float(kHeight)}, {0, 0, 0, 1});
-        ui::UIPainter::Draw(c, ui::GRoot::inst());
+        vandra::ui::UIPainter::Draw(c, vandra::ui::GRoot::inst());
     }
 };
 
 void BM_MovedObjectOnA400ObjectScreen(benchmark::State& state) {
-    engine::Log::SetConsoleEnabled(false);
+    vandra::engine::Log::SetConsoleEnabled(false);
     static BusyScreen busy;
     for (auto _ : state) {
         double c0 = CpuSeconds();
@@ -302,7 +302,7 @@ void BM_MovedObjectOnA400ObjectScreen(benchmark::State& state) {
         state.counters["ratio"] = gMoved.ratio.back();
     }
     state.counters["objects"] = busy.objects;
-    auto& fb = render::FrameBuffer::Of(busy.runtime);
+    auto& fb = vandra::render::FrameBuffer::Of(busy.runtime);
     state.counters["partial_share"] = double(fb.framesPartial) / double(fb.framesDrawn);
 }
 BENCHMARK(BM_MovedObjectOnA400ObjectScreen)->Iterations(1)->Repetitions(9)->Unit(benchmark::kMillisecond);

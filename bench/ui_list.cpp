@@ -21,31 +21,31 @@ namespace {
 constexpr int kItems = 100000;
 constexpr float kItemHeight = 40, kViewHeight = 800, kStep = 13;  // a step that is no item multiple
 
-ui::GObjectPtr MakeItem() {
-    auto b = std::make_shared<ui::GButton>();
+vandra::ui::GObjectPtr MakeItem() {
+    auto b = std::make_shared<vandra::ui::GButton>();
     b->SetSize(400, kItemHeight);
-    auto t = std::make_shared<ui::GTextField>();
+    auto t = std::make_shared<vandra::ui::GTextField>();
     t->SetName("title");
     t->SetSize(400, kItemHeight);
     b->AddChild(t);
     return b;
 }
 
-void Render(int index, ui::GObject* item) { item->SetText(std::to_string(index)); }
+void Render(int index, vandra::ui::GObject* item) { item->SetText(std::to_string(index)); }
 
 void BM_VirtualListScroll(benchmark::State& state) {
-    engine::Runtime runtime;
-    auto list = std::make_shared<ui::GList>();
+    vandra::engine::Runtime runtime;
+    auto list = std::make_shared<vandra::ui::GList>();
     list->SetSize(400, kViewHeight);
     list->itemFactory = MakeItem;
     list->itemRenderer = Render;
-    ui::GRoot::inst().AddChild(list);
+    vandra::ui::GRoot::inst().AddChild(list);
     list->SetVirtual();
     list->SetNumItems(kItems);
     float maxPos = list->scrollPane()->maxPosY();
     // Warm-up: one pass over a few screens makes every item object the list will need.
     for (float p = 0; p < kViewHeight * 3; p += kStep) list->scrollPane()->SetPosY(p);
-    uint64_t before = ui::GObject::instancesCreated;
+    uint64_t before = vandra::ui::GObject::instancesCreated;
     float pos = 0;
     long steps = 0;
     for (auto _ : state) {
@@ -54,7 +54,7 @@ void BM_VirtualListScroll(benchmark::State& state) {
         list->scrollPane()->SetPosY(pos);
         ++steps;
     }
-    state.counters["objects_made_after_warmup"] = double(ui::GObject::instancesCreated - before);
+    state.counters["objects_made_after_warmup"] = double(vandra::ui::GObject::instancesCreated - before);
     state.counters["items_alive"] = double(list->numChildren() + list->poolSize());
     state.counters["scroll_steps"] = double(steps);
 }
@@ -75,7 +75,7 @@ BENCHMARK(BM_RendererCallsOnly);
 }  // namespace
 
 int main(int argc, char** argv) {
-    engine::Log::SetConsoleEnabled(false);
+    vandra::engine::Log::SetConsoleEnabled(false);
     benchsupport::RatioReporter reporter;
     benchsupport::RunAll(argc, argv, reporter);
     reporter.PrintRatio("BM_VirtualListScroll", "BM_RendererCallsOnly",

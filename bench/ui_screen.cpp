@@ -36,11 +36,11 @@ struct Item {
 
 // The screen's content, shared by both ways of drawing it.
 struct Content {
-    std::vector<std::shared_ptr<render::Image>> pictures;  // 16 icons of 64x64
+    std::vector<std::shared_ptr<vandra::render::Image>> pictures;  // 16 icons of 64x64
     std::vector<Item> images, texts, items;
     Content() {
         for (int k = 0; k < 16; ++k) {
-            auto p = render::Image::Create(64, 64);
+            auto p = vandra::render::Image::Create(64, 64);
             for (int y = 0; y < 64; ++y)
                 for (int x = 0; x < 64; ++x)
                     p->SetPixel(x, y, {uint8_t(x * 4), uint8_t(y * 4), uint8_t(k * 16), uint8_t(x < 60 ? 255 : 0)});
@@ -62,61 +62,61 @@ Content& TheContent() {
 
 // --- the UI tree ---
 
-std::shared_ptr<ui::GComponent> BuildView() {
+std::shared_ptr<vandra::ui::GComponent> BuildView() {
     Content& s = TheContent();
-    std::vector<ui::NTexturePtr> textures;
-    for (auto& p : s.pictures) textures.push_back(ui::NTexture::Create(p));
-    auto view = std::make_shared<ui::GComponent>();
+    std::vector<vandra::ui::NTexturePtr> textures;
+    for (auto& p : s.pictures) textures.push_back(vandra::ui::NTexture::Create(p));
+    auto view = std::make_shared<vandra::ui::GComponent>();
     view->SetSize(kWidth, kHeight);
-    auto bg = std::make_shared<ui::GGraph>();
+    auto bg = std::make_shared<vandra::ui::GGraph>();
     bg->SetSize(kWidth, kHeight);
-    bg->shape = ui::GraphShape::Rect;
+    bg->shape = vandra::ui::GraphShape::Rect;
     bg->fillColor = {0.1f, 0.1f, 0.1f, 1};
     view->AddChild(bg);
     for (size_t i = 0; i < s.images.size(); ++i) {
-        auto img = std::make_shared<ui::GImage>();
+        auto img = std::make_shared<vandra::ui::GImage>();
         img->SetXY(s.images[i].x, s.images[i].y);
         img->SetSize(s.images[i].w, s.images[i].h);
         img->SetAlpha(s.images[i].alpha);
         img->SetTexture(textures[i % 16]);
         view->AddChild(img);
     }
-    ui::TextFormat f;
+    vandra::ui::TextFormat f;
     f.size = 20;
     for (auto& t : s.texts) {
-        auto text = std::make_shared<ui::GTextField>();
+        auto text = std::make_shared<vandra::ui::GTextField>();
         text->SetXY(t.x, t.y);
         text->SetSize(t.w, t.h);
         text->SetTextFormat(f);
         text->SetText(t.text);
         view->AddChild(text);
     }
-    auto list = std::make_shared<ui::GList>();
+    auto list = std::make_shared<vandra::ui::GList>();
     list->SetXY(600, 20);
     list->SetSize(460, 1800);
     list->lineGap = 4;
     list->itemFactory = [] {
-        auto item = std::make_shared<ui::GComponent>();
+        auto item = std::make_shared<vandra::ui::GComponent>();
         item->SetSize(460, 32);
-        auto back = std::make_shared<ui::GGraph>();
+        auto back = std::make_shared<vandra::ui::GGraph>();
         back->SetSize(460, 32);
-        back->shape = ui::GraphShape::Rect;
+        back->shape = vandra::ui::GraphShape::Rect;
         back->fillColor = {0.2f, 0.3f, 0.5f, 1};
         item->AddChild(back);
-        auto label = std::make_shared<ui::GTextField>();
+        auto label = std::make_shared<vandra::ui::GTextField>();
         label->SetName("title");
         label->SetXY(10, 0);
         label->SetSize(440, 32);
-        ui::TextFormat lf;
+        vandra::ui::TextFormat lf;
         lf.size = 18;
         lf.color = {1, 1, 1, 1};
-        lf.verticalAlign = ui::VertAlignType::Middle;
+        lf.verticalAlign = vandra::ui::VertAlignType::Middle;
         label->SetTextFormat(lf);
         item->AddChild(label);
         return item;
     };
-    list->itemRenderer = [](int i, ui::GObject* item) {
-        static_cast<ui::GComponent*>(item)->GetChild("title")->SetText(TheContent().items[i].text);
+    list->itemRenderer = [](int i, vandra::ui::GObject* item) {
+        static_cast<vandra::ui::GComponent*>(item)->GetChild("title")->SetText(TheContent().items[i].text);
     };
     list->SetNumItems(kItems);
     view->AddChild(list);
@@ -124,21 +124,21 @@ std::shared_ptr<ui::GComponent> BuildView() {
 }
 
 void BM_UiTree(benchmark::State& state) {
-    engine::Runtime runtime;
+    vandra::engine::Runtime runtime;
     runtime.GetScreen().width = kWidth;
     runtime.GetScreen().height = kHeight;
     auto view = BuildView();
-    ui::GRoot& root = ui::GRoot::inst();
+    vandra::ui::GRoot& root = vandra::ui::GRoot::inst();
     root.AddChild(view);
-    auto target = render::Image::Create(kWidth, kHeight);
+    auto target = vandra::render::Image::Create(kWidth, kHeight);
     for (auto _ : state) {
-        render::Canvas c(*target);
-        ui::UIPainter::Draw(c, root);
+        vandra::render::Canvas c(*target);
+        vandra::ui::UIPainter::Draw(c, root);
     }
     int objects = 0;
-    std::function<void(ui::GObject&)> count = [&](ui::GObject& o) {
+    std::function<void(vandra::ui::GObject&)> count = [&](vandra::ui::GObject& o) {
         ++objects;
-        if (auto* com = dynamic_cast<ui::GComponent*>(&o))
+        if (auto* com = dynamic_cast<vandra::ui::GComponent*>(&o))
             for (auto& ch : com->children()) count(*ch);
     };
     count(*view);
@@ -153,7 +153,7 @@ void BM_CairoPangoDirect(benchmark::State& state) {
     PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
     auto make = [&](const std::string& text, float size, int width) {
         PangoLayout* l = pango_layout_new(context);
-        PangoFontDescription* d = pango_font_description_from_string(render::kDefaultFont);
+        PangoFontDescription* d = pango_font_description_from_string(vandra::render::kDefaultFont);
         pango_font_description_set_absolute_size(d, size * PANGO_SCALE);
         pango_layout_set_font_description(l, d);
         pango_font_description_free(d);
@@ -230,15 +230,15 @@ BENCHMARK(BM_CairoPangoDirect)->Unit(benchmark::kMillisecond);
 // --- whole frames of the runtime: one object moves each frame, or nothing changes ---
 
 void Frames(benchmark::State& state, bool change) {
-    engine::Runtime runtime;
+    vandra::engine::Runtime runtime;
     runtime.GetScreen().width = kWidth;
     runtime.GetScreen().height = kHeight;
-    render::FrameBuffer& fb = render::FrameBuffer::Of(runtime);
+    vandra::render::FrameBuffer& fb = vandra::render::FrameBuffer::Of(runtime);
     auto view = BuildView();
-    ui::GRoot::inst().AddChild(view);
+    vandra::ui::GRoot::inst().AddChild(view);
     runtime.Tick(1.0 / 60);  // attaches the UI and draws the first frame
     runtime.Tick(1.0 / 60);
-    ui::GObject* mover = view->GetChildAt(1);
+    vandra::ui::GObject* mover = view->GetChildAt(1);
     uint64_t drawn = fb.framesDrawn;
     float x = mover->x();
     long long n = 0;
@@ -257,7 +257,7 @@ BENCHMARK(BM_FrameUnchanged)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    engine::Log::SetConsoleEnabled(false);
+    vandra::engine::Log::SetConsoleEnabled(false);
     benchsupport::RatioReporter reporter;
     benchsupport::RunAll(argc, argv, reporter);
     reporter.PrintRatio("BM_UiTree", "BM_CairoPangoDirect", "UI tree draw pass vs Cairo/Pango directly (target <= 1.5)");

@@ -108,24 +108,24 @@ struct OwnXvfb {
 constexpr int kFrames = 300;
 
 struct Run {
-    engine::Runtime runtime;
+    vandra::engine::Runtime runtime;
     GameScreen screen;
-    ui::GObject* sprite = nullptr;
-    std::unique_ptr<app::Window> window;
+    vandra::ui::GObject* sprite = nullptr;
+    std::unique_ptr<vandra::app::Window> window;
     long long frame = 0;
     Run() {
         runtime.GetScreen().width = GameScreen::kWidth;
         runtime.GetScreen().height = GameScreen::kHeight;
-        render::FrameBuffer::Of(runtime);
-        ui::GRoot::inst().AddChild(screen.BuildView(&sprite));
-        window = std::make_unique<app::Window>(GameScreen::kWidth, GameScreen::kHeight, "bench");
+        vandra::render::FrameBuffer::Of(runtime);
+        vandra::ui::GRoot::inst().AddChild(screen.BuildView(&sprite));
+        window = std::make_unique<vandra::app::Window>(GameScreen::kWidth, GameScreen::kHeight, "bench");
         for (int i = 0; i < 3; ++i) Frame(true);
     }
     void Frame(bool present) {
-        engine::Vector2 at = GameScreen::SpriteAt(++frame);
+        vandra::engine::Vector2 at = GameScreen::SpriteAt(++frame);
         sprite->SetXY(at.x, at.y);
         runtime.Tick(1.0 / 60);
-        if (present) window->Present(render::FrameBuffer::Of(runtime));
+        if (present) window->Present(vandra::render::FrameBuffer::Of(runtime));
     }
 };
 
@@ -134,7 +134,7 @@ std::unique_ptr<Run> gRun;  // closed before the X server goes
 std::vector<double> gRatio, gHeadless, gWindow, gServer;
 
 void BM_SpriteInAWindowAgainstHeadless(benchmark::State& state) {
-    engine::Log::SetConsoleEnabled(false);
+    vandra::engine::Log::SetConsoleEnabled(false);
     static Run& run = *(gRun = std::make_unique<Run>());
     state.counters["window_w"] = run.window->windowWidth();
     state.counters["window_h"] = run.window->windowHeight();
@@ -178,7 +178,7 @@ void BM_BareSdlPresentOfTwoRectangles(benchmark::State& state) {
         for (int i = 0; i < kFrames; ++i) {
             SDL_Rect rects[2];
             int n = 0;
-            for (engine::Vector2 p : {GameScreen::SpriteAt(frame), GameScreen::SpriteAt(frame + 1)}) {
+            for (vandra::engine::Vector2 p : {GameScreen::SpriteAt(frame), GameScreen::SpriteAt(frame + 1)}) {
                 SDL_Rect r{int(p.x * k) - 2, int(p.y * k) - 2, int(GameScreen::kSprite * k) + 5,
                            int(GameScreen::kSprite * k) + 5};
                 SDL_LockSurface(surface);

@@ -21,41 +21,41 @@ constexpr int kCallsPerRun = 1000;
 
 // A text object reached directly: what a binding of the object itself costs.
 struct DirectText {
-    std::weak_ptr<ui::GObject> object;
+    std::weak_ptr<vandra::ui::GObject> object;
     void SetText(const std::string& text) {
         if (auto o = object.lock()) o->SetText(text);
     }
 };
 
 struct Scene {
-    engine::Runtime rt;
-    script::Host host;
-    shell::PackageManager* pm;
-    std::shared_ptr<ui::GComponent> view = std::make_shared<ui::GComponent>();
-    std::shared_ptr<ui::GTextField> text = std::make_shared<ui::GTextField>();
+    vandra::engine::Runtime rt;
+    vandra::script::Host host;
+    vandra::uibridge::PackageManager* pm;
+    std::shared_ptr<vandra::ui::GComponent> view = std::make_shared<vandra::ui::GComponent>();
+    std::shared_ptr<vandra::ui::GTextField> text = std::make_shared<vandra::ui::GTextField>();
     std::string id;
 
     Scene() {
-        pm = &rt.CreateObject("GameManager").AddComponent<shell::PackageManager>();
-        shell::registerUibridgeBindings(host);
+        pm = &rt.CreateObject("GameManager").AddComponent<vandra::uibridge::PackageManager>();
+        vandra::uibridge::registerUibridgeBindings(host);
         view->SetSize(750, 1334);
         text->SetName("title");
         text->SetSize(200, 80);
         view->AddChild(text);
-        ui::GRoot::inst().SetSize(750, 1334);
-        ui::GRoot::inst().AddChild(view);
+        vandra::ui::GRoot::inst().SetSize(750, 1334);
+        vandra::ui::GRoot::inst().AddChild(view);
         // A registry as a game fills it: many views, one of them ours.
         for (int v = 0; v < 50; ++v) {
             std::string key = "Main#View" + std::to_string(v);
             pm->packageList[key];
-            for (int i = 0; i < 20; ++i) pm->AddPackageChildObject(key, std::make_shared<ui::GObject>());
+            for (int i = 0; i < 20; ++i) pm->AddPackageChildObject(key, std::make_shared<vandra::ui::GObject>());
         }
         pm->packageList["Main#Login"];
         id = pm->AddPackageChildObject("Main#Login", text);
     }
 };
 
-void RunLua(benchmark::State& state, script::Host& host, const std::string& loop) {
+void RunLua(benchmark::State& state, vandra::script::Host& host, const std::string& loop) {
     lua_State* L = host.L();
     luaL_loadstring(L, loop.c_str());
     int fn = luaL_ref(L, LUA_REGISTRYINDEX);
@@ -75,7 +75,7 @@ void BM_SetTextDirect(benchmark::State& state) {
     s.host.Class<DirectText>("DirectText").Method("SetText", &DirectText::SetText);
     auto direct = std::make_shared<DirectText>();
     direct->object = s.text;
-    s.host.Push(script::Value(direct));
+    s.host.Push(vandra::script::Value(direct));
     lua_setglobal(s.host.L(), "obj");
     RunLua(state, s.host, "local n = ... ; local o = obj ; for i = 1, n do o:SetText('score') end");
 }
@@ -93,14 +93,14 @@ void BM_SetTextDirectMany(benchmark::State& state) {
     Scene s;
     s.host.Class<DirectText>("DirectText").Method("SetText", &DirectText::SetText);
     s.host.DoString("objs = {}");
-    std::vector<std::shared_ptr<ui::GTextField>> texts;
+    std::vector<std::shared_ptr<vandra::ui::GTextField>> texts;
     for (int i = 0; i < 256; ++i) {
-        auto t = std::make_shared<ui::GTextField>();
+        auto t = std::make_shared<vandra::ui::GTextField>();
         s.view->AddChild(t);
         texts.push_back(t);
         auto direct = std::make_shared<DirectText>();
         direct->object = t;
-        s.host.Push(script::Value(direct));
+        s.host.Push(vandra::script::Value(direct));
         lua_setglobal(s.host.L(), "obj");
         s.host.DoString("objs[#objs + 1] = obj");
     }
@@ -112,9 +112,9 @@ void BM_SetTextDirectMany(benchmark::State& state) {
 void BM_SetFairyTextManyIds(benchmark::State& state) {
     Scene s;
     std::string ids = "ids = {";
-    std::vector<std::shared_ptr<ui::GTextField>> texts;
+    std::vector<std::shared_ptr<vandra::ui::GTextField>> texts;
     for (int i = 0; i < 256; ++i) {
-        auto t = std::make_shared<ui::GTextField>();
+        auto t = std::make_shared<vandra::ui::GTextField>();
         s.view->AddChild(t);
         texts.push_back(t);
         ids += "'" + s.pm->AddPackageChildObject("Main#Login", t) + "',";
@@ -127,8 +127,8 @@ void BM_SetFairyTextManyIds(benchmark::State& state) {
 
 // One click: touch down and up on the object through the stage, dispatched to the listener.
 void Clicks(benchmark::State& state, Scene& s) {
-    ui::GRoot& root = ui::GRoot::inst();
-    engine::Vector2 at = root.RootToScreen(s.text->LocalToRoot({10, 10}));
+    vandra::ui::GRoot& root = vandra::ui::GRoot::inst();
+    vandra::engine::Vector2 at = root.RootToScreen(s.text->LocalToRoot({10, 10}));
     for (auto _ : state) {
         root.TouchBegin(at);
         root.TouchEnd(at);
@@ -139,7 +139,7 @@ void Clicks(benchmark::State& state, Scene& s) {
 void BM_ClickNative(benchmark::State& state) {
     Scene s;
     int clicks = 0;
-    s.text->On(ui::EventType::Click, [&clicks] { ++clicks; });
+    s.text->On(vandra::ui::EventType::Click, [&clicks] { ++clicks; });
     Clicks(state, s);
     benchmark::DoNotOptimize(clicks);
 }

@@ -1,2 +1,2 @@
-vandra_benchmark(update_unpack DEPS vandra_update vandra_core vandra_engine)
-vandra_benchmark(update_download DEPS vandra_update vandra_core vandra_engine vandra_devserver)
+vandra_benchmark(update_unpack DEPS vandra_update vandra_core vandra_engine_archive vandra_engine)
+vandra_benchmark(update_download DEPS vandra_update vandra_core vandra_engine_http vandra_engine vandra_devserver)

@@ -22,7 +22,7 @@
 #include <string>
 
 #include "DevServer.h"
-#include "engine/Http.h"
+#include "engine/http/Http.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "support/RatioReporter.h"
@@ -99,9 +99,9 @@ void BM_LibcurlDownload(benchmark::State& state) {
 
 void BM_DownloadBackToBack(benchmark::State& state) {
     Site& site = TheSite();
-    engine::Log::SetConsoleEnabled(false);
-    engine::Http http;
-    shell::BreakpointDownload dl(&http);
+    vandra::engine::Log::SetConsoleEnabled(false);
+    vandra::engine::http::Http http;
+    vandra::update::BreakpointDownload dl(&http);
     fs::path out = site.root / "shell.out";
     for (auto _ : state) {
         if (!dl.CheckDownload(out.string(), site.url)) state.SkipWithError(dl.LastError().c_str());
@@ -121,30 +121,30 @@ void BM_DownloadBackToBack(benchmark::State& state) {
 }
 
 // The download as the download queue runs it, inside a runtime at 60 frames a second.
-engine::Task Paced(shell::BreakpointDownload& dl, bool fast, bool* done) {
-    co_await engine::WaitSeconds{fast ? 0.0 : 0.5};  // after "DOWNLOAD_FILE_SIZE"
+vandra::engine::Task Paced(vandra::update::BreakpointDownload& dl, bool fast, bool* done) {
+    co_await vandra::engine::WaitSeconds{fast ? 0.0 : 0.5};  // after "DOWNLOAD_FILE_SIZE"
     for (;;) {
-        float p = fast ? dl.Drain(shell::BreakpointDownload::kFastFrameBudget) : dl.Progress();
+        float p = fast ? dl.Drain(vandra::update::BreakpointDownload::kFastFrameBudget) : dl.Progress();
         if (dl.Failed()) break;
         if (p >= 1.0f) break;
         if (fast) {
-            co_await engine::NextFrame{};
+            co_await vandra::engine::NextFrame{};
         } else {
-            co_await engine::WaitSeconds{0.5};
+            co_await vandra::engine::WaitSeconds{0.5};
         }
     }
     *done = true;
 }
 
-struct Owner : engine::Component {};
+struct Owner : vandra::engine::Component {};
 
 void Download60(benchmark::State& state, bool fast) {
     Site& site = TheSite();
-    engine::Log::SetConsoleEnabled(false);
-    engine::Runtime rt;
+    vandra::engine::Log::SetConsoleEnabled(false);
+    vandra::engine::Runtime rt;
     auto& owner = rt.CreateObject("GameManager").AddComponent<Owner>();
-    auto& http = engine::Http::Of(rt);
-    shell::BreakpointDownload dl(&http);
+    auto& http = vandra::engine::http::Http::Of(rt);
+    vandra::update::BreakpointDownload dl(&http);
     if (fast) dl.SetFastMode(true);
     fs::path out = site.root / "shell.out";
     double longest = 0;
@@ -152,7 +152,7 @@ void Download60(benchmark::State& state, bool fast) {
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         if (!dl.BeginDownload(out.string(), site.url)) state.SkipWithError(dl.LastError().c_str());
-        while (dl.PollOpen() == shell::BreakpointDownload::Open::Pending) http.WaitForActivity(10);
+        while (dl.PollOpen() == vandra::update::BreakpointDownload::Open::Pending) http.WaitForActivity(10);
         double open = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         bool done = false;
         owner.StartCoroutine(Paced(dl, fast, &done));

@@ -22,7 +22,7 @@ struct FrameStats {
     long long frames = 0;
 };
 
-inline FrameStats RunAt60(engine::Runtime& rt, const std::function<bool()>& done, bool real,
+inline FrameStats RunAt60(vandra::engine::Runtime& rt, const std::function<bool()>& done, bool real,
                           const std::function<void()>& between = {}) {
     using Clock = std::chrono::steady_clock;
     constexpr double kFrame = 1.0 / 60;

@@ -23,7 +23,7 @@
 #include "core/Events.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
-#include "engine/UpkWriter.h"
+#include "engine/archive/UpkWriter.h"
 #include "support/RatioReporter.h"
 #include "update/UtilityUnpack.h"
 #include "update_frames.h"
@@ -67,7 +67,7 @@ struct Data {
         Small(root / "update", 9996, &bytes[2]);
         Large(root / "update/maps", 4, static_cast<size_t>(((64 << 20) - bytes[2]) / 4), &bytes[2]);
         for (const char* which : {"small", "large", "update"})
-            engine::UpkWriter::Pack(root / which, root / (std::string(which) + ".upk"));
+            vandra::engine::archive::UpkWriter::Pack(root / which, root / (std::string(which) + ".upk"));
     }
     ~Data() { fs::remove_all(root); }
 };
@@ -96,7 +96,7 @@ void Cp(benchmark::State& state, int which, bool durable) {
     state.SetBytesProcessed(state.iterations() * Bytes(which));
 }
 
-engine::Task RunUnpack(shell::UtilityUnpack& u, std::string archive, std::string out, bool* failed) {
+vandra::engine::Task RunUnpack(vandra::update::UtilityUnpack& u, std::string archive, std::string out, bool* failed) {
     try {
         co_await u.UnpackFolder(archive, out, false);
     } catch (const std::exception& e) {
@@ -109,12 +109,12 @@ enum class Pace { BackToBack, Paced60, Fast60 };
 
 void Unpack(benchmark::State& state, int which, Pace pace, bool durable = true) {
     Data& d = TheData();
-    engine::Log::SetConsoleEnabled(false);
-    engine::Runtime rt;
-    auto& events = rt.CreateObject("GameManager").AddComponent<shell::Events>();
-    shell::UtilityUnpack unpack;
+    vandra::engine::Log::SetConsoleEnabled(false);
+    vandra::engine::Runtime rt;
+    auto& events = rt.CreateObject("GameManager").AddComponent<vandra::core::Events>();
+    vandra::update::UtilityUnpack unpack;
     unpack.SetDurable(durable && !std::getenv("VANDRA_BENCH_NOT_DURABLE"));
-    if (pace == Pace::Fast60) unpack.SetFrameBudget(shell::UtilityUnpack::kFastFrameBudget);
+    if (pace == Pace::Fast60) unpack.SetFrameBudget(vandra::update::UtilityUnpack::kFastFrameBudget);
     fs::path out = d.root / "out";
     fs::path work = d.root / "work.upk";
     double longest = 0;

@@ -24,9 +24,9 @@ struct GameScreen {
         float x, y, w, h;
     };
 
-    std::shared_ptr<render::Image> background = render::Image::Create(540, 960);
-    std::vector<std::shared_ptr<render::Image>> iconPictures;
-    std::shared_ptr<render::Image> spritePicture = render::Image::Create(44, 44);
+    std::shared_ptr<vandra::render::Image> background = vandra::render::Image::Create(540, 960);
+    std::vector<std::shared_ptr<vandra::render::Image>> iconPictures;
+    std::shared_ptr<vandra::render::Image> spritePicture = vandra::render::Image::Create(44, 44);
     std::vector<Box> icons;
     std::vector<Box> lines;
     std::vector<std::string> texts;
@@ -37,7 +37,7 @@ struct GameScreen {
             for (int x = 0; x < 540; ++x)
                 background->SetPixel(x, y, {uint8_t(40 + x / 6), uint8_t(30 + y / 8), uint8_t(90 + (x + y) % 64), 255});
         for (int k = 0; k < 6; ++k) {
-            auto p = render::Image::Create(96, 96);
+            auto p = vandra::render::Image::Create(96, 96);
             for (int y = 0; y < 96; ++y)
                 for (int x = 0; x < 96; ++x) {
                     int dx = x - 48, dy = y - 48;
@@ -57,7 +57,7 @@ struct GameScreen {
     }
 
     // Where the sprite is in frame `n` (back and forth over the icons).
-    static engine::Vector2 SpriteAt(long long n) {
+    static vandra::engine::Vector2 SpriteAt(long long n) {
         float span = 900;
         float t = std::fmod(float(n) * 2.5f, 2 * span);
         float x = t < span ? t : 2 * span - t;
@@ -65,37 +65,37 @@ struct GameScreen {
     }
 
     // The same screen as a UI tree; `sprite` is the object that moves.
-    std::shared_ptr<ui::GComponent> BuildView(ui::GObject** sprite) const {
-        auto view = std::make_shared<ui::GComponent>();
+    std::shared_ptr<vandra::ui::GComponent> BuildView(vandra::ui::GObject** sprite) const {
+        auto view = std::make_shared<vandra::ui::GComponent>();
         view->SetSize(kWidth, kHeight);
-        auto bg = std::make_shared<ui::GImage>();
+        auto bg = std::make_shared<vandra::ui::GImage>();
         bg->SetSize(kWidth, kHeight);
-        bg->SetTexture(ui::NTexture::Create(background));
+        bg->SetTexture(vandra::ui::NTexture::Create(background));
         view->AddChild(bg);
-        std::vector<ui::NTexturePtr> textures;
-        for (auto& p : iconPictures) textures.push_back(ui::NTexture::Create(p));
+        std::vector<vandra::ui::NTexturePtr> textures;
+        for (auto& p : iconPictures) textures.push_back(vandra::ui::NTexture::Create(p));
         for (int i = 0; i < kIcons; ++i) {
-            auto icon = std::make_shared<ui::GImage>();
+            auto icon = std::make_shared<vandra::ui::GImage>();
             icon->SetXY(icons[i].x, icons[i].y);
             icon->SetSize(icons[i].w, icons[i].h);
             icon->SetTexture(textures[i % textures.size()]);
             view->AddChild(icon);
         }
-        ui::TextFormat f;
+        vandra::ui::TextFormat f;
         f.size = textSize;
         f.color = {1, 1, 1, 1};
         for (int i = 0; i < kLines; ++i) {
-            auto text = std::make_shared<ui::GTextField>();
+            auto text = std::make_shared<vandra::ui::GTextField>();
             text->SetXY(lines[i].x, lines[i].y);
             text->SetSize(lines[i].w, lines[i].h);
             text->SetTextFormat(f);
             text->SetText(texts[i]);
             view->AddChild(text);
         }
-        auto s = std::make_shared<ui::GImage>();
+        auto s = std::make_shared<vandra::ui::GImage>();
         s->SetSize(kSprite, kSprite);
-        s->SetTexture(ui::NTexture::Create(spritePicture));
-        engine::Vector2 at = SpriteAt(0);
+        s->SetTexture(vandra::ui::NTexture::Create(spritePicture));
+        vandra::engine::Vector2 at = SpriteAt(0);
         s->SetXY(at.x, at.y);
         view->AddChild(s);
         *sprite = s.get();

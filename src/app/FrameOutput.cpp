@@ -8,7 +8,7 @@
 #include "ui/GRoot.h"
 #include "ui/InputSimulator.h"
 
-namespace app {
+namespace vandra::app {
 namespace {
 
 }  // namespace
@@ -98,4 +98,4 @@ bool FrameOutput::Shoot(long long frame) {
     return true;
 }
 
-}  // namespace app
+}  // namespace vandra::app

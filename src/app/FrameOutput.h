@@ -13,7 +13,7 @@
 #include "app/Window.h"
 #include "engine/Runtime.h"
 
-namespace app {
+namespace vandra::app {
 
 struct OutputOptions {
     bool window = false;
@@ -53,4 +53,4 @@ private:
     bool failed_ = false;
 };
 
-}  // namespace app
+}  // namespace vandra::app

@@ -6,19 +6,19 @@
 
 #include "core/Game.h"
 #include "core/GameManager.h"
-#include "engine/AudioSource.h"
-#include "engine/Http.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/http/Http.h"
 #include "engine/Log.h"
 #include "framework/LuaManager.h"
 #include "script/ScriptWatcher.h"
 
-namespace app {
+namespace vandra::app {
 
 void Shell::BuildStartScene() {
     engine::SceneObject& root = runtime_.CreateObject("GameManager");
     // The framework's sound manager plays its back sound on this object's audio source.
-    root.AddComponent<engine::AudioSource>();
-    root.AddComponent<shell::Game>();
+    root.AddComponent<engine::audio::AudioSource>();
+    root.AddComponent<core::Game>();
 }
 
 long long Shell::Run(const RunOptions& options, const std::atomic<bool>* stop, const FrameHooks& hooks,
@@ -29,7 +29,7 @@ long long Shell::Run(const RunOptions& options, const std::atomic<bool>* stop, c
     if (options.fast) {
         // Frames back to back would run out before a server could answer: while answers
         // are in flight each frame waits a little for them (http.poll_wait_ms sets how long).
-        if (!runtime_.GetSettings().Has("http.poll_wait_ms")) engine::Http::Of(runtime_).SetPollWait(kFastPollWaitMs);
+        if (!runtime_.GetSettings().Has("http.poll_wait_ms")) engine::http::Http::Of(runtime_).SetPollWait(kFastPollWaitMs);
         engine::SystemWallClock real;
         runtime_.SetWallClock(std::make_shared<engine::SimulatedWallClock>(
             runtime_.GetTime().realtimeSinceStartup, real.NowTicks(), real.UtcNowTicks()));
@@ -41,13 +41,13 @@ long long Shell::Run(const RunOptions& options, const std::atomic<bool>* stop, c
     int poller = 0;
     if (options.watch) {
         poller = runtime_.AddPoller([&] {
-            auto* lua = Vandra::LuaManager::mInst;
+            auto* lua = framework::LuaManager::mInst;
             script::Host* host = lua ? lua->host() : nullptr;
             if (host != watched) {
                 watcher.reset();
                 watched = nullptr;
             }
-            if (!watcher && host && shell::GameManager::initialize && !told) {
+            if (!watcher && host && core::GameManager::initialize && !told) {
                 std::string folder = host->source() ? host->source()->Folder() : "";
                 told = true;
                 if (folder.empty()) {
@@ -98,4 +98,4 @@ long long Shell::Run(const RunOptions& options, const std::atomic<bool>* stop, c
     return frames;
 }
 
-}  // namespace app
+}  // namespace vandra::app

@@ -8,7 +8,7 @@
 #include "app/StopGuard.h"
 #include "engine/Runtime.h"
 
-namespace app {
+namespace vandra::app {
 
 struct RunOptions {
     std::vector<std::string> settingsFiles;
@@ -45,4 +45,4 @@ private:
     engine::Runtime& runtime_;
 };
 
-}  // namespace app
+}  // namespace vandra::app

@@ -14,7 +14,7 @@
 #include "engine/Files.h"
 #include "engine/Log.h"
 
-namespace app {
+namespace vandra::app {
 namespace fs = std::filesystem;
 namespace {
 
@@ -291,4 +291,4 @@ void ShellSettings::ApplyDevice(engine::Runtime& runtime, const std::string& bas
     if (screen.width <= 0 || screen.height <= 0) throw std::runtime_error("settings: the screen size must be positive");
 }
 
-}  // namespace app
+}  // namespace vandra::app

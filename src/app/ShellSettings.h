@@ -7,7 +7,7 @@
 
 #include "engine/Runtime.h"
 
-namespace app {
+namespace vandra::app {
 
 class ShellSettings {
 public:
@@ -19,4 +19,4 @@ public:
     static bool IsSecret(const std::string& key);
 };
 
-}  // namespace app
+}  // namespace vandra::app

@@ -9,7 +9,7 @@
 
 #include "script/Host.h"
 
-namespace app {
+namespace vandra::app {
 namespace {
 
 std::atomic<bool> g_stop{false};
@@ -107,4 +107,4 @@ void StopGuard::Watch() {
     }
 }
 
-}  // namespace app
+}  // namespace vandra::app

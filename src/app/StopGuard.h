@@ -12,7 +12,7 @@
 #include <mutex>
 #include <thread>
 
-namespace app {
+namespace vandra::app {
 
 // Written by the frame loop, read by the watchdog.
 struct FrameWatch {
@@ -45,4 +45,4 @@ private:
     std::thread thread_;
 };
 
-}  // namespace app
+}  // namespace vandra::app

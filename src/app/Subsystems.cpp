@@ -10,9 +10,10 @@
 #include "fx/bindings.h"
 #include "media/AudioManager.h"
 #include "media/SoundManager.h"
-#include "media/TimeManager.h"
-#include "media/TimerManager.h"
+#include "timing/TimeManager.h"
+#include "timing/TimerManager.h"
 #include "media/bindings.h"
+#include "timing/bindings.h"
 #include "net/NetManager.h"
 #include "net/bindings.h"
 #include "script/Host.h"
@@ -26,50 +27,51 @@
 #include "uibridge/PanelManager.h"
 #include "uibridge/ResourceManager.h"
 #include "uibridge/bindings.h"
-#include "update/AppView.h"
+#include "loading/AppView.h"
 #include "update/DownloadController.h"
-#include "update/LoadingView.h"
+#include "loading/LoadingView.h"
 #include "update/VersionController.h"
 #include "update/bindings.h"
 
-namespace app {
+namespace vandra::app {
 
 void InstallSubsystems() {
     using script::Host;
-    Host::AddBinder(&shell::registerCoreBindings);
-    Host::AddBinder(&shell::registerUpdateBindings);
-    shell::ComponentKinds::Register<shell::VersionController>("VersionController");
-    shell::ComponentKinds::Register<shell::DownloadController>("DownloadController");
-    shell::ComponentKinds::Register<shell::AppView>("AppView");
-    shell::ComponentKinds::Register<shell::LoadingView>("LoadingView");
+    Host::AddBinder(&core::registerCoreBindings);
+    Host::AddBinder(&update::registerUpdateBindings);
+    core::ComponentKinds::Register<update::VersionController>("VersionController");
+    core::ComponentKinds::Register<update::DownloadController>("DownloadController");
+    core::ComponentKinds::Register<loading::AppView>("AppView");
+    core::ComponentKinds::Register<loading::LoadingView>("LoadingView");
     // The loading screen starts the channel SDK on consent; the bridge sits above it.
-    shell::LoadingView::sdkServiceCheck = [] {
-        if (auto* sdk = shell::QuickSDKManager::mInst) sdk->SDKServiceCheck();
+    loading::LoadingView::sdkServiceCheck = [] {
+        if (auto* sdk = sdk::QuickSDKManager::mInst) sdk->SDKServiceCheck();
     };
-    shell::LoadingView::sdkServiceQuickInit = [] {
-        if (auto* sdk = shell::QuickSDKManager::mInst) sdk->SDKServiceQuickInit();
+    loading::LoadingView::sdkServiceQuickInit = [] {
+        if (auto* sdk = sdk::QuickSDKManager::mInst) sdk->SDKServiceQuickInit();
     };
-    Host::AddBinder(&shell::registerConfigBindings);
+    Host::AddBinder(&config::registerConfigBindings);
     Host::AddBinder(&app::registerAppBindings);
-    shell::ComponentKinds::Register<GameFramework::NetManager>("NetManager");
-    Host::AddBinder(&GameFramework::registerNetBindings);
-    shell::ComponentKinds::Register<shell::TimeManager>("TimeManager");
-    shell::ComponentKinds::Register<Vandra::TimerManager>("TimerManager");
-    shell::ComponentKinds::Register<shell::AudioManager>("AudioManager");
-    shell::ComponentKinds::Register<Vandra::SoundManager>("SoundManager");
-    shell::ComponentKinds::Register<Vandra::ObjectPoolManager>("ObjectPoolManager");
-    shell::ComponentKinds::Register<Vandra::PanelManager>("PanelManager");
-    shell::ComponentKinds::Register<shell::PackageManager>("PackageManager");
-    shell::ComponentKinds::Register<Vandra::ResourceManager>("ResourceManager");
-    shell::ComponentKinds::Register<shell::IconManager>("IconManager");
-    shell::ComponentKinds::Register<shell::MyLoaderExtension>("MyLoaderExtension");
-    Host::AddBinder(&shell::registerMediaBindings);
-    Host::AddBinder(&shell::registerUibridgeBindings);
-    shell::RegisterFxKinds();
-    Host::AddBinder(&shell::registerFxBindings);
-    shell::ComponentKinds::Register<shell::QuickSDKManager>("QuickSDKManager");
-    shell::ComponentKinds::Register<shell::QuickSDKCallback>("QuickSDKCallback");
-    Host::AddBinder(&shell::registerSdkBindings);
+    core::ComponentKinds::Register<net::NetManager>("NetManager");
+    Host::AddBinder(&net::registerNetBindings);
+    core::ComponentKinds::Register<timing::TimeManager>("TimeManager");
+    core::ComponentKinds::Register<timing::TimerManager>("TimerManager");
+    core::ComponentKinds::Register<media::AudioManager>("AudioManager");
+    core::ComponentKinds::Register<media::SoundManager>("SoundManager");
+    core::ComponentKinds::Register<uibridge::ObjectPoolManager>("ObjectPoolManager");
+    core::ComponentKinds::Register<uibridge::PanelManager>("PanelManager");
+    core::ComponentKinds::Register<uibridge::PackageManager>("PackageManager");
+    core::ComponentKinds::Register<uibridge::ResourceManager>("ResourceManager");
+    core::ComponentKinds::Register<uibridge::IconManager>("IconManager");
+    core::ComponentKinds::Register<uibridge::MyLoaderExtension>("MyLoaderExtension");
+    Host::AddBinder(&timing::registerTimingBindings);
+    Host::AddBinder(&media::registerMediaBindings);
+    Host::AddBinder(&uibridge::registerUibridgeBindings);
+    fx::RegisterFxKinds();
+    Host::AddBinder(&fx::registerFxBindings);
+    core::ComponentKinds::Register<sdk::QuickSDKManager>("QuickSDKManager");
+    core::ComponentKinds::Register<sdk::QuickSDKCallback>("QuickSDKCallback");
+    Host::AddBinder(&sdk::registerSdkBindings);
 }
 
-}  // namespace app
+}  // namespace vandra::app

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace app {
+namespace vandra::app {
 // Registers every subsystem's component kinds and script bindings. Idempotent.
 void InstallSubsystems();
 }

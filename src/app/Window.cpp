@@ -8,7 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace app {
+namespace vandra::app {
 namespace {
 
 std::string KeyName(SDL_Keycode key) {
@@ -300,8 +300,6 @@ bool Window::Poll(const WindowInput& input) {
 
 void Window::Present(const render::FrameBuffer& fb) { impl_->Present(fb.image(), &fb.repaint().rects, fb.version()); }
 
-void Window::Present(const render::Image& frame) { impl_->Present(frame, nullptr, frame.version()); }
-
 const Window::Stats& Window::stats() const { return impl_->stats; }
 
 std::shared_ptr<render::Image> Window::ReadBack() {
@@ -326,4 +324,4 @@ std::shared_ptr<render::Image> Window::ReadBack() {
     return image;
 }
 
-}  // namespace app
+}  // namespace vandra::app

@@ -17,7 +17,7 @@
 #include "render/FrameBuffer.h"
 #include "render/Image.h"
 
-namespace app {
+namespace vandra::app {
 
 enum class PointerPhase { Down, Move, Up };
 
@@ -46,8 +46,6 @@ public:
     // Shows the frame buffer: what it repainted since the frame shown last (all of it when
     // frames were missed or the window needs it), nothing when it drew nothing.
     void Present(const render::FrameBuffer& frameBuffer);
-    // Shows a picture whole (again only when its version moved on or the window needs it).
-    void Present(const render::Image& frame);
     // What the window shows now, read back from its own pixels, at the window's size.
     std::shared_ptr<render::Image> ReadBack();
 
@@ -67,4 +65,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace app
+}  // namespace vandra::app

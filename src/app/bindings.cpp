@@ -5,7 +5,7 @@
 #include "engine/Runtime.h"
 #include "script/Bind.h"
 
-namespace app {
+namespace vandra::app {
 
 void registerAppBindings(script::Host& host) {
     using script::Host;
@@ -32,4 +32,4 @@ void registerAppBindings(script::Host& host) {
         .Doc("game time in seconds since the start (scaled)");
 }
 
-}  // namespace app
+}  // namespace vandra::app

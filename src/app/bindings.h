@@ -1,8 +1,8 @@
 #pragma once
-namespace script {
+namespace vandra::script {
 class Host;
 }
 
-namespace app {
+namespace vandra::app {
 void registerAppBindings(script::Host& host);
 }

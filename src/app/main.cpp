@@ -53,12 +53,12 @@ bool Whole(double n) { return n == static_cast<double>(static_cast<long long>(n)
 // The reference of every binding the shell registers, from the binding layer itself: to
 // standard output, or into a file (left untouched when it already says the same).
 int PrintApi(const char* file) {
-    app::InstallSubsystems();
-    engine::Log::SetConsoleEnabled(false);
+    vandra::app::InstallSubsystems();
+    vandra::engine::Log::SetConsoleEnabled(false);
     std::string text;
     {
-        engine::Runtime runtime;
-        script::Host host;
+        vandra::engine::Runtime runtime;
+        vandra::script::Host host;
         host.ApplyBinders();
         text = host.ApiReference();
     }
@@ -66,10 +66,10 @@ int PrintApi(const char* file) {
         std::fputs(text.c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
-    if (auto old = engine::Files::ReadAll(file); old && *old == text) return 0;
+    if (auto old = vandra::engine::Files::ReadAll(file); old && *old == text) return 0;
     try {
         std::filesystem::create_directories(std::filesystem::path(file).parent_path());
-        engine::Files::WriteAtomic(file, text);
+        vandra::engine::Files::WriteAtomic(file, text);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vandra api: cannot write %s: %s\n", file, e.what());
         return 1;
@@ -90,8 +90,8 @@ int main(int argc, char** argv) {
         if (argc >= 2) std::fprintf(stderr, "vandra: unknown command %s\n", argv[1]);
         return Usage();
     }
-    app::RunOptions options;
-    app::OutputOptions output;
+    vandra::app::RunOptions options;
+    vandra::app::OutputOptions output;
     std::string inputScript;
     for (int i = 2; i < argc; ++i) {
         std::string arg = argv[i];
@@ -161,11 +161,11 @@ int main(int argc, char** argv) {
             output.screenshotFrames.insert(static_cast<long long>(n));
     }
 
-    app::StopGuard guard(options.seconds);
-    app::InstallSubsystems();
-    engine::Runtime runtime;
+    vandra::app::StopGuard guard(options.seconds);
+    vandra::app::InstallSubsystems();
+    vandra::engine::Runtime runtime;
     try {
-        app::ShellSettings::Load(options.settingsFiles, runtime);
+        vandra::app::ShellSettings::Load(options.settingsFiles, runtime);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vandra: %s\n", e.what());
         return 1;
@@ -176,38 +176,38 @@ int main(int argc, char** argv) {
     // What this run uses, secrets only as "(set)".
     std::string used;
     for (auto& [key, value] : runtime.GetSettings().All()) {
-        bool secret = app::ShellSettings::IsSecret(key);
+        bool secret = vandra::app::ShellSettings::IsSecret(key);
         used += (used.empty() ? "" : ", ") + key + "=" + (secret ? (value.empty() ? "(empty)" : "(set)") : value);
     }
-    engine::Log::Info("vandra: settings " + used);
-    app::Shell shell(runtime);
+    vandra::engine::Log::Info("vandra: settings " + used);
+    vandra::app::Shell shell(runtime);
     if (!output.screenshotFrames.empty() && output.screenshot.empty()) {
         std::fprintf(stderr, "vandra: --screenshot-frame needs --screenshot FILE\n");
         return Usage();
     }
-    std::unique_ptr<app::FrameOutput> frameOutput;
+    std::unique_ptr<vandra::app::FrameOutput> frameOutput;
     try {
-        frameOutput = std::make_unique<app::FrameOutput>(runtime, output);
+        frameOutput = std::make_unique<vandra::app::FrameOutput>(runtime, output);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vandra: %s\n", e.what());
         return 1;
     }
     if (!inputScript.empty()) {
         try {
-            ui::InputScript::Load(inputScript).Play(runtime);
+            vandra::ui::InputScript::Load(inputScript).Play(runtime);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "vandra: input script %s: %s\n", inputScript.c_str(), e.what());
             return 1;
         }
     }
     shell.BuildStartScene();
-    app::FrameHooks hooks{[&] { return frameOutput->BeforeFrame(); },
+    vandra::app::FrameHooks hooks{[&] { return frameOutput->BeforeFrame(); },
                           [&](long long frame) { frameOutput->AfterFrame(frame); }};
     long long frames = shell.Run(options, &guard.stop(), hooks, &guard.watch());
     bool shotsOk = frameOutput->Finish(frames);
-    engine::Log::Info("vandra: stopping after " + std::to_string(frames) + " frames" +
+    vandra::engine::Log::Info("vandra: stopping after " + std::to_string(frames) + " frames" +
                       (guard.signal() ? " (signal)" : guard.stop() ? " (stop)" : ""));
-    script::Host::ClearStop();  // the scripts' quit handlers run in full
+    vandra::script::Host::ClearStop();  // the scripts' quit handlers run in full
     runtime.Shutdown();         // application-quit notifications, then the scene goes
     frameOutput.reset();
     return shotsOk ? 0 : 1;

@@ -2,7 +2,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace shell {
+namespace vandra::config {
 
 // A bad argument to a configuration call. Null() names a missing or empty
 // argument; the other form carries a message of its own.
@@ -21,4 +21,4 @@ private:
     std::string paramName_;
 };
 
-} // namespace shell
+}  // namespace vandra::config

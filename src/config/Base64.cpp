@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <stdexcept>
 
-namespace shell {
+namespace vandra::config {
 
 namespace {
 
@@ -72,4 +72,4 @@ std::string Base64::Decode(std::string_view text) {
     return out;
 }
 
-} // namespace shell
+}  // namespace vandra::config

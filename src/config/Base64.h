@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-namespace shell {
+namespace vandra::config {
 
 // Standard Base64 with "=" padding.
 class Base64 {
@@ -13,4 +13,4 @@ public:
     static std::string Decode(std::string_view text);
 };
 
-} // namespace shell
+}  // namespace vandra::config

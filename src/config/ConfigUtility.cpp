@@ -8,7 +8,7 @@
 
 #include <stdexcept>
 
-namespace shell {
+namespace vandra::config {
 
 namespace {
 
@@ -32,8 +32,8 @@ float ConfigUtility::RandomFloat(engine::Runtime& runtime, float min, float max)
     return runtime.Singleton<GameRandom>().Range(min, max);
 }
 
-bool ConfigUtility::IsLegalChar(const std::string& _str) {
-    for (char16_t u : TextEncoding::Utf8ToUtf16(_str))
+bool ConfigUtility::IsLegalChar(const std::string& str) {
+    for (char16_t u : TextEncoding::Utf8ToUtf16(str))
         if (!legalUnit(u)) return false;
     return true;
 }
@@ -65,19 +65,19 @@ std::string ConfigUtility::EncryptKey(engine::Runtime& runtime) {
     return key;
 }
 
-std::string ConfigUtility::Encrypt(engine::Runtime& runtime, const std::string& _str) {
-    return TextCipher::Encrypt(EncryptKey(runtime), _str);
+std::string ConfigUtility::Encrypt(engine::Runtime& runtime, const std::string& str) {
+    return TextCipher::Encrypt(EncryptKey(runtime), str);
 }
 
-std::string ConfigUtility::Decrypt(engine::Runtime& runtime, const std::string& _str) {
-    return TextCipher::Decrypt(EncryptKey(runtime), _str);
+std::string ConfigUtility::Decrypt(engine::Runtime& runtime, const std::string& str) {
+    return TextCipher::Decrypt(EncryptKey(runtime), str);
 }
 
 int ConfigUtility::RandomInt(int min, int max) { return RandomInt(current(), min, max); }
 float ConfigUtility::RandomFloat(float min, float max) { return RandomFloat(current(), min, max); }
 std::string ConfigUtility::GetGamePlatform() { return GetGamePlatform(current()); }
 std::string ConfigUtility::EncryptKey() { return EncryptKey(current()); }
-std::string ConfigUtility::Encrypt(const std::string& _str) { return Encrypt(current(), _str); }
-std::string ConfigUtility::Decrypt(const std::string& _str) { return Decrypt(current(), _str); }
+std::string ConfigUtility::Encrypt(const std::string& str) { return Encrypt(current(), str); }
+std::string ConfigUtility::Decrypt(const std::string& str) { return Decrypt(current(), str); }
 
-} // namespace shell
+}  // namespace vandra::config

@@ -5,11 +5,11 @@
 // runtime (engine::Runtime::Current()) unless one is given.
 #include <string>
 
-namespace engine {
+namespace vandra::engine {
 class Runtime;
 }
 
-namespace shell {
+namespace vandra::config {
 
 class ConfigUtility {
 public:
@@ -21,22 +21,22 @@ public:
     static float RandomFloat(float min, float max);
     // True when every UTF-16 unit is an ASCII letter or digit or lies in
     // U+4E00..U+9FA5; true for the empty text.
-    static bool IsLegalChar(const std::string& _str);
+    static bool IsLegalChar(const std::string& str);
     // "Android", "iPhone", or "Windows" for every other platform.
     static std::string GetGamePlatform();
 
     // Four digits 0-8, made on first use and kept in the key store. A key
     // found in the preference store is moved to the key store first.
     static std::string EncryptKey();
-    static std::string Encrypt(const std::string& _str);
-    static std::string Decrypt(const std::string& _str);
+    static std::string Encrypt(const std::string& str);
+    static std::string Decrypt(const std::string& str);
 
     static int RandomInt(engine::Runtime& runtime, int min, int max);
     static float RandomFloat(engine::Runtime& runtime, float min, float max);
     static std::string GetGamePlatform(engine::Runtime& runtime);
     static std::string EncryptKey(engine::Runtime& runtime);
-    static std::string Encrypt(engine::Runtime& runtime, const std::string& _str);
-    static std::string Decrypt(engine::Runtime& runtime, const std::string& _str);
+    static std::string Encrypt(engine::Runtime& runtime, const std::string& str);
+    static std::string Decrypt(engine::Runtime& runtime, const std::string& str);
 };
 
-} // namespace shell
+}  // namespace vandra::config

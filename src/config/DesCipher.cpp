@@ -6,7 +6,7 @@
 #include <memory>
 #include <stdexcept>
 
-namespace shell {
+namespace vandra::config {
 
 namespace {
 
@@ -52,4 +52,4 @@ std::string DesCipher::Decrypt(std::string_view key, std::string_view iv, std::s
     return run(false, key, iv, cipher);
 }
 
-} // namespace shell
+}  // namespace vandra::config

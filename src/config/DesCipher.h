@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace shell {
+namespace vandra::config {
 
 class DesCipher {
 public:
@@ -15,4 +15,4 @@ public:
     static std::string Decrypt(std::string_view key, std::string_view iv, std::string_view cipher);
 };
 
-} // namespace shell
+}  // namespace vandra::config

@@ -6,7 +6,7 @@
 #include <charconv>
 #include <stdexcept>
 
-namespace shell {
+namespace vandra::config {
 
 namespace {
 
@@ -61,4 +61,4 @@ std::vector<float> ElementAttribute::ElementToFloats() const {
     return out;
 }
 
-} // namespace shell
+}  // namespace vandra::config

@@ -5,7 +5,7 @@
 #include <type_traits>
 #include <vector>
 
-namespace shell {
+namespace vandra::config {
 
 class ElementAttribute {
 public:
@@ -13,18 +13,18 @@ public:
     // Absent when the entry was made without a value.
     std::optional<std::string> elementValue;
 
-    ElementAttribute(std::string _elementKey, std::string _elementValue)
-        : elementKey(std::move(_elementKey)), elementValue(std::move(_elementValue)) {}
-    ElementAttribute(std::string _elementKey, const char* _elementValue)
-        : elementKey(std::move(_elementKey)), elementValue(std::string(_elementValue)) {}
-    ElementAttribute(std::string _elementKey, std::nullopt_t)
-        : elementKey(std::move(_elementKey)) {}
+    ElementAttribute(std::string key, std::string value)
+        : elementKey(std::move(key)), elementValue(std::move(value)) {}
+    ElementAttribute(std::string key, const char* value)
+        : elementKey(std::move(key)), elementValue(std::string(value)) {}
+    ElementAttribute(std::string key, std::nullopt_t)
+        : elementKey(std::move(key)) {}
     // Numbers and booleans are stored in their text form ("True"/"False",
     // the shortest text that reads back as the same number).
     template <typename T>
         requires std::is_arithmetic_v<T>
-    ElementAttribute(std::string _elementKey, T _elementValue)
-        : elementKey(std::move(_elementKey)), elementValue(TextOf(_elementValue)) {}
+    ElementAttribute(std::string key, T value)
+        : elementKey(std::move(key)), elementValue(TextOf(value)) {}
 
     const std::string& ElementKey() const { return elementKey; }
     std::string ElementValue() const { return elementValue.value_or(std::string()); }
@@ -55,4 +55,4 @@ public:
     static float ToFloat(const std::string& piece);
 };
 
-} // namespace shell
+}  // namespace vandra::config

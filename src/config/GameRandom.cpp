@@ -1,6 +1,6 @@
 #include "config/GameRandom.h"
 
-namespace shell {
+namespace vandra::config {
 
 GameRandom::GameRandom() {
     std::random_device rd;
@@ -24,4 +24,4 @@ float GameRandom::Range(float min, float max) {
     return v < lo ? lo : (v > hi ? hi : v);
 }
 
-} // namespace shell
+}  // namespace vandra::config

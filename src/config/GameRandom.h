@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <random>
 
-namespace shell {
+namespace vandra::config {
 
 class GameRandom {
 public:
@@ -21,4 +21,4 @@ private:
     std::mt19937 engine_;
 };
 
-} // namespace shell
+}  // namespace vandra::config

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-namespace shell {
+namespace vandra::config {
 
 LuaStringBuffer::LuaStringBuffer(const void* source, int len) {
     if (len > 0 && !source) throw std::invalid_argument("LuaStringBuffer: null source with a non-zero length");
@@ -10,4 +10,4 @@ LuaStringBuffer::LuaStringBuffer(const void* source, int len) {
     buffer = std::make_shared<Bytes>(p, p + (len > 0 ? len : 0));
 }
 
-} // namespace shell
+}  // namespace vandra::config

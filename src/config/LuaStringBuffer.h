@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-namespace shell {
+namespace vandra::config {
 
 class LuaStringBuffer {
 public:
@@ -24,4 +24,4 @@ public:
     void Clear() { buffer.reset(); }
 };
 
-} // namespace shell
+}  // namespace vandra::config

@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace shell {
+namespace vandra::config {
 
 NodeAttribute::ElementList& NodeAttribute::list() const {
     if (!elementValue) throw std::runtime_error("nodeValue 值为空");
     return *elementValue;
 }
 
-void NodeAttribute::RemoveChild(const std::string& _elementKey) {
+void NodeAttribute::RemoveChild(const std::string& elementKey) {
     auto& l = list();
-    auto it = std::find_if(l.begin(), l.end(), [&](const auto& e) { return e.elementKey == _elementKey; });
+    auto it = std::find_if(l.begin(), l.end(), [&](const auto& e) { return e.elementKey == elementKey; });
     if (it != l.end()) l.erase(it);
 }
 
@@ -27,4 +27,4 @@ std::string NodeAttribute::ElementValue(const std::string& elementKey) const {
     return e ? e->ElementValue() : std::string();
 }
 
-} // namespace shell
+}  // namespace vandra::config

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace shell {
+namespace vandra::config {
 
 class NodeAttribute {
 public:
@@ -30,7 +30,7 @@ public:
     const std::string& NodeKey() const { return nodeKey; }
     const std::shared_ptr<ElementList>& NodeValue() const { return elementValue; }
     // Removes the first entry with that key; nothing when there is none.
-    void RemoveChild(const std::string& _elementKey);
+    void RemoveChild(const std::string& elementKey);
     // The value of the first entry with that key; "" when there is none.
     std::string ElementValue(const std::string& elementKey) const;
     // The first entry with that key, or null.
@@ -40,4 +40,4 @@ private:
     ElementList& list() const;
 };
 
-} // namespace shell
+}  // namespace vandra::config

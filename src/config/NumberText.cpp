@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-namespace shell {
+namespace vandra::config {
 
 namespace {
 
@@ -51,4 +51,4 @@ std::string_view NumberText::TrimXmlSpace(std::string_view s) {
     return s;
 }
 
-} // namespace shell
+}  // namespace vandra::config

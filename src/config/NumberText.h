@@ -2,7 +2,7 @@
 #include <optional>
 #include <string_view>
 
-namespace shell {
+namespace vandra::config {
 
 // Locale-independent decimal parsing shared by the table and XML readers.
 // Accepted: an optional sign, digits, and for decimals one point and an
@@ -15,4 +15,4 @@ public:
     static std::string_view TrimXmlSpace(std::string_view text);
 };
 
-} // namespace shell
+}  // namespace vandra::config

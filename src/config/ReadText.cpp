@@ -8,7 +8,7 @@
 
 #include <stdexcept>
 
-namespace shell {
+namespace vandra::config {
 
 namespace {
 
@@ -45,10 +45,10 @@ void ReadText::addRecord(std::vector<std::string> fields) {
         throw std::invalid_argument("An item with the same key has already been added. Key: " + key);
 }
 
-bool ReadText::Load(const std::string& _path) {
-    if (!engine::Files::IsFile(_path)) return false;
-    const std::optional<std::string> bytes = engine::Files::ReadAll(_path);
-    if (!bytes) throw std::runtime_error("cannot read " + _path);
+bool ReadText::Load(const std::string& path) {
+    if (!engine::Files::IsFile(path)) return false;
+    const std::optional<std::string> bytes = engine::Files::ReadAll(path);
+    if (!bytes) throw std::runtime_error("cannot read " + path);
     appendLines(TextEncoding::DecodeWithBom(*bytes), readTextList);
     for (const auto& line : readTextList) {
         auto fields = TextFields::Split(line, '#');
@@ -57,8 +57,8 @@ bool ReadText::Load(const std::string& _path) {
     return true;
 }
 
-bool ReadText::LoadText(const std::string& _textAsset) {
-    for (const auto& line : TextFields::Split(_textAsset, '\n')) addRecord(TextFields::Split(line, '#'));
+bool ReadText::LoadText(const std::string& textAsset) {
+    for (const auto& line : TextFields::Split(textAsset, '\n')) addRecord(TextFields::Split(line, '#'));
     return true;
 }
 
@@ -69,39 +69,39 @@ const std::string* ReadText::field(const std::string& id, int index) const {
     return &it->second[static_cast<size_t>(index)];
 }
 
-std::string ReadText::ReadString(const std::string& _id, int _index) const {
-    const std::string* f = field(_id, _index);
+std::string ReadText::ReadString(const std::string& id, int index) const {
+    const std::string* f = field(id, index);
     return f ? *f : std::string();
 }
 
-std::optional<std::vector<std::string>> ReadText::ReadStringArray(const std::string& _id, int _index) const {
-    return parseArray<std::string>(field(_id, _index), [](const std::string& s) { return s; });
+std::optional<std::vector<std::string>> ReadText::ReadStringArray(const std::string& id, int index) const {
+    return parseArray<std::string>(field(id, index), [](const std::string& s) { return s; });
 }
 
-int ReadText::ReadInt(const std::string& _id, int _index) const {
-    const std::string* f = field(_id, _index);
+int ReadText::ReadInt(const std::string& id, int index) const {
+    const std::string* f = field(id, index);
     return f ? IntParse(*f) : -1;
 }
 
-std::optional<std::vector<int>> ReadText::ReadIntArray(const std::string& _id, int _index) const {
-    return parseArray<int>(field(_id, _index), IntParse);
+std::optional<std::vector<int>> ReadText::ReadIntArray(const std::string& id, int index) const {
+    return parseArray<int>(field(id, index), IntParse);
 }
 
-float ReadText::ReadFloat(const std::string& _id, int _index) const {
-    const std::string* f = field(_id, _index);
+float ReadText::ReadFloat(const std::string& id, int index) const {
+    const std::string* f = field(id, index);
     return f ? FloatParse(*f) : -1.0f;
 }
 
-std::optional<std::vector<float>> ReadText::ReadFloatArray(const std::string& _id, int _index) const {
-    return parseArray<float>(field(_id, _index), FloatParse);
+std::optional<std::vector<float>> ReadText::ReadFloatArray(const std::string& id, int index) const {
+    return parseArray<float>(field(id, index), FloatParse);
 }
 
-int ReadText::IntParse(const std::string& _value) {
-    return NumberText::ParseInt(_value).value_or(-1);
+int ReadText::IntParse(const std::string& value) {
+    return NumberText::ParseInt(value).value_or(-1);
 }
 
-float ReadText::FloatParse(const std::string& _value) {
-    return NumberText::ParseFloat(_value).value_or(-1.0f);
+float ReadText::FloatParse(const std::string& value) {
+    return NumberText::ParseFloat(value).value_or(-1.0f);
 }
 
 std::string ReadText::ReadLineAll() const {
@@ -113,10 +113,10 @@ std::string ReadText::ReadLineAll() const {
     return out;
 }
 
-std::string ReadText::ReadTargetLine(const std::string& _targetText) const {
+std::string ReadText::ReadTargetLine(const std::string& targetText) const {
     for (const auto& line : readTextList)
-        if (line.find(_targetText) != std::string::npos) return line;
+        if (line.find(targetText) != std::string::npos) return line;
     return std::string();
 }
 
-} // namespace shell
+}  // namespace vandra::config

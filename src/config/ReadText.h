@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace shell {
+namespace vandra::config {
 
 class ReadText {
 public:
@@ -22,25 +22,25 @@ public:
     // into configList. Lines split at "\n", "\r" or "\r\n"; lines without "#"
     // are skipped. A repeated key throws std::invalid_argument; the records
     // added before it stay.
-    bool Load(const std::string& _path);
+    bool Load(const std::string& path);
     // Parses the text into configList only. Splits at "\n" alone, and every
     // line becomes a record (an empty line the record with the empty key).
-    bool LoadText(const std::string& _textAsset);
+    bool LoadText(const std::string& textAsset);
 
-    std::string ReadString(const std::string& _id, int _index) const;
-    std::optional<std::vector<std::string>> ReadStringArray(const std::string& _id, int _index) const;
-    int ReadInt(const std::string& _id, int _index) const;
-    std::optional<std::vector<int>> ReadIntArray(const std::string& _id, int _index) const;
-    float ReadFloat(const std::string& _id, int _index) const;
-    std::optional<std::vector<float>> ReadFloatArray(const std::string& _id, int _index) const;
+    std::string ReadString(const std::string& id, int index) const;
+    std::optional<std::vector<std::string>> ReadStringArray(const std::string& id, int index) const;
+    int ReadInt(const std::string& id, int index) const;
+    std::optional<std::vector<int>> ReadIntArray(const std::string& id, int index) const;
+    float ReadFloat(const std::string& id, int index) const;
+    std::optional<std::vector<float>> ReadFloatArray(const std::string& id, int index) const;
 
     // Strict decimal parses: optional sign, digits (and for floats one point
     // and an exponent); nothing else, no surrounding spaces. -1 otherwise.
-    static int IntParse(const std::string& _value);
-    static float FloatParse(const std::string& _value);
+    static int IntParse(const std::string& value);
+    static float FloatParse(const std::string& value);
 
     std::string ReadLineAll() const;
-    std::string ReadTargetLine(const std::string& _targetText) const;
+    std::string ReadTargetLine(const std::string& targetText) const;
     const std::vector<std::string>& ReadLineList() const { return readTextList; }
     const std::map<std::string, std::vector<std::string>>& config() const { return configList; }
 
@@ -49,4 +49,4 @@ private:
     const std::string* field(const std::string& id, int index) const;
 };
 
-} // namespace shell
+}  // namespace vandra::config

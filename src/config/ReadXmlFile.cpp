@@ -9,7 +9,7 @@
 
 #include <stdexcept>
 
-namespace shell {
+namespace vandra::config {
 
 namespace {
 
@@ -111,4 +111,4 @@ void ReadXmlFile::Decrypt() {
     rootNode = xmlDocument.Root();
 }
 
-} // namespace shell
+}  // namespace vandra::config

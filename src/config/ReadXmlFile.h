@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace shell {
+namespace vandra::config {
 
 class ReadXmlFile {
 public:
@@ -53,4 +53,4 @@ private:
     const std::vector<NodeAttribute>& nodes() const;
 };
 
-} // namespace shell
+}  // namespace vandra::config

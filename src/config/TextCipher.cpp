@@ -4,7 +4,7 @@
 #include "config/DesCipher.h"
 #include "config/TextEncoding.h"
 
-namespace shell {
+namespace vandra::config {
 
 std::string TextCipher::Encrypt(const std::string& keyText, const std::string& str) {
     const std::string key = TextEncoding::Utf16LeBytes(TextEncoding::Utf8ToUtf16(keyText));
@@ -18,4 +18,4 @@ std::string TextCipher::Decrypt(const std::string& keyText, const std::string& s
     return TextEncoding::Utf16ToUtf8(TextEncoding::FromUtf16LeBytes(plain));
 }
 
-} // namespace shell
+}  // namespace vandra::config

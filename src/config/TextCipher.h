@@ -5,7 +5,7 @@
 // as standard Base64.
 #include <string>
 
-namespace shell {
+namespace vandra::config {
 
 class TextCipher {
 public:
@@ -15,4 +15,4 @@ public:
     static std::string Decrypt(const std::string& keyText, const std::string& str);
 };
 
-} // namespace shell
+}  // namespace vandra::config

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace shell {
+namespace vandra::config {
 
 const std::string_view TextEncoding::kUtf8Bom = "\xEF\xBB\xBF";
 
@@ -159,4 +159,4 @@ std::string TextEncoding::DecodeWithBom(std::string_view b) {
     return sanitizeUtf8(b);
 }
 
-} // namespace shell
+}  // namespace vandra::config

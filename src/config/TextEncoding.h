@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace shell {
+namespace vandra::config {
 
 class TextEncoding {
 public:
@@ -26,4 +26,4 @@ public:
     static const std::string_view kUtf8Bom;
 };
 
-} // namespace shell
+}  // namespace vandra::config

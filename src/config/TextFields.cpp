@@ -1,6 +1,6 @@
 #include "config/TextFields.h"
 
-namespace shell {
+namespace vandra::config {
 
 std::vector<std::string> TextFields::Split(std::string_view text, char separator) {
     std::vector<std::string> parts;
@@ -12,4 +12,4 @@ std::vector<std::string> TextFields::Split(std::string_view text, char separator
     }
 }
 
-} // namespace shell
+}  // namespace vandra::config

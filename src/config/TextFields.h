@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-namespace shell {
+namespace vandra::config {
 
 // Field splitting shared by the table and XML readers.
 class TextFields {
@@ -14,4 +14,4 @@ public:
     static std::vector<std::string> Split(std::string_view text, char separator);
 };
 
-} // namespace shell
+}  // namespace vandra::config

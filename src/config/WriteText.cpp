@@ -4,10 +4,10 @@
 
 #include "engine/Files.h"
 
-namespace shell {
+namespace vandra::config {
 
-void WriteText::WriteAll(const std::string& _path, const std::string& _data, bool _isUseDefault) {
-    engine::Files::WriteAtomic(_path, _isUseDefault ? _data : std::string(TextEncoding::kUtf8Bom) + _data);
+void WriteText::WriteAll(const std::string& path, const std::string& data, bool isUseDefault) {
+    engine::Files::WriteAtomic(path, isUseDefault ? data : std::string(TextEncoding::kUtf8Bom) + data);
 }
 
-} // namespace shell
+}  // namespace vandra::config

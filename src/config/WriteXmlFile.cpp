@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace shell {
+namespace vandra::config {
 
 namespace {
 
@@ -99,4 +99,4 @@ void WriteXmlFile::Encrypt() {
     rootNode = xmlDocument.Root();
 }
 
-} // namespace shell
+}  // namespace vandra::config

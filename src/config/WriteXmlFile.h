@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace shell {
+namespace vandra::config {
 
 class WriteXmlFile {
 public:
@@ -41,4 +41,4 @@ public:
     static void XmlIsNamingConventions(const std::string& paramValue);
 };
 
-} // namespace shell
+}  // namespace vandra::config

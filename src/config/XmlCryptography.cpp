@@ -21,7 +21,7 @@
 #include <mutex>
 #include <stdexcept>
 
-namespace shell {
+namespace vandra::config {
 
 namespace {
 
@@ -198,4 +198,4 @@ void XmlCryptography::Decrypt(xmlDocPtr xmlDocument) {
     }
 }
 
-} // namespace shell
+}  // namespace vandra::config

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-namespace shell {
+namespace vandra::config {
 
 class XmlCryptography {
 public:
@@ -40,4 +40,4 @@ private:
     std::optional<std::string> mKey;
 };
 
-} // namespace shell
+}  // namespace vandra::config

@@ -11,7 +11,7 @@
 #include <memory>
 #include <optional>
 
-namespace shell {
+namespace vandra::config {
 
 XmlDocument& XmlDocument::operator=(XmlDocument&& other) noexcept {
     if (this != &other) {
@@ -99,4 +99,4 @@ bool XmlDocument::IsValidName(const std::string& name) {
     return !name.empty() && xmlValidateName(BAD_CAST name.c_str(), 0) == 0;
 }
 
-} // namespace shell
+}  // namespace vandra::config

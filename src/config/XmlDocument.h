@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace shell {
+namespace vandra::config {
 
 // A failure reported by the XML library (parse errors, bad names).
 class XmlError : public std::runtime_error {
@@ -54,4 +54,4 @@ private:
     xmlDocPtr doc_ = nullptr;
 };
 
-} // namespace shell
+}  // namespace vandra::config

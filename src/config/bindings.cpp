@@ -9,29 +9,29 @@
 #include <memory>
 #include <string>
 
-namespace shell {
+namespace vandra::config {
 
 // A light native pointer handed over by a script (LuaStringBuffer.New(ptr, len)).
 struct StringBufferSource {
     const void* address = nullptr;
 };
 
-} // namespace shell
+}  // namespace vandra::config
 
-namespace script {
+namespace vandra::script {
 
 template <>
-struct Stack<shell::StringBufferSource, void> {
+struct Stack<config::StringBufferSource, void> {
     static bool Is(lua_State* L, int i) { return lua_type(L, i) == LUA_TLIGHTUSERDATA; }
-    static shell::StringBufferSource Get(lua_State* L, int i) {
+    static config::StringBufferSource Get(lua_State* L, int i) {
         if (lua_type(L, i) != LUA_TLIGHTUSERDATA) ThrowArg(L, i, "light userdata");
-        return shell::StringBufferSource{lua_touserdata(L, i)};
+        return config::StringBufferSource{lua_touserdata(L, i)};
     }
 };
 
-} // namespace script
+}  // namespace vandra::script
 
-namespace shell {
+namespace vandra::config {
 
 namespace {
 
@@ -73,4 +73,4 @@ void registerConfigBindings(script::Host& host) {
             });
 }
 
-} // namespace shell
+}  // namespace vandra::config

@@ -1,13 +1,13 @@
 #pragma once
 
-namespace script {
+namespace vandra::script {
 class Host;
 }
 
-namespace shell {
+namespace vandra::config {
 
 // Registers Utility's encryption, random, character and platform helpers
 // and the LuaStringBuffer class.
 void registerConfigBindings(script::Host& host);
 
-} // namespace shell
+}  // namespace vandra::config

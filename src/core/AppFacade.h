@@ -3,11 +3,11 @@
 // moment it is made.
 #include "framework/Facade.h"
 
-namespace shell {
+namespace vandra::core {
 
 class AppFacade {
 public:
     static framework::Facade& Instance();
 };
 
-}  // namespace shell
+}  // namespace vandra::core

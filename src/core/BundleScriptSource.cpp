@@ -7,7 +7,7 @@
 
 #include "engine/Log.h"
 
-namespace shell {
+namespace vandra::core {
 namespace fs = std::filesystem;
 
 namespace {
@@ -31,7 +31,7 @@ BundleScriptSource::BundleScriptSource(std::string folder) : folder_(std::move(f
         std::string key = Lower(f.filename().string());
         key.replace(key.find(".asset"), 6, ".lua");
         try {
-            bundles_[key] = engine::Bundle::Open(f, key);
+            bundles_[key] = engine::archive::Bundle::Open(f, key);
             files_[key] = f.string();
         } catch (const std::exception& e) {
             engine::Log::Error(std::string("script bundles: ") + e.what());
@@ -62,7 +62,7 @@ bool BundleScriptSource::Find(const std::string& module, std::string* bundle, st
     };
     for (const auto& [bundleName, assetName] : candidates) {
         auto it = bundles_.find(bundleName);
-        if (it == bundles_.end() || !it->second->Contains(assetName, engine::AssetType::Text)) continue;
+        if (it == bundles_.end() || !it->second->Contains(assetName, engine::archive::AssetType::Text)) continue;
         *bundle = bundleName;
         *asset = assetName;
         *chunk = rel + (assetName == "init.lua" ? "/init.lua" : ".lua");
@@ -75,7 +75,7 @@ std::optional<std::string> BundleScriptSource::Load(const std::string& module, s
     std::string bundle, asset, chunk;
     if (!Find(module, &bundle, &asset, &chunk)) return std::nullopt;
     try {
-        if (auto a = bundles_.at(bundle)->LoadAsset(asset, engine::AssetType::Text)) {
+        if (auto a = bundles_.at(bundle)->LoadAsset(asset, engine::archive::AssetType::Text)) {
             chunkName = "@" + chunk;
             return std::string(a->text());
         }
@@ -92,4 +92,4 @@ std::string BundleScriptSource::FileOf(const std::string& module) const {
     return it == files_.end() ? std::string() : it->second;
 }
 
-}  // namespace shell
+}  // namespace vandra::core

@@ -12,10 +12,10 @@
 #include <string>
 #include <utility>
 
-#include "engine/Bundle.h"
+#include "engine/archive/Bundle.h"
 #include "script/ScriptSource.h"
 
-namespace shell {
+namespace vandra::core {
 
 class BundleScriptSource final : public script::ScriptSource {
 public:
@@ -25,16 +25,16 @@ public:
     std::string Describe() const override { return folder_ + " (script bundles)"; }
     std::string FileOf(const std::string& module) const override;
 
-    const std::map<std::string, std::shared_ptr<engine::Bundle>>& bundles() const { return bundles_; }
+    const std::map<std::string, std::shared_ptr<engine::archive::Bundle>>& bundles() const { return bundles_; }
     // Where a module lives: {bundle name, asset name}.
     static std::pair<std::string, std::string> Locate(const std::string& folderPath, const std::string& file);
 
 private:
     std::string folder_;
-    std::map<std::string, std::shared_ptr<engine::Bundle>> bundles_;
+    std::map<std::string, std::shared_ptr<engine::archive::Bundle>> bundles_;
     std::map<std::string, std::string> files_;  // bundle name -> its file
     // The bundle and asset a module is, and its chunk name's path; false when none holds it.
     bool Find(const std::string& module, std::string* bundle, std::string* asset, std::string* chunk) const;
 };
 
-}  // namespace shell
+}  // namespace vandra::core

@@ -6,14 +6,14 @@
 #include "framework/LuaManager.h"
 #include "framework/ThreadManager.h"
 
-namespace shell {
+namespace vandra::core {
 
 void ComponentKinds::RegisterCore() {
     static const bool done = [] {
         Register<Events>("Events");
         Register<GlobalController>("GlobalController");
-        Register<Vandra::LuaManager>("LuaManager");
-        Register<Vandra::ThreadManager>("ThreadManager");
+        Register<framework::LuaManager>("LuaManager");
+        Register<framework::ThreadManager>("ThreadManager");
         Register<GameManager>("GameManager");
         engine::ComponentKinds::RegisterEngine();
         return true;
@@ -21,4 +21,4 @@ void ComponentKinds::RegisterCore() {
     (void)done;
 }
 
-}  // namespace shell
+}  // namespace vandra::core

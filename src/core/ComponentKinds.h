@@ -5,7 +5,7 @@
 // this build has.
 #include "engine/ComponentKinds.h"
 
-namespace shell {
+namespace vandra::core {
 
 class ComponentKinds : public engine::ComponentKinds {
 public:
@@ -14,4 +14,4 @@ public:
     static void RegisterCore();
 };
 
-}  // namespace shell
+}  // namespace vandra::core

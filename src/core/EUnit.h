@@ -4,7 +4,7 @@
 
 #include "core/GameEventCallBack.h"
 
-namespace shell {
+namespace vandra::core {
 
 class EUnit {
 public:
@@ -31,4 +31,4 @@ private:
     static inline std::uint64_t lastSerial = 0;
 };
 
-}  // namespace shell
+}  // namespace vandra::core

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace shell {
+namespace vandra::core {
 
 Events* Events::msInst = nullptr;
 
@@ -140,4 +140,4 @@ void Events::DispatchEvent(std::string_view evt, const std::any& param) {
     }
 }
 
-}  // namespace shell
+}  // namespace vandra::core

@@ -12,7 +12,7 @@
 #include "core/EUnit.h"
 #include "engine/Component.h"
 
-namespace shell {
+namespace vandra::core {
 
 using EUnitList = std::vector<EUnit*>;
 
@@ -53,4 +53,4 @@ private:
     std::vector<std::pair<EUnit*, std::uint64_t>> dispatching_;
 };
 
-}  // namespace shell
+}  // namespace vandra::core

@@ -8,7 +8,7 @@
 #include "ui/GRoot.h"
 #include "ui/UIContentScaler.h"
 
-namespace shell {
+namespace vandra::core {
 
 Game* Game::mInst = nullptr;
 int Game::exitRequests = 0;
@@ -35,7 +35,7 @@ void Game::SetContentScaleFactor(int width, int height) {
     engine::Vector3& scale = ui::GRoot::inst().scale;
     float ratio = static_cast<float>(width) / static_cast<float>(height);
     if (ratio < 0.75f) return;
-    scale.x = ratio * (scale.x / 0.5622189f);
+    scale.x = ratio * (scale.x / kDesignAspect);
 }
 
 void Game::Awake() {
@@ -70,4 +70,4 @@ std::function<void()>& Game::ExitHandler() {
 
 void Game::SetExitGameHandler(std::function<void()> handler) { ExitHandler() = std::move(handler); }
 
-}  // namespace shell
+}  // namespace vandra::core

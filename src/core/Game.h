@@ -5,13 +5,15 @@
 
 #include "engine/Component.h"
 
-namespace shell {
+namespace vandra::core {
 
 class Game : public engine::Component {
 public:
     static Game* mInst;
     static constexpr int kDesignWidth = 750;
     static constexpr int kDesignHeight = 1334;
+    // The design's width over its height (750 / 1334), as the layouts were made for it.
+    static constexpr float kDesignAspect = 0.5622189f;
 
     // The shell managers, in creation order.
     static const char* const kCreationOrder[];
@@ -34,4 +36,4 @@ private:
     static std::function<void()>& ExitHandler();
 };
 
-}  // namespace shell
+}  // namespace vandra::core

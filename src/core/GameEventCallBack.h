@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-namespace shell {
+namespace vandra::core {
 
 class GameEventCallBack {
 public:
@@ -51,4 +51,4 @@ private:
     std::shared_ptr<std::function<void(const std::any&)>> fn_;
 };
 
-}  // namespace shell
+}  // namespace vandra::core

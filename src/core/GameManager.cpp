@@ -10,7 +10,7 @@
 #include "engine/Runtime.h"
 #include "framework/LuaManager.h"
 
-namespace shell {
+namespace vandra::core {
 
 GameManager* GameManager::mInst = nullptr;
 bool GameManager::initialize = false;
@@ -42,7 +42,7 @@ void GameManager::Awake() {
     rt.GetScreen().sleepTimeout = engine::Screen::NeverSleep;
     rt.GetApplication().targetFrameRate = 60;
 
-    auto* lua = AppFacade::Instance().GetManager<Vandra::LuaManager>(ManagerName::Lua);
+    auto* lua = AppFacade::Instance().GetManager<framework::LuaManager>(ManagerName::Lua);
     if (!lua || !lua->host()) throw std::runtime_error("GameManager: the script host is not running");
     script::Host& host = *lua->host();
     host.SetSource(MakeScriptSource());
@@ -63,10 +63,10 @@ void GameManager::Awake() {
 }
 
 void GameManager::OnDestroy() {
-    if (auto* lua = AppFacade::Instance().GetManager<Vandra::LuaManager>(ManagerName::Lua)) lua->Close();
+    if (auto* lua = AppFacade::Instance().GetManager<framework::LuaManager>(ManagerName::Lua)) lua->Close();
     engine::Log::Info("~GameManager was destroyed");
     if (mInst == this) mInst = nullptr;
     initialize = false;
 }
 
-}  // namespace shell
+}  // namespace vandra::core

@@ -6,7 +6,7 @@
 #include "engine/Component.h"
 #include "script/ScriptSource.h"
 
-namespace shell {
+namespace vandra::core {
 
 class GameManager : public engine::Component {
 public:
@@ -24,4 +24,4 @@ public:
     static std::unique_ptr<script::ScriptSource> MakeScriptSource();
 };
 
-}  // namespace shell
+}  // namespace vandra::core

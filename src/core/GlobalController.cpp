@@ -1,5 +1,5 @@
 #include "core/GlobalController.h"
 
-namespace shell {
+namespace vandra::core {
 GlobalController* GlobalController::mInst = nullptr;
 }

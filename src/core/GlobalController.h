@@ -4,7 +4,7 @@
 
 #include "engine/Component.h"
 
-namespace shell {
+namespace vandra::core {
 
 class GlobalController : public engine::Component {
 public:
@@ -22,4 +22,4 @@ public:
     }
 };
 
-}  // namespace shell
+}  // namespace vandra::core

@@ -2,12 +2,12 @@
 
 #include "framework/LuaManager.h"
 
-namespace shell {
+namespace vandra::core {
 
 bool LuaCall::CallValues(const std::string& dotted, const std::vector<script::Value>& args) {
-    auto* lua = Vandra::LuaManager::mInst;
+    auto* lua = framework::LuaManager::mInst;
     if (!lua || !lua->host()) return false;
     return lua->host()->CallNamed(dotted, args);
 }
 
-}  // namespace shell
+}  // namespace vandra::core

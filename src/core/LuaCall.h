@@ -7,7 +7,7 @@
 
 #include "script/Value.h"
 
-namespace shell {
+namespace vandra::core {
 
 class LuaCall {
 public:
@@ -18,4 +18,4 @@ public:
     static bool CallValues(const std::string& dotted, const std::vector<script::Value>& args);
 };
 
-}  // namespace shell
+}  // namespace vandra::core

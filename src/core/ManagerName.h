@@ -1,7 +1,7 @@
 #pragma once
 // The names under which the framework managers are registered.
 
-namespace shell {
+namespace vandra::core {
 
 struct ManagerName {
     static constexpr const char* Lua = "LuaManager";
@@ -14,4 +14,4 @@ struct ManagerName {
     static constexpr const char* ObjectPool = "ObjectPoolManager";
 };
 
-}  // namespace shell
+}  // namespace vandra::core

@@ -1,7 +1,7 @@
 #pragma once
 // Command and message names of the framework.
 
-namespace shell {
+namespace vandra::core {
 
 struct NotiConst {
     static constexpr const char* START_UP = "StartUp";
@@ -13,4 +13,4 @@ struct NotiConst {
     static constexpr const char* UPDATE_PROGRESS = "UpdateProgress";
 };
 
-}  // namespace shell
+}  // namespace vandra::core

@@ -6,7 +6,7 @@
 #include "core/NotiConst.h"
 #include "engine/Runtime.h"
 
-namespace shell {
+namespace vandra::core {
 
 const StartUpCommand::Manager StartUpCommand::kManagers[8] = {
     {ManagerName::Lua, "LuaManager"},
@@ -53,4 +53,4 @@ void StartUpCommand::LoadingComplete() {
     if (engine::Component* view = overlay->get(*host)) engine::Runtime::Current()->DestroyImmediate(*view);
 }
 
-}  // namespace shell
+}  // namespace vandra::core

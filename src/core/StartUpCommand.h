@@ -3,7 +3,7 @@
 // run ("START_UP_LOADING_COMPLETE").
 #include "framework/Command.h"
 
-namespace shell {
+namespace vandra::core {
 
 class StartUpCommand : public framework::Command {
 public:
@@ -22,4 +22,4 @@ private:
     void LoadingComplete();
 };
 
-}  // namespace shell
+}  // namespace vandra::core

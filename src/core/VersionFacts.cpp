@@ -1,5 +1,5 @@
 #include "core/VersionFacts.h"
 
-namespace shell {
+namespace vandra::core {
 VersionFacts* VersionFacts::live = nullptr;
 }

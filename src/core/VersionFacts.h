@@ -2,7 +2,7 @@
 // What the start-up needs to know of the version check (the hot-update controller provides it;
 // without one the defaults hold: SDK mode on, hot update off).
 
-namespace shell {
+namespace vandra::core {
 
 class VersionFacts {
 public:
@@ -15,4 +15,4 @@ public:
     static bool CurrentIsUpdate() { return live ? live->IsUpdate() : false; }
 };
 
-}  // namespace shell
+}  // namespace vandra::core

@@ -2,10 +2,10 @@
 #include "core/bindings.h"
 
 #include "core/GlobalController.h"
-#include "engine/WWWForm.h"
+#include "engine/http/WWWForm.h"
 #include "script/Bind.h"
 
-namespace shell {
+namespace vandra::core {
 
 void registerCoreBindings(script::Host& host) {
     using G = GlobalController;
@@ -27,7 +27,7 @@ void registerCoreBindings(script::Host& host) {
 }
 
 void registerFormBinding(script::Host& host) {
-    using engine::WWWForm;
+    using engine::http::WWWForm;
     if (host.FindClass(script::TypeTag<WWWForm>())) return;
     host.Class<WWWForm>("WWWForm", "A form to post: named text fields, in the order they were added.")
         .Constructor<>()
@@ -49,4 +49,4 @@ void registerFormBinding(script::Host& host) {
         .Doc("the text of the first field named `name`, nil when there is none");
 }
 
-}  // namespace shell
+}  // namespace vandra::core

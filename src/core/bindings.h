@@ -1,9 +1,9 @@
 #pragma once
-namespace script {
+namespace vandra::script {
 class Host;
 }
 
-namespace shell {
+namespace vandra::core {
 void registerCoreBindings(script::Host& host);
 // The engine's form ("WWWForm"), for every subsystem that hands forms to scripts or takes
 // them back; registered once, by whichever binder comes first.

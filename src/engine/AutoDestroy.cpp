@@ -2,7 +2,7 @@
 
 #include "engine/Runtime.h"
 
-namespace engine {
+namespace vandra::engine {
 
 void AutoDestroy::Start() {
     if (seconds >= 0) due_ = runtime().GetTime().time + seconds;
@@ -15,4 +15,4 @@ void AutoDestroy::Update() {
     }
 }
 
-}  // namespace engine
+}  // namespace vandra::engine

@@ -4,7 +4,7 @@
 #include "engine/ComponentKinds.h"
 #include "engine/Component.h"
 
-namespace engine {
+namespace vandra::engine {
 
 class AutoDestroy : public Component {
 public:
@@ -19,4 +19,4 @@ private:
     double due_ = -1;
 };
 
-}  // namespace engine
+}  // namespace vandra::engine

@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <vector>
 
-namespace engine {
+namespace vandra::engine {
 namespace {
 
 std::atomic<bool> g_forceWalk{false};
@@ -165,4 +165,4 @@ bool Beneath::WriteAtomic(int dirFd, const std::string& name, const std::string&
     return true;
 }
 
-}  // namespace engine
+}  // namespace vandra::engine

@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-namespace engine {
+namespace vandra::engine {
 
 class Beneath {
 public:
@@ -59,4 +59,4 @@ private:
     int fd_;
 };
 
-}  // namespace engine
+}  // namespace vandra::engine

@@ -4,7 +4,7 @@
 #include "engine/Runtime.h"
 #include "engine/SceneObject.h"
 
-namespace engine {
+namespace vandra::engine {
 
 Component::~Component() = default;
 
@@ -55,4 +55,4 @@ void Component::CancelInvoke(const std::string& name) { runtime_->CancelInvokes(
 void Component::CancelInvoke() { runtime_->CancelInvokes(this, nullptr); }
 bool Component::IsInvoking(const std::string& name) const { return runtime_->HasInvoke(this, name); }
 
-}  // namespace engine
+}  // namespace vandra::engine

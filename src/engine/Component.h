@@ -8,7 +8,7 @@
 
 #include "engine/Task.h"
 
-namespace engine {
+namespace vandra::engine {
 
 class Runtime;
 class SceneObject;
@@ -79,4 +79,4 @@ private:
     std::unordered_map<std::string, std::function<void(const std::string&)>> messages_;
 };
 
-}  // namespace engine
+}  // namespace vandra::engine

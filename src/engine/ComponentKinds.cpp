@@ -5,7 +5,7 @@
 #include "engine/AutoDestroy.h"
 #include "engine/Rotator.h"
 
-namespace engine {
+namespace vandra::engine {
 namespace {
 
 struct Table {
@@ -128,4 +128,4 @@ void ComponentKinds::RegisterEngine() {
     (void)done;
 }
 
-}  // namespace engine
+}  // namespace vandra::engine

@@ -53,7 +53,7 @@
 #include "engine/Math.h"
 #include "engine/SceneObject.h"
 
-namespace engine {
+namespace vandra::engine {
 
 // A template's component data does not fit its kind.
 class FieldError : public std::runtime_error {
@@ -291,4 +291,4 @@ private:
     static void Store(std::type_index type, Kind kind);
 };
 
-}  // namespace engine
+}  // namespace vandra::engine

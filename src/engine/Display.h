@@ -4,7 +4,7 @@
 // before end-of-frame tasks, so a task that waits for the end of the frame sees the finished
 // picture of that frame.
 
-namespace engine {
+namespace vandra::engine {
 
 class Display {
 public:
@@ -12,4 +12,4 @@ public:
     virtual void RenderFrame() = 0;
 };
 
-}  // namespace engine
+}  // namespace vandra::engine

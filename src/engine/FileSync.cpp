@@ -9,7 +9,7 @@
 #include <system_error>
 #include <utility>
 
-namespace engine {
+namespace vandra::engine {
 namespace {
 
 // Flushes and closes a file, or opens, flushes and closes a folder; "" or the failure.
@@ -169,4 +169,4 @@ std::string FileSync::TakeError() {
     return std::exchange(error_, {});
 }
 
-}  // namespace engine
+}  // namespace vandra::engine

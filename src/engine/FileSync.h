@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-namespace engine {
+namespace vandra::engine {
 
 class FileSync {
 public:
@@ -65,4 +65,4 @@ private:
     std::vector<std::thread> pool_;
 };
 
-}  // namespace engine
+}  // namespace vandra::engine

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace engine {
+namespace vandra::engine {
 namespace fs = std::filesystem;
 
 std::optional<std::string> Files::ReadAll(const std::string& path) {
@@ -121,4 +121,4 @@ void Files::SyncDirectory(const std::string& dir) {
     ::close(fd);
 }
 
-}  // namespace engine
+}  // namespace vandra::engine

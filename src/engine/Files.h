@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace engine {
+namespace vandra::engine {
 
 class Files {
 public:
@@ -34,4 +34,4 @@ public:
     static size_t RemoveLeftoverTemps(const std::string& folder);
 };
 
-}  // namespace engine
+}  // namespace vandra::engine

@@ -6,7 +6,7 @@
 
 #include "engine/Math.h"
 
-namespace engine {
+namespace vandra::engine {
 
 struct GuiItem {
     std::string kind;  // "label", or "fill" (a solid rectangle)
@@ -32,4 +32,4 @@ private:
     std::vector<GuiItem> items_;
 };
 
-}  // namespace engine
+}  // namespace vandra::engine

@@ -3,7 +3,7 @@
 // "down" during the next frame only.
 #include <set>
 
-namespace engine {
+namespace vandra::engine {
 
 enum class KeyCode { None, Escape, Return, Space, Backspace, Tab, UpArrow, DownArrow, LeftArrow, RightArrow, F1 };
 
@@ -23,4 +23,4 @@ private:
     std::set<KeyCode> pending_;
 };
 
-}  // namespace engine
+}  // namespace vandra::engine

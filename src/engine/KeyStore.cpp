@@ -7,7 +7,7 @@
 
 #include "engine/Files.h"
 
-namespace engine {
+namespace vandra::engine {
 namespace {
 
 std::string ToHex(const std::string& s) {
@@ -77,4 +77,4 @@ void KeyStore::Remove(const std::string& key) {
     if (values_.erase(key)) Store();
 }
 
-}  // namespace engine
+}  // namespace vandra::engine

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace engine {
+namespace vandra::engine {
 
 class KeyStore {
 public:
@@ -25,4 +25,4 @@ private:
     std::map<std::string, std::string> values_;
 };
 
-}  // namespace engine
+}  // namespace vandra::engine

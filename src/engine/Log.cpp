@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <mutex>
 
-namespace engine {
+namespace vandra::engine {
 namespace {
 
 struct LogState {
@@ -107,4 +107,4 @@ size_t LogCapture::Count(std::string_view fragment) const {
     return n;
 }
 
-}  // namespace engine
+}  // namespace vandra::engine

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace engine {
+namespace vandra::engine {
 
 enum class LogLevel { Info, Warning, Error };
 
@@ -53,4 +53,4 @@ private:
     std::vector<LogLine> lines_;
 };
 
-}  // namespace engine
+}  // namespace vandra::engine

@@ -2,7 +2,7 @@
 // Small value types shared by the engine layer and the layers above it.
 #include <cmath>
 
-namespace engine {
+namespace vandra::engine {
 
 struct Vector2 {
     float x = 0, y = 0;
@@ -24,4 +24,4 @@ struct Rect {
     bool operator==(const Rect&) const = default;
 };
 
-}  // namespace engine
+}  // namespace vandra::engine

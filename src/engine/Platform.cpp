@@ -4,7 +4,7 @@
 #include <cctype>
 #include <string>
 
-namespace engine {
+namespace vandra::engine {
 
 std::optional<PlatformKind> Platform::ParseKind(std::string_view text) {
     std::string t(text);
@@ -26,4 +26,4 @@ const char* Platform::KindName(PlatformKind kind) {
     return "other";
 }
 
-}  // namespace engine
+}  // namespace vandra::engine

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace engine {
+namespace vandra::engine {
 
 enum class PlatformKind { Android, IPhone, Editor, Other };
 
@@ -21,4 +21,4 @@ struct Platform {
     static const char* KindName(PlatformKind kind);
 };
 
-}  // namespace engine
+}  // namespace vandra::engine

@@ -6,7 +6,7 @@
 
 #include "engine/Files.h"
 
-namespace engine {
+namespace vandra::engine {
 
 Prefs::Prefs(const std::string& path) : path_(path) {
     if (!path.empty() && !Files::Parent(path).empty()) Files::CreateDirectories(Files::Parent(path));
@@ -114,4 +114,4 @@ void Prefs::DeleteKey(const std::string& key) {
 
 void Prefs::DeleteAll() { sqlite3_exec(db_, "DELETE FROM prefs", nullptr, nullptr, nullptr); }
 
-}  // namespace engine
+}  // namespace vandra::engine

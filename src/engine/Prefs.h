@@ -7,7 +7,7 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-namespace engine {
+namespace vandra::engine {
 
 class Prefs {
 public:
@@ -43,4 +43,4 @@ private:
     sqlite3_stmt* del_ = nullptr;
 };
 
-}  // namespace engine
+}  // namespace vandra::engine

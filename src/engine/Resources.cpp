@@ -3,7 +3,7 @@
 #include "engine/Files.h"
 #include "engine/Runtime.h"
 
-namespace engine {
+namespace vandra::engine {
 
 std::string Resources::Folder(const Runtime& runtime) {
     auto& rt = const_cast<Runtime&>(runtime);
@@ -31,4 +31,4 @@ const std::vector<std::string>& Resources::AudioExtensions() {
     return ext;
 }
 
-}  // namespace engine
+}  // namespace vandra::engine

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace engine {
+namespace vandra::engine {
 
 class Runtime;
 
@@ -20,4 +20,4 @@ public:
     static const std::vector<std::string>& AudioExtensions();
 };
 
-}  // namespace engine
+}  // namespace vandra::engine

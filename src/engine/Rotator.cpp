@@ -4,7 +4,7 @@
 
 #include "engine/Runtime.h"
 
-namespace engine {
+namespace vandra::engine {
 namespace {
 float Wrap(float degrees) {
     float d = std::fmod(degrees, 360.0f);
@@ -21,4 +21,4 @@ void Rotator::Update() {
     e.z = Wrap(e.z + speed.z * dt);
 }
 
-}  // namespace engine
+}  // namespace vandra::engine

@@ -5,7 +5,7 @@
 #include "engine/Component.h"
 #include "engine/Math.h"
 
-namespace engine {
+namespace vandra::engine {
 
 class Rotator : public Component {
 public:
@@ -20,4 +20,4 @@ public:
     }
 };
 
-}  // namespace engine
+}  // namespace vandra::engine

@@ -9,7 +9,7 @@
 #include "engine/Log.h"
 #include "engine/Template.h"
 
-namespace engine {
+namespace vandra::engine {
 namespace {
 Runtime* g_current = nullptr;
 }
@@ -579,4 +579,4 @@ void Runtime::FireInvokes() {
     std::erase_if(invokes_, [](auto& e) { return e.cancelled; });
 }
 
-}  // namespace engine
+}  // namespace vandra::engine

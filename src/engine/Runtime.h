@@ -39,7 +39,7 @@
 #include "engine/Time.h"
 #include "engine/WallClock.h"
 
-namespace engine {
+namespace vandra::engine {
 
 class Template;
 struct TemplateNode;
@@ -220,4 +220,4 @@ private:
     Runtime* previous_ = nullptr;
 };
 
-}  // namespace engine
+}  // namespace vandra::engine

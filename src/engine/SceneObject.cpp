@@ -6,7 +6,7 @@
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 
-namespace engine {
+namespace vandra::engine {
 
 SceneObject::SceneObject(Runtime& runtime, std::string name) : runtime_(&runtime), name_(std::move(name)) {}
 
@@ -146,4 +146,4 @@ void SceneObject::CopyFrom(const SceneObject& from) {
     }
 }
 
-}  // namespace engine
+}  // namespace vandra::engine

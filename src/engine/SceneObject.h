@@ -9,7 +9,7 @@
 #include "engine/Component.h"
 #include "engine/Math.h"
 
-namespace engine {
+namespace vandra::engine {
 
 class Runtime;
 
@@ -96,4 +96,4 @@ private:
     std::vector<std::shared_ptr<Component>> components_;
 };
 
-}  // namespace engine
+}  // namespace vandra::engine

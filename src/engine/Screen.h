@@ -1,7 +1,7 @@
 #pragma once
 // Screen size and the application-wide switches that scripts and managers set.
 
-namespace engine {
+namespace vandra::engine {
 
 struct Screen {
     static constexpr int NeverSleep = -1;
@@ -19,4 +19,4 @@ struct Application {
     bool isPaused = false;
 };
 
-}  // namespace engine
+}  // namespace vandra::engine

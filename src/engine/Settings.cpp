@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-namespace engine {
+namespace vandra::engine {
 
 std::optional<std::string> Settings::Find(const std::string& key) const {
     auto it = values_.find(key);
@@ -39,4 +39,4 @@ bool Settings::GetBool(const std::string& key, bool fallback) const {
     return fallback;
 }
 
-}  // namespace engine
+}  // namespace vandra::engine

@@ -2,7 +2,7 @@
 
 #include "engine/Runtime.h"
 
-namespace engine {
+namespace vandra::engine {
 
 std::coroutine_handle<> Task::FinalAwaiter::await_suspend(Handle h) noexcept {
     if (auto parent = h.promise().continuation) return parent;
@@ -41,4 +41,4 @@ void Suspend(Task::promise_type& p, WaitKind kind, double seconds) {
 }
 
 }  // namespace detail
-}  // namespace engine
+}  // namespace vandra::engine

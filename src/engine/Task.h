@@ -20,7 +20,7 @@
 #include <functional>
 #include <utility>
 
-namespace engine {
+namespace vandra::engine {
 
 class Runtime;
 
@@ -139,4 +139,4 @@ private:
     std::function<bool()>* pred_;
 };
 
-}  // namespace engine
+}  // namespace vandra::engine

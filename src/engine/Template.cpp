@@ -2,7 +2,7 @@
 
 #include "engine/ComponentKinds.h"
 
-namespace engine {
+namespace vandra::engine {
 namespace {
 
 using nlohmann::json;
@@ -115,4 +115,4 @@ std::shared_ptr<const Template> Template::FromJson(nlohmann::json j, const std::
     return t;
 }
 
-}  // namespace engine
+}  // namespace vandra::engine

@@ -21,7 +21,7 @@
 
 #include "engine/Math.h"
 
-namespace engine {
+namespace vandra::engine {
 
 class TemplateError : public std::runtime_error {
 public:
@@ -67,4 +67,4 @@ private:
     size_t objectCount_ = 0;
 };
 
-}  // namespace engine
+}  // namespace vandra::engine

@@ -2,7 +2,7 @@
 // The runtime's clocks. Only the runtime advances them; everything else reads them.
 #include <cstdint>
 
-namespace engine {
+namespace vandra::engine {
 
 struct Time {
     double time = 0;                  // game time, scaled
@@ -19,4 +19,4 @@ struct Time {
     int maxFixedStepsPerFrame = 8;    // a long stall does not spiral into endless catch-up
 };
 
-}  // namespace engine
+}  // namespace vandra::engine

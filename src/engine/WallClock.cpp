@@ -3,7 +3,7 @@
 #include <chrono>
 #include <ctime>
 
-namespace engine {
+namespace vandra::engine {
 
 namespace {
 
@@ -39,4 +39,4 @@ int64_t SystemWallClock::NowTicks() const {
     return utc + cache.Offset(utc, &SystemOffsetAt);
 }
 
-}  // namespace engine
+}  // namespace vandra::engine

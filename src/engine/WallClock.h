@@ -3,7 +3,7 @@
 // scripts and stored time stamps use. Tests inject a ManualWallClock and move it by hand.
 #include <cstdint>
 
-namespace engine {
+namespace vandra::engine {
 
 constexpr int64_t kTicksPerMillisecond = 10'000;
 constexpr int64_t kTicksPerSecond = 10'000'000;
@@ -65,4 +65,4 @@ private:
     int64_t local_, utc_;
 };
 
-}  // namespace engine
+}  // namespace vandra::engine

@@ -3,7 +3,7 @@
 #include <any>
 #include <string>
 
-namespace framework {
+namespace vandra::framework {
 
 struct Message {
     std::string name;
@@ -24,4 +24,4 @@ public:
     virtual void OnMessage(const Message& message) = 0;
 };
 
-}  // namespace framework
+}  // namespace vandra::framework

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace framework {
+namespace vandra::framework {
 
 Facade& Facade::Instance(bool* created) {
     engine::Runtime* rt = engine::Runtime::Current();
@@ -75,4 +75,4 @@ void Facade::StartUp() {
     RemoveCommand("StartUp");
 }
 
-}  // namespace framework
+}  // namespace vandra::framework

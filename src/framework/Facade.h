@@ -12,7 +12,7 @@
 #include "engine/Runtime.h"
 #include "framework/Command.h"
 
-namespace framework {
+namespace vandra::framework {
 
 class Facade {
 public:
@@ -59,4 +59,4 @@ private:
     std::weak_ptr<engine::SceneObject> managerObject_;
 };
 
-}  // namespace framework
+}  // namespace vandra::framework

@@ -3,7 +3,7 @@
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 
-namespace Vandra {
+namespace vandra::framework {
 
 LuaManager* LuaManager::mInst = nullptr;
 
@@ -48,4 +48,4 @@ void LuaManager::OnDestroy() {
     if (mInst == this) mInst = nullptr;
 }
 
-}  // namespace Vandra
+}  // namespace vandra::framework

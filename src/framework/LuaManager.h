@@ -7,7 +7,7 @@
 #include "script/FrameLoop.h"
 #include "script/Host.h"
 
-namespace Vandra {
+namespace vandra::framework {
 
 class LuaManager : public engine::Component {
 public:
@@ -26,4 +26,4 @@ private:
     int hooks_[3] = {0, 0, 0};
 };
 
-}  // namespace Vandra
+}  // namespace vandra::framework

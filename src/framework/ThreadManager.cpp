@@ -1,5 +1,5 @@
 #include "framework/ThreadManager.h"
 
-namespace Vandra {
+namespace vandra::framework {
 ThreadManager* ThreadManager::mInst = nullptr;
 }

@@ -3,7 +3,7 @@
 // main thread; this manager only exists so that scripts and managers find it by name.
 #include "engine/Component.h"
 
-namespace Vandra {
+namespace vandra::framework {
 
 class ThreadManager : public engine::Component {
 public:
@@ -14,4 +14,4 @@ public:
     }
 };
 
-}  // namespace Vandra
+}  // namespace vandra::framework

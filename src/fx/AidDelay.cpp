@@ -2,7 +2,7 @@
 
 #include "engine/SceneObject.h"
 
-namespace shell {
+namespace vandra::fx {
 
 void AidDelay::Awake() { RegisterInvoke("DelayFunc", [this] { DelayFunc(); }); }
 
@@ -25,4 +25,4 @@ void AidDelay::DelayFunc() {
     CancelInvoke("DelayFunc");
 }
 
-}  // namespace shell
+}  // namespace vandra::fx

@@ -5,7 +5,7 @@
 #include "engine/Component.h"
 #include "engine/ComponentKinds.h"
 
-namespace shell {
+namespace vandra::fx {
 
 class AidDelay : public engine::Component {
 public:
@@ -24,4 +24,4 @@ private:
     float totalDelay_ = 0;
 };
 
-}  // namespace shell
+}  // namespace vandra::fx

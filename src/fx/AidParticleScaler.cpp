@@ -3,7 +3,7 @@
 #include "engine/SceneObject.h"
 #include "render/TrailRenderer.h"
 
-namespace shell {
+namespace vandra::fx {
 namespace {
 
 void ScaleTrails(engine::SceneObject& o, float factor) {
@@ -26,4 +26,4 @@ void AidParticleScaler::ScaleParticleSize(float scaleSize) {
 
 void AidParticleScaler::ScaleTrailRenderers(float scaleFactor) { ScaleTrails(gameObject(), scaleFactor); }
 
-}  // namespace shell
+}  // namespace vandra::fx

@@ -5,7 +5,7 @@
 #include "engine/Component.h"
 #include "engine/ComponentKinds.h"
 
-namespace shell {
+namespace vandra::fx {
 
 class AidParticleScaler : public engine::Component {
 public:
@@ -25,4 +25,4 @@ public:
     }
 };
 
-}  // namespace shell
+}  // namespace vandra::fx

@@ -2,7 +2,7 @@
 
 #include "engine/Runtime.h"
 
-namespace shell {
+namespace vandra::fx {
 
 void Destroy::Awake() {
     // A delayed call fires whether or not the object is active, as a timed destroy does.
@@ -10,4 +10,4 @@ void Destroy::Awake() {
     Invoke("DestroyObject", lifetime);
 }
 
-}  // namespace shell
+}  // namespace vandra::fx

@@ -3,7 +3,7 @@
 #include "engine/Component.h"
 #include "engine/ComponentKinds.h"
 
-namespace shell {
+namespace vandra::fx {
 
 class Destroy : public engine::Component {
 public:
@@ -14,4 +14,4 @@ public:
     static void Fields(engine::FieldList<Destroy>& f) { f.Add("lifetime", &Destroy::lifetime); }
 };
 
-}  // namespace shell
+}  // namespace vandra::fx

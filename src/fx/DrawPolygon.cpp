@@ -4,7 +4,7 @@
 #include "engine/SceneObject.h"
 #include "render/MeshFilter.h"
 
-namespace shell {
+namespace vandra::fx {
 namespace {
 
 // Corner directions in vertex order.
@@ -12,12 +12,12 @@ constexpr engine::Vector2 kDirections[6] = {{0, 4.2f}, {3.7f, 2.3f}, {3.7f, -2.4
 
 }  // namespace
 
-DrawPolygon::DrawPolygon(engine::SceneObject* _trans) {
-    if (!_trans || _trans->destroyed()) {
+DrawPolygon::DrawPolygon(engine::SceneObject* trans) {
+    if (!trans || trans->destroyed()) {
         engine::Log::Error("_trans value error");
         return;
     }
-    engine::SceneObject* tempTran = _trans->FindChild("Image");
+    engine::SceneObject* tempTran = trans->FindChild("Image");
     if (!tempTran) {
         engine::Log::Error("tempTran value null");
         return;
@@ -52,4 +52,4 @@ void DrawPolygon::DrawGraphics(float v1, float v2, float v3, float v4, float v5,
     filter->mesh = std::move(mesh);
 }
 
-}  // namespace shell
+}  // namespace vandra::fx

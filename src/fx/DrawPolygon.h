@@ -6,25 +6,25 @@
 
 #include "engine/Math.h"
 
-namespace engine {
+namespace vandra::engine {
 class SceneObject;
 }
-namespace render {
+namespace vandra::render {
 class MeshFilter;
 }
 
-namespace shell {
+namespace vandra::fx {
 
 class DrawPolygon {
 public:
-    // Binds to `_trans`: takes the mesh holder of its child "Image" and moves that child to
+    // Binds to `trans`: takes the mesh holder of its child "Image" and moves that child to
     // (16, -15, 0). A null object or a missing child is an error line, and the chart stays
     // without a mesh holder.
-    explicit DrawPolygon(engine::SceneObject* _trans);
+    explicit DrawPolygon(engine::SceneObject* trans);
 
     // Builds the chart's mesh from six values (used as they are) and gives it to the mesh
     // holder; without one, an error line.
-    void DrawGraphics(float _value1, float _value2, float _value3, float _value4, float _value5, float _value6);
+    void DrawGraphics(float value1, float value2, float value3, float value4, float value5, float value6);
 
     engine::Vector3 point1, point2, point3, point4, point5, point6;
     engine::Vector2 origin{-0.5f, -0.6f};
@@ -37,4 +37,4 @@ private:
     render::MeshFilter* meshFilterPtr_ = nullptr;
 };
 
-}  // namespace shell
+}  // namespace vandra::fx

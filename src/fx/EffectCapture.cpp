@@ -9,7 +9,7 @@
 #include "fx/ParticleExporter.h"
 #include "render/Textures.h"
 
-namespace shell {
+namespace vandra::fx {
 
 EffectCaptureResult CaptureEffect(const EffectCaptureOptions& options) {
     EffectCaptureResult result;
@@ -56,4 +56,4 @@ EffectCaptureResult CaptureEffect(const EffectCaptureOptions& options) {
     return result;
 }
 
-}  // namespace shell
+}  // namespace vandra::fx

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-namespace shell {
+namespace vandra::fx {
 
 struct EffectCaptureOptions {
     std::string templateFile;                    // JSON template of the effect
@@ -29,4 +29,4 @@ struct EffectCaptureResult {
 
 EffectCaptureResult CaptureEffect(const EffectCaptureOptions& options);
 
-}  // namespace shell
+}  // namespace vandra::fx

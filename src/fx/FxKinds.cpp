@@ -8,7 +8,7 @@
 #include "fx/UVAnimation.h"
 #include "render/RenderKinds.h"
 
-namespace shell {
+namespace vandra::fx {
 
 void RegisterFxKinds() {
     using engine::ComponentKinds;
@@ -21,4 +21,4 @@ void RegisterFxKinds() {
     ComponentKinds::Register<ParticleExporter>("ParticleExporter");
 }
 
-}  // namespace shell
+}  // namespace vandra::fx

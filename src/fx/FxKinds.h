@@ -1,6 +1,6 @@
 #pragma once
 // Registers the effect component kinds for templates: "AidDelay", "Destroy", "UVAnimation",
 // "AidParticleScaler", "ParticleExporter" (and the drawing layer's kinds they work with).
-namespace shell {
+namespace vandra::fx {
 void RegisterFxKinds();
 }

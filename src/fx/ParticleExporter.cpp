@@ -14,7 +14,7 @@
 #include "render/FrameBuffer.h"
 #include "render/SceneRenderer.h"
 
-namespace shell {
+namespace vandra::fx {
 namespace fs = std::filesystem;
 
 std::string ParticleExporter::ChooseFolder(const std::string& folder) {
@@ -190,4 +190,4 @@ engine::Task ParticleExporter::CleanUp() {
     }
 }
 
-}  // namespace shell
+}  // namespace vandra::fx

@@ -18,7 +18,7 @@
 #include "render/Image.h"
 #include "render/RenderTarget.h"
 
-namespace shell {
+namespace vandra::fx {
 
 class ParticleExporter : public engine::Component {
 public:
@@ -67,4 +67,4 @@ private:
     bool stepRunning_ = false;
 };
 
-}  // namespace shell
+}  // namespace vandra::fx

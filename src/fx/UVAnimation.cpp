@@ -3,7 +3,7 @@
 #include "engine/Runtime.h"
 #include "engine/SceneObject.h"
 
-namespace shell {
+namespace vandra::fx {
 namespace {
 
 float Wrap(float v) {
@@ -50,4 +50,4 @@ void UVAnimation::OnDestroy() {
     }
 }
 
-}  // namespace shell
+}  // namespace vandra::fx

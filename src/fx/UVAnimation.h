@@ -11,7 +11,7 @@
 #include "render/Material.h"
 #include "render/Renderer.h"
 
-namespace shell {
+namespace vandra::fx {
 
 class UVAnimation : public engine::Component {
 public:
@@ -40,4 +40,4 @@ public:
     }
 };
 
-}  // namespace shell
+}  // namespace vandra::fx

@@ -4,12 +4,12 @@
 #include "fx/DrawPolygon.h"
 #include "script/Bind.h"
 
-namespace shell {
+namespace vandra::fx {
 
 void registerFxBindings(script::Host& host) {
     host.Class<DrawPolygon>("DrawPolygon")
-        .Constructor([](std::shared_ptr<engine::SceneObject> _trans) { return std::make_shared<DrawPolygon>(_trans.get()); })
+        .Constructor([](std::shared_ptr<engine::SceneObject> trans) { return std::make_shared<DrawPolygon>(trans.get()); })
         .Method("DrawGraphics", &DrawPolygon::DrawGraphics);
 }
 
-}  // namespace shell
+}  // namespace vandra::fx

@@ -1,8 +1,8 @@
 #pragma once
-namespace script {
+namespace vandra::script {
 class Host;
 }
-namespace shell {
+namespace vandra::fx {
 // DrawPolygon for scripts: DrawPolygon.New(gameObject) and :DrawGraphics(six values).
 void registerFxBindings(script::Host& host);
-}  // namespace shell
+}  // namespace vandra::fx

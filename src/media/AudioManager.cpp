@@ -4,15 +4,15 @@
 #include <stdexcept>
 
 #include "core/LuaCall.h"
-#include "engine/Bundles.h"
+#include "engine/archive/Bundles.h"
 #include "engine/Files.h"
-#include "engine/AudioClip.h"
+#include "engine/audio/AudioClip.h"
 #include "engine/Log.h"
-#include "engine/MoviePlayer.h"
+#include "engine/platform/MoviePlayer.h"
 #include "engine/Runtime.h"
-#include "update/Utility.h"
+#include "paths/Utility.h"
 
-namespace shell {
+namespace vandra::media {
 
 AudioManager* AudioManager::mInst = nullptr;
 
@@ -32,8 +32,8 @@ void AudioManager::Start() {
     auto own = [this](const char* name) {
         GetAudioSource(name);
         auto* child = gameObject().FindChild(name);
-        return std::static_pointer_cast<engine::AudioSource>(
-            child->GetComponent<engine::AudioSource>()->shared_from_this());
+        return std::static_pointer_cast<engine::audio::AudioSource>(
+            child->GetComponent<engine::audio::AudioSource>()->shared_from_this());
     };
     soundSource_ = own("Sound");
     sceneMusicSource_ = own("SceneMusic");
@@ -49,21 +49,21 @@ void AudioManager::OnDestroy() {
 
 // A movie covers the whole screen in black while it plays.
 void AudioManager::OnGUI() {
-    if (!engine::MoviePlayer::Of(runtime()).playing()) return;
+    if (!engine::platform::MoviePlayer::Of(runtime()).playing()) return;
     const auto& screen = runtime().GetScreen();
     runtime().GetGui().Fill({0, 0, static_cast<float>(screen.width), static_cast<float>(screen.height)},
                             engine::Color{0, 0, 0, 1});
 }
 
-engine::AudioSource* AudioManager::GetAudioSource(const std::string& _objectName) {
-    auto& child = runtime().CreateObject(_objectName, &gameObject());
-    return &child.AddComponent<engine::AudioSource>();
+engine::audio::AudioSource* AudioManager::GetAudioSource(const std::string& objectName) {
+    auto& child = runtime().CreateObject(objectName, &gameObject());
+    return &child.AddComponent<engine::audio::AudioSource>();
 }
 
-bool AudioManager::IsEnabledSound(const std::string& _keyTag) {
+bool AudioManager::IsEnabledSound(const std::string& keyTag) {
     auto& prefs = runtime().GetPrefs();
-    if (!prefs.HasKey(_keyTag)) prefs.SetInt(_keyTag, 1);
-    return prefs.GetInt(_keyTag) == 1;
+    if (!prefs.HasKey(keyTag)) prefs.SetInt(keyTag, 1);
+    return prefs.GetInt(keyTag) == 1;
 }
 
 float AudioManager::GetMusicVolume() {
@@ -78,9 +78,9 @@ float AudioManager::GetSoundVolume() {
     return prefs.GetFloat(SoundVolumeTag);
 }
 
-void AudioManager::PlaySound_ClipName(const std::string& _clipName, bool) {
+void AudioManager::PlaySound_ClipName(const std::string& clipName, bool) {
     if (!enabledSound) return;
-    Load(_clipName, [this](const Clip& clip) { PlaySound_Clip(clip); }, true);
+    Load(clipName, [this](const Clip& clip) { PlaySound_Clip(clip); }, true);
 }
 
 void AudioManager::PlaySound_Clip(const Clip& clip) {
@@ -91,12 +91,12 @@ void AudioManager::PlaySound_Clip(const Clip& clip) {
     source->Play();
 }
 
-void AudioManager::PlaySceneMusic_ClipName(const std::string& _clipName, bool _cache) {
+void AudioManager::PlaySceneMusic_ClipName(const std::string& clipName, bool cache) {
     if (!enabledMusic) return;
-    if (_clipName != preScreenMusicePath) {
+    if (clipName != preScreenMusicePath) {
         BackOrScreenPlayerType = 1;
-        preScreenMusicePath = _clipName;
-        Load(_clipName, [this](const Clip& clip) { PlaySceneMusic_Clip(clip); }, _cache);
+        preScreenMusicePath = clipName;
+        Load(clipName, [this](const Clip& clip) { PlaySceneMusic_Clip(clip); }, cache);
         return;
     }
     auto* scene = sceneMusicSource();
@@ -104,12 +104,12 @@ void AudioManager::PlaySceneMusic_ClipName(const std::string& _clipName, bool _c
     BackOrScreenPlayerType = 1;
 }
 
-void AudioManager::PlayBackgroundMusic_ClipName(const std::string& _clipName, bool _cache) {
+void AudioManager::PlayBackgroundMusic_ClipName(const std::string& clipName, bool cache) {
     if (!enabledMusic) return;
-    if (_clipName != preBackGroundPath) {
-        preBackGroundPath = _clipName;
+    if (clipName != preBackGroundPath) {
+        preBackGroundPath = clipName;
         BackOrScreenPlayerType = 0;
-        Load(_clipName, [this](const Clip& clip) { PlayBackgroundMusic_Clip(clip); }, _cache);
+        Load(clipName, [this](const Clip& clip) { PlayBackgroundMusic_Clip(clip); }, cache);
         return;
     }
     auto* background = backgroundMusicSource();
@@ -141,7 +141,7 @@ void AudioManager::PlayBackgroundMusic_Clip(const Clip& clip) {
     CancelInvoke("AddScreenVolumeByTime");
     AddBackGroundVolumeByTime();
     DelScreenVolumeByTime();
-    LuaCall::CallFunction("MusicManager.BackGroundDelayChange");
+    core::LuaCall::CallFunction("MusicManager.BackGroundDelayChange");
 }
 
 void AudioManager::PlayerBackGroundMusic() {
@@ -149,7 +149,7 @@ void AudioManager::PlayerBackGroundMusic() {
     if (enabledMusic && background && background->clip) PlayBackgroundMusic_Clip(background->clip);
 }
 
-void AudioManager::FadeIn(engine::AudioSource* source, const char* step) {
+void AudioManager::FadeIn(engine::audio::AudioSource* source, const char* step) {
     // A source stops at full volume: so does the fade, whatever an earlier run stored.
     if (source && source->volume() < std::min(GetMusicVolume(), 1.0f)) {
         source->SetVolume(source->volume() + volumeChange);
@@ -159,7 +159,7 @@ void AudioManager::FadeIn(engine::AudioSource* source, const char* step) {
     }
 }
 
-void AudioManager::FadeOut(engine::AudioSource* source, const char* step) {
+void AudioManager::FadeOut(engine::audio::AudioSource* source, const char* step) {
     if (source && source->volume() > 0) {
         source->SetVolume(source->volume() + volumeChange * -1.5f);
         Invoke(step, volumeChangeTime);
@@ -180,39 +180,39 @@ static float FromPercent(float percent) {
     return percent >= 100 ? 1.0f : percent / 100;
 }
 
-void AudioManager::SetMusicVolume(float _volume) {
+void AudioManager::SetMusicVolume(float volume) {
     auto* scene = sceneMusicSource();
     auto* background = backgroundMusicSource();
     if (!scene || !background) return;
-    const float v = FromPercent(_volume);
+    const float v = FromPercent(volume);
     const bool sceneAudible = scene->volume() != 0;
     const bool backgroundAudible = background->volume() != 0;
     if (sceneAudible != backgroundAudible) (sceneAudible ? scene : background)->SetVolume(v);
     runtime().GetPrefs().SetFloat(MusicVolumeTag, v);
 }
 
-void AudioManager::SetSoundVolume(float _volume) {
+void AudioManager::SetSoundVolume(float volume) {
     auto* sound = soundSource();
     if (!sound) return;
-    const float v = FromPercent(_volume);
+    const float v = FromPercent(volume);
     sound->SetVolume(v);
     runtime().GetPrefs().SetFloat(SoundVolumeTag, v);
 }
 
-void AudioManager::SetAllVolume(float _volume) {
-    SetMusicVolume(_volume);
-    SetSoundVolume(_volume);
+void AudioManager::SetAllVolume(float volume) {
+    SetMusicVolume(volume);
+    SetSoundVolume(volume);
 }
 
-void AudioManager::EnabledSound(bool _enabledSound) {
-    enabledSound = _enabledSound;
+void AudioManager::EnabledSound(bool enabled) {
+    enabledSound = enabled;
     if (!enabledSound)
         if (auto* sound = soundSource()) sound->Stop();
-    runtime().GetPrefs().SetInt(SoundTag, _enabledSound ? 1 : 0);
+    runtime().GetPrefs().SetInt(SoundTag, enabled ? 1 : 0);
 }
 
-void AudioManager::EnabledMusic(bool _enabledMusic) {
-    enabledMusic = _enabledMusic;
+void AudioManager::EnabledMusic(bool enabled) {
+    enabledMusic = enabled;
     auto* scene = sceneMusicSource();
     auto* background = backgroundMusicSource();
     if (!enabledMusic) {
@@ -221,16 +221,16 @@ void AudioManager::EnabledMusic(bool _enabledMusic) {
     } else if (background && background->clip) {
         PlayBackgroundMusic_Clip(background->clip);
     }
-    runtime().GetPrefs().SetInt(MusicTag, _enabledMusic ? 1 : 0);
+    runtime().GetPrefs().SetInt(MusicTag, enabled ? 1 : 0);
 }
 
-void AudioManager::EnabledAll(bool _enabledAll) {
-    EnabledSound(_enabledAll);
-    EnabledMusic(_enabledAll);
+void AudioManager::EnabledAll(bool enabledAll) {
+    EnabledSound(enabledAll);
+    EnabledMusic(enabledAll);
 }
 
-void AudioManager::playMovie(const std::string& name, script::Function _callBack) {
-    cgCallBack = std::move(_callBack);
+void AudioManager::playMovie(const std::string& name, script::Function callBack) {
+    cgCallBack = std::move(callBack);
     try {
         StartCoroutine(MovieTask(name));
     } catch (...) {
@@ -239,39 +239,39 @@ void AudioManager::playMovie(const std::string& name, script::Function _callBack
 }
 
 engine::Task AudioManager::MovieTask(std::string name) {
-    co_await engine::MoviePlayer::Of(runtime()).Play(name);
+    co_await engine::platform::MoviePlayer::Of(runtime()).Play(name);
     co_await engine::EndOfFrame{};
     if (cgCallBack) cgCallBack.Run();
 }
 
-void AudioManager::LoadAudioOnly(const std::string& _clipName) { Load(_clipName, nullptr, false); }
+void AudioManager::LoadAudioOnly(const std::string& clipName) { Load(clipName, nullptr, false); }
 
-void AudioManager::unloadBundle(const std::string& _name) {
-    if (auto it = assetBundleList.find(_name); it != assetBundleList.end()) {
+void AudioManager::unloadBundle(const std::string& name) {
+    if (auto it = assetBundleList.find(name); it != assetBundleList.end()) {
         it->second->Unload(false);
         assetBundleList.erase(it);
     }
-    audioClipList.erase(_name);
+    audioClipList.erase(name);
 }
 
 void AudioManager::Load(const std::string& name, std::function<void(const Clip&)> continuation, bool cache) {
     StartCoroutine(LoadAudioClip(name, std::move(continuation), cache));
 }
 
-engine::Task AudioManager::LoadAudioClip(std::string _path, std::function<void(const Clip&)> continuation,
+engine::Task AudioManager::LoadAudioClip(std::string clipPath, std::function<void(const Clip&)> continuation,
                                          bool cache) {
-    std::string name = _path;
+    std::string name = clipPath;
     for (size_t at; (at = name.find(".mp3")) != std::string::npos;) name.erase(at, 4);
     if (auto it = audioClipList.find(name); it != audioClipList.end()) {
         if (continuation) continuation(it->second);
         co_return;
     }
     const std::string file = "audio_" + name + ".assetbundles";
-    std::string path = Utility::GetTargetAssetBundlesPath(file);
+    std::string path = paths::Utility::GetTargetAssetBundlesPath(file);
     if (!engine::Files::Exists(path)) path = runtime().GetPlatform().streamingAssetsPath + "/assetbundles/" + file;
     const std::string url = runtime().GetPlatform().kind == engine::PlatformKind::IPhone ? "file://" + path : path;
 
-    auto fetch = engine::Bundles::Of(runtime()).FetchUncached(url, file);
+    auto fetch = engine::archive::Bundles::Of(runtime()).FetchUncached(url, file);
     auto done = [fetch] { return fetch->IsDone(); };
     co_await engine::WaitUntil{done};
     if (!fetch->error().empty()) {
@@ -283,10 +283,10 @@ engine::Task AudioManager::LoadAudioClip(std::string _path, std::function<void(c
     Clip clip;
     try {
         for (const auto& info : bundle->assets()) {
-            if (info.type != engine::AssetType::AudioClip) continue;
-            auto asset = bundle->LoadAsset(info.name, engine::AssetType::AudioClip);
+            if (info.type != engine::archive::AssetType::AudioClip) continue;
+            auto asset = bundle->LoadAsset(info.name, engine::archive::AssetType::AudioClip);
             try {
-                clip = engine::AudioClip::Decode(info.name, asset->bytes(), engine::AudioClip::MaxBytes(runtime().GetSettings()));
+                clip = engine::audio::AudioClip::Decode(info.name, asset->bytes(), engine::audio::AudioClip::MaxBytes(runtime().GetSettings()));
             } catch (const std::runtime_error& e) {
                 throw std::runtime_error("bundle " + file + ": " + e.what());
             }
@@ -308,4 +308,4 @@ engine::Task AudioManager::LoadAudioClip(std::string _path, std::function<void(c
     if (continuation) continuation(clip);
 }
 
-}  // namespace shell
+}  // namespace vandra::media

@@ -8,20 +8,20 @@
 #include <memory>
 #include <string>
 
-#include "engine/AudioSource.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/Component.h"
 #include "engine/Task.h"
 #include "script/Function.h"
 
-namespace engine {
+namespace vandra::engine::archive {
 class Bundle;
 }
 
-namespace shell {
+namespace vandra::media {
 
 class AudioManager : public engine::Component {
 public:
-    using Clip = std::shared_ptr<engine::AudioClip>;
+    using Clip = std::shared_ptr<engine::audio::AudioClip>;
 
     static AudioManager* mInst;
     static constexpr const char* SoundTag = "Sound";
@@ -31,11 +31,11 @@ public:
 
     ~AudioManager() override;
 
-    void PlaySound_ClipName(const std::string& _clipName, bool _cache);
+    void PlaySound_ClipName(const std::string& clipName, bool cache);
     void PlaySound_Clip(const Clip& clip);
-    void PlaySceneMusic_ClipName(const std::string& _clipName, bool _cache);
+    void PlaySceneMusic_ClipName(const std::string& clipName, bool cache);
     void PlaySceneMusic_Clip(const Clip& clip);
-    void PlayBackgroundMusic_ClipName(const std::string& _clipName, bool _cache);
+    void PlayBackgroundMusic_ClipName(const std::string& clipName, bool cache);
     void PlayBackgroundMusic_Clip(const Clip& clip);
     void PlayerBackGroundMusic();
 
@@ -46,28 +46,28 @@ public:
     void DelBackGroundVolumeByTime();
 
     // Volumes in percent, kept within 0 to 100.
-    void SetMusicVolume(float _volume);
-    void SetSoundVolume(float _volume);
-    void SetAllVolume(float _volume);
+    void SetMusicVolume(float volume);
+    void SetSoundVolume(float volume);
+    void SetAllVolume(float volume);
     float GetMusicVolume();
     float GetSoundVolume();
 
-    void EnabledSound(bool _enabledSound);
-    void EnabledMusic(bool _enabledMusic);
-    void EnabledAll(bool _enabledAll);
+    void EnabledSound(bool enabled);
+    void EnabledMusic(bool enabled);
+    void EnabledAll(bool enabledAll);
 
-    void playMovie(const std::string& name, script::Function _callBack);
-    void LoadAudioOnly(const std::string& _clipName);
-    void unloadBundle(const std::string& _name);
+    void playMovie(const std::string& name, script::Function callBack);
+    void LoadAudioOnly(const std::string& clipName);
+    void unloadBundle(const std::string& name);
 
-    bool IsEnabledSound(const std::string& _keyTag);
-    engine::AudioSource* GetAudioSource(const std::string& _objectName);
+    bool IsEnabledSound(const std::string& keyTag);
+    engine::audio::AudioSource* GetAudioSource(const std::string& objectName);
     // The loading task: the clip goes to `continuation` (when given) once it is there.
-    engine::Task LoadAudioClip(std::string _path, std::function<void(const Clip&)> continuation, bool cache);
+    engine::Task LoadAudioClip(std::string clipPath, std::function<void(const Clip&)> continuation, bool cache);
 
-    engine::AudioSource* soundSource() const { return Live(soundSource_); }
-    engine::AudioSource* sceneMusicSource() const { return Live(sceneMusicSource_); }
-    engine::AudioSource* backgroundMusicSource() const { return Live(backgroundMusicSource_); }
+    engine::audio::AudioSource* soundSource() const { return Live(soundSource_); }
+    engine::audio::AudioSource* sceneMusicSource() const { return Live(sceneMusicSource_); }
+    engine::audio::AudioSource* backgroundMusicSource() const { return Live(backgroundMusicSource_); }
 
     float volumeChange = 0.02f;
     float volumeChangeTime = 0.1f;
@@ -77,7 +77,7 @@ public:
     std::string preBackGroundPath;
     int BackOrScreenPlayerType = -1;
     script::Function cgCallBack;
-    std::map<std::string, std::shared_ptr<engine::Bundle>> assetBundleList;
+    std::map<std::string, std::shared_ptr<engine::archive::Bundle>> assetBundleList;
     std::map<std::string, Clip> audioClipList;
 
     void Awake() override;
@@ -86,18 +86,18 @@ public:
     void OnDestroy() override;
 
 private:
-    static engine::AudioSource* Live(const std::weak_ptr<engine::AudioSource>& s) {
+    static engine::audio::AudioSource* Live(const std::weak_ptr<engine::audio::AudioSource>& s) {
         auto p = s.lock();
         return p && !p->destroyed() ? p.get() : nullptr;
     }
     void Load(const std::string& name, std::function<void(const Clip&)> continuation, bool cache);
-    void FadeIn(engine::AudioSource* source, const char* step);
-    void FadeOut(engine::AudioSource* source, const char* step);
+    void FadeIn(engine::audio::AudioSource* source, const char* step);
+    void FadeOut(engine::audio::AudioSource* source, const char* step);
     engine::Task MovieTask(std::string name);
 
-    std::weak_ptr<engine::AudioSource> soundSource_;
-    std::weak_ptr<engine::AudioSource> sceneMusicSource_;
-    std::weak_ptr<engine::AudioSource> backgroundMusicSource_;
+    std::weak_ptr<engine::audio::AudioSource> soundSource_;
+    std::weak_ptr<engine::audio::AudioSource> sceneMusicSource_;
+    std::weak_ptr<engine::audio::AudioSource> backgroundMusicSource_;
 };
 
-}  // namespace shell
+}  // namespace vandra::media

@@ -1,12 +1,12 @@
 #include "media/SoundManager.h"
 
-#include "engine/AudioClip.h"
+#include "engine/audio/AudioClip.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/Runtime.h"
 #include "script/Host.h"
 
-namespace Vandra {
+namespace vandra::media {
 
 SoundManager* SoundManager::mInst = nullptr;
 
@@ -21,11 +21,11 @@ void SoundManager::OnDestroy() {
 }
 
 void SoundManager::Start() {
-    if (auto* source = gameObject().GetComponent<engine::AudioSource>())
-        audio_ = std::static_pointer_cast<engine::AudioSource>(source->shared_from_this());
+    if (auto* source = gameObject().GetComponent<engine::audio::AudioSource>())
+        audio_ = std::static_pointer_cast<engine::audio::AudioSource>(source->shared_from_this());
 }
 
-engine::AudioSource* SoundManager::audio() const {
+engine::audio::AudioSource* SoundManager::audio() const {
     auto p = audio_.lock();
     return p && !p->destroyed() ? p.get() : nullptr;
 }
@@ -45,7 +45,7 @@ SoundManager::Clip SoundManager::LoadAudioClip(const std::string& path) {
     if (!file) return nullptr;
     Clip clip;
     try {
-        clip = engine::AudioClip::LoadFile(*file, engine::AudioClip::MaxBytes(runtime().GetSettings()));
+        clip = engine::audio::AudioClip::LoadFile(*file, engine::audio::AudioClip::MaxBytes(runtime().GetSettings()));
     } catch (const std::exception& e) {
         engine::Log::Error(std::string("SoundManager: ") + e.what());
         return nullptr;
@@ -67,7 +67,7 @@ void SoundManager::StopBackSound() {
 }
 
 void SoundManager::PlayBacksound(const std::string& name, bool canPlay) {
-    engine::AudioSource* source = audio();
+    engine::audio::AudioSource* source = audio();
     if (source && source->clip && name.find(source->clip->name()) != std::string::npos) {
         if (!canPlay) StopBackSound();
         return;
@@ -84,7 +84,7 @@ void SoundManager::PlayBacksound(const std::string& name, bool canPlay) {
 
 void SoundManager::Play(const Clip& clip, const std::array<float, 3>& position) {
     if (!CanPlaySoundEffect() || !clip) return;
-    engine::AudioSource::PlayClipAtPoint(runtime(), clip, {position[0], position[1], position[2]});
+    engine::audio::AudioSource::PlayClipAtPoint(runtime(), clip, {position[0], position[1], position[2]});
 }
 
-}  // namespace Vandra
+}  // namespace vandra::media

@@ -7,14 +7,14 @@
 #include <memory>
 #include <string>
 
-#include "engine/AudioSource.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/Component.h"
 
-namespace Vandra {
+namespace vandra::media {
 
 class SoundManager : public engine::Component {
 public:
-    using Clip = std::shared_ptr<engine::AudioClip>;
+    using Clip = std::shared_ptr<engine::audio::AudioClip>;
 
     static SoundManager* mInst;  // the instance, set when the component is created
     ~SoundManager() override;
@@ -27,7 +27,7 @@ public:
     void PlayBacksound(const std::string& name, bool canPlay);
     void Play(const Clip& clip, const std::array<float, 3>& position);
 
-    engine::AudioSource* audio() const;
+    engine::audio::AudioSource* audio() const;
     const std::map<std::string, Clip>& sounds() const { return sounds_; }
 
     void Awake() override;
@@ -36,8 +36,8 @@ public:
 
 private:
     void StopBackSound();
-    std::weak_ptr<engine::AudioSource> audio_;
+    std::weak_ptr<engine::audio::AudioSource> audio_;
     std::map<std::string, Clip> sounds_;
 };
 
-}  // namespace Vandra
+}  // namespace vandra::media

@@ -1,18 +1,16 @@
-// Script-visible timing services: the framework's timer manager and the interval events.
+// Script-visible audio services: clips, the audio manager and the sound manager.
 #include "media/bindings.h"
 
-#include "engine/AudioClip.h"
+#include "engine/audio/AudioClip.h"
 #include "media/AudioManager.h"
 #include "media/SoundManager.h"
-#include "media/TimeManager.h"
-#include "media/TimerManager.h"
 #include "script/Bind.h"
 
 #include <array>
 #include <stdexcept>
 #include <string>
 
-namespace shell {
+namespace vandra::media {
 namespace {
 
 // A position from a script: a Vector3, a table with x, y, z, or {x, y, z}.
@@ -48,24 +46,10 @@ std::array<float, 3> ToPosition(const script::Ref& value) {
 }  // namespace
 
 void registerMediaBindings(script::Host& host) {
-  using Vandra::TimerManager;
-  host.Class<TimerManager>("Vandra.TimerManager", "Timers on the fixed step; the one instance is mInst.")
-      .Method("DoOnce", [](TimerManager& t, int64_t delay, script::Function f) { return t.DoOnce(delay, std::move(f)); })
-      .Doc("runs f once after `delay` milliseconds (at once, returning -1, when delay <= 0); returns the timer key")
-      .Method("DoLoop", [](TimerManager& t, int64_t delay, script::Function f) { return t.DoLoop(delay, std::move(f)); })
-      .Doc("runs f every `delay` milliseconds until cleared; returns the timer key")
-      .Method("DoFrameOnce", [](TimerManager& t, int64_t delay, script::Function f) { return t.DoFrameOnce(delay, std::move(f)); })
-      .Doc("runs f once after `delay` fixed steps (0.02 s each by default); returns the timer key")
-      .Method("DoFrameLoop", [](TimerManager& t, int64_t delay, script::Function f) { return t.DoFrameLoop(delay, std::move(f)); })
-      .Doc("runs f every `delay` fixed steps until cleared; returns the timer key")
-      .Method("ClearTimer", &TimerManager::ClearTimer)
-      .Doc("stops the timer of that key; an unknown or finished key does nothing")
-      .StaticProperty("mInst", [] { return TimerManager::mInst; });
-
-  using Clip = std::shared_ptr<engine::AudioClip>;
-  host.Class<engine::AudioClip>("AudioClip")
-      .ReadOnly("name", [](engine::AudioClip& c) { return c.name(); })
-      .ReadOnly("length", [](engine::AudioClip& c) { return c.length(); });
+  using Clip = std::shared_ptr<engine::audio::AudioClip>;
+  host.Class<engine::audio::AudioClip>("AudioClip")
+      .ReadOnly("name", [](engine::audio::AudioClip& c) { return c.name(); })
+      .ReadOnly("length", [](engine::audio::AudioClip& c) { return c.length(); });
 
   host.Class<AudioManager>("AudioManager")
       .Method("PlaySound_ClipName", &AudioManager::PlaySound_ClipName)
@@ -98,7 +82,7 @@ void registerMediaBindings(script::Host& host) {
                       [](AudioManager* inst) { AudioManager::mInst = inst; })
       .Doc("the instance, made at start-up (nil before); scripts may set it");
 
-  using Vandra::SoundManager;
+  using media::SoundManager;
   host.Class<SoundManager>("Vandra.SoundManager", "The framework's small sound service; the one instance is mInst.")
       .Method("LoadAudioClip", &SoundManager::LoadAudioClip)
       .Doc("the clip at that path of the app's built-in resources (cached), nil when there is none")
@@ -114,17 +98,6 @@ void registerMediaBindings(script::Host& host) {
       .Doc("plays the clip once at a point given as x, y, z or as a Vector3 or {x, y, z}, when effects are allowed")
       .StaticProperty("mInst", [] { return SoundManager::mInst; })
       .Doc("the instance, made at start-up (nil before)");
-
-  host.Class<TimeManager>("TimeManager")
-      .Method("AddTimeEvent", &TimeManager::AddTimeEvent)
-      .Doc("AddTimeEvent(name, delay, f, callImmediately): calls f at most once a frame, every `delay` "
-           "milliseconds; a name already in use keeps its event")
-      .Method("RemoveTimeEvent", &TimeManager::RemoveTimeEvent)
-      .Doc("removes the event of that name")
-      .Method("IsExistEventName", &TimeManager::IsExistEventName)
-      .Doc("whether an event of that name exists")
-      .StaticProperty("mInst", [] { return TimeManager::mInst; },
-                      [](TimeManager* inst) { TimeManager::mInst = inst; });
 }
 
-}  // namespace shell
+}  // namespace vandra::media

@@ -1,12 +1,12 @@
 #pragma once
 
-namespace script {
+namespace vandra::script {
 class Host;
 }
 
-namespace shell {
+namespace vandra::media {
 
-// Timers and interval events for scripts: Vandra.TimerManager and TimeManager.
+// Audio for scripts: AudioClip, AudioManager and Vandra.SoundManager.
 void registerMediaBindings(script::Host& host);
 
-}  // namespace shell
+}  // namespace vandra::media

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-namespace GameFramework {
+namespace vandra::net {
 
 namespace {
 
@@ -271,4 +271,4 @@ void ByteBuffer::Close() {
     position_ = 0;
 }
 
-} // namespace GameFramework
+}  // namespace vandra::net

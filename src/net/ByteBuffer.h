@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace GameFramework {
+namespace vandra::net {
 
 // Raised by a typed read that runs past the end of the data.
 class EndOfDataError : public std::runtime_error {
@@ -91,4 +91,4 @@ private:
     bool hasReader_ = true;
 };
 
-} // namespace GameFramework
+}  // namespace vandra::net

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <new>
 
-namespace GameFramework {
+namespace vandra::net {
 
 Inflater::Inflater() : zs_(new z_stream{}) {
     if (inflateInit2(zs_, 15) != Z_OK) {
@@ -70,4 +70,4 @@ Inflater::Result Inflater::Inflate(std::span<const std::uint8_t> in, std::vector
     return Result::Ok;
 }
 
-} // namespace GameFramework
+}  // namespace vandra::net

@@ -8,7 +8,7 @@
 
 struct z_stream_s;
 
-namespace GameFramework {
+namespace vandra::net {
 
 // One zlib inflater (zlib stream format, window bits 15) kept for the life of a
 // connection and reset before every body, with a bound on the output size.
@@ -30,4 +30,4 @@ private:
     z_stream_s* zs_;
 };
 
-} // namespace GameFramework
+}  // namespace vandra::net

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <exception>
 
-namespace GameFramework {
+namespace vandra::net {
 
 NetManager* NetManager::mInst = nullptr;
 
@@ -36,16 +36,16 @@ NetManager::~NetManager() {
 void NetManager::Awake() { mInst = this; }
 
 void NetManager::Start() {
-    if (!shell::Events::msInst || listening_) return;
-    auto* ev = shell::Events::msInst;
-    ev->AddEventListener(NetState::CONNECT_SUCCEED, shell::GameEventCallBack(this, &NetManager::OnConnected), this);
-    ev->AddEventListener(NetState::DISCONNECTED, shell::GameEventCallBack(this, &NetManager::OnDisconnected), this);
-    ev->AddEventListener(NetState::CONNECT_FAILED, shell::GameEventCallBack(this, &NetManager::OnConnectFailed), this);
+    if (!core::Events::msInst || listening_) return;
+    auto* ev = core::Events::msInst;
+    ev->AddEventListener(NetState::CONNECT_SUCCEED, core::GameEventCallBack(this, &NetManager::OnConnected), this);
+    ev->AddEventListener(NetState::DISCONNECTED, core::GameEventCallBack(this, &NetManager::OnDisconnected), this);
+    ev->AddEventListener(NetState::CONNECT_FAILED, core::GameEventCallBack(this, &NetManager::OnConnectFailed), this);
     listening_ = true;
 }
 
 void NetManager::OnDestroy() {
-    if (listening_ && shell::Events::msInst) shell::Events::msInst->RemoveEventListener(this);
+    if (listening_ && core::Events::msInst) core::Events::msInst->RemoveEventListener(this);
     listening_ = false;
     Clear();
     if (mInst == this) mInst = nullptr;
@@ -82,58 +82,58 @@ void NetManager::Update() {
     if (failure) std::rethrow_exception(failure);
 }
 
-std::shared_ptr<SocketClientProxy> NetManager::GetSocket(int _serverType) {
+std::shared_ptr<SocketClientProxy> NetManager::GetSocket(int serverType) {
     for (auto& s : socketList)
-        if (s->ServerType() == _serverType) return s;
-    auto s = std::make_shared<SocketClientProxy>(_serverType);
+        if (s->ServerType() == serverType) return s;
+    auto s = std::make_shared<SocketClientProxy>(serverType);
     socketList.push_back(s);
     return s;
 }
 
-void NetManager::ConnectAsync(int _serverType, const std::string& _host, int _port, script::Function _onConnected,
-                              script::Function _onDisconnected, script::Function _onConnectFailed,
-                              script::Function _onReConnectFailed) {
-    auto s = GetSocket(_serverType);
+void NetManager::ConnectAsync(int serverType, const std::string& host, int port, script::Function connected,
+                              script::Function disconnected, script::Function connectFailed,
+                              script::Function reConnectFailed) {
+    auto s = GetSocket(serverType);
     isConnected = false;
-    onConnected = std::move(_onConnected);
-    onDisconnected = std::move(_onDisconnected);
-    onConnectFailed = std::move(_onConnectFailed);
-    onReConnectFailed = std::move(_onReConnectFailed);
-    s->Connect(_host, _port);
+    onConnected = std::move(connected);
+    onDisconnected = std::move(disconnected);
+    onConnectFailed = std::move(connectFailed);
+    onReConnectFailed = std::move(reConnectFailed);
+    s->Connect(host, port);
 }
 
-void NetManager::ReConnect(int _serverType, bool _isReConnect) {
-    if (_isReConnect && !Queued(_serverType)) reConnectList.push_back(_serverType);
+void NetManager::ReConnect(int serverType, bool isReConnect) {
+    if (isReConnect && !Queued(serverType)) reConnectList.push_back(serverType);
 }
 
-bool NetManager::IsReConnect(int _serverType, bool _isFirstConnect) {
+bool NetManager::IsReConnect(int serverType, bool isFirstConnect) {
     if (reconnectNum > MAX_RECONNECT_COUNT) {
-        ReConnectFail(_serverType);
+        ReConnectFail(serverType);
         return false;
     }
-    auto s = GetSocket(_serverType);
+    auto s = GetSocket(serverType);
     ++reconnectNum;
-    if (_isFirstConnect) reconnectTime = GameTime();
+    if (isFirstConnect) reconnectTime = GameTime();
     s->ReConnect();
     return true;
 }
 
-bool NetManager::IsConnected(int _serverType, bool _really) { return GetSocket(_serverType)->IsConnected(_really); }
+bool NetManager::IsConnected(int serverType, bool really) { return GetSocket(serverType)->IsConnected(really); }
 
-void NetManager::AddListener(int _serverType, std::uint32_t _serviceId, const script::Function& _callBack) {
-    GetSocket(_serverType)->AddListener(_serviceId, _callBack);
+void NetManager::AddListener(int serverType, std::uint32_t serviceId, const script::Function& callBack) {
+    GetSocket(serverType)->AddListener(serviceId, callBack);
 }
 
-void NetManager::RemoveListener(int _serverType, std::uint32_t _serviceId, const script::Function& _callBack) {
-    GetSocket(_serverType)->RemoveListener(_serviceId, _callBack);
+void NetManager::RemoveListener(int serverType, std::uint32_t serviceId, const script::Function& callBack) {
+    GetSocket(serverType)->RemoveListener(serviceId, callBack);
 }
 
-void NetManager::SendData(int _serverType, const SocketTcp::Bytes* _data, std::uint32_t _serviceid,
-                          script::Value _requestData) {
-    GetSocket(_serverType)->SendData(_data, _serviceid, std::move(_requestData));
+void NetManager::SendData(int serverType, const SocketTcp::Bytes* data, std::uint32_t serviceid,
+                          script::Value requestData) {
+    GetSocket(serverType)->SendData(data, serviceid, std::move(requestData));
 }
 
-void NetManager::OnCloseAndClearTcp(int _serverType) { GetSocket(_serverType)->CloseAndInitTcp(); }
+void NetManager::OnCloseAndClearTcp(int serverType) { GetSocket(serverType)->CloseAndInitTcp(); }
 
 void NetManager::OnCloseAndClearAllTcp() {
     for (std::size_t i = 0; i < socketList.size(); ++i) OnCloseAndClearTcp(socketList[i]->ServerType());
@@ -144,18 +144,18 @@ void NetManager::Clear() {
     socketList.clear();
 }
 
-void NetManager::ReConnectFail(int _serverType) {
+void NetManager::ReConnectFail(int serverType) {
     auto it = std::find_if(socketList.begin(), socketList.end(),
-                           [&](const auto& s) { return s->ServerType() == _serverType; });
+                           [&](const auto& s) { return s->ServerType() == serverType; });
     if (it == socketList.end()) return;
     auto s = *it;
     s->Clear();
     socketList.erase(it);
-    if (onReConnectFailed) onReConnectFailed.Call(_serverType);
+    if (onReConnectFailed) onReConnectFailed.Call(serverType);
 }
 
-void NetManager::OnConnected(const std::any& _socker) {
-    auto s = ConnectionOf(_socker);
+void NetManager::OnConnected(const std::any& socker) {
+    auto s = ConnectionOf(socker);
     if (!s) return;
     std::erase(reConnectList, s->ServerType());
     if (onConnected) onConnected.Call(ScriptValue(s));
@@ -163,18 +163,18 @@ void NetManager::OnConnected(const std::any& _socker) {
     isConnected = true;
 }
 
-void NetManager::OnDisconnected(const std::any& _socker) {
-    auto s = ConnectionOf(_socker);
+void NetManager::OnDisconnected(const std::any& socker) {
+    auto s = ConnectionOf(socker);
     if (!s) return;
     if (!isConnected && !Queued(s->ServerType())) reConnectList.push_back(s->ServerType());
     if (onDisconnected) onDisconnected.Call(ScriptValue(s));
 }
 
-void NetManager::OnConnectFailed(const std::any& _socket) {
-    auto s = ConnectionOf(_socket);
+void NetManager::OnConnectFailed(const std::any& socket) {
+    auto s = ConnectionOf(socket);
     if (!s) return;
     if (!Queued(s->ServerType())) reConnectList.push_back(s->ServerType());
     if (onConnectFailed) onConnectFailed.Call(ScriptValue(s));
 }
 
-} // namespace GameFramework
+}  // namespace vandra::net

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace GameFramework {
+namespace vandra::net {
 
 class NetManager : public engine::Component {
 public:
@@ -29,25 +29,25 @@ public:
     void OnDestroy() override;
     void OnApplicationQuit() override;
 
-    std::shared_ptr<SocketClientProxy> GetSocket(int _serverType);
-    void ConnectAsync(int _serverType, const std::string& _host, int _port, script::Function _onConnected,
-                      script::Function _onDisconnected, script::Function _onConnectFailed,
-                      script::Function _onReConnectFailed);
-    void ReConnect(int _serverType, bool _isReConnect);
-    bool IsReConnect(int _serverType, bool _isFirstConnect);
-    bool IsConnected(int _serverType, bool _really);
-    void AddListener(int _serverType, std::uint32_t _serviceId, const script::Function& _callBack);
-    void RemoveListener(int _serverType, std::uint32_t _serviceId, const script::Function& _callBack);
-    void SendData(int _serverType, const SocketTcp::Bytes* _data, std::uint32_t _serviceid, script::Value _requestData);
-    void OnCloseAndClearTcp(int _serverType);
+    std::shared_ptr<SocketClientProxy> GetSocket(int serverType);
+    void ConnectAsync(int serverType, const std::string& host, int port, script::Function connected,
+                      script::Function disconnected, script::Function connectFailed,
+                      script::Function reConnectFailed);
+    void ReConnect(int serverType, bool isReConnect);
+    bool IsReConnect(int serverType, bool isFirstConnect);
+    bool IsConnected(int serverType, bool really);
+    void AddListener(int serverType, std::uint32_t serviceId, const script::Function& callBack);
+    void RemoveListener(int serverType, std::uint32_t serviceId, const script::Function& callBack);
+    void SendData(int serverType, const SocketTcp::Bytes* data, std::uint32_t serviceid, script::Value requestData);
+    void OnCloseAndClearTcp(int serverType);
     void OnCloseAndClearAllTcp();
     void Clear();
-    void ReConnectFail(int _serverType);
+    void ReConnectFail(int serverType);
 
     // Event-bus listeners; each ignores a parameter that is not a connection.
-    void OnConnected(const std::any& _socker);
-    void OnDisconnected(const std::any& _socker);
-    void OnConnectFailed(const std::any& _socket);
+    void OnConnected(const std::any& socker);
+    void OnDisconnected(const std::any& socker);
+    void OnConnectFailed(const std::any& socket);
 
     std::vector<int> reConnectList;
     float reconnectTime = 0;
@@ -62,4 +62,4 @@ private:
     bool listening_ = false;
 };
 
-} // namespace GameFramework
+}  // namespace vandra::net

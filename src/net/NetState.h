@@ -1,8 +1,8 @@
 #pragma once
 // Names of the connection events on the event bus; each value equals its name.
-// Every dispatch passes the connection (std::shared_ptr<GameFramework::SocketTcp>).
+// Every dispatch passes the connection (std::shared_ptr<net::SocketTcp>).
 
-namespace GameFramework {
+namespace vandra::net {
 
 struct NetState {
     static constexpr const char* CONNECT_SUCCEED = "CONNECT_SUCCEED";
@@ -10,4 +10,4 @@ struct NetState {
     static constexpr const char* DISCONNECTED = "DISCONNECTED";
 };
 
-} // namespace GameFramework
+}  // namespace vandra::net

@@ -1,6 +1,6 @@
 #include "net/NetWorker.h"
 
-namespace GameFramework {
+namespace vandra::net {
 
 NetWorker& NetWorker::Instance() {
     static NetWorker worker;
@@ -15,4 +15,4 @@ NetWorker::~NetWorker() {
     if (thread_.joinable()) thread_.join();
 }
 
-} // namespace GameFramework
+}  // namespace vandra::net

@@ -8,7 +8,7 @@
 
 #include <thread>
 
-namespace GameFramework {
+namespace vandra::net {
 
 class NetWorker {
 public:
@@ -26,4 +26,4 @@ private:
     std::thread thread_;
 };
 
-} // namespace GameFramework
+}  // namespace vandra::net

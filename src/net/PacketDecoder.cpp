@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace GameFramework {
+namespace vandra::net {
 
 namespace {
 
@@ -116,4 +116,4 @@ std::vector<std::uint8_t> PacketDecoder::Decompress(std::span<const std::uint8_t
     return out;
 }
 
-} // namespace GameFramework
+}  // namespace vandra::net

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace GameFramework {
+namespace vandra::net {
 
 // Fields of one incoming 13-byte packet header (all big-endian on the wire).
 struct PacketHeader {
@@ -71,4 +71,4 @@ private:
     unsigned generation_ = 0;
 };
 
-} // namespace GameFramework
+}  // namespace vandra::net

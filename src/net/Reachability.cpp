@@ -13,7 +13,7 @@
 #include <set>
 #include <sstream>
 
-namespace GameFramework {
+namespace vandra::net {
 
 namespace {
 
@@ -121,4 +121,4 @@ void Reachability::UseHostState() {
     if (engine::Runtime* rt = engine::Runtime::Current()) rt->Singleton<Reachability>().forced.reset();
 }
 
-} // namespace GameFramework
+}  // namespace vandra::net

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace GameFramework {
+namespace vandra::net {
 
 class Reachability {
 public:
@@ -40,4 +40,4 @@ public:
     std::optional<bool> forced;
 };
 
-} // namespace GameFramework
+}  // namespace vandra::net

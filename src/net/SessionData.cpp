@@ -1,6 +1,6 @@
 #include "net/SessionData.h"
 
-namespace GameFramework {
+namespace vandra::net {
 
 const SessionData::Bytes SessionData::EMPTY;
 
@@ -68,4 +68,4 @@ void SessionData::Clear() {
     luaReceiveData.reset();
 }
 
-} // namespace GameFramework
+}  // namespace vandra::net

@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-namespace GameFramework {
+namespace vandra::net {
 
 class SessionData {
 public:
@@ -71,4 +71,4 @@ private:
     static void Refill(std::shared_ptr<ByteBuffer>& buffer, std::span<const std::uint8_t> data);
 };
 
-} // namespace GameFramework
+}  // namespace vandra::net

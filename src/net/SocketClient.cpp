@@ -5,7 +5,7 @@
 
 #include <stdexcept>
 
-namespace GameFramework {
+namespace vandra::net {
 
 SocketClient::SocketClient(int serverType_) : SocketTcp(serverType_) {
     if (engine::Runtime* rt = engine::Runtime::Current()) {
@@ -116,4 +116,4 @@ void SocketClient::OnBadBody(const PacketHeader& header, const std::string& erro
     OnBodyFailed(header);
 }
 
-} // namespace GameFramework
+}  // namespace vandra::net

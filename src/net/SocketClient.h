@@ -12,7 +12,7 @@
 #include <span>
 #include <string>
 
-namespace GameFramework {
+namespace vandra::net {
 
 class SocketClient : public SocketTcp, private PacketSink {
 public:
@@ -76,4 +76,4 @@ private:
     PacketDecoder decoder_;
 };
 
-} // namespace GameFramework
+}  // namespace vandra::net

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <exception>
 
-namespace GameFramework {
+namespace vandra::net {
 
 SocketClientProxy::SocketClientProxy(int serverType_) : SocketClient(serverType_) {}
 
@@ -325,4 +325,4 @@ void SocketClientProxy::Clear() {
     SocketClient::Clear();
 }
 
-} // namespace GameFramework
+}  // namespace vandra::net

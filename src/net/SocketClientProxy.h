@@ -12,12 +12,12 @@
 #include <memory>
 #include <vector>
 
-namespace script {
+namespace vandra::script {
 class BatchCaller;
 class Host;
 }
 
-namespace GameFramework {
+namespace vandra::net {
 
 class SocketClientProxy : public SocketClient {
 public:
@@ -102,4 +102,4 @@ private:
     std::uint64_t listenerEdits_ = 0;  // changes through AddListener, RemoveListener and Clear
 };
 
-} // namespace GameFramework
+}  // namespace vandra::net

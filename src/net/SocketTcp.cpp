@@ -11,7 +11,7 @@
 #include <any>
 #include <limits>
 
-namespace GameFramework {
+namespace vandra::net {
 
 namespace {
 
@@ -252,9 +252,9 @@ std::size_t SocketTcp::BytesWaiting() const {
 }
 
 void SocketTcp::Dispatch(const char* event) {
-    if (!shell::Events::msInst) return;
+    if (!core::Events::msInst) return;
     std::shared_ptr<SocketTcp> self = weak_from_this().lock();
-    shell::Events::msInst->DispatchEvent(event, std::any(self));
+    core::Events::msInst->DispatchEvent(event, std::any(self));
 }
 
-} // namespace GameFramework
+}  // namespace vandra::net

@@ -14,7 +14,7 @@
 #include <system_error>
 #include <vector>
 
-namespace GameFramework {
+namespace vandra::net {
 
 // A socket failure that the caller must handle (raised out of the receive step).
 class SocketError : public std::runtime_error {
@@ -99,4 +99,4 @@ private:
     bool loopbackPeer_ = false; // the server is on this host's loopback interface
 };
 
-} // namespace GameFramework
+}  // namespace vandra::net

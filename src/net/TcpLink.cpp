@@ -9,7 +9,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
-namespace GameFramework {
+namespace vandra::net {
 
 TcpLink::TcpLink(asio::io_context& io, std::shared_ptr<ConnectionShared> shared)
     : socket_(io), shared_(std::move(shared)) {}
@@ -150,4 +150,4 @@ bool TcpLink::PollReadable(int microseconds, std::error_code& ec) const {
     }
 }
 
-} // namespace GameFramework
+}  // namespace vandra::net

@@ -20,7 +20,7 @@
 #include <system_error>
 #include <vector>
 
-namespace GameFramework {
+namespace vandra::net {
 
 // What a connection shares with the completions of its sockets on the worker.
 // Nothing in here refers to scripts or to the connection object itself, so a
@@ -96,4 +96,4 @@ private:
     bool writing_ = false;
 };
 
-} // namespace GameFramework
+}  // namespace vandra::net

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-namespace GameFramework {
+namespace vandra::net {
 
 namespace {
 
@@ -41,7 +41,7 @@ void BindByteBuffer(script::Host& host) {
         .Method("WriteBytes", [](B& b, std::string_view v) {
             b.WriteBytes(reinterpret_cast<const std::uint8_t*>(v.data()), v.size());
         })
-        .Method("WriteBuffer", [](B& b, shell::LuaStringBuffer* strBuffer) {
+        .Method("WriteBuffer", [](B& b, config::LuaStringBuffer* strBuffer) {
             if (!strBuffer) b.WriteBuffer(nullptr);
             if (!strBuffer->buffer) throw std::runtime_error("LuaStringBuffer holds no bytes");
             b.WriteBuffer(strBuffer->buffer.get());
@@ -218,4 +218,4 @@ void registerNetBindings(script::Host& host) {
     BindNetManager(host);
 }
 
-} // namespace GameFramework
+}  // namespace vandra::net

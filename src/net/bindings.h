@@ -1,9 +1,9 @@
 #pragma once
-namespace script {
+namespace vandra::script {
 class Host;
 }
 
-namespace GameFramework {
+namespace vandra::net {
 // The network classes for scripts: GameFramework.ByteBuffer, SocketTcp, SocketClient,
 // SocketClientProxy, SessionData and NetManager.
 void registerNetBindings(script::Host& host);

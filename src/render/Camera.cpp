@@ -4,7 +4,7 @@
 #include "render/FrameBuffer.h"
 #include "render/SceneRenderer.h"
 
-namespace render {
+namespace vandra::render {
 
 void Camera::Awake() { SceneRenderer::Of(runtime()).Add(this); }
 
@@ -30,4 +30,4 @@ Camera* Camera::main(engine::Runtime& runtime) {
     return cam && cam->isActiveAndEnabled() ? cam : nullptr;
 }
 
-}  // namespace render
+}  // namespace vandra::render

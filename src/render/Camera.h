@@ -11,7 +11,7 @@
 #include "engine/Math.h"
 #include "render/RenderTarget.h"
 
-namespace render {
+namespace vandra::render {
 
 class Canvas;
 
@@ -55,4 +55,4 @@ public:
     }
 };
 
-}  // namespace render
+}  // namespace vandra::render

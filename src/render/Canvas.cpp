@@ -11,7 +11,7 @@
 
 #include "engine/Log.h"
 
-namespace render {
+namespace vandra::render {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
@@ -446,4 +446,4 @@ void Canvas::DrawText(std::string_view text, const engine::Rect& box, const Text
     layout.Draw(*this, box);
 }
 
-}  // namespace render
+}  // namespace vandra::render

@@ -16,7 +16,7 @@
 
 typedef struct _cairo cairo_t;
 
-namespace render {
+namespace vandra::render {
 
 // How an image is partly shown (an image's "fill amount"). Origins per method:
 //   Horizontal: 0 left, 1 right.   Vertical: 0 top, 1 bottom.
@@ -126,4 +126,4 @@ private:
     std::unique_ptr<State> state_;
 };
 
-}  // namespace render
+}  // namespace vandra::render

@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
+#include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "render/TextLayout.h"
 
-namespace render {
+namespace vandra::render {
 namespace {
 
 bool SameGui(const std::vector<engine::GuiItem>& a, const std::vector<engine::GuiItem>& b) {
@@ -138,6 +141,41 @@ void FrameBuffer::Resize(int width, int height) {
     dirty_ = true;
 }
 
+bool FrameBuffer::CheckRepaints() {
+    static const bool check = [] {
+        const char* v = std::getenv("VANDRA_CHECK_REPAINTS");
+        return v && *v && std::string(v) != "0";
+    }();
+    return check;
+}
+
+void FrameBuffer::Draw() {
+    Canvas canvas(*image_);
+    cairo_t* cr = canvas.cairo();
+    for (const PixelRect& r : repaint_.rects) {
+        repaint_.current = r;
+        cairo_save(cr);
+        if (repaint_.full) {
+            canvas.Clear(background);
+        } else {
+            cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+            cairo_clip(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+            cairo_set_source_rgba(cr, background.r, background.g, background.b, background.a);
+            cairo_paint(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        }
+        // A drawer may add or remove layers; draw the ones there when the pass began.
+        std::vector<Layer> pass = layers_;
+        for (auto& layer : pass) {
+            Canvas::Scope scope(canvas);
+            layer.draw(canvas);
+        }
+        cairo_restore(cr);
+    }
+    repaint_.current = repaint_.extents;
+}
+
 bool FrameBuffer::Render() {
     // The size first: work before the frame sees the screen it draws for.
     if (runtime_) Resize(runtime_->GetScreen().width, runtime_->GetScreen().height);
@@ -172,7 +210,8 @@ bool FrameBuffer::Render() {
             ++framesSkipped;
             return false;
         }
-        Merge(repaint_.rects);
+        // Many small changes (a list laid out again) are one pass over their bounding box.
+        if (repaint_.rects.size() <= 4 * kMaxRepaintRects) Merge(repaint_.rects);
         PixelRect extents;
         long long area = 0;
         for (const PixelRect& r : repaint_.rects) {
@@ -192,35 +231,33 @@ bool FrameBuffer::Render() {
     }
     dirty_ = false;
     damage_.clear();
-    {
-        Canvas canvas(*image_);
-        cairo_t* cr = canvas.cairo();
-        if (!repaint_.full) ++framesPartial;
-        for (const PixelRect& r : repaint_.rects) {
-            repaint_.current = r;
-            cairo_save(cr);
-            if (repaint_.full) {
-                canvas.Clear(background);
-            } else {
-                cairo_rectangle(cr, r.x, r.y, r.width, r.height);
-                cairo_clip(cr);
-                cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-                cairo_set_source_rgba(cr, background.r, background.g, background.b, background.a);
-                cairo_paint(cr);
-                cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    if (!repaint_.full) ++framesPartial;
+    Draw();
+    if (!repaint_.full && CheckRepaints()) {
+        // Each partial frame against a full one: where they differ, something did not say
+        // where it changed.
+        auto partial = image_->Copy(0, 0, image_->width(), image_->height());
+        Repaint kept = repaint_;
+        repaint_.full = true;
+        repaint_.rects = {screen};
+        repaint_.extents = screen;
+        Draw();
+        ImageDifference diff = Compare(*partial, *image_, 0);
+        if (diff.pixelsOver > 0) {
+            engine::Log::Warning("render: a partial repaint differs from a full one in " +
+                                 std::to_string(diff.pixelsOver) + " pixels (largest channel difference " +
+                                 std::to_string(diff.maxChannel) + ")");
+            if (const char* dir = std::getenv("VANDRA_CHECK_REPAINTS_DIR")) {
+                static int n = 0;
+                std::string stem = std::string(dir) + "/repaint-" + std::to_string(++n);
+                partial->SavePng(stem + "-partial.png");
+                image_->SavePng(stem + "-full.png");
             }
-            // A drawer may add or remove layers; draw the ones there when the pass began.
-            std::vector<Layer> pass = layers_;
-            for (auto& layer : pass) {
-                Canvas::Scope scope(canvas);
-                layer.draw(canvas);
-            }
-            cairo_restore(cr);
         }
-        repaint_.current = repaint_.extents;
+        repaint_ = kept;
     }
     ++framesDrawn;
     return true;
 }
 
-}  // namespace render
+}  // namespace vandra::render

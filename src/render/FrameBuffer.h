@@ -12,6 +12,9 @@
 // of the picture stays as it was, and is the same, pixel for pixel, as a full redraw would give. Otherwise the whole buffer is cleared and
 // redrawn. With nothing pending nothing is drawn at all (framesSkipped counts those frames).
 // After a frame, repaint() still holds what it repainted: presenters (the window) upload only that.
+// With VANDRA_CHECK_REPAINTS=1 in the environment every partial frame is drawn again in full
+// and a difference is logged as a warning (with VANDRA_CHECK_REPAINTS_DIR, both pictures are
+// written there): a way to find a change that did not say where it was.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,11 +27,11 @@
 #include "render/Image.h"
 #include "render/PixelRect.h"
 
-namespace engine {
+namespace vandra::engine {
 class Runtime;
 }
 
-namespace render {
+namespace vandra::render {
 
 class FrameBuffer : public engine::Display {
 public:
@@ -90,6 +93,10 @@ public:
     uint64_t framesPartial = 0;  // of framesDrawn, those that repainted only changed areas
 
 private:
+    // Draws repaint_'s rectangles (the whole buffer when full).
+    void Draw();
+    static bool CheckRepaints();
+
     struct Layer {
         int id;
         int order;
@@ -106,4 +113,4 @@ private:
     bool dirty_ = true;
 };
 
-}  // namespace render
+}  // namespace vandra::render

@@ -15,7 +15,7 @@
 #include "engine/Runtime.h"
 #include "render/ImageCodecs.h"
 
-namespace render {
+namespace vandra::render {
 namespace {
 
 // Pixels of every decoded picture alive in this process.
@@ -321,4 +321,4 @@ ImageDifference Compare(const Image& a, const Image& b, int tolerance) {
     return d;
 }
 
-}  // namespace render
+}  // namespace vandra::render

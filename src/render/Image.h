@@ -13,7 +13,7 @@
 
 typedef struct _cairo_surface cairo_surface_t;
 
-namespace render {
+namespace vandra::render {
 
 struct Rgba8 {
     uint8_t r = 0, g = 0, b = 0, a = 0;
@@ -93,4 +93,4 @@ struct ImageDifference {
 };
 ImageDifference Compare(const Image& a, const Image& b, int tolerance = 0);
 
-}  // namespace render
+}  // namespace vandra::render

@@ -1,6 +1,6 @@
 #include "render/Material.h"
 
-namespace render {
+namespace vandra::render {
 
 void Material::SetColor(const std::string& property, const engine::Color& value) {
     if (property == "_Color")
@@ -33,4 +33,4 @@ std::shared_ptr<Material> Material::Copy() const {
     return m;
 }
 
-}  // namespace render
+}  // namespace vandra::render

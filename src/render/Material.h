@@ -10,7 +10,7 @@
 #include "engine/Math.h"
 #include "render/Image.h"
 
-namespace render {
+namespace vandra::render {
 
 enum class Blend { Alpha, Additive };
 
@@ -42,4 +42,4 @@ private:
     bool destroyed_ = false;
 };
 
-}  // namespace render
+}  // namespace vandra::render

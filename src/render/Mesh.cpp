@@ -1,6 +1,6 @@
 #include "render/Mesh.h"
 
-namespace render {
+namespace vandra::render {
 
 Mesh Mesh::Quad() {
     Mesh m;
@@ -17,4 +17,4 @@ bool Mesh::Valid() const {
     return true;
 }
 
-}  // namespace render
+}  // namespace vandra::render

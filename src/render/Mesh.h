@@ -5,7 +5,7 @@
 
 #include "engine/Math.h"
 
-namespace render {
+namespace vandra::render {
 
 struct Mesh {
     std::vector<engine::Vector3> vertices;
@@ -18,4 +18,4 @@ struct Mesh {
     bool Valid() const;
 };
 
-}  // namespace render
+}  // namespace vandra::render

@@ -2,7 +2,7 @@
 
 #include "engine/Log.h"
 
-namespace render {
+namespace vandra::render {
 
 std::shared_ptr<engine::Component> MeshFilter::Clone() const {
     auto copy = std::make_shared<MeshFilter>();
@@ -35,4 +35,4 @@ void MeshFilter::Awake() {
     }
 }
 
-}  // namespace render
+}  // namespace vandra::render

@@ -9,7 +9,7 @@
 #include "engine/ComponentKinds.h"
 #include "render/Mesh.h"
 
-namespace render {
+namespace vandra::render {
 
 class MeshFilter : public engine::Component {
 public:
@@ -33,4 +33,4 @@ public:
     }
 };
 
-}  // namespace render
+}  // namespace vandra::render

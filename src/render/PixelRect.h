@@ -3,7 +3,7 @@
 // the UI keeps per object). Empty when width or height is not positive.
 #include <algorithm>
 
-namespace render {
+namespace vandra::render {
 
 struct PixelRect {
     int x = 0, y = 0, width = 0, height = 0;
@@ -32,4 +32,4 @@ struct PixelRect {
     bool operator==(const PixelRect&) const = default;
 };
 
-}  // namespace render
+}  // namespace vandra::render

@@ -6,7 +6,7 @@
 #include "render/Renderer.h"
 #include "render/TrailRenderer.h"
 
-namespace render {
+namespace vandra::render {
 
 void RegisterRenderKinds() {
     using engine::ComponentKinds;
@@ -17,4 +17,4 @@ void RegisterRenderKinds() {
     ComponentKinds::Register<TrailRenderer>("TrailRenderer");
 }
 
-}  // namespace render
+}  // namespace vandra::render

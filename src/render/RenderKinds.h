@@ -1,6 +1,6 @@
 #pragma once
 // Registers the drawing layer's component kinds for templates: "Camera", "MeshFilter",
 // "MeshRenderer", "TrailRenderer". Idempotent.
-namespace render {
+namespace vandra::render {
 void RegisterRenderKinds();
 }

@@ -6,7 +6,7 @@
 
 #include "render/Image.h"
 
-namespace render {
+namespace vandra::render {
 
 class RenderTarget {
 public:
@@ -28,4 +28,4 @@ private:
     bool released_ = false;
 };
 
-}  // namespace render
+}  // namespace vandra::render

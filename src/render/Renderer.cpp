@@ -10,7 +10,7 @@
 #include "render/SceneRenderer.h"
 #include "render/Textures.h"
 
-namespace render {
+namespace vandra::render {
 namespace {
 
 // A small magenta-and-black checker for textures that could not be found.
@@ -109,4 +109,4 @@ void MeshRenderer::Draw(Canvas& canvas, const Projection& projection) {
     canvas.DrawMesh(points, mesh.uv, mesh.triangles, paint);
 }
 
-}  // namespace render
+}  // namespace vandra::render

@@ -13,7 +13,7 @@
 #include "engine/ComponentKinds.h"
 #include "render/Material.h"
 
-namespace render {
+namespace vandra::render {
 
 class Canvas;
 struct Projection;
@@ -74,4 +74,4 @@ public:
     static void Fields(engine::FieldList<MeshRenderer>& f) { RendererFields(f); }
 };
 
-}  // namespace render
+}  // namespace vandra::render

@@ -11,7 +11,7 @@
 #include "render/FrameBuffer.h"
 #include "render/Renderer.h"
 
-namespace render {
+namespace vandra::render {
 namespace {
 
 void Collect(const engine::SceneObject& object, std::vector<std::pair<Renderer*, float>>& out) {
@@ -138,4 +138,4 @@ std::shared_ptr<Image> SceneRenderer::ReadPixels() const {
     return source.Copy(0, 0, source.width(), source.height());
 }
 
-}  // namespace render
+}  // namespace vandra::render

@@ -10,12 +10,12 @@
 #include "render/Camera.h"
 #include "render/RenderTarget.h"
 
-namespace engine {
+namespace vandra::engine {
 class Runtime;
 class SceneObject;
-}  // namespace engine
+}
 
-namespace render {
+namespace vandra::render {
 
 class Canvas;
 
@@ -63,4 +63,4 @@ private:
     std::vector<Camera*> cameras_;
 };
 
-}  // namespace render
+}  // namespace vandra::render

@@ -11,7 +11,7 @@
 #include "engine/Log.h"
 #include "render/Canvas.h"
 
-namespace render {
+namespace vandra::render {
 namespace {
 
 std::string Lower(std::string_view s) {
@@ -209,12 +209,28 @@ void TextLayout::Draw(Canvas& canvas, const engine::Rect& box) const {
     cairo_restore(cr);
 }
 
-int TextLayout::IndexAt(float x, float y) const {
-    if (!impl_->fresh) return -1;
+int TextLayout::IndexAt(const engine::Rect& box, engine::Vector2 point) const {
+    const Impl& m = *impl_;
+    if (!m.fresh || m.text.empty()) return -1;
+    double x, y;
+    Place(m.layout, m.style, box, x, y);
     int index = 0, trailing = 0;
-    if (!pango_layout_xy_to_index(impl_->layout, int(x * PANGO_SCALE), int(y * PANGO_SCALE), &index, &trailing))
+    if (!pango_layout_xy_to_index(m.layout, int((point.x - x) * PANGO_SCALE), int((point.y - y) * PANGO_SCALE), &index,
+                                  &trailing))
         return -1;
     return index;
+}
+
+engine::Rect TextLayout::CaretRect(const engine::Rect& box, int index) const {
+    const Impl& m = *impl_;
+    if (!m.fresh) return {box.x, box.y, 0, 0};
+    double x, y;
+    Place(m.layout, m.style, box, x, y);
+    index = std::clamp(index, 0, int(m.text.size()));
+    PangoRectangle strong;
+    pango_layout_get_cursor_pos(m.layout, index, &strong, nullptr);
+    return {float(x + double(strong.x) / PANGO_SCALE), float(y + double(strong.y) / PANGO_SCALE), 0,
+            float(double(strong.height) / PANGO_SCALE)};
 }
 
 const std::string& TextLayout::text() const { return impl_->text; }
@@ -226,4 +242,4 @@ engine::Vector2 MeasureText(std::string_view text, const TextStyle& style, float
     return layout.Size();
 }
 
-}  // namespace render
+}  // namespace vandra::render

@@ -9,7 +9,7 @@
 
 #include "engine/Math.h"
 
-namespace render {
+namespace vandra::render {
 
 class Canvas;
 
@@ -55,9 +55,13 @@ public:
     // Where Draw(canvas, box) puts ink (glyphs, underline, outline), in the box's coordinates;
     // empty (zero size) when nothing would be drawn.
     engine::Rect InkBounds(const engine::Rect& box) const;
-    // The byte index in the text under a point relative to the box's top-left, or -1 (hit
-    // tests of links in rich text, caret placement in text input).
-    int IndexAt(float x, float y) const;
+    // The byte index in the text under a point, as the text is drawn into `box` (the point in
+    // the box's coordinates), or -1 when the point is beside the text (hit tests of links in
+    // rich text).
+    int IndexAt(const engine::Rect& box, engine::Vector2 point) const;
+    // The caret before byte `index` (0 .. text size) as drawn into `box`: its top and height
+    // are the line's, its width is zero. An empty text puts it where the first line would start.
+    engine::Rect CaretRect(const engine::Rect& box, int index) const;
 
     const std::string& text() const;
     const TextStyle& style() const;
@@ -70,4 +74,4 @@ private:
 // Convenience: the size `text` takes in `style` with an optional wrap width.
 engine::Vector2 MeasureText(std::string_view text, const TextStyle& style, float width = 0);
 
-}  // namespace render
+}  // namespace vandra::render

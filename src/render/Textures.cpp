@@ -1,11 +1,11 @@
 #include "render/Textures.h"
 
-#include "engine/Asset.h"
-#include "engine/Bundle.h"
+#include "engine/archive/Asset.h"
+#include "engine/archive/Bundle.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 
-namespace render {
+namespace vandra::render {
 
 Textures& Textures::Of(engine::Runtime& runtime) { return runtime.Singleton<Textures>(); }
 
@@ -19,12 +19,12 @@ std::shared_ptr<Image> Textures::Find(const std::string& name) const {
     return it == images_.end() ? nullptr : it->second;
 }
 
-int Textures::AddBundle(engine::Bundle& bundle) {
+int Textures::AddBundle(engine::archive::Bundle& bundle) {
     int added = 0;
     for (const auto& info : bundle.assets()) {
-        if (info.type != engine::AssetType::Texture) continue;
+        if (info.type != engine::archive::AssetType::Texture) continue;
         try {
-            auto asset = bundle.LoadAsset(info.name, engine::AssetType::Texture);
+            auto asset = bundle.LoadAsset(info.name, engine::archive::AssetType::Texture);
             const std::string& bytes = asset->bytes();
             std::string error;
             auto image = Image::Decode({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, &error);
@@ -41,4 +41,4 @@ int Textures::AddBundle(engine::Bundle& bundle) {
     return added;
 }
 
-}  // namespace render
+}  // namespace vandra::render

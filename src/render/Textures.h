@@ -9,12 +9,14 @@
 
 #include "render/Image.h"
 
-namespace engine {
+namespace vandra::engine::archive {
 class Bundle;
+}
+namespace vandra::engine {
 class Runtime;
-}  // namespace engine
+}
 
-namespace render {
+namespace vandra::render {
 
 class Textures {
 public:
@@ -24,10 +26,10 @@ public:
     std::shared_ptr<Image> Find(const std::string& name) const;
     // Decodes every texture asset of a bundle and adds it under its asset name. Pictures
     // that do not decode are logged and skipped. Returns how many were added.
-    int AddBundle(engine::Bundle& bundle);
+    int AddBundle(engine::archive::Bundle& bundle);
 
 private:
     std::map<std::string, std::shared_ptr<Image>> images_;
 };
 
-}  // namespace render
+}  // namespace vandra::render

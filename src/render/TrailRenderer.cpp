@@ -8,7 +8,7 @@
 #include "render/Canvas.h"
 #include "render/SceneRenderer.h"
 
-namespace render {
+namespace vandra::render {
 
 std::shared_ptr<engine::Component> TrailRenderer::Clone() const {
     auto copy = std::make_shared<TrailRenderer>();
@@ -83,4 +83,4 @@ void TrailRenderer::Draw(Canvas& canvas, const Projection& projection) {
     }
 }
 
-}  // namespace render
+}  // namespace vandra::render

@@ -7,7 +7,7 @@
 #include "engine/Math.h"
 #include "render/Renderer.h"
 
-namespace render {
+namespace vandra::render {
 
 class TrailRenderer : public Renderer {
 public:
@@ -40,4 +40,4 @@ private:
     std::deque<Point> points_;  // oldest first
 };
 
-}  // namespace render
+}  // namespace vandra::render

@@ -3,7 +3,7 @@
 #include "script/Bind.h"
 #include "script/Host.h"
 
-namespace script {
+namespace vandra::script {
 
 namespace {
 
@@ -35,4 +35,4 @@ void RunBatch(Host& host, void (*body)(void*, const BatchCaller&), void* ctx) {
     host.Invoke(1, 0);
 }
 
-}  // namespace script
+}  // namespace vandra::script

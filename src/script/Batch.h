@@ -12,7 +12,7 @@
 
 #include "script/Function.h"
 
-namespace script {
+namespace vandra::script {
 
 class Host;
 
@@ -54,4 +54,4 @@ private:
 // script call inside it raised one.
 void RunBatch(Host& host, void (*body)(void* ctx, const BatchCaller& caller), void* ctx);
 
-}  // namespace script
+}  // namespace vandra::script

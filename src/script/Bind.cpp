@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-namespace script {
+namespace vandra::script {
 namespace {
 
 // Messages are copied into a fixed buffer so nothing with a destructor is alive when the
@@ -552,4 +552,4 @@ void LoadMetaChunks(lua_State* L, int& instanceMeta, int& staticMeta) {
     staticMeta = NewRef(L);
 }
 
-}  // namespace script
+}  // namespace vandra::script

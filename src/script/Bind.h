@@ -34,7 +34,7 @@
 #include "script/Host.h"
 #include "script/TypeTag.h"
 
-namespace script {
+namespace vandra::script {
 
 // ------------------------------------------------------------------ objects
 
@@ -810,4 +810,4 @@ ClassBuilder<T> Host::Class(const std::string& dottedName, std::string_view doc)
     return ClassBuilder<T>(*this, info, MakeClass(*this, info));
 }
 
-}  // namespace script
+}  // namespace vandra::script

@@ -2,7 +2,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace script {
+namespace vandra::script {
 
 // A Lua error seen by native code: the message, and the script's stack traceback.
 class Error : public std::runtime_error {
@@ -19,4 +19,4 @@ private:
     std::string traceback_;
 };
 
-}  // namespace script
+}  // namespace vandra::script

@@ -3,7 +3,7 @@
 #include "engine/Log.h"
 #include "script/Bind.h"
 
-namespace script {
+namespace vandra::script {
 
 void FrameLoop::Update(double deltaTime, double unscaledDeltaTime) { Call(update_, 2, deltaTime, unscaledDeltaTime); }
 void FrameLoop::LateUpdate() { Call(late_, 0, 0, 0); }
@@ -45,4 +45,4 @@ void FrameLoop::Call(Entry& entry, int nargs, double a, double b) {
                        "define a new " + entry.name + ": " + message);
 }
 
-}  // namespace script
+}  // namespace vandra::script

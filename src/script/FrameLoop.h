@@ -5,7 +5,7 @@
 // called again until the scripts define a new one under the same name.
 #include "script/Ref.h"
 
-namespace script {
+namespace vandra::script {
 
 class Host;
 
@@ -30,4 +30,4 @@ private:
     Entry fixed_{"FixedUpdate", {}};
 };
 
-}  // namespace script
+}  // namespace vandra::script

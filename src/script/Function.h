@@ -7,7 +7,7 @@
 #include "script/TypeTag.h"
 #include "script/Value.h"
 
-namespace script {
+namespace vandra::script {
 
 namespace detail {
 
@@ -106,4 +106,4 @@ void Function::Run(A&&... args) const {
     detail::FinishCall(*h, base, static_cast<int>(sizeof...(A)));
 }
 
-}  // namespace script
+}  // namespace vandra::script

@@ -22,7 +22,7 @@ int luaopen_bit(lua_State* L);
 #endif
 }
 
-namespace script {
+namespace vandra::script {
 
 void RegisterHost(lua_State* L, Host* host);
 void LoadMetaChunks(lua_State* L, int& instanceMeta, int& staticMeta);
@@ -730,4 +730,4 @@ Value Host::ToValue(int index) {
     }
 }
 
-}  // namespace script
+}  // namespace vandra::script

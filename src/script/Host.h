@@ -17,7 +17,7 @@
 
 struct lua_State;
 
-namespace script {
+namespace vandra::script {
 
 template <class T>
 class ClassBuilder;
@@ -156,4 +156,4 @@ private:
     Host* previous_ = nullptr;
 };
 
-}  // namespace script
+}  // namespace vandra::script

@@ -5,7 +5,7 @@
 
 struct lua_State;
 
-namespace script {
+namespace vandra::script {
 
 class Host;
 class Value;
@@ -61,4 +61,4 @@ public:
     Value CallValues(const Value* args, size_t count) const;
 };
 
-}  // namespace script
+}  // namespace vandra::script

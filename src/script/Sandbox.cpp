@@ -16,7 +16,7 @@
 #include "script/Bind.h"
 #include "script/Host.h"
 
-namespace script {
+namespace vandra::script {
 namespace {
 
 namespace fs = std::filesystem;
@@ -620,4 +620,4 @@ void Host::ApplySandbox() {
     lua_settop(L, top);
 }
 
-}  // namespace script
+}  // namespace vandra::script

@@ -26,7 +26,7 @@
 
 #include "engine/Beneath.h"
 
-namespace script {
+namespace vandra::script {
 
 class Host;
 
@@ -62,4 +62,4 @@ std::optional<std::string> SandboxReadFile(const Host& host, const std::string& 
 // atomically. Throws std::runtime_error saying why not.
 void SandboxWriteFile(const Host& host, const std::string& path, const std::string& data);
 
-}  // namespace script
+}  // namespace vandra::script

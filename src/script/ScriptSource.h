@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace script {
+namespace vandra::script {
 
 class ScriptSource {
 public:
@@ -32,4 +32,4 @@ private:
     std::string root_;
 };
 
-}  // namespace script
+}  // namespace vandra::script

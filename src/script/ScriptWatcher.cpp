@@ -12,7 +12,7 @@
 #include "engine/Log.h"
 #include "script/Host.h"
 
-namespace script {
+namespace vandra::script {
 
 namespace fs = std::filesystem;
 
@@ -98,4 +98,4 @@ void ScriptWatcher::Changed(const std::string& path, std::vector<std::string>& r
     }
 }
 
-}  // namespace script
+}  // namespace vandra::script

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace script {
+namespace vandra::script {
 
 class Host;
 
@@ -34,4 +34,4 @@ private:
     std::map<int, std::string> folders_;  // watch descriptor -> folder
 };
 
-}  // namespace script
+}  // namespace vandra::script

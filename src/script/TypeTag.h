@@ -1,7 +1,7 @@
 #pragma once
 #include <type_traits>
 
-namespace script {
+namespace vandra::script {
 
 // One address per C++ type, the same in every library of the program.
 template <class T>
@@ -14,4 +14,4 @@ const void* TypeTag() {
     return &TypeTagHolder<std::remove_cv_t<T>>::id;
 }
 
-}  // namespace script
+}  // namespace vandra::script

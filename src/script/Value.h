@@ -11,7 +11,7 @@
 #include "script/Ref.h"
 #include "script/TypeTag.h"
 
-namespace script {
+namespace vandra::script {
 
 class Value {
 public:
@@ -76,4 +76,4 @@ private:
     bool weakRef_ = false;
 };
 
-}  // namespace script
+}  // namespace vandra::script

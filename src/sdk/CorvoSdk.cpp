@@ -2,20 +2,20 @@
 
 #include <cstdio>
 
-#include "engine/AndroidActivity.h"
+#include "engine/platform/AndroidActivity.h"
 #include "engine/Runtime.h"
 
-namespace Qen::CorvoSdk {
+namespace vandra::sdk::corvo {
 namespace {
 
 // The activity: the engine looks it up once and keeps it for the life of the runtime.
-engine::AndroidActivity& Activity() {
+engine::platform::AndroidActivity& Activity() {
     engine::Runtime* rt = engine::Runtime::Current();
     if (!rt) throw std::runtime_error("no Android activity: no engine is running");
-    return engine::AndroidActivity::Current(*rt);
+    return engine::platform::AndroidActivity::Current(*rt);
 }
 
-void Call(const char* method, std::vector<engine::ActivityArg> args) { Activity().Call(method, args); }
+void Call(const char* method, std::vector<engine::platform::ActivityArg> args) { Activity().Call(method, args); }
 
 // Decodes one UTF-8 sequence at s[i]; malformed bytes count as U+FFFD, one byte each.
 uint32_t NextCodePoint(const std::string& s, size_t& i) {
@@ -128,4 +128,4 @@ void CorvoSdk::FinishLevel(const std::optional<std::string>& Level) { Call(METHO
 void CorvoSdk::Buy(const std::string& item, int number, int price) { Call(METHOD_BUY, {item, number, price}); }
 void CorvoSdk::ReleaseResource() { Call(METHOD_RELEASE, {}); }
 
-}  // namespace Qen::CorvoSdk
+}  // namespace vandra::sdk::corvo

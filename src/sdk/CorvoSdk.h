@@ -10,11 +10,11 @@
 #include <optional>
 #include <string>
 
-namespace engine {
+namespace vandra::engine {
 class Runtime;
 }
 
-namespace Qen::CorvoSdk {
+namespace vandra::sdk::corvo {
 
 class CorvoGameData {
 public:
@@ -99,4 +99,4 @@ public:
     static std::string Quote(const std::string& utf8);
 };
 
-}  // namespace Qen::CorvoSdk
+}  // namespace vandra::sdk::corvo

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "engine/Component.h"
-#include "engine/NotificationCenter.h"
+#include "engine/platform/NotificationCenter.h"
 
-namespace shell {
+namespace vandra::sdk {
 
 class IOSPushMsgManager : public engine::Component {
 public:
@@ -21,9 +21,9 @@ public:
     // that does not exist, and schedules nothing then.
     void NotificationMessageByTime(const std::string& message, int year = 0, int month = 0, int day = 0,
                                    int hour = 0, int minute = 0, bool isRepeatDay = false);
-    void NotificationMessageByDateTime(const std::string& message, const engine::LocalDateTime& newDate,
+    void NotificationMessageByDateTime(const std::string& message, const engine::platform::LocalDateTime& newDate,
                                        bool isRepeatDay);
     void CleanNotification();
 };
 
-}  // namespace shell
+}  // namespace vandra::sdk

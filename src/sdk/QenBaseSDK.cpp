@@ -12,11 +12,11 @@
 #include "sdk/SDKEvent.h"
 #include "sdk/SecretText.h"
 
-namespace shell {
+namespace vandra::sdk {
 namespace {
 
 using nlohmann::json;
-using Qen::CorvoSdk::CorvoSdk;
+using corvo::CorvoSdk;
 
 // Answers are small; anything past this is refused before it is parsed.
 constexpr size_t kMaxAnswer = 1 << 20;
@@ -78,7 +78,7 @@ void QenBaseSDK::Awake() {
 void QenBaseSDK::Start() { gameObjectName = gameObject().name(); }
 
 void QenBaseSDK::Dispatch(const char* event, const std::string& payload) {
-    if (Events::msInst) Events::msInst->DispatchEvent(event, std::any(payload));
+    if (core::Events::msInst) core::Events::msInst->DispatchEvent(event, std::any(payload));
 }
 
 enum class Whole { Fits, NotWhole, OutOfRange };
@@ -212,34 +212,34 @@ void QenBaseSDK::SDKServicePurchase_Callback(const std::string& result) {
     }
 }
 
-void QenBaseSDK::SDKServiceSubmitData(const std::string& _userId, const std::string& _roleId,
-                                      const std::string& _roleName, const std::string& _roleLevel,
-                                      const std::string& _zoneId, const std::string& _zoneName,
-                                      const std::string& _vipLevel, int _type, int _Balance,
-                                      const std::string& _parteName, int64_t _createTime, int64_t levelTime) {
-    Qen::CorvoSdk::CorvoGameData data;
-    data.Type = _type;
-    data.UserId = _userId;
-    data.RoleId = _roleId;
-    data.RoleName = _roleName;
-    data.RoleLevel = StringToInt(_roleLevel);
-    data.ZoneId = StringToInt(_zoneId);
-    data.ZoneName = _zoneName;
-    data.Balance = _Balance;
-    data.VipLevel = StringToInt(_vipLevel);
-    data.PartyName = _parteName;
-    data.RoleCreateTime = _createTime;
+void QenBaseSDK::SDKServiceSubmitData(const std::string& userId, const std::string& roleId,
+                                      const std::string& roleName, const std::string& roleLevel,
+                                      const std::string& zoneId, const std::string& zoneName,
+                                      const std::string& vipLevel, int type, int balance,
+                                      const std::string& parteName, int64_t createTime, int64_t levelTime) {
+    corvo::CorvoGameData data;
+    data.Type = type;
+    data.UserId = userId;
+    data.RoleId = roleId;
+    data.RoleName = roleName;
+    data.RoleLevel = StringToInt(roleLevel);
+    data.ZoneId = StringToInt(zoneId);
+    data.ZoneName = zoneName;
+    data.Balance = balance;
+    data.VipLevel = StringToInt(vipLevel);
+    data.PartyName = parteName;
+    data.RoleCreateTime = createTime;
     data.RoleLevelChangeTime = levelTime;
     CorvoSdk::SubmitData(data);
 }
 
-void QenBaseSDK::SDKServicePurchase(const std::string& _requestId, const std::string& _price,
-                                    const std::string& _productName, const std::string& _productDesc) {
+void QenBaseSDK::SDKServicePurchase(const std::string& requestId, const std::string& price,
+                                    const std::string& productName, const std::string& productDesc) {
     if (!openId || openId->empty()) {
         engine::Log::Error("openId value or null : " + openId.value_or(""));
         return;
     }
-    std::string orderId = _requestId;
+    std::string orderId = requestId;
     std::string custom;
     if (runtime().GetPlatform().kind == engine::PlatformKind::IPhone && orderId.find("_appstore") != std::string::npos) {
         for (size_t at; (at = orderId.find("_appstore")) != std::string::npos;) orderId.erase(at, 9);
@@ -247,13 +247,13 @@ void QenBaseSDK::SDKServicePurchase(const std::string& _requestId, const std::st
     } else {
         custom = GetCustomData();
     }
-    Qen::CorvoSdk::PayParams params;
+    corvo::PayParams params;
     params.OrderId = orderId;
-    params.GoodsId = GetGoodsId(_productDesc);
-    params.GoodsName = _productName;
-    params.GoodsDes = _productDesc;
+    params.GoodsId = GetGoodsId(productDesc);
+    params.GoodsName = productName;
+    params.GoodsDes = productDesc;
     try {
-        params.TotalPrice = GetTotalPrice(_price);
+        params.TotalPrice = GetTotalPrice(price);
     } catch (const std::out_of_range& e) {
         // A total the order record cannot hold is no order: nothing goes to the SDK.
         engine::Log::Error(std::string("sdk: SDKServicePurchase refused: ") + e.what());
@@ -275,8 +275,8 @@ std::string QenBaseSDK::GetInitInfo(bool masked) const {
            customData + "," + isGameReleased;
 }
 
-engine::WWWForm QenBaseSDK::GetForm() const {
-    engine::WWWForm form;
+engine::http::WWWForm QenBaseSDK::GetForm() const {
+    engine::http::WWWForm form;
     form.AddField("appId", appId);
     form.AddField("packageId", packageId);
     form.AddField("token", token);
@@ -290,4 +290,4 @@ void QenBaseSDK::ClearAccount() {
         s->clear();
 }
 
-}  // namespace shell
+}  // namespace vandra::sdk

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "engine/Component.h"
-#include "engine/WWWForm.h"
+#include "engine/http/WWWForm.h"
 
-namespace shell {
+namespace vandra::sdk {
 
 class QenBaseSDK : public engine::Component {
 public:
@@ -49,12 +49,12 @@ public:
     void SDKServiceInit();
     void SDKServiceLogin();
     void SDKServiceExit();
-    void SDKServiceSubmitData(const std::string& _userId, const std::string& _roleId, const std::string& _roleName,
-                              const std::string& _roleLevel, const std::string& _zoneId, const std::string& _zoneName,
-                              const std::string& _vipLevel, int _type, int _Balance, const std::string& _parteName,
-                              int64_t _createTime, int64_t levelTime);
-    void SDKServicePurchase(const std::string& _requestId, const std::string& _price, const std::string& _productName,
-                            const std::string& _productDesc);
+    void SDKServiceSubmitData(const std::string& userId, const std::string& roleId, const std::string& roleName,
+                              const std::string& roleLevel, const std::string& zoneId, const std::string& zoneName,
+                              const std::string& vipLevel, int type, int balance, const std::string& parteName,
+                              int64_t createTime, int64_t levelTime);
+    void SDKServicePurchase(const std::string& requestId, const std::string& price, const std::string& productName,
+                            const std::string& productDesc);
 
     // The SDK's answers, each one JSON text.
     void SDKServiceInit_Callback(const std::string& result);
@@ -65,7 +65,7 @@ public:
     // With `masked`, the token and the user id paired with it are masked (for log lines).
     std::string GetInitInfo(bool masked = false) const;
     // The login verification form, its fields in the order the endpoint reads them.
-    engine::WWWForm GetForm() const;
+    engine::http::WWWForm GetForm() const;
     void ClearAccount();
 
     // The text as a decimal integer; 0 when it is not one.
@@ -81,4 +81,4 @@ public:
     int GetGoodsId(const std::string& goodId) override { return StringToInt(goodId); }
 };
 
-}  // namespace shell
+}  // namespace vandra::sdk

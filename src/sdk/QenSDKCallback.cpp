@@ -10,21 +10,21 @@
 #include "sdk/SDKEvent.h"
 #include "sdk/SecretText.h"
 
-namespace shell {
+namespace vandra::sdk {
 
 void QenSDKCallback::Awake() { RegisterInvoke("AfterInit", [this] { AfterInit(); }); }
 
 void QenSDKCallback::Start() {
-    Events* bus = Events::msInst;
+    core::Events* bus = core::Events::msInst;
     if (!bus) return;
-    bus->AddEventListener(SDKEvent::Init, GameEventCallBack(this, &QenSDKCallback::OnInit), this);
-    bus->AddEventListener(SDKEvent::Login, GameEventCallBack(this, &QenSDKCallback::OnLogin), this);
-    bus->AddEventListener(SDKEvent::Logout, GameEventCallBack(this, &QenSDKCallback::OnLogout), this);
-    bus->AddEventListener(SDKEvent::ExitGame, GameEventCallBack(this, &QenSDKCallback::OnExitGame), this);
+    bus->AddEventListener(SDKEvent::Init, core::GameEventCallBack(this, &QenSDKCallback::OnInit), this);
+    bus->AddEventListener(SDKEvent::Login, core::GameEventCallBack(this, &QenSDKCallback::OnLogin), this);
+    bus->AddEventListener(SDKEvent::Logout, core::GameEventCallBack(this, &QenSDKCallback::OnLogout), this);
+    bus->AddEventListener(SDKEvent::ExitGame, core::GameEventCallBack(this, &QenSDKCallback::OnExitGame), this);
 }
 
 void QenSDKCallback::OnDestroy() {
-    if (Events::msInst) Events::msInst->RemoveEventListener(this);
+    if (core::Events::msInst) core::Events::msInst->RemoveEventListener(this);
 }
 
 void QenSDKCallback::OnInit(const std::any&) { Invoke("AfterInit", 0.1); }
@@ -46,7 +46,7 @@ void QenSDKCallback::Verify() {
         std::string info = m ? m->GetInitInfo() : "";
         std::string shown = m && m->baseSDK ? m->baseSDK->GetInitInfo(true) : "";
         engine::Log::Error("DATA --> " + SecretText::MaskTokens(text) + "  InitInfo --> " + shown);
-        LuaCall::CallFunction("Game.SDKLogin", text, info);
+        core::LuaCall::CallFunction("Game.SDKLogin", text, info);
     };
     auto failed = [url](const std::string& error) {
         engine::Log::Warning("LoginServer.wwwRequst,error=" + error + ",url=" + url);
@@ -58,7 +58,7 @@ void QenSDKCallback::OnLogout(const std::any& payload) {
     const std::string text = PayloadText(payload);
     engine::Log::Error("SDKServiceLogout_Callback " + text);
     if (text.empty()) return;
-    LuaCall::CallFunction("Game.LoginOut", text);
+    core::LuaCall::CallFunction("Game.LoginOut", text);
     if (text == "IsChangeUser") {
         Verify();
     } else if (text == "LoginOut" && QenSDKManager::mInst && QenSDKManager::mInst->GetChannelId() != 20018) {
@@ -66,6 +66,6 @@ void QenSDKCallback::OnLogout(const std::any& payload) {
     }
 }
 
-void QenSDKCallback::OnExitGame(const std::any&) { LuaCall::CallFunction("Game.SDKServiceExitGame"); }
+void QenSDKCallback::OnExitGame(const std::any&) { core::LuaCall::CallFunction("Game.SDKServiceExitGame"); }
 
-}  // namespace shell
+}  // namespace vandra::sdk

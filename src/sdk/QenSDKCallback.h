@@ -4,7 +4,7 @@
 
 #include "engine/Component.h"
 
-namespace shell {
+namespace vandra::sdk {
 
 class QenSDKCallback : public engine::Component {
 public:
@@ -24,4 +24,4 @@ private:
     void Verify();
 };
 
-}  // namespace shell
+}  // namespace vandra::sdk

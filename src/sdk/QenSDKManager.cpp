@@ -8,7 +8,7 @@
 #include "sdk/SDKEvent.h"
 #include "update/VersionController.h"
 
-namespace shell {
+namespace vandra::sdk {
 
 QenSDKManager* QenSDKManager::mInst = nullptr;
 
@@ -45,29 +45,29 @@ void QenSDKManager::SDKServiceLogin() {
     if (auto* b = Bridge()) b->SDKServiceLogin();
 }
 void QenSDKManager::SDKServiceLogout() {
-    if (auto* b = Bridge()) Qen::CorvoSdk::CorvoSdk::Logout(b->gameObjectName);
+    if (auto* b = Bridge()) corvo::CorvoSdk::Logout(b->gameObjectName);
 }
 void QenSDKManager::SDKServiceExit() {
     if (auto* b = Bridge()) b->SDKServiceExit();
 }
-void QenSDKManager::SDKServiceSubmitData(const std::string& _userId, const std::string& _roleId,
-                                         const std::string& _roleName, const std::string& _roleLevel,
-                                         const std::string& _zoneId, const std::string& _zoneName,
-                                         const std::string& _vipLevel, int _type, int _Balance,
-                                         const std::string& _parteName, int64_t _createTime, int64_t levelTime) {
+void QenSDKManager::SDKServiceSubmitData(const std::string& userId, const std::string& roleId,
+                                         const std::string& roleName, const std::string& roleLevel,
+                                         const std::string& zoneId, const std::string& zoneName,
+                                         const std::string& vipLevel, int type, int balance,
+                                         const std::string& parteName, int64_t createTime, int64_t levelTime) {
     if (auto* b = Bridge())
-        b->SDKServiceSubmitData(_userId, _roleId, _roleName, _roleLevel, _zoneId, _zoneName, _vipLevel, _type,
-                                _Balance, _parteName, _createTime, levelTime);
+        b->SDKServiceSubmitData(userId, roleId, roleName, roleLevel, zoneId, zoneName, vipLevel, type,
+                                balance, parteName, createTime, levelTime);
 }
-void QenSDKManager::SDKServicePurchase(const std::string& _requestId, const std::string& _price,
-                                       const std::string& _productName, const std::string& _productDesc) {
-    if (auto* b = Bridge()) b->SDKServicePurchase(_requestId, _price, _productName, _productDesc);
+void QenSDKManager::SDKServicePurchase(const std::string& requestId, const std::string& price,
+                                       const std::string& productName, const std::string& productDesc) {
+    if (auto* b = Bridge()) b->SDKServicePurchase(requestId, price, productName, productDesc);
 }
-void QenSDKManager::SetOpenId(const std::string& _openId) {
-    if (auto* b = Bridge()) b->openId = _openId;
+void QenSDKManager::SetOpenId(const std::string& openId) {
+    if (auto* b = Bridge()) b->openId = openId;
 }
-void QenSDKManager::SetSdkNotifyUrl(const std::string& _url) {
-    if (auto* b = Bridge()) b->notifyUrl = _url;
+void QenSDKManager::SetSdkNotifyUrl(const std::string& url) {
+    if (auto* b = Bridge()) b->notifyUrl = url;
 }
 std::string QenSDKManager::GetLoginUrl() {
     if (!Bridge()) return "";
@@ -75,9 +75,9 @@ std::string QenSDKManager::GetLoginUrl() {
     while (!base.empty() && base.back() == '/') base.pop_back();
     return base + "/newPortal/login";
 }
-std::shared_ptr<engine::WWWForm> QenSDKManager::GetForm() {
+std::shared_ptr<engine::http::WWWForm> QenSDKManager::GetForm() {
     auto* b = Bridge();
-    return b ? std::make_shared<engine::WWWForm>(b->GetForm()) : nullptr;
+    return b ? std::make_shared<engine::http::WWWForm>(b->GetForm()) : nullptr;
 }
 std::string QenSDKManager::GetInitInfo() {
     auto* b = Bridge();
@@ -88,14 +88,14 @@ bool QenSDKManager::GetIsLogin() {
     return b && b->isLogin;
 }
 void QenSDKManager::GetKeyFromWebAgain() {
-    if (Events::msInst) Events::msInst->DispatchEvent(SDKEvent::Login, std::any(std::string()));
+    if (core::Events::msInst) core::Events::msInst->DispatchEvent(SDKEvent::Login, std::any(std::string()));
 }
 
 int QenSDKManager::GetChannelId() {
-    const std::string platform = ConfigUtility::GetGamePlatform();
+    const std::string platform = config::ConfigUtility::GetGamePlatform();
     if (platform == "Windows") return 0;
-    if (platform == "iPhone" && !(VersionController::mInst && VersionController::mInst->hasSDK)) return 0;
-    return Qen::CorvoSdk::CorvoSdk::GetChannelId();
+    if (platform == "iPhone" && !(update::VersionController::mInst && update::VersionController::mInst->hasSDK)) return 0;
+    return corvo::CorvoSdk::GetChannelId();
 }
 
-}  // namespace shell
+}  // namespace vandra::sdk

@@ -8,7 +8,7 @@
 #include "engine/Component.h"
 #include "sdk/QenBaseSDK.h"
 
-namespace shell {
+namespace vandra::sdk {
 
 class QenSDKManager : public engine::Component {
 public:
@@ -23,20 +23,20 @@ public:
     void SDKServiceLogin();
     void SDKServiceLogout();
     void SDKServiceExit();
-    void SDKServiceSubmitData(const std::string& _userId, const std::string& _roleId, const std::string& _roleName,
-                              const std::string& _roleLevel, const std::string& _zoneId, const std::string& _zoneName,
-                              const std::string& _vipLevel, int _type = 1, int _Balance = 0,
-                              const std::string& _parteName = "无", int64_t _createTime = 0, int64_t levelTime = 0);
-    void SDKServicePurchase(const std::string& _requestId, const std::string& _price, const std::string& _productName,
-                            const std::string& _productDesc);
-    void SetOpenId(const std::string& _openId);
-    void SetSdkNotifyUrl(const std::string& _url);
+    void SDKServiceSubmitData(const std::string& userId, const std::string& roleId, const std::string& roleName,
+                              const std::string& roleLevel, const std::string& zoneId, const std::string& zoneName,
+                              const std::string& vipLevel, int type = 1, int balance = 0,
+                              const std::string& parteName = "无", int64_t createTime = 0, int64_t levelTime = 0);
+    void SDKServicePurchase(const std::string& requestId, const std::string& price, const std::string& productName,
+                            const std::string& productDesc);
+    void SetOpenId(const std::string& openId);
+    void SetSdkNotifyUrl(const std::string& url);
     std::string GetLoginUrl();
     // The login verification form; nullptr without a bridge.
-    std::shared_ptr<engine::WWWForm> GetForm();
+    std::shared_ptr<engine::http::WWWForm> GetForm();
     std::string GetInitInfo();
     bool GetIsLogin();
-    static int StringToInt(const std::string& _value) { return QenBaseSDK::StringToInt(_value); }
+    static int StringToInt(const std::string& value) { return QenBaseSDK::StringToInt(value); }
     void GetKeyFromWebAgain();
     int GetChannelId();
     // Puts another bridge (a channel's variant) in place of the one the manager made.
@@ -47,4 +47,4 @@ private:
     std::weak_ptr<engine::Component> bridge_;
 };
 
-}  // namespace shell
+}  // namespace vandra::sdk

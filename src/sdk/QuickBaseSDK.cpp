@@ -9,7 +9,7 @@
 #include "sdk/SDKEvent.h"
 #include "sdk/SecretText.h"
 
-namespace shell {
+namespace vandra::sdk {
 namespace {
 
 std::string OrDefault(const std::string& v, const char* fallback) { return v.empty() ? fallback : v; }
@@ -41,14 +41,14 @@ int ParseInt(const std::string& text, const char* what) {
 
 }  // namespace
 
-engine::ChannelPlugin& QuickBaseSDK::Plugin() { return engine::ChannelPlugin::Of(runtime()); }
+engine::platform::ChannelPlugin& QuickBaseSDK::Plugin() { return engine::platform::ChannelPlugin::Of(runtime()); }
 
 void QuickBaseSDK::Start() { Plugin().SetListener(this); }
 
 void QuickBaseSDK::OnDestroy() { Plugin().SetListener(nullptr); }
 
 void QuickBaseSDK::Dispatch(const char* event, const std::string& payload) {
-    if (Events::msInst) Events::msInst->DispatchEvent(event, std::any(payload));
+    if (core::Events::msInst) core::Events::msInst->DispatchEvent(event, std::any(payload));
 }
 
 void QuickBaseSDK::onInitSuccess() {
@@ -65,7 +65,7 @@ void QuickBaseSDK::Login() {
         Plugin().Login();
 }
 
-void QuickBaseSDK::onLoginSuccess(const engine::ChannelUser& user) {
+void QuickBaseSDK::onLoginSuccess(const engine::platform::ChannelUser& user) {
     userInfo = user;
     // The uid goes with a token here: both are masked.
     QuickSDKManager::WhiteDebug("----------登录成功-----uid：" + SecretText::Mask(user.uid) + "-----userName:" +
@@ -78,7 +78,7 @@ void QuickBaseSDK::onLoginSuccess(const engine::ChannelUser& user) {
     }
 }
 
-void QuickBaseSDK::onSwitchAccountSuccess(const engine::ChannelUser& user) {
+void QuickBaseSDK::onSwitchAccountSuccess(const engine::platform::ChannelUser& user) {
     userInfo = user;
     Dispatch(SDKEvent::Logout);
     Dispatch(SDKEvent::Login);
@@ -118,7 +118,7 @@ void QuickBaseSDK::SubmitData(int subType, const std::vector<std::string>& a) {
     auto at = [&a](size_t i) { return i < a.size() ? a[i] : std::string(); };
     // roleId, roleLevel, roleName, partyName, serviceId, serviceName, vipLevel, balance,
     // createTime, gender, power, partyId, professId, profession, pRoleId, pRoleName, friendList
-    engine::ChannelRole& r = gameRoleInfo;
+    engine::platform::ChannelRole& r = gameRoleInfo;
     r.roleId = at(0);
     r.roleLevel = at(1);
     r.roleName = at(2);
@@ -147,7 +147,7 @@ void QuickBaseSDK::SubmitData(int subType, const std::vector<std::string>& a) {
 void QuickBaseSDK::Purchase(const std::string& goodsID, const std::string& goodsName, const std::string& amount,
                             const std::string& count, const std::string& cpOrderID, const std::string& goodsDesc,
                             const std::string& extrasParams) {
-    engine::ChannelOrder order;
+    engine::platform::ChannelOrder order;
     order.amount = ParseDouble(amount, "amount");
     order.count = ParseInt(count, "count");
     QuickSDKManager::WhiteDebug("goodsID:" + goodsID + ",goodsName:" + goodsName + ",amount:" + amount + ",count:" +
@@ -172,9 +172,9 @@ std::string QuickBaseSDK::GetProductKey() { return runtime().GetSettings().Get("
 
 std::string QuickBaseSDK::GetChannel() { return std::to_string(Plugin().GetChannelType()); }
 
-engine::WWWForm QuickBaseSDK::GetForm() {
+engine::http::WWWForm QuickBaseSDK::GetForm() {
     const std::string channel = GetChannel(), source = GetSource(), productKey = GetProductKey();
-    engine::WWWForm form;
+    engine::http::WWWForm form;
     form.AddField("openid", userInfo.uid);
     form.AddField("token", userInfo.token);
     form.AddField("channel", channel);
@@ -188,4 +188,4 @@ engine::WWWForm QuickBaseSDK::GetForm() {
     return form;
 }
 
-}  // namespace shell
+}  // namespace vandra::sdk

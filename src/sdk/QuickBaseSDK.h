@@ -6,34 +6,34 @@
 #include <utility>
 #include <vector>
 
-#include "engine/ChannelPlugin.h"
+#include "engine/platform/ChannelPlugin.h"
 #include "engine/Component.h"
-#include "engine/WWWForm.h"
+#include "engine/http/WWWForm.h"
 
-namespace shell {
+namespace vandra::sdk {
 
-class QuickBaseSDK : public engine::Component, public engine::ChannelListener {
+class QuickBaseSDK : public engine::Component, public engine::platform::ChannelListener {
 public:
     bool initSuccess = false;
     bool loginSuccess = false;
-    engine::ChannelUser userInfo;
-    engine::ChannelRole gameRoleInfo;
+    engine::platform::ChannelUser userInfo;
+    engine::platform::ChannelRole gameRoleInfo;
 
     void Start() override;
     void OnDestroy() override;
 
     // The plug-in's results.
     void onInitSuccess() override;
-    void onInitFailed(const engine::ChannelError&) override {}
-    void onLoginSuccess(const engine::ChannelUser& user) override;
-    void onSwitchAccountSuccess(const engine::ChannelUser& user) override;
-    void onLoginFailed(const engine::ChannelError&) override {}
+    void onInitFailed(const engine::platform::ChannelError&) override {}
+    void onLoginSuccess(const engine::platform::ChannelUser& user) override;
+    void onSwitchAccountSuccess(const engine::platform::ChannelUser& user) override;
+    void onLoginFailed(const engine::platform::ChannelError&) override {}
     void onLogoutSuccess() override;
     void onSucceed(const std::string& infos) override;
     void onFailed(const std::string&) override {}
-    void onPaySuccess(const engine::ChannelPayResult&) override {}
-    void onPayFailed(const engine::ChannelPayResult&) override {}
-    void onPayCancel(const engine::ChannelPayResult&) override {}
+    void onPaySuccess(const engine::platform::ChannelPayResult&) override {}
+    void onPayFailed(const engine::platform::ChannelPayResult&) override {}
+    void onPayCancel(const engine::platform::ChannelPayResult&) override {}
     void onExitSuccess() override;
 
     virtual std::string GetLoginUrl();
@@ -51,7 +51,7 @@ public:
                   const std::string& count, const std::string& cpOrderID, const std::string& goodsDesc,
                   const std::string& extrasParams);
     // The login verification form, its fields in the order the endpoint reads them.
-    engine::WWWForm GetForm();
+    engine::http::WWWForm GetForm();
 
     virtual std::string GetSource() { return ""; }
     virtual std::string GetCallbackUrl() { return ""; }
@@ -63,8 +63,8 @@ public:
     virtual std::string GetChannel();
 
 private:
-    engine::ChannelPlugin& Plugin();
+    engine::platform::ChannelPlugin& Plugin();
     void Dispatch(const char* event, const std::string& payload = "");
 };
 
-}  // namespace shell
+}  // namespace vandra::sdk

@@ -2,7 +2,7 @@
 // The channel-aggregator's channel ids. The bridge reports the id as a plain integer; 0 is a
 // package built without a channel.
 
-namespace shell {
+namespace vandra::sdk {
 
 enum class QuickChannelType : int {
     Nont = 0, Sy37 = 3, Downjoy = 4, PPTV = 5, YouKu = 7, UC = 9, Anzhi = 10, Wandoujia = 11,
@@ -17,4 +17,4 @@ enum class QuickChannelType : int {
 // The maker's own bridge's channel ids.
 enum class QenChannelType : int { Nont = 0, Guopan = 10037 };
 
-}  // namespace shell
+}  // namespace vandra::sdk

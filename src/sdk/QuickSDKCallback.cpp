@@ -3,13 +3,13 @@
 #include "core/Events.h"
 #include "core/GameEventCallBack.h"
 #include "core/LuaCall.h"
-#include "engine/Http.h"
+#include "engine/http/Http.h"
 #include "engine/Runtime.h"
 #include "sdk/QuickSDKManager.h"
 #include "sdk/SDKEvent.h"
 #include "sdk/SecretText.h"
 
-namespace shell {
+namespace vandra::sdk {
 
 std::string PayloadText(const std::any& payload) {
     if (auto* s = std::any_cast<std::string>(&payload)) return *s;
@@ -22,17 +22,17 @@ void QuickSDKCallback::Awake() {
 }
 
 void QuickSDKCallback::Start() {
-    Events* bus = Events::msInst;
+    core::Events* bus = core::Events::msInst;
     if (!bus) return;
-    bus->AddEventListener(SDKEvent::Init, GameEventCallBack(this, &QuickSDKCallback::OnInit), this);
-    bus->AddEventListener(SDKEvent::Login, GameEventCallBack(this, &QuickSDKCallback::OnLogin), this);
-    bus->AddEventListener(SDKEvent::Logout, GameEventCallBack(this, &QuickSDKCallback::OnLogout), this);
-    bus->AddEventListener(SDKEvent::ExitGame, GameEventCallBack(this, &QuickSDKCallback::OnExitGame), this);
-    bus->AddEventListener(SDKEvent::CallFunSucces, GameEventCallBack(this, &QuickSDKCallback::OnCallFunSucces), this);
+    bus->AddEventListener(SDKEvent::Init, core::GameEventCallBack(this, &QuickSDKCallback::OnInit), this);
+    bus->AddEventListener(SDKEvent::Login, core::GameEventCallBack(this, &QuickSDKCallback::OnLogin), this);
+    bus->AddEventListener(SDKEvent::Logout, core::GameEventCallBack(this, &QuickSDKCallback::OnLogout), this);
+    bus->AddEventListener(SDKEvent::ExitGame, core::GameEventCallBack(this, &QuickSDKCallback::OnExitGame), this);
+    bus->AddEventListener(SDKEvent::CallFunSucces, core::GameEventCallBack(this, &QuickSDKCallback::OnCallFunSucces), this);
 }
 
 void QuickSDKCallback::OnDestroy() {
-    if (Events::msInst) Events::msInst->RemoveEventListener(this);
+    if (core::Events::msInst) core::Events::msInst->RemoveEventListener(this);
 }
 
 void QuickSDKCallback::OnInit(const std::any&) { Invoke("InitDelay", 2.0); }
@@ -44,31 +44,31 @@ void QuickSDKCallback::OnLogin(const std::any&) {
     auto form = manager->GetForm();
     StartCoroutine(PostLogin(runtime(), std::move(url), std::move(form), [](const std::string& text) {
         QuickSDKManager::WhiteDebug(SecretText::MaskTokens(text));
-        LuaCall::CallFunction("Game.SDKLogin", text);
+        core::LuaCall::CallFunction("Game.SDKLogin", text);
     }));
 }
 
 void QuickSDKCallback::OnLogout(const std::any& payload) {
     QuickSDKManager::WhiteDebug("退出登录回调  OnServiceLogout_Callback");
-    LuaCall::CallFunction("Game.LoginOut", PayloadText(payload));
+    core::LuaCall::CallFunction("Game.LoginOut", PayloadText(payload));
 }
 
-void QuickSDKCallback::OnExitGame(const std::any&) { LuaCall::CallFunction("Game.SDKServiceExitGame"); }
+void QuickSDKCallback::OnExitGame(const std::any&) { core::LuaCall::CallFunction("Game.SDKServiceExitGame"); }
 
 void QuickSDKCallback::OnCallFunSucces(const std::any& payload) {
     std::string text = PayloadText(payload);
     QuickSDKManager::WhiteDebug("调用指定方法回包： " + text);
-    LuaCall::CallFunction("Game.SDKCallFunSuccess", text);
+    core::LuaCall::CallFunction("Game.SDKCallFunSuccess", text);
 }
 
-void QuickSDKCallback::OnCallFunSuccess(const std::string& infos) { LuaCall::CallFunction("Game.OnCallFunSuccess", infos); }
+void QuickSDKCallback::OnCallFunSuccess(const std::string& infos) { core::LuaCall::CallFunction("Game.OnCallFunSuccess", infos); }
 
-engine::Task QuickSDKCallback::PostLogin(engine::Runtime& runtime, std::string url, std::shared_ptr<engine::WWWForm> form,
+engine::Task QuickSDKCallback::PostLogin(engine::Runtime& runtime, std::string url, std::shared_ptr<engine::http::WWWForm> form,
                                          std::function<void(const std::string&)> done,
                                          std::function<void(const std::string&)> failed) {
-    engine::HttpOptions options;
+    engine::http::HttpOptions options;
     options.allowLocal = false;  // the login endpoint is a web server, never a file
-    auto request = engine::Http::Of(runtime).PostForm(url, form ? form->fields() : engine::WWWForm().fields(), options);
+    auto request = engine::http::Http::Of(runtime).PostForm(url, form ? form->fields() : engine::http::WWWForm().fields(), options);
     auto finished = [request] { return request->IsDone(); };
     co_await engine::WaitUntil{finished};
     if (!request->Error().empty()) {
@@ -80,4 +80,4 @@ engine::Task QuickSDKCallback::PostLogin(engine::Runtime& runtime, std::string u
     done(text);
 }
 
-}  // namespace shell
+}  // namespace vandra::sdk

@@ -10,9 +10,9 @@
 
 #include "engine/Component.h"
 #include "engine/Task.h"
-#include "engine/WWWForm.h"
+#include "engine/http/WWWForm.h"
 
-namespace shell {
+namespace vandra::sdk {
 
 class QuickSDKCallback : public engine::Component {
 public:
@@ -31,7 +31,7 @@ public:
 
     // Posts `form` to `url` (no fields when it is null) and, when the request ends without an
     // error, calls `done` with the answer text. Shared with the maker's bridge.
-    static engine::Task PostLogin(engine::Runtime& runtime, std::string url, std::shared_ptr<engine::WWWForm> form,
+    static engine::Task PostLogin(engine::Runtime& runtime, std::string url, std::shared_ptr<engine::http::WWWForm> form,
                                   std::function<void(const std::string&)> done,
                                   std::function<void(const std::string&)> failed = {});
 };
@@ -39,4 +39,4 @@ public:
 // The payload of an SDK event as text ("" for none).
 std::string PayloadText(const std::any& payload);
 
-}  // namespace shell
+}  // namespace vandra::sdk

@@ -1,11 +1,11 @@
 #include "sdk/QuickSDKManager.h"
 
 #include "core/Game.h"
-#include "engine/ChannelPlugin.h"
+#include "engine/platform/ChannelPlugin.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 
-namespace shell {
+namespace vandra::sdk {
 
 QuickSDKManager* QuickSDKManager::mInst = nullptr;
 
@@ -15,7 +15,7 @@ QuickSDKManager::~QuickSDKManager() {
 
 void QuickSDKManager::Awake() {
     if (!mInst) mInst = this;
-    Game::SetExitGameHandler([] {
+    core::Game::SetExitGameHandler([] {
         if (mInst) mInst->SDKServiceExitGame();
     });
 }
@@ -29,7 +29,7 @@ void QuickSDKManager::Start() {
 void QuickSDKManager::OnDestroy() {
     if (mInst == this) {
         mInst = nullptr;
-        Game::SetExitGameHandler(nullptr);
+        core::Game::SetExitGameHandler(nullptr);
     }
 }
 
@@ -41,17 +41,17 @@ QuickBaseSDK* QuickSDKManager::Bridge() const {
 
 void QuickSDKManager::WhiteDebug(const std::string& str) {
     auto* rt = engine::Runtime::Current();
-    if (rt && engine::ChannelPlugin::Of(*rt).GetChannelType() == 0) engine::Log::Error("打印：" + str);
+    if (rt && engine::platform::ChannelPlugin::Of(*rt).GetChannelType() == 0) engine::Log::Error("打印：" + str);
 }
 
 void QuickSDKManager::SDKServiceCheck() {
-    if (Bridge()) engine::ChannelPlugin::Of(runtime()).Check();
+    if (Bridge()) engine::platform::ChannelPlugin::Of(runtime()).Check();
 }
 void QuickSDKManager::SDKServiceQuickInit() {
-    if (Bridge()) engine::ChannelPlugin::Of(runtime()).QuickInit();
+    if (Bridge()) engine::platform::ChannelPlugin::Of(runtime()).QuickInit();
 }
 void QuickSDKManager::SDKServiceInit() {
-    if (Bridge()) engine::ChannelPlugin::Of(runtime()).Init();
+    if (Bridge()) engine::platform::ChannelPlugin::Of(runtime()).Init();
 }
 void QuickSDKManager::SDKServiceLogin() {
     if (auto* b = Bridge()) b->Login();
@@ -90,32 +90,32 @@ void QuickSDKManager::SDKCallSDKShare(const std::string& titlestring, const std:
                                       const std::string& imgPath, const std::string& imgUrl, const std::string& url,
                                       const std::string& type, const std::string& shareTo,
                                       const std::string& extenal) {
-    engine::ChannelPlugin::Of(runtime()).Share({titlestring, content, imgPath, imgUrl, url, type, shareTo, extenal});
+    engine::platform::ChannelPlugin::Of(runtime()).Share({titlestring, content, imgPath, imgUrl, url, type, shareTo, extenal});
 }
 
 std::string QuickSDKManager::GetLoginUrl() {
     auto* b = Bridge();
     return b ? b->GetLoginUrl() : "";
 }
-std::shared_ptr<engine::WWWForm> QuickSDKManager::GetForm() {
+std::shared_ptr<engine::http::WWWForm> QuickSDKManager::GetForm() {
     auto* b = Bridge();
-    return b ? std::make_shared<engine::WWWForm>(b->GetForm()) : nullptr;
+    return b ? std::make_shared<engine::http::WWWForm>(b->GetForm()) : nullptr;
 }
 bool QuickSDKManager::IsLoginSuccess() {
     auto* b = Bridge();
     return b && b->loginSuccess;
 }
-int QuickSDKManager::GetChannelId() { return engine::ChannelPlugin::Of(runtime()).GetChannelType(); }
-std::string QuickSDKManager::GetUserId() { return engine::ChannelPlugin::Of(runtime()).GetUserId(); }
-bool QuickSDKManager::IsFunctionSupported(int type) { return engine::ChannelPlugin::Of(runtime()).IsFunctionSupported(type); }
-void QuickSDKManager::CallFunction(int type) { engine::ChannelPlugin::Of(runtime()).CallFunction(type); }
-std::string QuickSDKManager::GetDeviceId() { return engine::ChannelPlugin::Of(runtime()).GetDeviceId(); }
+int QuickSDKManager::GetChannelId() { return engine::platform::ChannelPlugin::Of(runtime()).GetChannelType(); }
+std::string QuickSDKManager::GetUserId() { return engine::platform::ChannelPlugin::Of(runtime()).GetUserId(); }
+bool QuickSDKManager::IsFunctionSupported(int type) { return engine::platform::ChannelPlugin::Of(runtime()).IsFunctionSupported(type); }
+void QuickSDKManager::CallFunction(int type) { engine::platform::ChannelPlugin::Of(runtime()).CallFunction(type); }
+std::string QuickSDKManager::GetDeviceId() { return engine::platform::ChannelPlugin::Of(runtime()).GetDeviceId(); }
 std::string QuickSDKManager::GetConfigValue(const std::string& key) {
-    return engine::ChannelPlugin::Of(runtime()).GetConfigValue(key);
+    return engine::platform::ChannelPlugin::Of(runtime()).GetConfigValue(key);
 }
 void QuickSDKManager::EnterYunKeFuCenter() {
     auto* b = Bridge();
-    engine::ChannelPlugin::Of(runtime()).EnterYunKeFuCenter(b ? b->gameRoleInfo : engine::ChannelRole{});
+    engine::platform::ChannelPlugin::Of(runtime()).EnterYunKeFuCenter(b ? b->gameRoleInfo : engine::platform::ChannelRole{});
 }
 
-}  // namespace shell
+}  // namespace vandra::sdk

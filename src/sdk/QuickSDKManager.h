@@ -8,7 +8,7 @@
 #include "engine/Component.h"
 #include "sdk/QuickBaseSDK.h"
 
-namespace shell {
+namespace vandra::sdk {
 
 class QuickSDKManager : public engine::Component {
 public:
@@ -37,7 +37,7 @@ public:
                          const std::string& shareTo, const std::string& extenal);
     std::string GetLoginUrl();
     // The login verification form; nullptr without a bridge.
-    std::shared_ptr<engine::WWWForm> GetForm();
+    std::shared_ptr<engine::http::WWWForm> GetForm();
     bool IsLoginSuccess();
     int GetChannelId();
     std::string GetUserId();
@@ -55,4 +55,4 @@ private:
     std::weak_ptr<engine::Component> bridge_;
 };
 
-}  // namespace shell
+}  // namespace vandra::sdk

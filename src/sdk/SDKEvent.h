@@ -1,7 +1,7 @@
 #pragma once
 // Event names of the SDK bridges, on the event bus.
 
-namespace shell {
+namespace vandra::sdk {
 
 struct SDKEvent {
     static constexpr const char* Init = "SDK_Init";
@@ -12,4 +12,4 @@ struct SDKEvent {
     static constexpr const char* CallFunSucces = "SDK_CallFunSucces";
 };
 
-}  // namespace shell
+}  // namespace vandra::sdk

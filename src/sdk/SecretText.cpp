@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-namespace shell {
+namespace vandra::sdk {
 namespace {
 
 // A log line needs no more than the start of a huge answer.
@@ -93,4 +93,4 @@ std::string SecretText::MaskTokens(const std::string& whole) {
     return out;
 }
 
-}  // namespace shell
+}  // namespace vandra::sdk

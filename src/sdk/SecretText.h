@@ -2,7 +2,7 @@
 // Keeps secrets out of log lines: a token, a user id paired with one, a product key.
 #include <string>
 
-namespace shell {
+namespace vandra::sdk {
 
 class SecretText {
 public:
@@ -14,4 +14,4 @@ public:
     static std::string MaskTokens(const std::string& json);
 };
 
-}  // namespace shell
+}  // namespace vandra::sdk

@@ -5,11 +5,11 @@
 #include "script/Bind.h"
 #include "sdk/QuickSDKManager.h"
 
-namespace shell {
+namespace vandra::sdk {
 
 void registerSdkBindings(script::Host& host) {
   using S = const std::string&;
-  registerFormBinding(host);
+  core::registerFormBinding(host);
   host.Class<QuickBaseSDK>("QuickBaseSDK")
       .ReadOnly("initSuccess", [](QuickBaseSDK& b) { return b.initSuccess; })
       .ReadOnly("loginSuccess", [](QuickBaseSDK& b) { return b.loginSuccess; });
@@ -54,4 +54,4 @@ void registerSdkBindings(script::Host& host) {
       .StaticProperty("mInst", [] { return QuickSDKManager::mInst; });
 }
 
-}  // namespace shell
+}  // namespace vandra::sdk

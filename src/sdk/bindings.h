@@ -1,12 +1,12 @@
 #pragma once
 
-namespace script {
+namespace vandra::script {
 class Host;
 }
 
-namespace shell {
+namespace vandra::sdk {
 
 // The channel-aggregator bridge's script front (the other SDK layers have no script binding).
 void registerSdkBindings(script::Host& host);
 
-}  // namespace shell
+}  // namespace vandra::sdk

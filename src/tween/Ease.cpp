@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace tween {
+namespace vandra::tween {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
@@ -104,4 +104,4 @@ bool IsKnownEase(int value) {
   return value >= static_cast<int>(Ease::Unset) && value <= static_cast<int>(Ease::InOutBounce);
 }
 
-}  // namespace tween
+}  // namespace vandra::tween

@@ -2,7 +2,7 @@
 
 // Easing curves of the value-animation layer. The numbering follows the usual
 // ease enumeration that scripts pass as plain numbers (Linear = 1, InSine = 2, ...).
-namespace tween {
+namespace vandra::tween {
 
 enum class Ease : int {
   Unset = 0,
@@ -27,4 +27,4 @@ double EaseValue(Ease ease, double t);
 // True when `value` names one of the curves above (scripts pass raw numbers).
 bool IsKnownEase(int value);
 
-}  // namespace tween
+}  // namespace vandra::tween

@@ -2,7 +2,7 @@
 
 #include "engine/Math.h"
 
-namespace tween {
+namespace vandra::tween {
 
 // start + (end - start) * t for the value kinds a tween can animate. Other types
 // take the generic form and need +, - and scaling by a float.
@@ -19,4 +19,4 @@ inline engine::Vector3 Lerp(const engine::Vector3& a, const engine::Vector3& b, 
   return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t};
 }
 
-}  // namespace tween
+}  // namespace vandra::tween

@@ -4,7 +4,7 @@
 
 #include "tween/TweenManager.h"
 
-namespace tween {
+namespace vandra::tween {
 
 Tween::Tween(double duration)
     : duration_(duration > 0 ? duration : 0), ease_(TweenManager::defaultEase) {}
@@ -124,4 +124,4 @@ bool Tween::Kill(bool complete) {
   return true;
 }
 
-}  // namespace tween
+}  // namespace vandra::tween

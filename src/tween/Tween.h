@@ -5,7 +5,7 @@
 #include "tween/Ease.h"
 #include "tween/TweenTag.h"
 
-namespace tween {
+namespace vandra::tween {
 
 enum class LoopType { Restart, Yoyo };
 
@@ -87,4 +87,4 @@ class Tween {
   int completedLoops_ = 0;
 };
 
-}  // namespace tween
+}  // namespace vandra::tween

@@ -7,7 +7,7 @@
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 
-namespace tween {
+namespace vandra::tween {
 namespace {
 
 void ReportFailure(const char* what) {
@@ -102,4 +102,4 @@ void TweenManager::Compact() {
   std::erase_if(tweens_, [](const auto& t) { return !t->IsActive(); });
 }
 
-}  // namespace tween
+}  // namespace vandra::tween

@@ -6,11 +6,11 @@
 
 #include "tween/Tweener.h"
 
-namespace engine {
+namespace vandra::engine {
 class Runtime;
 }
 
-namespace tween {
+namespace vandra::tween {
 
 // Owns the running tweens and steps them once per frame. Tweens made during a step
 // (for example from a completion callback) first move in the next step; tweens
@@ -67,4 +67,4 @@ class TweenManager {
   int updating_ = 0;
 };
 
-}  // namespace tween
+}  // namespace vandra::tween

@@ -1,6 +1,6 @@
 #include "tween/TweenTag.h"
 
-namespace tween {
+namespace vandra::tween {
 
 TweenTag TweenTag::Number(double value) {
   TweenTag tag;
@@ -37,4 +37,4 @@ bool TweenTag::Matches(const TweenTag& other) const {
   return false;
 }
 
-}  // namespace tween
+}  // namespace vandra::tween

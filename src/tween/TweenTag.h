@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-namespace tween {
+namespace vandra::tween {
 
 // What a tween is tagged with, so that it can be found again to stop it: a number,
 // a text, or the identity of an object (a script table, a UI object). An object tag
@@ -48,4 +48,4 @@ class TweenTag {
   EqualsFn equals_ = nullptr;
 };
 
-}  // namespace tween
+}  // namespace vandra::tween

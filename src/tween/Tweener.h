@@ -6,7 +6,7 @@
 #include "tween/Lerp.h"
 #include "tween/Tween.h"
 
-namespace tween {
+namespace vandra::tween {
 
 // A tween of one value through a getter and a setter. T is a float, an engine vector,
 // or any type with +, - and scaling by a float (see Lerp.h). The start value is read from the getter when the
@@ -36,4 +36,4 @@ class Tweener final : public Tween {
   T end_;
 };
 
-}  // namespace tween
+}  // namespace vandra::tween

@@ -4,7 +4,7 @@
 
 #include "ui/GComponent.h"
 
-namespace ui {
+namespace vandra::ui {
 
 Controller::Controller(GComponent* parent, std::string name, std::vector<std::string> pageNames)
     : parent_(parent), name_(std::move(name)), pages_(std::move(pageNames)), selectedIndex_(pages_.empty() ? -1 : 0) {}
@@ -29,4 +29,4 @@ void Controller::SetSelectedPage(const std::string& name) {
     if (it != pages_.end()) SetSelectedIndex(static_cast<int>(it - pages_.begin()));
 }
 
-}  // namespace ui
+}  // namespace vandra::ui

@@ -6,7 +6,7 @@
 
 #include "ui/EventListener.h"
 
-namespace ui {
+namespace vandra::ui {
 
 class GComponent;
 
@@ -37,4 +37,4 @@ private:
     int previousIndex_ = -1;
 };
 
-}  // namespace ui
+}  // namespace vandra::ui

@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace ui {
+namespace vandra::ui {
 
 const char* EventTypeName(EventType type) {
     switch (type) {
@@ -47,4 +47,4 @@ std::optional<EventType> NamedObjectEvent(std::string_view name) {
     return std::nullopt;
 }
 
-}  // namespace ui
+}  // namespace vandra::ui

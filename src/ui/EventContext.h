@@ -8,7 +8,7 @@
 #include "engine/Input.h"
 #include "engine/Math.h"
 
-namespace ui {
+namespace vandra::ui {
 
 class GObject;
 
@@ -74,4 +74,4 @@ private:
     bool propagationStopped_ = false;
 };
 
-}  // namespace ui
+}  // namespace vandra::ui

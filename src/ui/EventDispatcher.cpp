@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-namespace ui {
+namespace vandra::ui {
 
 EventListener* EventDispatcher::Find(EventType type, bool internal) const {
     auto index = static_cast<size_t>(type);
@@ -54,4 +54,4 @@ void EventDispatcher::RemoveAllListeners() {
         if (l) l->Clear();
 }
 
-}  // namespace ui
+}  // namespace vandra::ui

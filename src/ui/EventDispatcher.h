@@ -7,7 +7,7 @@
 
 #include "ui/EventListener.h"
 
-namespace ui {
+namespace vandra::ui {
 
 class EventDispatcher {
 public:
@@ -38,4 +38,4 @@ private:
     std::array<std::unique_ptr<EventListener>, static_cast<size_t>(EventType::Count)> internal_;
 };
 
-}  // namespace ui
+}  // namespace vandra::ui

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace ui {
+namespace vandra::ui {
 
 namespace {
 int g_nextListenerId = 1;
@@ -70,4 +70,4 @@ void EventListener::Compact() {
     needsCompact_ = false;
 }
 
-}  // namespace ui
+}  // namespace vandra::ui

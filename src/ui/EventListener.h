@@ -9,7 +9,7 @@
 
 #include "ui/EventContext.h"
 
-namespace ui {
+namespace vandra::ui {
 
 using EventCallback = std::function<void(EventContext&)>;
 
@@ -43,4 +43,4 @@ private:
     bool needsCompact_ = false;
 };
 
-}  // namespace ui
+}  // namespace vandra::ui

@@ -1,6 +1,6 @@
 #include "ui/GButton.h"
 
-namespace ui {
+namespace vandra::ui {
 
 namespace {
 void ShowTitle(GComponent& owner, const std::string& text) {
@@ -78,4 +78,4 @@ void GLabel::ConstructParts() {
     if (!icon_.empty()) ShowIcon(*this, icon_);
 }
 
-}  // namespace ui
+}  // namespace vandra::ui

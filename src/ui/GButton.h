@@ -5,7 +5,7 @@
 // selected).
 #include "ui/GComponent.h"
 
-namespace ui {
+namespace vandra::ui {
 
 enum class ButtonMode { Common, Check, Radio };
 
@@ -45,4 +45,4 @@ public:
     void ConstructParts() override;
 };
 
-}  // namespace ui
+}  // namespace vandra::ui

@@ -6,7 +6,7 @@
 #include "ui/ScrollPane.h"
 #include "ui/Transition.h"
 
-namespace ui {
+namespace vandra::ui {
 
 GComponent::GComponent() = default;
 
@@ -189,4 +189,4 @@ void GComponent::OnSizeChanged(float, float) {
     if (scrollPane_) scrollPane_->ContentChanged();
 }
 
-}  // namespace ui
+}  // namespace vandra::ui

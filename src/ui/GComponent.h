@@ -8,7 +8,7 @@
 #include "ui/Controller.h"
 #include "ui/GObject.h"
 
-namespace ui {
+namespace vandra::ui {
 
 class ScrollPane;
 class Transition;
@@ -84,4 +84,4 @@ private:
     int InsertPositionFor(int sortingOrder, int wanted) const;
 };
 
-}  // namespace ui
+}  // namespace vandra::ui

@@ -4,7 +4,7 @@
 #include "engine/SceneObject.h"
 #include "ui/GRoot.h"
 
-namespace ui {
+namespace vandra::ui {
 
 GGraph::~GGraph() { DropNative(); }
 
@@ -34,4 +34,4 @@ void GGraph::Dispose() {
     GObject::Dispose();
 }
 
-}  // namespace ui
+}  // namespace vandra::ui

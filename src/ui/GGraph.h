@@ -4,11 +4,11 @@
 
 #include "ui/GObject.h"
 
-namespace engine {
+namespace vandra::engine {
 class SceneObject;
 }
 
-namespace ui {
+namespace vandra::ui {
 
 enum class GraphShape { None, Rect, Ellipse };
 
@@ -39,4 +39,4 @@ private:
     std::weak_ptr<engine::SceneObject> native_;
 };
 
-}  // namespace ui
+}  // namespace vandra::ui

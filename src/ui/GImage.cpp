@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace ui {
+namespace vandra::ui {
 
 void GImage::SetTexture(NTexturePtr texture) {
     texture_ = std::move(texture);
@@ -22,4 +22,4 @@ void GImage::SetFillAmount(float amount) {
     Invalidate();
 }
 
-}  // namespace ui
+}  // namespace vandra::ui

@@ -3,7 +3,7 @@
 #include "ui/GObject.h"
 #include "ui/NTexture.h"
 
-namespace ui {
+namespace vandra::ui {
 
 enum class FillMethod { None, Horizontal, Vertical, Radial90, Radial180, Radial360 };
 
@@ -30,4 +30,4 @@ private:
     float fillAmount_ = 1;
 };
 
-}  // namespace ui
+}  // namespace vandra::ui

@@ -11,7 +11,7 @@
 #include "ui/ScrollPane.h"
 #include "ui/UIPackage.h"
 
-namespace ui {
+namespace vandra::ui {
 
 GList::GList() { EnsureScrollPane(); }
 
@@ -392,4 +392,4 @@ void GComboBox::Dispose() {
     GComponent::Dispose();
 }
 
-}  // namespace ui
+}  // namespace vandra::ui

@@ -10,7 +10,7 @@
 
 #include "ui/GComponent.h"
 
-namespace ui {
+namespace vandra::ui {
 
 enum class ListLayout { SingleColumn, SingleRow };
 enum class ListSelectionMode { Single, Multiple, None };
@@ -119,4 +119,4 @@ private:
     int stageListener_ = 0;
 };
 
-}  // namespace ui
+}  // namespace vandra::ui

@@ -5,7 +5,7 @@
 #include "render/Image.h"
 #include "ui/UIPackage.h"
 
-namespace ui {
+namespace vandra::ui {
 
 std::function<NTexturePtr(const std::string&, std::string*)> GLoader::defaultExternalSource;
 
@@ -111,4 +111,4 @@ void GLoader::Dispose() {
     GObject::Dispose();
 }
 
-}  // namespace ui
+}  // namespace vandra::ui

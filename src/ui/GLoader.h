@@ -10,7 +10,7 @@
 
 #include "ui/GImage.h"
 
-namespace ui {
+namespace vandra::ui {
 
 enum class LoaderFill { None, Scale, ScaleFree };
 
@@ -68,4 +68,4 @@ private:
     engine::Color color_{1, 1, 1, 1};
 };
 
-}  // namespace ui
+}  // namespace vandra::ui

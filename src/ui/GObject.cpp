@@ -9,7 +9,7 @@
 #include "ui/Controller.h"
 #include "ui/GComponent.h"
 
-namespace ui {
+namespace vandra::ui {
 
 uint64_t GObject::instancesCreated = 0;
 void (*DisplayHooks::invalidate)(void*, const GObject&) = nullptr;
@@ -382,4 +382,4 @@ std::shared_ptr<tween::Tween> GObject::TweenRotate(float end, double d) {
         this, [](GObject& o) { return o.rotation(); }, [](GObject& o, const float& v) { o.SetRotation(v); }, end, d);
 }
 
-}  // namespace ui
+}  // namespace vandra::ui

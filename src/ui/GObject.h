@@ -16,7 +16,7 @@
 #include "tween/Tween.h"
 #include "ui/EventDispatcher.h"
 
-namespace ui {
+namespace vandra::ui {
 
 class GComponent;
 class GObject;
@@ -229,4 +229,4 @@ struct DisplayHooks {
     static void* context;
 };
 
-}  // namespace ui
+}  // namespace vandra::ui

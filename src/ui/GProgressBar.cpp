@@ -5,7 +5,7 @@
 
 #include "ui/GRoot.h"
 
-namespace ui {
+namespace vandra::ui {
 
 void GProgressBar::SetMin(double v) {
     if (v == min_) return;
@@ -100,4 +100,4 @@ void GSlider::SetValueFromPointer(engine::Vector2 screen) {
     DispatchEvent(EventType::Changed, c);
 }
 
-}  // namespace ui
+}  // namespace vandra::ui

@@ -3,7 +3,7 @@
 // of its full width, its child "title" shows the percentage.
 #include "ui/GComponent.h"
 
-namespace ui {
+namespace vandra::ui {
 
 class GProgressBar : public GComponent {
 public:
@@ -51,4 +51,4 @@ private:
     GObject* Grip() const { return GetChild("grip"); }
 };
 
-}  // namespace ui
+}  // namespace vandra::ui

@@ -1,10 +1,11 @@
 #include "ui/GRichTextField.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "ui/GRoot.h"
 
-namespace ui {
+namespace vandra::ui {
 
 // The byte index of the plain text under a local point, from the text's layout (UIPainter.cpp).
 int RichTextIndexAt(const GRichTextField& text, engine::Vector2 local);
@@ -127,8 +128,9 @@ void GRichTextField::Parse() {
                 std::string color = Attribute(attrs, "color");
                 if (ValidColor(color)) span += " foreground=\"" + color + "\"";
                 std::string size = Attribute(attrs, "size");
-                if (!size.empty() && size.find_first_not_of("0123456789") == std::string::npos)
-                    span += " size=\"" + std::to_string(std::stoi(size) * 1024) + "\"";
+                // Sizes are pixels, as the text's own font size is (Pango's size= is points).
+                if (!size.empty() && size.size() <= 4 && size.find_first_not_of("0123456789") == std::string::npos)
+                    span += " font=\"" + std::to_string(std::max(1, std::stoi(size))) + "px\"";
                 markup_ += span + ">";
                 open.push_back("</span>");
             } else if (name == "a") {
@@ -162,4 +164,4 @@ const TextLink* GRichTextField::LinkAt(engine::Vector2 local) const {
     return nullptr;
 }
 
-}  // namespace ui
+}  // namespace vandra::ui

@@ -8,7 +8,7 @@
 
 #include "ui/GTextField.h"
 
-namespace ui {
+namespace vandra::ui {
 
 struct TextLink {
     std::string href;
@@ -35,4 +35,4 @@ private:
     std::vector<TextLink> links_;
 };
 
-}  // namespace ui
+}  // namespace vandra::ui

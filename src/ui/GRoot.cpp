@@ -10,7 +10,7 @@
 #include "ui/ScrollPane.h"
 #include "ui/UIPainter.h"
 
-namespace ui {
+namespace vandra::ui {
 
 GRoot::GRoot() {
     SetName("GRoot");
@@ -149,9 +149,10 @@ void GRoot::TouchMove(engine::Vector2 screen, int touchId) {
         return;
     }
     GObjectPtr target = it->second.target.lock();
-    if (!target || target->isDisposed()) return;
-    EventContext ctx = MakeContext(screen, touchId, it->second.button);
-    target->BubbleEvent(EventType::TouchMove, ctx);
+    if (target && target->isDisposed()) target.reset();
+    GObjectPtr captor = it->second.captor.lock();
+    if (!target && !captor) return;
+    DeliverTouch(EventType::TouchMove, target.get(), captor.get(), MakeContext(screen, touchId, it->second.button));
 
     it = touches_.find(touchId);  // a listener may have ended the touch
     if (it == touches_.end()) return;
@@ -193,6 +194,22 @@ void GRoot::TouchMove(engine::Vector2 screen, int touchId) {
     }
 }
 
+void GRoot::DeliverTouch(EventType type, GObject* target, GObject* captor, const EventContext& context) {
+    // The owner of a moving touch hears all of it, also when the object pressed has left its
+    // subtree since (an item a virtual list recycled while it scrolled).
+    GObjectPtr holdCaptor = captor ? captor->weak_from_this().lock() : nullptr;
+    bool captorInChain = false;
+    for (GObject* o = target; o && captor && !captorInChain; o = o->parent()) captorInChain = o == captor;
+    if (target) {
+        EventContext ctx = context;
+        target->BubbleEvent(type, ctx);
+    }
+    if (holdCaptor && !captorInChain && !holdCaptor->isDisposed()) {
+        EventContext ctx = context;
+        holdCaptor->BubbleEvent(type, ctx);
+    }
+}
+
 void GRoot::TouchEnd(engine::Vector2 screen, int touchId) {
     auto it = touches_.find(touchId);
     if (it == touches_.end()) return;
@@ -205,16 +222,15 @@ void GRoot::TouchEnd(engine::Vector2 screen, int touchId) {
     stageCtx.initiator = target ? target.get() : this;
     stage_.DispatchEvent(EventType::TouchEnd, stageCtx);
 
-    if (!target || target->isDisposed()) return;
-    EventContext ctx = MakeContext(screen, touchId, t.button);
-    target->BubbleEvent(EventType::TouchEnd, ctx);
+    if (target && target->isDisposed()) target.reset();
+    DeliverTouch(EventType::TouchEnd, target.get(), t.captor.lock().get(), MakeContext(screen, touchId, t.button));
 
     if (GObjectPtr dragged = t.dragged.lock(); dragged && !dragged->isDisposed()) {
         EventContext c = MakeContext(screen, touchId, t.button);
         c.sender = c.initiator = dragged.get();
         dragged->DispatchEvent(EventType::DragEnd, c);
     }
-    if (t.clickCancelled || target->isDisposed()) return;
+    if (t.clickCancelled || !target || target->isDisposed()) return;
     GObject* up = HitTest(screen);
     auto* targetCom = dynamic_cast<GComponent*>(target.get());
     if (up != target.get() && !(targetCom && targetCom->IsAncestorOf(up))) return;
@@ -292,4 +308,4 @@ void GRoot::InputText(const std::string& text) {
     if (auto* input = dynamic_cast<GTextInput*>(focus())) input->InsertText(text);
 }
 
-}  // namespace ui
+}  // namespace vandra::ui

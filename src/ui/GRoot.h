@@ -11,11 +11,11 @@
 #include "engine/Math.h"
 #include "ui/GComponent.h"
 
-namespace engine {
+namespace vandra::engine {
 class Runtime;
 }
 
-namespace ui {
+namespace vandra::ui {
 
 class GRoot : public GComponent {
 public:
@@ -81,6 +81,9 @@ private:
     };
     GObject* HitTestIn(GComponent& com, engine::Vector2 p);
     EventContext MakeContext(engine::Vector2 screen, int touchId, int button) const;
+    // Bubbles a touch move or end from the object pressed, and from the touch's owner when that
+    // is no longer above it.
+    void DeliverTouch(EventType type, GObject* target, GObject* captor, const EventContext& context);
     void Attach(engine::Runtime& runtime);
     void AttachDisplay();
     void RefreshLiveContent();
@@ -95,4 +98,4 @@ private:
     std::vector<GObjectRef> live_;
 };
 
-}  // namespace ui
+}  // namespace vandra::ui

@@ -1,6 +1,6 @@
 #include "ui/GTextField.h"
 
-namespace ui {
+namespace vandra::ui {
 
 void GTextField::SetTextFormat(const TextFormat& format) {
     if (format == format_) return;
@@ -14,4 +14,4 @@ void GTextField::SetColor(const engine::Color& c) {
     Invalidate();
 }
 
-}  // namespace ui
+}  // namespace vandra::ui

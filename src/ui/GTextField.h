@@ -5,7 +5,7 @@
 
 #include "ui/GObject.h"
 
-namespace ui {
+namespace vandra::ui {
 
 enum class AlignType { Left, Center, Right };
 enum class VertAlignType { Top, Middle, Bottom };
@@ -38,4 +38,4 @@ private:
     TextFormat format_;
 };
 
-}  // namespace ui
+}  // namespace vandra::ui

@@ -2,7 +2,7 @@
 
 #include "ui/GRoot.h"
 
-namespace ui {
+namespace vandra::ui {
 
 namespace {
 size_t CountChars(const std::string& s) {
@@ -56,4 +56,4 @@ void GTextInput::DeleteBackward() {
     DispatchEvent(EventType::Changed, ctx);
 }
 
-}  // namespace ui
+}  // namespace vandra::ui

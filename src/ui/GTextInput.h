@@ -3,7 +3,7 @@
 // when the user changes the text (typing, deleting); setting the text from code is silent.
 #include "ui/GTextField.h"
 
-namespace ui {
+namespace vandra::ui {
 
 class GTextInput : public GTextField {
 public:
@@ -23,4 +23,4 @@ private:
     std::string prompt_;
 };
 
-}  // namespace ui
+}  // namespace vandra::ui

@@ -10,7 +10,7 @@
 #include "engine/Runtime.h"
 #include "ui/InputSimulator.h"
 
-namespace ui {
+namespace vandra::ui {
 
 namespace {
 
@@ -240,4 +240,4 @@ void InputScript::Play(engine::Runtime& runtime) const {
     });
 }
 
-}  // namespace ui
+}  // namespace vandra::ui

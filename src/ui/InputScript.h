@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-namespace engine {
+namespace vandra::engine {
 class Runtime;
 }
 
-namespace ui {
+namespace vandra::ui {
 
 struct InputAction {
     long frame = 0;
@@ -60,4 +60,4 @@ private:
     std::vector<InputAction> actions_;
 };
 
-}  // namespace ui
+}  // namespace vandra::ui

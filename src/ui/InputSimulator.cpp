@@ -5,7 +5,7 @@
 #include "engine/Runtime.h"
 #include "ui/GRoot.h"
 
-namespace ui {
+namespace vandra::ui {
 
 GObject* InputSimulator::Find(const std::string& path) {
     GObject* current = &GRoot::inst();
@@ -100,4 +100,4 @@ bool InputSimulator::Key(const std::string& keyName) {
 
 void InputSimulator::Text(const std::string& text) { GRoot::inst().InputText(text); }
 
-}  // namespace ui
+}  // namespace vandra::ui

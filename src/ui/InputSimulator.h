@@ -8,7 +8,7 @@
 #include "engine/Input.h"
 #include "engine/Math.h"
 
-namespace ui {
+namespace vandra::ui {
 
 class GObject;
 
@@ -37,4 +37,4 @@ public:
     static std::optional<engine::KeyCode> KeyByName(const std::string& name);
 };
 
-}  // namespace ui
+}  // namespace vandra::ui

@@ -2,7 +2,7 @@
 
 #include "render/Image.h"
 
-namespace ui {
+namespace vandra::ui {
 
 NTexture::NTexture(std::shared_ptr<render::Image> image, int width, int height)
     : image_(std::move(image)), width_(width), height_(height) {}
@@ -13,4 +13,4 @@ std::shared_ptr<NTexture> NTexture::Create(std::shared_ptr<render::Image> image)
     return std::make_shared<NTexture>(std::move(image), w, h);
 }
 
-}  // namespace ui
+}  // namespace vandra::ui

@@ -3,11 +3,11 @@
 // by several loaders count their users here; Dispose lets the picture go.
 #include <memory>
 
-namespace render {
+namespace vandra::render {
 class Image;
 }
 
-namespace ui {
+namespace vandra::ui {
 
 class NTexture {
 public:
@@ -38,4 +38,4 @@ private:
 
 using NTexturePtr = std::shared_ptr<NTexture>;
 
-}  // namespace ui
+}  // namespace vandra::ui

@@ -9,7 +9,7 @@
 #include "ui/GComponent.h"
 #include "ui/GRoot.h"
 
-namespace ui {
+namespace vandra::ui {
 
 namespace {
 
@@ -539,4 +539,4 @@ void ScrollPane::Dispose() {
         }
 }
 
-}  // namespace ui
+}  // namespace vandra::ui

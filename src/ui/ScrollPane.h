@@ -22,11 +22,11 @@
 #include "engine/Math.h"
 #include "ui/EventDispatcher.h"
 
-namespace tween {
+namespace vandra::tween {
 class Tween;
 }
 
-namespace ui {
+namespace vandra::ui {
 
 class GComponent;
 class GObject;
@@ -165,4 +165,4 @@ private:
     bool ticking_ = false;
 };
 
-}  // namespace ui
+}  // namespace vandra::ui

@@ -7,7 +7,7 @@
 #include "tween/TweenManager.h"
 #include "ui/GComponent.h"
 
-namespace ui {
+namespace vandra::ui {
 
 Transition::Transition(GComponent* owner, std::string name) : owner_(owner), name_(std::move(name)) {}
 
@@ -160,4 +160,4 @@ void Transition::ApplyAt(float time) {
     }
 }
 
-}  // namespace ui
+}  // namespace vandra::ui

@@ -11,11 +11,11 @@
 
 #include "tween/Ease.h"
 
-namespace tween {
+namespace vandra::tween {
 class Tween;
 }
 
-namespace ui {
+namespace vandra::ui {
 
 class GComponent;
 class GObject;
@@ -83,4 +83,4 @@ private:
     std::shared_ptr<tween::Tween> tween_;
 };
 
-}  // namespace ui
+}  // namespace vandra::ui

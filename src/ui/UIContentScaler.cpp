@@ -5,7 +5,7 @@
 #include "engine/Runtime.h"
 #include "ui/GRoot.h"
 
-namespace ui {
+namespace vandra::ui {
 
 void UIContentScaler::SetContentScaleFactor(int designWidth, int designHeight, ScreenMatchMode mode) {
     GRoot& root = GRoot::inst();
@@ -29,4 +29,4 @@ float UIContentScaler::scaleFactor() { return GRoot::inst().contentScaleFactor; 
 int UIContentScaler::designWidth() { return GRoot::inst().designWidth; }
 int UIContentScaler::designHeight() { return GRoot::inst().designHeight; }
 
-}  // namespace ui
+}  // namespace vandra::ui

@@ -1,7 +1,7 @@
 #pragma once
 // How the UI maps its design resolution onto the screen.
 
-namespace ui {
+namespace vandra::ui {
 
 enum class ScreenMatchMode { MatchWidthOrHeight, MatchWidth, MatchHeight };
 
@@ -15,4 +15,4 @@ public:
     static int designHeight();
 };
 
-}  // namespace ui
+}  // namespace vandra::ui

@@ -8,7 +8,7 @@
 #include "ui/GRichTextField.h"
 #include "ui/GTextInput.h"
 
-namespace ui {
+namespace vandra::ui {
 
 namespace {
 struct FactoryState {
@@ -52,4 +52,4 @@ GObjectPtr UIObjectFactory::NewObject(ObjectKind kind) {
     return nullptr;
 }
 
-}  // namespace ui
+}  // namespace vandra::ui

@@ -6,7 +6,7 @@
 
 #include "ui/GLoader.h"
 
-namespace ui {
+namespace vandra::ui {
 
 class UIObjectFactory {
 public:
@@ -17,4 +17,4 @@ public:
     static GObjectPtr NewObject(ObjectKind kind);
 };
 
-}  // namespace ui
+}  // namespace vandra::ui

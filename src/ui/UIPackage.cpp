@@ -8,7 +8,7 @@
 #include <limits>
 #include <set>
 
-#include "engine/Bundle.h"
+#include "engine/archive/Bundle.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "render/Image.h"
@@ -24,7 +24,7 @@
 #include "ui/Transition.h"
 #include "ui/UIObjectFactory.h"
 
-namespace ui {
+namespace vandra::ui {
 
 using json = nlohmann::json;
 
@@ -1096,11 +1096,11 @@ UIPackage* UIPackage::AddPackage(const std::string& path) {
     return AddPackage(std::string(bytes->begin(), bytes->end()), reader, desc.string());
 }
 
-UIPackage* UIPackage::AddPackage(const std::shared_ptr<engine::Bundle>& bundle) {
+UIPackage* UIPackage::AddPackage(const std::shared_ptr<engine::archive::Bundle>& bundle) {
     if (!bundle) throw PackageError("UI package: no bundle");
-    const engine::BundleAssetInfo* info = nullptr;
+    const engine::archive::BundleAssetInfo* info = nullptr;
     for (auto& a : bundle->assets())
-        if (a.type == engine::AssetType::UiPackage) {
+        if (a.type == engine::archive::AssetType::UiPackage) {
             info = &a;
             break;
         }
@@ -1113,7 +1113,7 @@ UIPackage* UIPackage::AddPackage(const std::shared_ptr<engine::Bundle>& bundle) 
     }
     std::string folder = std::filesystem::path(info->path).parent_path().generic_string();
     if (!folder.empty()) folder += "/";
-    std::shared_ptr<engine::Bundle> keep = bundle;
+    std::shared_ptr<engine::archive::Bundle> keep = bundle;
     FileReader reader = [keep, folder](const std::string& rel) -> std::optional<std::vector<uint8_t>> {
         try {
             std::string bytes = keep->ReadEntry(folder + rel);
@@ -1242,4 +1242,4 @@ NTexturePtr UIPackage::GetTexture(const std::string& imageName) {
     return t;
 }
 
-}  // namespace ui
+}  // namespace vandra::ui

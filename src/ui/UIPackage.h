@@ -28,11 +28,11 @@
 #include "ui/GObject.h"
 #include "ui/NTexture.h"
 
-namespace engine {
+namespace vandra::engine::archive {
 class Bundle;
 }
 
-namespace ui {
+namespace vandra::ui {
 
 class UIPackage;
 
@@ -76,7 +76,7 @@ public:
     static UIPackage* AddPackage(const std::string& description, FileReader reader, const std::string& source);
     // Adds the package held by an engine resource bundle: its first asset of type "uipackage"
     // is the description; the files it names are entries beside it in the bundle.
-    static UIPackage* AddPackage(const std::shared_ptr<engine::Bundle>& bundle);
+    static UIPackage* AddPackage(const std::shared_ptr<engine::archive::Bundle>& bundle);
     // Checks a description without adding it; throws PackageError.
     static void Check(const std::string& description, const FileReader& reader, const std::string& source);
     static UIPackage* GetByName(const std::string& name);
@@ -120,4 +120,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace ui
+}  // namespace vandra::ui

@@ -18,12 +18,13 @@
 #include "ui/GTextInput.h"
 #include "ui/ScrollPane.h"
 
-namespace ui {
+namespace vandra::ui {
 
 namespace {
 
 struct TextCache {
     render::TextLayout layout;
+    render::TextLayout caret;  // an empty input's: where its caret goes
 };
 
 render::TextStyle StyleOf(const GTextField& t) {
@@ -68,6 +69,24 @@ render::TextLayout& LayoutOf(const GTextField& t) {
     }
     layout.Set(text, style, t.width());
     return layout;
+}
+
+// Where a focused input's caret is drawn: from the layout of the text as it is drawn (the
+// prompt's place when the text is empty), kept inside the box.
+engine::Rect CaretOf(const GTextInput& in) {
+    LayoutOf(in);
+    auto* cache = static_cast<TextCache*>(in.renderCache.get());
+    const engine::Rect box{0, 0, in.width(), in.height()};
+    render::TextLayout* layout = &cache->layout;
+    if (in.text().empty()) {
+        cache->caret.Set("", StyleOf(in), in.width());
+        layout = &cache->caret;
+    }
+    engine::Rect r = layout->CaretRect(box, static_cast<int>(in.text().size()));
+    r.x = std::clamp(r.x - 1, 0.f, std::max(0.f, in.width() - 2));
+    r.height = std::min(r.height, in.height());
+    r.y = std::clamp(r.y, 0.f, std::max(0.f, in.height() - r.height));
+    return r;
 }
 
 render::FillMethod Fill(FillMethod m) {
@@ -204,11 +223,8 @@ void Paint(render::Canvas& c, GObject& o) {
             render::TextLayout& layout = LayoutOf(t);
             layout.Draw(c, {0, 0, t.width(), t.height()});
             if (o.kind() == ObjectKind::TextInput && static_cast<GTextInput&>(o).focused()) {
-                // The caret after the text (before the prompt, when empty).
-                engine::Vector2 size = t.text().empty() ? engine::Vector2{0, t.textFormat().size} : layout.Size();
-                float x = std::min(size.x + 1, std::max(0.f, t.width() - 2));
-                float h = std::min(t.height(), t.textFormat().size * 1.2f);
-                c.FillRect({x, 0, 2, h}, t.textFormat().color);
+                engine::Rect caret = CaretOf(static_cast<GTextInput&>(o));
+                c.FillRect({caret.x, caret.y, 2, caret.height}, t.textFormat().color);
             }
             break;
         }
@@ -424,6 +440,8 @@ void FlushChanges() {
 
 }  // namespace
 
+engine::Rect UIPainter::CaretRect(const GTextInput& input) { return CaretOf(input); }
+
 void UIPainter::DrawObject(render::Canvas& c, GObject& o) {
     const render::FrameBuffer::Repaint* saved = g_repaint;
     g_repaint = nullptr;
@@ -486,12 +504,7 @@ void UIPainter::Detach() {
 
 // The byte index of a rich text's plain text under a local point (for its links).
 int RichTextIndexAt(const GRichTextField& t, engine::Vector2 local) {
-    render::TextLayout& layout = LayoutOf(t);
-    float dy = 0;
-    engine::Vector2 size = layout.Size();
-    if (t.textFormat().verticalAlign == VertAlignType::Middle) dy = (t.height() - size.y) / 2;
-    else if (t.textFormat().verticalAlign == VertAlignType::Bottom) dy = t.height() - size.y;
-    return layout.IndexAt(local.x, local.y - dy);
+    return LayoutOf(t).IndexAt({0, 0, t.width(), t.height()}, local);
 }
 
-}  // namespace ui
+}  // namespace vandra::ui

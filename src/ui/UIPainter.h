@@ -11,18 +11,21 @@
 // rectangles and the draw pass skips every object whose screenBounds miss the rectangle being
 // repainted. A frame in which nothing changed draws nothing; a change of the root (its size or
 // scale) repaints the whole screen.
-namespace engine {
+#include "engine/Math.h"
+
+namespace vandra::engine {
 class Runtime;
 }
-namespace render {
+namespace vandra::render {
 class Canvas;
 class FrameBuffer;
 }
 
-namespace ui {
+namespace vandra::ui {
 
 class GObject;
 class GRoot;
+class GTextInput;
 
 class UIPainter {
 public:
@@ -33,10 +36,14 @@ public:
     // One object and its children in the canvas's current coordinates (the parent's).
     static void DrawObject(render::Canvas& canvas, GObject& object);
 
+    // Where a focused text input draws its caret, in the input's own coordinates (from the
+    // layout of its text, so it follows alignment and lines).
+    static engine::Rect CaretRect(const GTextInput& input);
+
     // Draws the runtime's UI into its frame buffer from now on (once per frame buffer).
     static void Attach(engine::Runtime& runtime, render::FrameBuffer& frameBuffer);
     // Stops drawing into the frame buffer attached last.
     static void Detach();
 };
 
-}  // namespace ui
+}  // namespace vandra::ui

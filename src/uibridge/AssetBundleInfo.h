@@ -3,13 +3,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/Bundle.h"
+#include "engine/archive/Bundle.h"
 
-namespace Vandra {
+namespace vandra::uibridge {
 
 struct AssetBundleInfo {
-    std::shared_ptr<engine::Bundle> m_AssetBundle;
+    std::shared_ptr<engine::archive::Bundle> m_AssetBundle;
     int32_t m_ReferencedCount = 0;
 };
 
-}  // namespace Vandra
+}  // namespace vandra::uibridge

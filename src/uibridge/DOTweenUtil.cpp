@@ -4,7 +4,7 @@
 #include "tween/TweenManager.h"
 #include "uibridge/TweenUtils.h"
 
-namespace shell {
+namespace vandra::uibridge {
 
 int DOTweenUtil::Kill(const script::Value& targetOrId, bool complete) {
   engine::Runtime* rt = engine::Runtime::Current();
@@ -18,4 +18,4 @@ int DOTweenUtil::KillAll(bool complete) {
   return tween::TweenManager::Of(*rt).KillAll(complete);
 }
 
-}  // namespace shell
+}  // namespace vandra::uibridge

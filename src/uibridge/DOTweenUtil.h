@@ -2,7 +2,7 @@
 
 #include "script/Value.h"
 
-namespace shell {
+namespace vandra::uibridge {
 
 // Stopping tweens from scripts: by the target or id they were tagged with, or all.
 class DOTweenUtil {
@@ -13,4 +13,4 @@ class DOTweenUtil {
   static int KillAll(bool complete);
 };
 
-}  // namespace shell
+}  // namespace vandra::uibridge

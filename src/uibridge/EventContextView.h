@@ -7,7 +7,7 @@
 
 #include "ui/EventContext.h"
 
-namespace shell {
+namespace vandra::uibridge {
 
 class EventContextView {
 public:
@@ -35,4 +35,4 @@ private:
     ui::EventContext* context_;
 };
 
-}  // namespace shell
+}  // namespace vandra::uibridge

@@ -5,7 +5,7 @@
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 
-namespace Vandra {
+namespace vandra::uibridge {
 
 GameObjectPool::GameObjectPool(std::string poolName, engine::SceneObject& poolObjectPrefab,
                                int initCount, int maxSize, engine::SceneObject& pool)
@@ -57,4 +57,4 @@ size_t GameObjectPool::AvailableCount() const {
   return n;
 }
 
-}  // namespace Vandra
+}  // namespace vandra::uibridge

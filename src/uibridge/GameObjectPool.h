@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-namespace engine {
+namespace vandra::engine {
 class SceneObject;
 }
 
-namespace Vandra {
+namespace vandra::uibridge {
 
 // A fixed set of copies of one template object. Idle copies wait hidden under the pool
 // root; the most recently returned one is handed out first. The pool never grows.
@@ -39,4 +39,4 @@ class GameObjectPool {
   std::vector<std::weak_ptr<engine::SceneObject>> availableObjStack;
 };
 
-}  // namespace Vandra
+}  // namespace vandra::uibridge

@@ -2,16 +2,16 @@
 
 #include <algorithm>
 
-#include "engine/Bundles.h"
+#include "engine/archive/Bundles.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "ui/GLoader.h"
 #include "render/Image.h"
-#include "update/Utility.h"
-#include "update/VersionConst.h"
+#include "paths/Utility.h"
+#include "paths/VersionConst.h"
 
-namespace shell {
+namespace vandra::uibridge {
 
 IconManager* IconManager::mInst = nullptr;
 
@@ -85,7 +85,7 @@ void IconManager::ReadNameList() {
     const auto& platform = runtime().GetPlatform();
     std::string file = platform.kind == engine::PlatformKind::Editor
                            ? platform.dataPath + "/StreamingGameAssets/AssestBundleNameFile.txt"
-                           : VersionConst::AssestBundleNameFilePath();
+                           : paths::VersionConst::AssestBundleNameFilePath();
     streamAssestABNameList.clear();
     auto text = engine::Files::ReadAll(file);
     if (!text) return;
@@ -96,9 +96,9 @@ void IconManager::ReadNameList() {
 }
 
 std::vector<std::string> IconManager::BundleLocations(const std::string& url) const {
-    if (!Utility::IsContainedName(url)) return {};
+    if (!paths::Utility::IsContainedName(url)) return {};
     const std::string file = url + ".assetbundles";
-    std::vector<std::string> out{Utility::GetLocalFilePath() + file};
+    std::vector<std::string> out{paths::Utility::GetLocalFilePath() + file};
     if (std::find(streamAssestABNameList.begin(), streamAssestABNameList.end(), url) != streamAssestABNameList.end()) {
         const auto& platform = engine::Runtime::Current()->GetPlatform();
         if (platform.kind == engine::PlatformKind::Android)
@@ -134,13 +134,13 @@ engine::Task IconManager::LoadTask() {
         }
 
         // The local folder first; the installed package's only for addresses it lists.
-        std::shared_ptr<engine::Bundle> bundle;
+        std::shared_ptr<engine::archive::Bundle> bundle;
         const std::vector<std::string> locations = BundleLocations(item.url);
         std::string reason = locations.empty() ? "icon address leaves the bundle folders: " + item.url
                                                : "no icon bundle " + item.url + ".assetbundles";
         for (const std::string& location : locations) {
             if (location.rfind("jar:", 0) != 0 && !engine::Files::IsFile(location)) continue;
-            auto fetch = engine::Bundles::Of(runtime()).FetchUncached(location, item.url + ".assetbundles");
+            auto fetch = engine::archive::Bundles::Of(runtime()).FetchUncached(location, item.url + ".assetbundles");
             auto done = [fetch] { return fetch->IsDone(); };
             co_await engine::WaitUntil{done};
             if (stopped()) co_return;
@@ -157,8 +157,8 @@ engine::Task IconManager::LoadTask() {
         if (bundle) {
             try {
                 for (const auto& info : bundle->assets()) {
-                    if (info.type != engine::AssetType::Texture) continue;
-                    auto asset = bundle->LoadAsset(info.name, engine::AssetType::Texture);
+                    if (info.type != engine::archive::AssetType::Texture) continue;
+                    auto asset = bundle->LoadAsset(info.name, engine::archive::AssetType::Texture);
                     const std::string& bytes = asset->bytes();
                     std::string error;
                     auto image = render::Image::Decode(
@@ -167,7 +167,7 @@ engine::Task IconManager::LoadTask() {
                         error = "icon bundle " + item.url + ".assetbundles: texture " + info.name +
                                 " cannot be decoded: " + error;
                         engine::Log::Error(error);
-                        throw engine::BundleError(error);
+                        throw engine::archive::BundleError(error);
                     }
                     texture = std::make_shared<ui::NTexture>(image, image->width(), image->height());
                     break;
@@ -247,4 +247,4 @@ void IconManager::ReleaseIdle() {
     }
 }
 
-}  // namespace shell
+}  // namespace vandra::uibridge

@@ -14,14 +14,14 @@
 #include "engine/Task.h"
 #include "ui/NTexture.h"
 
-namespace engine {
+namespace vandra::engine::archive {
 class Bundle;
 }
-namespace ui {
+namespace vandra::ui {
 class GLoader;
 }
 
-namespace shell {
+namespace vandra::uibridge {
 
 using LoadCompleteCallback = std::function<void(const ui::NTexturePtr&)>;
 using LoadErrorCallback = std::function<void(const std::string&)>;
@@ -46,7 +46,7 @@ public:
     bool started = false;
     std::map<std::string, ui::NTexturePtr> pool;
     std::deque<LoadItem> items;
-    std::map<std::string, std::shared_ptr<engine::Bundle>> assetBundleList;
+    std::map<std::string, std::shared_ptr<engine::archive::Bundle>> assetBundleList;
     std::vector<std::string> streamAssestABNameList;
     bool isInitList = false;
 
@@ -89,4 +89,4 @@ private:
     std::map<const ui::NTexture*, std::vector<std::weak_ptr<ui::GLoader>>> viewers_;
 };
 
-}  // namespace shell
+}  // namespace vandra::uibridge

@@ -5,20 +5,20 @@
 #include <string>
 #include <vector>
 
-#include "engine/Asset.h"
+#include "engine/archive/Asset.h"
 #include "script/Function.h"
 
-namespace Vandra {
+namespace vandra::uibridge {
 
 // The objects of one load, in the order of the names asked for (null where the bundle has
 // no such asset).
-using AssetArray = std::vector<std::shared_ptr<engine::Asset>>;
+using AssetArray = std::vector<std::shared_ptr<engine::archive::Asset>>;
 
 struct LoadAssetRequest {
-    engine::AssetType assetType = engine::AssetType::Template;
+    engine::archive::AssetType assetType = engine::archive::AssetType::Template;
     std::vector<std::string> assetNames;
     script::Function luaFunc;
     std::function<void(const AssetArray&)> sharpFunc;
 };
 
-}  // namespace Vandra
+}  // namespace vandra::uibridge

@@ -3,10 +3,10 @@
 #include "ui/UIObjectFactory.h"
 #include "uibridge/MyNewGLoader.h"
 
-namespace shell {
+namespace vandra::uibridge {
 
 void MyLoaderExtension::Start() {
     ui::UIObjectFactory::SetLoaderExtension([] { return std::make_shared<MyNewGLoader>(); });
 }
 
-}  // namespace shell
+}  // namespace vandra::uibridge

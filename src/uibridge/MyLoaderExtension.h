@@ -2,11 +2,11 @@
 // Installs MyNewGLoader as the class the toolkit makes every loader from, when it starts.
 #include "engine/Component.h"
 
-namespace shell {
+namespace vandra::uibridge {
 
 class MyLoaderExtension : public engine::Component {
 public:
     void Start() override;
 };
 
-}  // namespace shell
+}  // namespace vandra::uibridge

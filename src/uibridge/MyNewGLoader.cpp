@@ -3,7 +3,7 @@
 #include "engine/Log.h"
 #include "uibridge/IconManager.h"
 
-namespace shell {
+namespace vandra::uibridge {
 
 void MyNewGLoader::LoadExternal() {
     if (!IconManager::mInst) {
@@ -60,4 +60,4 @@ void MyNewGLoader::OnLoadFail(const std::string& error) {
     OnExternalLoadFailed();
 }
 
-}  // namespace shell
+}  // namespace vandra::uibridge

@@ -5,7 +5,7 @@
 
 #include "ui/GLoader.h"
 
-namespace shell {
+namespace vandra::uibridge {
 
 class MyNewGLoader : public ui::GLoader {
 public:
@@ -20,4 +20,4 @@ protected:
     void FreeExternal(const ui::NTexturePtr& texture) override;
 };
 
-}  // namespace shell
+}  // namespace vandra::uibridge

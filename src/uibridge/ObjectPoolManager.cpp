@@ -3,7 +3,7 @@
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 
-namespace Vandra {
+namespace vandra::uibridge {
 
 ObjectPoolManager* ObjectPoolManager::mInst = nullptr;
 
@@ -57,4 +57,4 @@ void ObjectPoolManager::Release(const std::string& poolName, engine::SceneObject
   pool->ReturnObjectToPool(poolName, go);
 }
 
-}  // namespace Vandra
+}  // namespace vandra::uibridge

@@ -8,11 +8,11 @@
 #include "engine/Component.h"
 #include "uibridge/GameObjectPool.h"
 
-namespace engine {
+namespace vandra::engine {
 class SceneObject;
 }
 
-namespace Vandra {
+namespace vandra::uibridge {
 
 // Named pools of ready-made scene objects, taken out, shown and put back instead of
 // being created and destroyed each time.
@@ -44,4 +44,4 @@ class ObjectPoolManager : public engine::Component {
   std::map<std::string, std::shared_ptr<GameObjectPool>> m_GameObjectPools;
 };
 
-}  // namespace Vandra
+}  // namespace vandra::uibridge

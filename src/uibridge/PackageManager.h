@@ -17,22 +17,22 @@
 #include "engine/Math.h"
 #include "engine/SceneObject.h"
 #include "engine/Task.h"
-#include "engine/WWWForm.h"
+#include "engine/http/WWWForm.h"
 #include "script/Function.h"
 
-namespace engine {
+namespace vandra::engine::archive {
 class Bundle;
 }
-namespace ui {
+namespace vandra::ui {
 class NTexture;
 class GObject;
 class GComponent;
 class GList;
 class ScrollPane;
 class Transition;
-}  // namespace ui
+}  // namespace vandra::ui
 
-namespace shell {
+namespace vandra::uibridge {
 
 class PackageManager : public engine::Component {
     // Ids are short: an inline FNV-1a beats a call into the library's hash for them.
@@ -67,121 +67,121 @@ public:
 
     // ---- packages and registry
     // A bundle that is not there (nil) adds nothing.
-    void AddPackage(std::shared_ptr<engine::Bundle> _bundle);
-    std::string AddPackageObject(std::shared_ptr<engine::Bundle> _bundle, const std::string& _packageName,
-                                 const std::string& _viewName);
-    std::string CreateObject(const std::string& _packageName, const std::string& _viewName);
-    std::string AddChildObject(const std::string& _comName, const std::string& _childComName);
-    std::string GetFairyChildObject(const std::string& _comName, const std::string& _childName);
-    void RemovePackageObject(const std::string& _comName);
-    void RemovePackage(const std::string& _comName);
-    std::string GetFairyItemURL(const std::string& _packageName, const std::string& _itemName);
+    void AddPackage(std::shared_ptr<engine::archive::Bundle> bundle);
+    std::string AddPackageObject(std::shared_ptr<engine::archive::Bundle> bundle, const std::string& packageName,
+                                 const std::string& viewName);
+    std::string CreateObject(const std::string& packageName, const std::string& viewName);
+    std::string AddChildObject(const std::string& comName, const std::string& childComName);
+    std::string GetFairyChildObject(const std::string& comName, const std::string& childName);
+    void RemovePackageObject(const std::string& comName);
+    void RemovePackage(const std::string& comName);
+    std::string GetFairyItemURL(const std::string& packageName, const std::string& itemName);
 
     // Not for scripts.
-    static std::string GetPackageViewName(const std::string& _packageName, const std::string& _viewName);
-    std::string GetObjectId(const std::string& _packageName, const ObjectPtr& _obj);
+    static std::string GetPackageViewName(const std::string& packageName, const std::string& viewName);
+    std::string GetObjectId(const std::string& packageName, const ObjectPtr& obj);
     // Null when the id does not resolve (empty, no "/", unknown view key, or an object the
     // toolkit has disposed); throws for an unregistered number under a registered view key.
-    ObjectPtr GetFairyObject(std::string_view _comName) const;
-    static std::string GetPackageName(std::string_view _comName);
-    static std::string GetFairyObjectName(std::string_view _comName);
-    std::string AddPackageChildObject(const std::string& _packageName, const ObjectPtr& _childObj);
-    void LogError(const std::string& _str) {}
+    ObjectPtr GetFairyObject(std::string_view comName) const;
+    static std::string GetPackageName(std::string_view comName);
+    static std::string GetFairyObjectName(std::string_view comName);
+    std::string AddPackageChildObject(const std::string& packageName, const ObjectPtr& childObj);
+    void LogError(const std::string& str) {}
 
     // ---- properties
-    void SetFairyObjectRotation(const std::string& _comName, float _rotation);
-    void SetFairyObjectX(const std::string& _comName, int _x);
-    void SetFairyObjectY(const std::string& _comName, int _y);
-    void SetFairyObjectXY(const std::string& _comName, int _x, int _y);
-    float GetFairyObjectX(const std::string& _comName);
-    float GetFairyObjectY(const std::string& _comName);
-    engine::Vector2 GetFairyObjectXY(const std::string& _comName);
-    void SetFairyObjectZ(const std::string& _comName, float _z);
-    void SetFairyObjectScale(const std::string& _comName, float _x, float _y);
-    void SetFairyWidth(const std::string& _comName, int _width);
-    void SetFairyHeigh(const std::string& _comName, int _height);
-    float GetFairyWidth(const std::string& _comName);
-    float GetFairyHeigh(const std::string& _comName);
-    void SetFairyAlpha(const std::string& _comName, float _alpha);
-    void SetFairyVisible(const std::string& _comName, bool _visible);
-    void SetFairyGrayed(const std::string& _comName, bool _grayed);
-    void SetFairyTouchable(const std::string& _comName, bool _touchable);
-    void SetFairySortingOrder(const std::string& _comName, int _sortingOrder);
-    void SetFairyText(std::string_view _comName, const std::string& _value, bool _isPromptText);
-    std::string GetFairyText(const std::string& _comName);
-    void SetFairyTitle(const std::string& _comName, const std::string& _value);
-    void SetFairyIcon(const std::string& _comName, const std::string& _icon);
-    void SetFairyItemIcon(const std::string& _comName, const std::string& _packageName, const std::string& _itemName);
-    void SetFairySelected(const std::string& _comName, bool _isSelected);
-    void SetFairyControllerSelectedIndex(const std::string& _comName, const std::string& _controllerName,
-                                         int _selectedIndex);
-    void SetFairyItemSelectedIndex(const std::string& _comName, int _selectedIndex);
-    void SetFairyItemSelected(const std::string& _comName, int _selectedIndex);
-    void SetFairyListNumItems(const std::string& _comName, int _numItems, bool _isVirtual, int _selectedIndex);
-    void SetFairyProgressValue(const std::string& _comName, float _minValue, float _maxValue);
-    void SetFairySliderValue(const std::string& _comName, float _minValue, float _maxValue);
-    void SetFairySliderScrollPosX(const std::string& _comName, float _scrollPosX, bool _ani);
-    void SetFairySliderScrollPosY(const std::string& _comName, float _scrollPosY, bool _ani);
-    void SetFairySliderScrollPosXY(const std::string& _comName, float _scrollPosX, float _scrollPosY, bool _ani);
-    void SetFairySliderScrollPageX(const std::string& _comName, int _scrollPosX);
-    void SetFairySliderScrollPageY(const std::string& _comName, int _scrollPosY);
-    void SetFairySliderScrollPageXY(const std::string& _comName, int _scrollPosX, int _scrollPosY);
-    float GetFairySliderScrollX(const std::string& _comName);
-    float GetFairySliderScrollY(const std::string& _comName);
-    float GetFairySliderContentHeightOrWidth(const std::string& _comName, int _type);
-    float GetFairySliderViewHeightOrWidth(const std::string& _comName, int _type);
-    void SetFairyFillAmount(const std::string& _comName, float _fillAmount, float _fillTotalAmount);
-    void SetFairyLoaderColor(const std::string& _comName, uint8_t _r, uint8_t _g, uint8_t _b, uint8_t _a);
-    void SetFairyImageColor(const std::string& _comName, float _r, float _g, float _b, float _a);
-    void SetFairyTexture2D(const std::string& _comName, Texture _texture);
-    void SetFairyNativeObject(const std::string& _comName, engine::SceneObject* _go);
-    void SetFairyBatching(const std::string& _comName, bool _fairyBatching);
+    void SetFairyObjectRotation(const std::string& comName, float rotation);
+    void SetFairyObjectX(const std::string& comName, int x);
+    void SetFairyObjectY(const std::string& comName, int y);
+    void SetFairyObjectXY(const std::string& comName, int x, int y);
+    float GetFairyObjectX(const std::string& comName);
+    float GetFairyObjectY(const std::string& comName);
+    engine::Vector2 GetFairyObjectXY(const std::string& comName);
+    void SetFairyObjectZ(const std::string& comName, float z);
+    void SetFairyObjectScale(const std::string& comName, float x, float y);
+    void SetFairyWidth(const std::string& comName, int width);
+    void SetFairyHeigh(const std::string& comName, int height);
+    float GetFairyWidth(const std::string& comName);
+    float GetFairyHeigh(const std::string& comName);
+    void SetFairyAlpha(const std::string& comName, float alpha);
+    void SetFairyVisible(const std::string& comName, bool visible);
+    void SetFairyGrayed(const std::string& comName, bool grayed);
+    void SetFairyTouchable(const std::string& comName, bool touchable);
+    void SetFairySortingOrder(const std::string& comName, int sortingOrder);
+    void SetFairyText(std::string_view comName, const std::string& value, bool isPromptText);
+    std::string GetFairyText(const std::string& comName);
+    void SetFairyTitle(const std::string& comName, const std::string& value);
+    void SetFairyIcon(const std::string& comName, const std::string& icon);
+    void SetFairyItemIcon(const std::string& comName, const std::string& packageName, const std::string& itemName);
+    void SetFairySelected(const std::string& comName, bool isSelected);
+    void SetFairyControllerSelectedIndex(const std::string& comName, const std::string& controllerName,
+                                         int selectedIndex);
+    void SetFairyItemSelectedIndex(const std::string& comName, int selectedIndex);
+    void SetFairyItemSelected(const std::string& comName, int selectedIndex);
+    void SetFairyListNumItems(const std::string& comName, int numItems, bool isVirtual, int selectedIndex);
+    void SetFairyProgressValue(const std::string& comName, float minValue, float maxValue);
+    void SetFairySliderValue(const std::string& comName, float minValue, float maxValue);
+    void SetFairySliderScrollPosX(const std::string& comName, float scrollPosX, bool ani);
+    void SetFairySliderScrollPosY(const std::string& comName, float scrollPosY, bool ani);
+    void SetFairySliderScrollPosXY(const std::string& comName, float scrollPosX, float scrollPosY, bool ani);
+    void SetFairySliderScrollPageX(const std::string& comName, int scrollPosX);
+    void SetFairySliderScrollPageY(const std::string& comName, int scrollPosY);
+    void SetFairySliderScrollPageXY(const std::string& comName, int scrollPosX, int scrollPosY);
+    float GetFairySliderScrollX(const std::string& comName);
+    float GetFairySliderScrollY(const std::string& comName);
+    float GetFairySliderContentHeightOrWidth(const std::string& comName, int type);
+    float GetFairySliderViewHeightOrWidth(const std::string& comName, int type);
+    void SetFairyFillAmount(const std::string& comName, float fillAmount, float fillTotalAmount);
+    void SetFairyLoaderColor(const std::string& comName, uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+    void SetFairyImageColor(const std::string& comName, float r, float g, float b, float a);
+    void SetFairyTexture2D(const std::string& comName, Texture texture);
+    void SetFairyNativeObject(const std::string& comName, engine::SceneObject* go);
+    void SetFairyBatching(const std::string& comName, bool fairyBatching);
     // The toolkit draws its tree itself: there is no scene node per UI object, so this is
     // always none.
-    engine::SceneObject* GetCachedTransform(const std::string& _comName);
+    engine::SceneObject* GetCachedTransform(const std::string& comName);
 
     // ---- web requests: start the task and return at once
-    void GetWebRequest_Text(const std::string& _url, std::shared_ptr<engine::WWWForm> _wwwForm,
-                            script::Function _callFun, script::Function _errorFun, int timeout);
-    void GetWebRequest_Image(const std::string& _url, std::shared_ptr<engine::WWWForm> _wwwForm,
-                             script::Function _callFun, script::Function _errorFun, int timeout);
-    engine::Task CheckWebRequestText(std::string _url, std::shared_ptr<engine::WWWForm> _wwwForm,
-                                     script::Function _callFun, script::Function _errorFun, int timeout,
+    void GetWebRequest_Text(const std::string& url, std::shared_ptr<engine::http::WWWForm> wwwForm,
+                            script::Function callFun, script::Function errorFun, int timeout);
+    void GetWebRequest_Image(const std::string& url, std::shared_ptr<engine::http::WWWForm> wwwForm,
+                             script::Function callFun, script::Function errorFun, int timeout);
+    engine::Task CheckWebRequestText(std::string url, std::shared_ptr<engine::http::WWWForm> wwwForm,
+                                     script::Function callFun, script::Function errorFun, int timeout,
                                      bool isTexture2D);
 
     // ---- event bindings
-    void SetFairyClick(const std::string& _comName, script::Function _callback, bool _StopPropagation);
-    void SetFairyTouchBegin(const std::string& _comName, script::Function _callback);
-    void SetFairyTouchEnd(const std::string& _comName, script::Function _callback);
-    void SetFairyBtnOnTouchBegainOrOut(const std::string& _comName, script::Function _callback, bool _isOver);
-    void SetFairyGlobalTouchBegin(const std::string& _comName, script::Function _callback);
-    void SetFairyGlobalTouchEnd(const std::string& _comName, script::Function _callback);
-    void SetFairyOnDragStart(const std::string& _comName, script::Function _callback);
-    void SetFairyOnDragMove(const std::string& _comName, script::Function _callback);
-    void SetFairyOnDragEnd(const std::string& _comName, script::Function _callback);
-    void SetFairyGObjectFun(const std::string& _comName, const std::string& _funName, script::Function _callback);
-    void SetFairyListClickItem(const std::string& _comName, script::Function _callback, int _selectedIndex,
-                               bool _activeReturnIndex);
-    void SetFairyListRenderer(const std::string& _comName, script::Function _callback, int _numItems,
-                              bool _isVirtual);
-    void SetFairyComboBoxOnChange(const std::string& _comName, script::Function _callback);
-    void SetFairyInputTextOnFocusIn(const std::string& _comName, script::Function _callback);
-    void SetFairyInputTextOnFocusOut(const std::string& _comName, script::Function _callback);
-    void SetFairyInputOnChange(const std::string& _comName, script::Function _callback);
-    void SetFairySliderOnChange(const std::string& _comName, script::Function _callBack);
-    void SetFairySliderGripTouchEnd(const std::string& _comName, script::Function _callBack);
-    void SetFairySliderScroll(const std::string& _comName, script::Function _callback);
-    void SetFairySliderScrollEnd(const std::string& _comName, script::Function _callback);
+    void SetFairyClick(const std::string& comName, script::Function callback, bool stopPropagation);
+    void SetFairyTouchBegin(const std::string& comName, script::Function callback);
+    void SetFairyTouchEnd(const std::string& comName, script::Function callback);
+    void SetFairyBtnOnTouchBegainOrOut(const std::string& comName, script::Function callback, bool isOver);
+    void SetFairyGlobalTouchBegin(const std::string& comName, script::Function callback);
+    void SetFairyGlobalTouchEnd(const std::string& comName, script::Function callback);
+    void SetFairyOnDragStart(const std::string& comName, script::Function callback);
+    void SetFairyOnDragMove(const std::string& comName, script::Function callback);
+    void SetFairyOnDragEnd(const std::string& comName, script::Function callback);
+    void SetFairyGObjectFun(const std::string& comName, const std::string& funName, script::Function callback);
+    void SetFairyListClickItem(const std::string& comName, script::Function callback, int selectedIndex,
+                               bool activeReturnIndex);
+    void SetFairyListRenderer(const std::string& comName, script::Function callback, int numItems,
+                              bool isVirtual);
+    void SetFairyComboBoxOnChange(const std::string& comName, script::Function callback);
+    void SetFairyInputTextOnFocusIn(const std::string& comName, script::Function callback);
+    void SetFairyInputTextOnFocusOut(const std::string& comName, script::Function callback);
+    void SetFairyInputOnChange(const std::string& comName, script::Function callback);
+    void SetFairySliderOnChange(const std::string& comName, script::Function callBack);
+    void SetFairySliderGripTouchEnd(const std::string& comName, script::Function callBack);
+    void SetFairySliderScroll(const std::string& comName, script::Function callback);
+    void SetFairySliderScrollEnd(const std::string& comName, script::Function callback);
 
     // ---- transitions and object tweens
-    void SetFairyTransitionPlay(const std::string& _comName, const std::string& _transitionName, bool _isPlayer,
-                                script::Function _playCallbackFun, script::Function _reverseCallbackFun,
-                                float _timeScale);
-    void SetFairyTransitionTimeScale(const std::string& _comName, const std::string& _transitionName,
-                                     float _timeScale);
-    void SetFairyTransitionStop(const std::string& _comName, const std::string& _transitionName);
-    void SetFairyGObjectTween(const std::string& _comName, const std::string& _tweenName, float _durate,
-                              float _param1, engine::Vector2 vect);
+    void SetFairyTransitionPlay(const std::string& comName, const std::string& transitionName, bool isPlayer,
+                                script::Function playCallbackFun, script::Function reverseCallbackFun,
+                                float timeScale);
+    void SetFairyTransitionTimeScale(const std::string& comName, const std::string& transitionName,
+                                     float timeScale);
+    void SetFairyTransitionStop(const std::string& comName, const std::string& transitionName);
+    void SetFairyGObjectTween(const std::string& comName, const std::string& tweenName, float durate,
+                              float param1, engine::Vector2 vect);
 
 private:
     // Ids that resolved recently, so a script that sets the same objects every frame skips the
@@ -198,7 +198,7 @@ private:
     void ForgetResolvedIds() { ++generation_; }
 
     ui::ScrollPane& NeedScrollPane(const ObjectPtr& obj) const;
-    ui::Transition* FindTransition(const std::string& _comName, const std::string& _transitionName);
+    ui::Transition* FindTransition(const std::string& comName, const std::string& transitionName);
 };
 
-}  // namespace shell
+}  // namespace vandra::uibridge

@@ -6,7 +6,7 @@
 #include "core/LuaCall.h"
 #include "engine/Runtime.h"
 
-namespace Vandra {
+namespace vandra::uibridge {
 
 PanelManager* PanelManager::mInst = nullptr;
 
@@ -56,7 +56,7 @@ void PanelManager::CloseAllPanel() {
 void PanelManager::Close(engine::SceneObject& panel) {
     auto keep = panel.shared_from_this();
     // The module may still read its panel: the object goes only afterwards.
-    shell::LuaCall::CallFunction(panel.name() + ".OnDestroy");
+    core::LuaCall::CallFunction(panel.name() + ".OnDestroy");
     Unregister(panel);
     runtime().Destroy(panel);
 }
@@ -82,4 +82,4 @@ void PanelManager::Unregister(engine::SceneObject& panel) {
     }
 }
 
-}  // namespace Vandra
+}  // namespace vandra::uibridge

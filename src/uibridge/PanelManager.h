@@ -11,7 +11,7 @@
 #include "engine/SceneObject.h"
 #include "script/Function.h"
 
-namespace Vandra {
+namespace vandra::uibridge {
 
 class PanelManager : public engine::Component {
 public:
@@ -58,4 +58,4 @@ private:
     std::weak_ptr<engine::SceneObject> _shadeMask;
 };
 
-}  // namespace Vandra
+}  // namespace vandra::uibridge

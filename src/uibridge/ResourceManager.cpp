@@ -5,17 +5,17 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "engine/Bundles.h"
+#include "engine/archive/Bundles.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "render/Textures.h"
-#include "update/Utility.h"
-#include "update/VersionConst.h"
+#include "paths/Utility.h"
+#include "paths/VersionConst.h"
 
-namespace Vandra {
+namespace vandra::uibridge {
 
-using engine::AssetType;
+using engine::archive::AssetType;
 using engine::Log;
 
 ResourceManager* ResourceManager::mInst = nullptr;
@@ -36,45 +36,45 @@ void ResourceManager::FindSource() {
     engine::Runtime& rt = runtime();
     std::string base = rt.GetSettings().Get("resources.bundle_url");
     if (base.empty()) {
-        std::string local = shell::Utility::GetLocalFilePath();
-        if (engine::Files::IsFile(local + engine::BundleManifest::kBundleName))
+        std::string local = paths::Utility::GetLocalFilePath();
+        if (engine::Files::IsFile(local + engine::archive::BundleManifest::kBundleName))
             base = local;
         else
-            base = shell::VersionConst::AppContentPath() + "assetbundles/";
+            base = paths::VersionConst::AppContentPath() + "assetbundles/";
     }
     if (base.find("://") == std::string::npos && !base.empty() && base.front() != '/')
         base = std::filesystem::absolute(base).lexically_normal().string();
     if (!base.empty() && base.back() != '/') base += '/';
     m_BaseDownloadingURL = base;
 
-    std::string location = base + engine::BundleManifest::kBundleName;
-    if (!engine::Bundles::IsLocal(location)) {
+    std::string location = base + engine::archive::BundleManifest::kBundleName;
+    if (!engine::archive::Bundles::IsLocal(location)) {
         StartCoroutine(LoadManifest(location));
         return;
     }
-    if (!engine::Bundles::LocalExists(location)) {
+    if (!engine::archive::Bundles::LocalExists(location)) {
         Log::Info("ResourceManager: no bundle manifest at " + location + "; bundles cannot be loaded");
         return;
     }
     try {
-        auto bundle = engine::Bundles::Of(rt).OpenLocalNow(location, engine::BundleManifest::kBundleName);
+        auto bundle = engine::archive::Bundles::Of(rt).OpenLocalNow(location, engine::archive::BundleManifest::kBundleName);
         m_AssetBundleManifest = ManifestOf(bundle);
     } catch (const std::exception& e) {
         Log::Error(std::string("ResourceManager: no bundle manifest: ") + e.what());
     }
 }
 
-std::shared_ptr<const engine::BundleManifest> ResourceManager::ManifestOf(const std::shared_ptr<engine::Bundle>& bundle) {
-    auto asset = bundle->LoadAsset(engine::BundleManifest::kAssetName, AssetType::Manifest);
+std::shared_ptr<const engine::archive::BundleManifest> ResourceManager::ManifestOf(const std::shared_ptr<engine::archive::Bundle>& bundle) {
+    auto asset = bundle->LoadAsset(engine::archive::BundleManifest::kAssetName, AssetType::Manifest);
     bundle->Unload(false);
     if (!asset || !asset->GetManifest())
-        throw engine::BundleError("bundle " + bundle->name() + " holds no " + engine::BundleManifest::kAssetName);
+        throw engine::archive::BundleError("bundle " + bundle->name() + " holds no " + engine::archive::BundleManifest::kAssetName);
     return asset->GetManifest();
 }
 
 engine::Task ResourceManager::LoadManifest(std::string location) {
     manifestLoading_ = true;
-    auto fetch = engine::Bundles::Of(runtime()).FetchUncached(location, engine::BundleManifest::kBundleName);
+    auto fetch = engine::archive::Bundles::Of(runtime()).FetchUncached(location, engine::archive::BundleManifest::kBundleName);
     auto done = [fetch] { return fetch->IsDone(); };
     co_await engine::WaitUntil{done};
     manifestLoading_ = false;
@@ -89,7 +89,7 @@ engine::Task ResourceManager::LoadManifest(std::string location) {
     }
 }
 
-void ResourceManager::SetSource(std::string baseUrl, std::shared_ptr<const engine::BundleManifest> manifest) {
+void ResourceManager::SetSource(std::string baseUrl, std::shared_ptr<const engine::archive::BundleManifest> manifest) {
     m_BaseDownloadingURL = std::move(baseUrl);
     m_AssetBundleManifest = std::move(manifest);
 }
@@ -105,7 +105,7 @@ std::string ResourceManager::LowerAbNameAndAddExtName(const std::string& abName)
 }
 
 std::optional<std::string> ResourceManager::GetRealAssetPath(const std::string& abName) {
-    if (abName == engine::BundleManifest::kBundleName) return abName;
+    if (abName == engine::archive::BundleManifest::kBundleName) return abName;
     std::string name = LowerAbNameAndAddExtName(abName);
     if (name.find('/') != std::string::npos) return name;
     m_AllManifest = m_AssetBundleManifest ? m_AssetBundleManifest->GetAllAssetBundles() : std::vector<std::string>{};
@@ -225,12 +225,12 @@ engine::Task ResourceManager::OnLoadAsset(std::string abName) {
 
 engine::Task ResourceManager::OnLoadAssetBundle(std::string abName, AssetType type) {
     const std::string location = m_BaseDownloadingURL + abName;
-    std::shared_ptr<engine::BundleRequest> fetch;
+    std::shared_ptr<engine::archive::BundleRequest> fetch;
     if (type == AssetType::Manifest) {
-        fetch = engine::Bundles::Of(runtime()).FetchUncached(location, abName);
-    } else if (abName == engine::BundleManifest::kBundleName) {
+        fetch = engine::archive::Bundles::Of(runtime()).FetchUncached(location, abName);
+    } else if (abName == engine::archive::BundleManifest::kBundleName) {
         // The manifest's own bundle: not listed in itself, it has no dependencies and no hash.
-        fetch = engine::Bundles::Of(runtime()).FetchUncached(location, abName);
+        fetch = engine::archive::Bundles::Of(runtime()).FetchUncached(location, abName);
     } else {
         if (manifestLoading_) {
             auto ready = [this] { return !manifestLoading_; };
@@ -257,7 +257,7 @@ engine::Task ResourceManager::OnLoadAssetBundle(std::string abName, AssetType ty
         }
         // Still held (loaded again because a dependency had gone): keep the record and its count.
         if (m_LoadedAssetBundles.count(abName)) co_return;
-        fetch = engine::Bundles::Of(runtime()).Fetch(location, abName, m_AssetBundleManifest->GetAssetBundleHash(abName));
+        fetch = engine::archive::Bundles::Of(runtime()).Fetch(location, abName, m_AssetBundleManifest->GetAssetBundleHash(abName));
     }
     auto done = [fetch] { return fetch->IsDone(); };
     co_await engine::WaitUntil{done};
@@ -304,4 +304,4 @@ void ResourceManager::UnloadDependencies(const std::string& abName, bool isThoro
     m_Dependencies.erase(abName);
 }
 
-}  // namespace Vandra
+}  // namespace vandra::uibridge

@@ -20,12 +20,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/BundleManifest.h"
+#include "engine/archive/BundleManifest.h"
 #include "engine/Component.h"
 #include "uibridge/AssetBundleInfo.h"
 #include "uibridge/LoadAssetRequest.h"
 
-namespace Vandra {
+namespace vandra::uibridge {
 
 class ResourceManager : public engine::Component {
 public:
@@ -57,21 +57,21 @@ public:
     // The record of a loaded bundle whose recorded dependencies are all loaded; else null.
     AssetBundleInfo* GetLoadedAssetBundle(const std::string& abName);
     // Queues a request. Throws std::runtime_error for a name that does not resolve.
-    void LoadAsset(const std::string& abName, const std::vector<std::string>& assetNames, engine::AssetType type,
+    void LoadAsset(const std::string& abName, const std::vector<std::string>& assetNames, engine::archive::AssetType type,
                    std::function<void(const AssetArray&)> action, script::Function func = {});
     engine::Task OnLoadAsset(std::string abName);
-    engine::Task OnLoadAssetBundle(std::string abName, engine::AssetType type);
+    engine::Task OnLoadAssetBundle(std::string abName, engine::archive::AssetType type);
     void UnloadAssetBundleInternal(const std::string& abName, bool isThorough);
     void UnloadDependencies(const std::string& abName, bool isThorough);
 
     // Sets the base location and the manifest (what the creation step does by itself).
-    void SetSource(std::string baseUrl, std::shared_ptr<const engine::BundleManifest> manifest);
+    void SetSource(std::string baseUrl, std::shared_ptr<const engine::archive::BundleManifest> manifest);
     // True while the manifest is being fetched.
     bool manifestLoading() const { return manifestLoading_; }
 
     std::string m_BaseDownloadingURL;
     std::vector<std::string> m_AllManifest;
-    std::shared_ptr<const engine::BundleManifest> m_AssetBundleManifest;
+    std::shared_ptr<const engine::archive::BundleManifest> m_AssetBundleManifest;
     std::map<std::string, std::vector<std::string>> m_Dependencies;
     std::map<std::string, AssetBundleInfo> m_LoadedAssetBundles;
     std::map<std::string, std::vector<LoadAssetRequest>> m_LoadRequests;
@@ -79,9 +79,9 @@ public:
 private:
     void FindSource();
     engine::Task LoadManifest(std::string location);
-    std::shared_ptr<const engine::BundleManifest> ManifestOf(const std::shared_ptr<engine::Bundle>& bundle);
+    std::shared_ptr<const engine::archive::BundleManifest> ManifestOf(const std::shared_ptr<engine::archive::Bundle>& bundle);
 
     bool manifestLoading_ = false;
 };
 
-}  // namespace Vandra
+}  // namespace vandra::uibridge

@@ -9,7 +9,7 @@
 #include "script/Host.h"
 #include "tween/TweenManager.h"
 
-namespace shell {
+namespace vandra::uibridge {
 namespace {
 
 // What a tween made here owns: its start value and the script function fed each step. A
@@ -149,4 +149,4 @@ tween::TweenTag TweenUtils::TagOf(const script::Value& value) {
   return {};
 }
 
-}  // namespace shell
+}  // namespace vandra::uibridge

@@ -6,7 +6,7 @@
 #include "script/Function.h"
 #include "tween/Tween.h"
 
-namespace shell {
+namespace vandra::uibridge {
 
 // Value tweens whose every step is handed to a script function, and the usual options
 // of a tween. The update function is released when the tween completes, unless a later
@@ -36,4 +36,4 @@ class TweenUtils {
   static tween::TweenTag TagOf(const script::Value& value);
 };
 
-}  // namespace shell
+}  // namespace vandra::uibridge

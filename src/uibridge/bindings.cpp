@@ -3,17 +3,17 @@
 
 #include <string>
 
-#include "engine/Asset.h"
+#include "engine/archive/Asset.h"
 #include "engine/ComponentKinds.h"
 #include "engine/Math.h"
 #include "engine/Runtime.h"
 #include "engine/SceneObject.h"
 #include "engine/Template.h"
 #include "core/bindings.h"
-#include "engine/WWWForm.h"
-#include "engine/Bundle.h"
+#include "engine/http/WWWForm.h"
+#include "engine/archive/Bundle.h"
 #include "engine/Files.h"
-#include "update/Utility.h"
+#include "paths/Utility.h"
 #include "ui/NTexture.h"
 #include "script/Bind.h"
 #include "tween/Ease.h"
@@ -29,7 +29,7 @@
 #include "uibridge/ResourceManager.h"
 #include "uibridge/TweenUtils.h"
 
-namespace shell {
+namespace vandra::uibridge {
 namespace {
 
 using tween::Tween;
@@ -117,7 +117,7 @@ std::shared_ptr<engine::SceneObject> Shared(engine::SceneObject* o) {
 }
 
 void RegisterPanelManager(script::Host& host) {
-  using Vandra::PanelManager;
+  using uibridge::PanelManager;
   host.Class<PanelManager>("Vandra.PanelManager")
       .CheckArgumentCounts()
       .StaticProperty("mInst", [] { return PanelManager::mInst; })
@@ -135,25 +135,25 @@ void RegisterPanelManager(script::Host& host) {
 
 // Shipped bundles for scripts (a UI package to hand to PackageManager:AddPackage): a name
 // inside the streaming-assets folder, never a path that leaves it.
-std::shared_ptr<engine::Bundle> LoadShippedBundle(const std::string& name) {
-  if (!Utility::IsContainedName(name)) throw std::runtime_error("bundle name must stay inside the shipped files: " + name);
+std::shared_ptr<engine::archive::Bundle> LoadShippedBundle(const std::string& name) {
+  if (!paths::Utility::IsContainedName(name)) throw std::runtime_error("bundle name must stay inside the shipped files: " + name);
   std::string path = engine::Runtime::Current()->GetPlatform().streamingAssetsPath + "/" + name;
   if (!engine::Files::IsFile(path)) throw std::runtime_error("no bundle " + name);
-  return engine::Bundle::Open(path, name);
+  return engine::archive::Bundle::Open(path, name);
 }
 
 // An asset of a bundle by name, of the given type ("template", "text"...) or of whatever type
 // the first asset of that name has; nil when the bundle has none.
-std::shared_ptr<engine::Asset> LoadBundleAsset(engine::Bundle& b, const std::string& name,
+std::shared_ptr<engine::archive::Asset> LoadBundleAsset(engine::archive::Bundle& b, const std::string& name,
                                                const std::optional<std::string>& type) {
-  engine::AssetType t;
+  engine::archive::AssetType t;
   if (type) {
-    auto parsed = engine::ParseAssetType(*type);
+    auto parsed = engine::archive::ParseAssetType(*type);
     if (!parsed)
-      throw std::runtime_error("unknown asset type \"" + *type + "\" (types: " + engine::AssetTypeNames() + ")");
+      throw std::runtime_error("unknown asset type \"" + *type + "\" (types: " + engine::archive::AssetTypeNames() + ")");
     t = *parsed;
   } else {
-    const engine::BundleAssetInfo* info = b.Find(name);
+    const engine::archive::BundleAssetInfo* info = b.Find(name);
     if (!info) return nullptr;
     t = info->type;
   }
@@ -161,24 +161,24 @@ std::shared_ptr<engine::Asset> LoadBundleAsset(engine::Bundle& b, const std::str
 }
 
 void RegisterWebTypes(script::Host& host) {
-  if (!host.FindClass(script::TypeTag<engine::Bundle>()))
-    host.Class<engine::Bundle>("AssetBundle")
+  if (!host.FindClass(script::TypeTag<engine::archive::Bundle>()))
+    host.Class<engine::archive::Bundle>("AssetBundle")
         .CheckArgumentCounts()
         .Static("LoadFromFile", &LoadShippedBundle)
-        .ReadOnly("name", [](engine::Bundle& b) { return b.name(); })
-        .Method("GetAllAssetNames", [](engine::Bundle& b) { return b.GetAllAssetNames(); })
-        .Method("LoadAsset", [](engine::Bundle& b, const std::string& name, std::optional<std::string> type) {
+        .ReadOnly("name", [](engine::archive::Bundle& b) { return b.name(); })
+        .Method("GetAllAssetNames", [](engine::archive::Bundle& b) { return b.GetAllAssetNames(); })
+        .Method("LoadAsset", [](engine::archive::Bundle& b, const std::string& name, std::optional<std::string> type) {
           return LoadBundleAsset(b, name, type);
         })
-        .Method("LoadAllAssets", [](engine::Bundle& b, std::optional<std::string> type) {
-          std::vector<std::shared_ptr<engine::Asset>> all;
+        .Method("LoadAllAssets", [](engine::archive::Bundle& b, std::optional<std::string> type) {
+          std::vector<std::shared_ptr<engine::archive::Asset>> all;
           for (const auto& a : std::vector(b.assets()))
-            if (!type || *type == engine::AssetTypeName(a.type)) all.push_back(LoadBundleAsset(b, a.name, engine::AssetTypeName(a.type)));
+            if (!type || *type == engine::archive::AssetTypeName(a.type)) all.push_back(LoadBundleAsset(b, a.name, engine::archive::AssetTypeName(a.type)));
           return all;
         })
-        .ReadOnly("unloaded", [](engine::Bundle& b) { return b.unloaded(); })
-        .Method("Unload", [](engine::Bundle& b, bool all) { b.Unload(all); });
-  registerFormBinding(host);
+        .ReadOnly("unloaded", [](engine::archive::Bundle& b) { return b.unloaded(); })
+        .Method("Unload", [](engine::archive::Bundle& b, bool all) { b.Unload(all); });
+  core::registerFormBinding(host);
 }
 
 void RegisterEventContext(script::Host& host) {
@@ -321,7 +321,7 @@ void RegisterEases(script::Host& host) {
 
 // ---------------------------------------------------------------- resources
 
-using engine::Asset;
+using engine::archive::Asset;
 using engine::SceneObject;
 using ObjectHandle = std::shared_ptr<SceneObject>;
 
@@ -340,18 +340,18 @@ ObjectHandle Handle(SceneObject* o) { return o ? o->shared_from_this() : nullptr
 ObjectHandle InstantiateAsset(const std::shared_ptr<Asset>& asset, SceneObject* parent) {
   if (!asset) throw std::runtime_error("template expected, got nil");
   auto t = asset->GetTemplate();  // throws for an unloaded asset
-  if (!t) throw std::runtime_error("asset '" + asset->name() + "' is a " + engine::AssetTypeName(asset->type()) +
+  if (!t) throw std::runtime_error("asset '" + asset->name() + "' is a " + engine::archive::AssetTypeName(asset->type()) +
                                    ", not a template");
   return Handle(&engine::Runtime::Current()->Instantiate(*t, parent));
 }
 
 // Scripts get the loaded objects as one array (a table from 1, nil where an asset is missing).
-void CallWithObjects(const script::Function& f, const Vandra::AssetArray& objects) {
+void CallWithObjects(const script::Function& f, const uibridge::AssetArray& objects) {
   script::Host* h = f.host();
   if (!h) return;
   const int base = script::detail::BeginCall(*h, f);
   try {
-    script::Stack<Vandra::AssetArray>::Push(h->L(), objects);
+    script::Stack<uibridge::AssetArray>::Push(h->L(), objects);
   } catch (...) {
     script::detail::AbortCall(*h, base);
     throw;
@@ -359,17 +359,17 @@ void CallWithObjects(const script::Function& f, const Vandra::AssetArray& object
   script::detail::FinishCall(*h, base, 1);
 }
 
-std::function<void(const Vandra::AssetArray&)> Wrap(script::Function f) {
+std::function<void(const uibridge::AssetArray&)> Wrap(script::Function f) {
   if (!f) return nullptr;
-  return [f](const Vandra::AssetArray& objects) { CallWithObjects(f, objects); };
+  return [f](const uibridge::AssetArray& objects) { CallWithObjects(f, objects); };
 }
 
 void RegisterResources(script::Host& host) {
-  Vandra::ResourceManager::scriptCaller = &CallWithObjects;
+  uibridge::ResourceManager::scriptCaller = &CallWithObjects;
 
   host.Class<Asset>("Asset", "An asset loaded from a resource bundle (a template object, a text, a texture...).")
       .ReadOnly("name", [](Asset& a) { return a.name(); })
-      .ReadOnly("type", [](Asset& a) { return std::string(engine::AssetTypeName(a.type())); })
+      .ReadOnly("type", [](Asset& a) { return std::string(engine::archive::AssetTypeName(a.type())); })
       .ReadOnly("bundleName", [](Asset& a) { return a.bundleName(); })
       .ReadOnly("unloaded", [](Asset& a) { return a.unloaded(); })
       .ReadOnly("text", [](Asset& a) { return a.bytes(); })
@@ -421,7 +421,7 @@ void RegisterResources(script::Host& host) {
         })
         .Method("FindChild", [](SceneObject& o, std::string path) { return Handle(Live(o).FindChild(path)); });
 
-  using RM = Vandra::ResourceManager;
+  using RM = uibridge::ResourceManager;
   host.Class<RM>("Vandra.ResourceManager", "Template objects out of resource bundles; bundles counted and unloaded with their dependencies.")
       .StaticProperty("mInst", [] { return RM::mInst; })
       .Method("Initialize", [](RM& m, std::string manifestName, script::Function initOK) {
@@ -527,4 +527,4 @@ void registerUibridgeBindings(script::Host& host) {
       .Function("KillAll", [](std::optional<bool> complete) { return DOTweenUtil::KillAll(complete.value_or(false)); });
 }
 
-}  // namespace shell
+}  // namespace vandra::uibridge

@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <thread>
 
-#include "engine/ArchiveVersion.h"
-#include "engine/Http.h"
+#include "engine/archive/ArchiveVersion.h"
+#include "engine/http/Http.h"
 #include "engine/Settings.h"
 #include "update/FailureLog.h"
 
-namespace shell {
+namespace vandra::update {
 
 void ArchiveSignature::Configure(const engine::Settings& settings) {
     std::string text = settings.Get(kSetting);
@@ -18,7 +18,7 @@ void ArchiveSignature::Configure(const engine::Settings& settings) {
     keyError_.clear();
     if (!required_) return;
     try {
-        key_ = std::make_shared<const engine::Ed25519>(engine::Ed25519::PublicKey(text));
+        key_ = std::make_shared<const engine::archive::Ed25519>(engine::archive::Ed25519::PublicKey(text));
     } catch (const std::exception& e) {
         keyError_ = std::string(kSetting) + " is " + e.what();
     }
@@ -35,7 +35,7 @@ engine::Task ArchiveSignature::Verify(std::string archive, std::string signature
         std::string failure;
     };
     auto job = std::make_shared<Job>();
-    std::shared_ptr<const engine::Ed25519> key = key_;
+    std::shared_ptr<const engine::archive::Ed25519> key = key_;
     auto work = [job, key, archive, signature] {
         job->failure = key->VerifyFile(archive, signature);
         job->done = true;
@@ -63,12 +63,12 @@ engine::Task ArchiveSignature::Verify(std::string archive, std::string signature
 }
 
 std::string ArchiveSignature::CheckVersion(const std::string& archive, const std::string& version) {
-    return engine::ArchiveVersion::Check(archive, version);
+    return engine::archive::ArchiveVersion::Check(archive, version);
 }
 
-engine::Task ArchiveSignature::Fetch(engine::Http& http, std::string url, std::string* signature,
+engine::Task ArchiveSignature::Fetch(engine::http::Http& http, std::string url, std::string* signature,
                                      std::string* failure) {
-    engine::HttpOptions opt;
+    engine::http::HttpOptions opt;
     opt.allowLocal = false;
     opt.maxBody = 4096;
     FailureLog failures;
@@ -91,4 +91,4 @@ engine::Task ArchiveSignature::Fetch(engine::Http& http, std::string url, std::s
     }
 }
 
-}  // namespace shell
+}  // namespace vandra::update

@@ -6,7 +6,7 @@
 // refused before anything of it is unpacked. Without the setting nothing is checked.
 //
 // A downloaded archive's signature covers its version too: the archive must carry its
-// version file, reading the version its name gives (engine/ArchiveVersion.h), or it is
+// version file, reading the version its name gives (engine/archive/ArchiveVersion.h), or it is
 // refused as well, so no signed archive can be replayed under a newer version's name.
 //
 // A key that is set but unreadable refuses every archive: a typo never turns the check off.
@@ -15,15 +15,17 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/Ed25519.h"
+#include "engine/archive/Ed25519.h"
 #include "engine/Task.h"
 
-namespace engine {
+namespace vandra::engine::http {
 class Http;
+}
+namespace vandra::engine {
 class Settings;
-}  // namespace engine
+}
 
-namespace shell {
+namespace vandra::update {
 
 class ArchiveSignature {
 public:
@@ -40,13 +42,13 @@ public:
     // Fetches the signature at url (an http(s) address). Ends with *signature set, or
     // *failure set when the server has none (an HTTP error status). A request that gets no
     // answer at all is tried again every 0.5 s, as every update-server request is.
-    engine::Task Fetch(engine::Http& http, std::string url, std::string* signature, std::string* failure);
+    engine::Task Fetch(engine::http::Http& http, std::string url, std::string* signature, std::string* failure);
 
 private:
     bool required_ = false;
     static constexpr uintmax_t kInlineBytes = 1 << 20;
-    std::shared_ptr<const engine::Ed25519> key_;
+    std::shared_ptr<const engine::archive::Ed25519> key_;
     std::string keyError_;  // why the configured key is unusable
 };
 
-}  // namespace shell
+}  // namespace vandra::update

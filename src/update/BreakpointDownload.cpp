@@ -11,7 +11,7 @@
 
 #include "engine/Log.h"
 
-namespace shell {
+namespace vandra::update {
 namespace {
 
 // "bytes START-END/TOTAL" or "bytes */TOTAL": the START (or -1) and TOTAL (or -1).
@@ -87,14 +87,14 @@ BreakpointDownload::Open BreakpointDownload::PollOpen() {
     if (opened_ || complete_) return Open::Ready;
     if (!stream) return Open::Failed;
     switch (stream->Poll()) {
-        case engine::HttpStream::State::Pending: return Open::Pending;
-        case engine::HttpStream::State::Failed: {
+        case engine::http::HttpStream::State::Pending: return Open::Pending;
+        case engine::http::HttpStream::State::Failed: {
             std::string why = stream->Error();
             Close();
             Fail(why);
             return Open::Failed;
         }
-        case engine::HttpStream::State::Ready: break;
+        case engine::http::HttpStream::State::Ready: break;
     }
     long status = stream->Status();
     int64_t length = stream->ContentLength();
@@ -226,4 +226,4 @@ void BreakpointDownload::WaitForChunk(int ms) {
     stream->WaitFor(std::max<size_t>(want, 1), ms);
 }
 
-}  // namespace shell
+}  // namespace vandra::update

@@ -17,23 +17,23 @@
 #include <string>
 #include <vector>
 
-#include "engine/Http.h"
+#include "engine/http/Http.h"
 
-namespace shell {
+namespace vandra::update {
 
 class BreakpointDownload {
 public:
     static constexpr int ReadSize = 262144;  // the most bytes one Progress takes by default
 
-    explicit BreakpointDownload(engine::Http* http = nullptr) : http_(http) {}
+    explicit BreakpointDownload(engine::http::Http* http = nullptr) : http_(http) {}
     ~BreakpointDownload() { Close(); }
     BreakpointDownload(const BreakpointDownload&) = delete;
     BreakpointDownload& operator=(const BreakpointDownload&) = delete;
 
-    void SetHttp(engine::Http* http) { http_ = http; }
+    void SetHttp(engine::http::Http* http) { http_ = http; }
     // Bytes one Progress takes; 0 takes all that has arrived.
     void SetReadSize(int64_t n) { readSize_ = n < 0 ? ReadSize : n; }
-    void SetOptions(const engine::HttpOptions& o) { options_ = o; }
+    void SetOptions(const engine::http::HttpOptions& o) { options_ = o; }
 
     // Opens the local file and starts the request; false (LastError says why) when either fails.
     bool BeginDownload(const std::string& fileName, const std::string& url);
@@ -78,10 +78,10 @@ private:
     float Fraction() const;
     float Settle(bool ended);  // after the reads of a step: a body that ended short fails
 
-    engine::Http* http_;
-    engine::HttpOptions options_;
+    engine::http::Http* http_;
+    engine::http::HttpOptions options_;
     int64_t readSize_ = ReadSize;
-    std::unique_ptr<engine::HttpStream> stream;
+    std::unique_ptr<engine::http::HttpStream> stream;
     int fileStream = -1;
     std::string fileName_;
     std::string url_;
@@ -94,4 +94,4 @@ private:
     std::vector<char> buffer_;  // one chunk, kept between steps
 };
 
-}  // namespace shell
+}  // namespace vandra::update

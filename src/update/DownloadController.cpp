@@ -7,15 +7,15 @@
 #include "core/Events.h"
 #include "core/GameEventCallBack.h"
 #include "engine/Files.h"
-#include "engine/Http.h"
+#include "engine/http/Http.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
-#include "update/Utility.h"
-#include "update/VersionConst.h"
+#include "paths/Utility.h"
+#include "paths/VersionConst.h"
 #include "update/VersionEvent.h"
 #include "update/VersionLibrary.h"
 
-namespace shell {
+namespace vandra::update {
 
 DownloadController* DownloadController::mInst = nullptr;
 
@@ -42,9 +42,9 @@ DownloadController::~DownloadController() {
 void DownloadController::Awake() {
     mInst = this;
     auto& settings = runtime().GetSettings();
-    breakpointDownload.SetHttp(&engine::Http::Of(runtime()));
+    breakpointDownload.SetHttp(&engine::http::Http::Of(runtime()));
     breakpointDownload.SetReadSize(settings.GetInt("update.download_read_size", BreakpointDownload::ReadSize));
-    engine::HttpOptions o;
+    engine::http::HttpOptions o;
     o.connectTimeout = settings.GetDouble("update.connect_timeout", o.connectTimeout);
     o.stallTimeout = settings.GetDouble("update.stall_timeout", o.stallTimeout);
     breakpointDownload.SetOptions(o);
@@ -56,19 +56,19 @@ void DownloadController::Awake() {
 }
 
 void DownloadController::Start() {
-    if (Events::msInst && !listening_) {
+    if (core::Events::msInst && !listening_) {
         listening_ = true;
-        Events::msInst->AddEventListener(VersionEvent::VERSION_UPDATE,
-                                         GameEventCallBack(this, &DownloadController::OnVersionUpdate));
+        core::Events::msInst->AddEventListener(VersionEvent::VERSION_UPDATE,
+                                         core::GameEventCallBack(this, &DownloadController::OnVersionUpdate));
     }
 }
 
 void DownloadController::OnDisable() { breakpointDownload.Close(); }
 
 void DownloadController::OnDestroy() {
-    if (Events::msInst && listening_)
-        Events::msInst->RemoveEventListener(VersionEvent::VERSION_UPDATE,
-                                            GameEventCallBack(this, &DownloadController::OnVersionUpdate));
+    if (core::Events::msInst && listening_)
+        core::Events::msInst->RemoveEventListener(VersionEvent::VERSION_UPDATE,
+                                            core::GameEventCallBack(this, &DownloadController::OnVersionUpdate));
     listening_ = false;
     breakpointDownload.Close();
     if (mInst == this) mInst = nullptr;
@@ -133,7 +133,7 @@ engine::Task DownloadController::DownloadNext() {
 engine::Task DownloadController::CheckSignature(std::string localPath, std::string url, std::string versionNum,
                                                 bool* refused) {
     std::string signature, failure;
-    co_await signature_.Fetch(engine::Http::Of(runtime()), url + ArchiveSignature::kSuffix, &signature, &failure);
+    co_await signature_.Fetch(engine::http::Http::Of(runtime()), url + ArchiveSignature::kSuffix, &signature, &failure);
     if (failure.empty()) co_await signature_.Verify(localPath, signature, &failure);
     if (!failure.empty()) {
         failure = "its signature is wrong or missing: " + failure;
@@ -195,7 +195,7 @@ engine::Task DownloadController::YieldDownload(std::string localPath, std::strin
     // stopped. One that cannot (a malformed archive, a name in the way) ends the queue here
     // with a clear error: the archive is deleted, so the next attempt fetches it again, and
     // nothing is recorded, so that attempt starts with this same version.
-    const std::string target = VersionConst::InUnpackDirectory() + "/";
+    const std::string target = paths::VersionConst::InUnpackDirectory() + "/";
     FailureLog unpackFailures;
     unpack_.SetSigned(signature_.Required());  // checked above, or the queue stopped there
     for (;;) {
@@ -223,7 +223,7 @@ engine::Task DownloadController::YieldDownload(std::string localPath, std::strin
     // On a phone this is the resource folder's own file; elsewhere a copy beside the
     // shipped files, which may be read-only: a failure there is logged and passed over.
     try {
-        WriteVersion(Utility::LocalDataPath() + VersionConst::VersionNumberFile, versionNum);
+        WriteVersion(paths::Utility::LocalDataPath() + paths::VersionConst::VersionNumberFile, versionNum);
     } catch (const std::exception& e) {
         engine::Log::Error(std::string("cannot record version ") + versionNum + ": " + e.what());
     }
@@ -233,7 +233,7 @@ engine::Task DownloadController::YieldDownload(std::string localPath, std::strin
     FailureLog recordFailures;
     for (;;) {
         try {
-            WriteVersion(VersionConst::VersionNumberFilePath(), versionNum);
+            WriteVersion(paths::VersionConst::VersionNumberFilePath(), versionNum);
             break;
         } catch (const std::exception& e) {
             recordFailures.Failure(std::string("cannot record version ") + versionNum + ": " + e.what() +
@@ -246,4 +246,4 @@ engine::Task DownloadController::YieldDownload(std::string localPath, std::strin
     DownloadAssets();
 }
 
-}  // namespace shell
+}  // namespace vandra::update

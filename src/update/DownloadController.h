@@ -23,7 +23,7 @@
 #include "update/UtilityUnpack.h"
 #include "update/VersionInfo.h"
 
-namespace shell {
+namespace vandra::update {
 
 class DownloadController : public engine::Component {
 public:
@@ -70,4 +70,4 @@ private:
     bool listening_ = false;
 };
 
-}  // namespace shell
+}  // namespace vandra::update

@@ -4,7 +4,7 @@
 
 #include "engine/Log.h"
 
-namespace shell {
+namespace vandra::update {
 namespace {
 
 // The text without the parts that change from one try to the next although the failure is
@@ -52,4 +52,4 @@ void FailureLog::CloseRun() {
 
 void FailureLog::Success() { CloseRun(); }
 
-}  // namespace shell
+}  // namespace vandra::update

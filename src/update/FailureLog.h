@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace shell {
+namespace vandra::update {
 
 class FailureLog {
 public:
@@ -23,4 +23,4 @@ private:
     int64_t nextReport_ = 10;
 };
 
-}  // namespace shell
+}  // namespace vandra::update

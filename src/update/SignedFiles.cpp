@@ -8,11 +8,11 @@
 #include <map>
 #include <sstream>
 
-#include "engine/BundleManifest.h"
+#include "engine/archive/BundleManifest.h"
 #include "engine/Files.h"
-#include "update/VersionConst.h"
+#include "paths/VersionConst.h"
 
-namespace shell {
+namespace vandra::update {
 namespace {
 
 namespace fs = std::filesystem;
@@ -41,7 +41,7 @@ Table Parse(const std::string& text) {
 
 const Table& Current() {
     static Cache cache;
-    const std::string path = VersionConst::SignedFilesPath();
+    const std::string path = paths::VersionConst::SignedFilesPath();
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) {
         cache = Cache{};
@@ -74,7 +74,7 @@ std::string HashOfFile(const std::string& path) {
     if (k.hash.empty() || k.inode != st.st_ino || k.size != st.st_size || k.mtime.tv_sec != st.st_mtim.tv_sec ||
         k.mtime.tv_nsec != st.st_mtim.tv_nsec) {
         try {
-            k.hash = engine::Sha256HexOfFile(path);
+            k.hash = engine::archive::Sha256HexOfFile(path);
         } catch (const std::exception&) {
             k.hash.clear();
         }
@@ -94,7 +94,7 @@ std::string Real(const std::string& p) {
 }  // namespace
 
 std::string SignedFiles::InResourceFolder(const std::string& file) {
-    std::string folder = Real(VersionConst::InUnpackDirectory());
+    std::string folder = Real(paths::VersionConst::InUnpackDirectory());
     std::string real = Real(file);
     if (folder.empty() || real.size() <= folder.size() + 1 || real.compare(0, folder.size(), folder) != 0 ||
         real[folder.size()] != '/')
@@ -104,7 +104,7 @@ std::string SignedFiles::InResourceFolder(const std::string& file) {
 
 void SignedFiles::Record(const std::vector<std::pair<std::string, std::string>>& files) {
     if (files.empty()) return;
-    const std::string path = VersionConst::SignedFilesPath();
+    const std::string path = paths::VersionConst::SignedFilesPath();
     auto text = engine::Files::ReadAll(path);
     Table r = text ? Parse(*text) : Table{};
     for (const auto& [file, hash] : files)
@@ -124,7 +124,7 @@ bool SignedFiles::Matches(const std::string& file, const std::string* bytes) {
     const auto& r = Current();
     auto it = r.find(rel);
     if (it == r.end()) return false;
-    return it->second == (bytes ? engine::Sha256Hex(*bytes) : HashOfFile(file));
+    return it->second == (bytes ? engine::archive::Sha256Hex(*bytes) : HashOfFile(file));
 }
 
-}  // namespace shell
+}  // namespace vandra::update

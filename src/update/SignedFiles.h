@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace shell {
+namespace vandra::update {
 
 class SignedFiles {
 public:
@@ -25,4 +25,4 @@ public:
     static std::string InResourceFolder(const std::string& file);
 };
 
-}  // namespace shell
+}  // namespace vandra::update

@@ -9,7 +9,7 @@
 #include "core/GameEventCallBack.h"
 #include "update/VersionEvent.h"
 
-namespace shell {
+namespace vandra::update {
 namespace {
 
 template <class T>
@@ -69,11 +69,11 @@ void UpdateProgressBar::Draw(const std::string& what, double fraction, int64_t d
     std::fflush(out_);
 }
 
-void UpdateProgressBar::Attach(Events& events) {
+void UpdateProgressBar::Attach(core::Events& events) {
     Detach();
     events_ = &events;
     auto on = [this](const char* evt, std::function<void(const std::any&)> fn) {
-        events_->AddEventListener(evt, GameEventCallBack(this, evt, std::move(fn)), this);
+        events_->AddEventListener(evt, core::GameEventCallBack(this, evt, std::move(fn)), this);
     };
     on(VersionEvent::UNPACC_SIZE, [this](const std::any& a) {
         busy_ = true;
@@ -121,8 +121,8 @@ void UpdateProgressBar::Attach(Events& events) {
 }
 
 void UpdateProgressBar::Detach() {
-    if (events_ && Events::msInst == events_) events_->RemoveEventListener(this);
+    if (events_ && core::Events::msInst == events_) events_->RemoveEventListener(this);
     events_ = nullptr;
 }
 
-}  // namespace shell
+}  // namespace vandra::update

@@ -6,9 +6,12 @@
 #include <cstdio>
 #include <string>
 
-namespace shell {
-
+namespace vandra::core {
 class Events;
+}
+
+namespace vandra::update {
+
 
 class UpdateProgressBar {
 public:
@@ -17,7 +20,7 @@ public:
     UpdateProgressBar(const UpdateProgressBar&) = delete;
     UpdateProgressBar& operator=(const UpdateProgressBar&) = delete;
 
-    void Attach(Events& events);
+    void Attach(core::Events& events);
     void Detach();
 
     // "[update] download 1/2 [#####...............]  25%  256.0 KiB / 1.0 MiB"
@@ -29,7 +32,7 @@ private:
 
     std::FILE* out_;
     bool interactive_;
-    Events* events_ = nullptr;
+    core::Events* events_ = nullptr;
     int64_t unpackTotal_ = 0;
     int unpackFiles_ = 0;
     int64_t fileSize_ = 0;
@@ -41,4 +44,4 @@ private:
     bool open_ = false;  // an in-place bar is on the current line
 };
 
-}  // namespace shell
+}  // namespace vandra::update

@@ -11,7 +11,7 @@
 
 #include "engine/Files.h"
 
-namespace shell {
+namespace vandra::update {
 
 std::string UpdateText::Trim(std::string_view s) {
     auto sp = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
@@ -73,4 +73,4 @@ void UpdateText::CopyAtomic(const std::string& from, const std::string& to) {
     }
 }
 
-}  // namespace shell
+}  // namespace vandra::update

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace shell {
+namespace vandra::update {
 
 class UpdateText {
 public:
@@ -16,4 +16,4 @@ public:
     static void CopyAtomic(const std::string& from, const std::string& to);
 };
 
-}  // namespace shell
+}  // namespace vandra::update

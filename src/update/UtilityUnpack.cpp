@@ -14,15 +14,15 @@
 
 #include "engine/FileSync.h"
 #include "update/SignedFiles.h"
-#include "update/VersionConst.h"
+#include "paths/VersionConst.h"
 #include "update/VersionEvent.h"
 
-namespace shell {
+namespace vandra::update {
 namespace {
 
 // Entries written after all others: the device's record of its version.
 bool WrittenLast(const OneFileInfo& e) {
-    return engine::UpkArchive::NormalPath(e.filePath) == VersionConst::VersionNumberFile;
+    return engine::archive::UpkArchive::NormalPath(e.filePath) == paths::VersionConst::VersionNumberFile;
 }
 
 // SHA-256 of an entry's data as it is written, read back from the archive a slice at a time.
@@ -35,7 +35,7 @@ public:
     EntryHash(const EntryHash&) = delete;
     EntryHash& operator=(const EntryHash&) = delete;
     // Adds the next n bytes of the entry (n = 0 up to its end).
-    void Add(const engine::UpkArchive& archive, const OneFileInfo& e, int64_t n = 0) {
+    void Add(const engine::archive::UpkArchive& archive, const OneFileInfo& e, int64_t n = 0) {
         int64_t end = n > 0 ? std::min<int64_t>(e.size, done_ + n) : e.size;
         std::vector<char>& buf = buffer();
         while (done_ < end) {
@@ -88,9 +88,9 @@ bool UtilityUnpack::CanGoAway(const std::exception& e) {
     }
 }
 
-engine::Task UtilityUnpack::UnpackFolder(std::string _upkFilePath, std::string _outFilePath, bool _isDownload) {
+engine::Task UtilityUnpack::UnpackFolder(std::string upkFilePath, std::string outFilePath, bool isDownload) {
     entries_.clear();
-    engine::UpkArchive archive(_upkFilePath);  // reads and checks the whole index
+    engine::archive::UpkArchive archive(upkFilePath);  // reads and checks the whole index
     entries_ = archive.Entries();
     const int64_t total = archive.TotalSize();
     VersionEvent::Send(VersionEvent::UNPACC_SIZE, static_cast<float>(total));
@@ -106,16 +106,16 @@ engine::Task UtilityUnpack::UnpackFolder(std::string _upkFilePath, std::string _
 
     size_t first = 0;
     int64_t written = 0;
-    if (resumePath_ == _upkFilePath && resumeArchiveSize_ == archive.FileSize() &&
+    if (resumePath_ == upkFilePath && resumeArchiveSize_ == archive.FileSize() &&
         resumeIndex_ <= entries_.size()) {
         first = resumeIndex_;
         written = resumeBytes_;
     }
     if (first == 0) written_.clear();
-    resumePath_ = _upkFilePath;
+    resumePath_ = upkFilePath;
     resumeArchiveSize_ = archive.FileSize();
 
-    std::filesystem::path out(_outFilePath);
+    std::filesystem::path out(outFilePath);
     if (std::string conflict = archive.FindConflict(out); !conflict.empty())
         throw std::system_error(std::make_error_code(std::errc::file_exists), conflict);
     std::error_code ec;
@@ -130,8 +130,8 @@ engine::Task UtilityUnpack::UnpackFolder(std::string _upkFilePath, std::string _
     int frameCounter = 0;
     // Where each file lands beneath the resource folder, for the record of a signed archive.
     auto recorded = [&](const OneFileInfo& e) {
-        if (!signed_ || engine::UpkArchive::IsFolderEntry(e)) return std::string();
-        return SignedFiles::InResourceFolder((out / engine::UpkArchive::NormalPath(e.filePath)).string());
+        if (!signed_ || engine::archive::UpkArchive::IsFolderEntry(e)) return std::string();
+        return SignedFiles::InResourceFolder((out / engine::archive::UpkArchive::NormalPath(e.filePath)).string());
     };
     for (size_t k = first; k < order.size(); ++k) {
         if (k == firstLast && sync) {
@@ -147,7 +147,7 @@ engine::Task UtilityUnpack::UnpackFolder(std::string _upkFilePath, std::string _
         if (!fast) {
             written += archive.Extract(entry, out, sync.get());
             if (hash) hash->Add(archive, entry);
-            if (_isDownload) {
+            if (isDownload) {
                 co_await engine::NextFrame{};
             } else if (frameCounter >= 10) {
                 frameCounter = 0;
@@ -160,7 +160,7 @@ engine::Task UtilityUnpack::UnpackFolder(std::string _upkFilePath, std::string _
                 co_await engine::NextFrame{};
                 frameStart = Clock::now();
             }
-            engine::UpkArchive::FileWriter file(archive, entry, out, sync.get());
+            engine::archive::UpkArchive::FileWriter file(archive, entry, out, sync.get());
             while (!file.Step(kSlice)) {
                 if (hash) hash->Add(archive, entry, kSlice);
                 if (spent()) {
@@ -185,8 +185,8 @@ engine::Task UtilityUnpack::UnpackFolder(std::string _upkFilePath, std::string _
 
     // The name goes now; freeing a large archive's blocks happens when its last descriptor
     // closes, which is left to a short-lived thread so the frame does not wait for it.
-    if (::unlink(_upkFilePath.c_str()) != 0 && errno != ENOENT)
-        throw std::system_error(errno, std::generic_category(), "delete " + _upkFilePath);
+    if (::unlink(upkFilePath.c_str()) != 0 && errno != ENOENT)
+        throw std::system_error(errno, std::generic_category(), "delete " + upkFilePath);
     if (int fd = archive.ReleaseFile(); fd >= 0) {
         try {
             std::thread([fd] { ::close(fd); }).detach();
@@ -198,4 +198,4 @@ engine::Task UtilityUnpack::UnpackFolder(std::string _upkFilePath, std::string _
     VersionEvent::Send(VersionEvent::UNPACC_COMPLETION);
 }
 
-}  // namespace shell
+}  // namespace vandra::update

@@ -2,7 +2,7 @@
 // Unpacks a ".upk" archive into the resource folder over several frames, reporting
 // progress on the event bus, and deletes the archive when every file is in place.
 //
-// Every entry is checked before anything is written (see engine::UpkArchive), and so is
+// Every entry is checked before anything is written (see engine::archive::UpkArchive), and so is
 // the target folder: an entry whose file would land on a folder, or whose folder is a file,
 // ends the unpack before it starts. Each file is replaced atomically, so a kill leaves the
 // old or the new file, never a torn one. The archive's own "VersionNumber.txt" (the file
@@ -11,7 +11,7 @@
 // moment leaves the old version number with the new files partly written, which the next
 // start unpacks again, never the new number with files missing.
 //
-// A failed unpack (a malformed archive: engine::UpkError; a read or write failure, a full
+// A failed unpack (a malformed archive: engine::archive::UpkError; a read or write failure, a full
 // disk, a name in the way: std::system_error) ends the task with that error, keeps the
 // archive and the files already written, and sends no "UNPACC_COMPLETION". Running the
 // same unpack again with the same object goes on from the file that failed.
@@ -23,17 +23,17 @@
 #include <vector>
 
 #include "engine/Task.h"
-#include "engine/UpkArchive.h"
+#include "engine/archive/UpkArchive.h"
 
-namespace shell {
+namespace vandra::update {
 
-using OneFileInfo = engine::UpkEntry;
+using OneFileInfo = engine::archive::UpkEntry;
 
 class UtilityUnpack {
 public:
-    // _outFilePath ends in "/". _isDownload: wait a frame after every file (a downloaded
+    // outFilePath ends in "/". isDownload: wait a frame after every file (a downloaded
     // version archive); otherwise after about every ten (the first-install archive).
-    engine::Task UnpackFolder(std::string _upkFilePath, std::string _outFilePath, bool _isDownload);
+    engine::Task UnpackFolder(std::string upkFilePath, std::string outFilePath, bool isDownload);
 
     // Index of the archive being unpacked, in index order.
     const std::vector<OneFileInfo>& allFileInfoDic() const { return entries_; }
@@ -72,4 +72,4 @@ private:
     int64_t resumeBytes_ = 0;
 };
 
-}  // namespace shell
+}  // namespace vandra::update

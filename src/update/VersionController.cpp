@@ -5,19 +5,19 @@
 #include <filesystem>
 #include <system_error>
 
-#include "engine/ArchiveVersion.h"
+#include "engine/archive/ArchiveVersion.h"
 #include "engine/Files.h"
-#include "engine/Http.h"
+#include "engine/http/Http.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "update/DownloadController.h"
 #include "update/FailureLog.h"
 #include "update/UpdateText.h"
-#include "update/VersionConst.h"
+#include "paths/VersionConst.h"
 #include "update/VersionEvent.h"
 #include "update/VersionInfo.h"
 
-namespace shell {
+namespace vandra::update {
 namespace fs = std::filesystem;
 using engine::PlatformKind;
 
@@ -48,7 +48,7 @@ void RemoveAppliedArchives(const std::string& folder, int applied) {
     std::error_code ec;
     for (const auto& de : fs::directory_iterator(folder, ec)) {
         std::string name = de.path().filename().string();
-        auto version = engine::ArchiveVersion::OfName(name);
+        auto version = engine::archive::ArchiveVersion::OfName(name);
         if (!version || std::stoi(*version) > applied || !de.is_regular_file(ec)) continue;
         std::error_code rec;
         if (fs::remove(de.path(), rec))
@@ -69,7 +69,7 @@ void WriteText(const std::string& path, const std::string& text) {
 
 VersionController::~VersionController() {
     if (mInst == this) mInst = nullptr;
-    if (VersionFacts::live == this) VersionFacts::live = nullptr;
+    if (core::VersionFacts::live == this) core::VersionFacts::live = nullptr;
 }
 
 void VersionController::Awake() {
@@ -78,16 +78,16 @@ void VersionController::Awake() {
     const auto& settings = runtime().GetSettings();
     if (settings.Get("update.unpack_mode", "paced") == "fast")  // (an unknown value is said by the download queue)
         unpack_.SetFrameBudget(settings.GetDouble("update.frame_budget_ms", DownloadController::kDefaultFrameBudgetMs) / 1000.0);
-    VersionFacts::live = this;
+    core::VersionFacts::live = this;
     if (runtime().GetPlatform().kind == PlatformKind::IPhone) {
-        std::string stamp = GetFileNumber_String(VersionConst::InPackageTimeStampFile());
+        std::string stamp = GetFileNumber_String(paths::VersionConst::InPackageTimeStampFile());
         if (!stamp.empty() && stamp != "9999") timeStampString = stamp;
     }
 }
 
 void VersionController::OnDestroy() {
     if (mInst == this) mInst = nullptr;
-    if (VersionFacts::live == this) VersionFacts::live = nullptr;
+    if (core::VersionFacts::live == this) core::VersionFacts::live = nullptr;
 }
 
 int VersionController::GetFileNumber(const std::string& path) {
@@ -100,7 +100,7 @@ std::string VersionController::GetFileNumber_String(const std::string& path) con
     return UpdateText::ReadTrimmed(path);
 }
 
-int VersionController::GetVersionNumber() const { return GetFileNumber(VersionConst::VersionNumberFilePath()); }
+int VersionController::GetVersionNumber() const { return GetFileNumber(paths::VersionConst::VersionNumberFilePath()); }
 
 void VersionController::CheckUpdateResource() {
     if (started_) return;  // once per app start
@@ -124,9 +124,9 @@ std::string HostOf(const std::string& url) {
 }
 
 // Why a request failed, for the log: the status or socket error and the server.
-std::string Cause(const engine::HttpRequest& r, const std::string& url) {
+std::string Cause(const engine::http::HttpRequest& r, const std::string& url) {
     if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) {
-        if (VersionConst::NetworkPath().empty()) return "build.update_server is not set";
+        if (paths::VersionConst::NetworkPath().empty()) return "build.update_server is not set";
         return "not an http address";
     }
     std::string why = r.Error().empty() ? "no answer" : r.Error();
@@ -147,9 +147,9 @@ std::string Shown(const std::string& url) {
 
 engine::Task VersionController::Request(std::string url, bool post, std::string fieldName,
                                         std::string fieldValue, TextCallback callback) {
-    auto& http = engine::Http::Of(runtime());
+    auto& http = engine::http::Http::Of(runtime());
     // Update-server addresses are built from server answers: only http(s), never a local file.
-    engine::HttpOptions opt;
+    engine::http::HttpOptions opt;
     opt.allowLocal = false;
     FailureLog failures;
     const double started = runtime().GetTime().realtimeSinceStartup;
@@ -193,7 +193,7 @@ engine::Task VersionController::LoadWWW(std::string url, std::string fieldName, 
 
 // A shipped file read through the engine's fetch; a failed fetch gives its (empty) body.
 engine::Task VersionController::FetchText(std::string url, std::string* out) {
-    auto r = engine::Http::Of(runtime()).Get(url);
+    auto r = engine::http::Http::Of(runtime()).Get(url);
     engine::WaitUntil fetched{[r] { return r->IsDone(); }};
     co_await fetched;
     if (!r->Ok()) engine::Log::Warning("cannot read shipped file " + url + ": " + r->Error());
@@ -298,30 +298,30 @@ engine::Task VersionController::CheckTask() {
     if (size_t n = engine::Files::RemoveLeftoverTemps(P))
         engine::Log::Info("removed " + std::to_string(n) + " unfinished temporary file(s) under " + P);
     PlatformKind kind = runtime().GetPlatform().kind;
-    int oldNumber = GetFileNumber(VersionConst::OutPackageNumberFile());
+    int oldNumber = GetFileNumber(paths::VersionConst::OutPackageNumberFile());
     if (kind != PlatformKind::Editor) {
         int newNumber = 0;
         if (kind == PlatformKind::IPhone) {
-            newNumber = GetFileNumber(VersionConst::InPackageNumberFile());
+            newNumber = GetFileNumber(paths::VersionConst::InPackageNumberFile());
         } else {
             std::string text;
-            co_await FetchText(VersionConst::InPackageNumberFile(), &text);
+            co_await FetchText(paths::VersionConst::InPackageNumberFile(), &text);
             newNumber = VersionInfo::ToNumber(UpdateText::Trim(text));
         }
         if (oldNumber == 0 || newNumber != oldNumber) {
             isOldPackage = true;
             engine::Files::CreateDirectories(P);
-            WriteText(VersionConst::OutPackageNumberFile(), std::to_string(newNumber));
+            WriteText(paths::VersionConst::OutPackageNumberFile(), std::to_string(newNumber));
         }
     }
     if (isOldPackage) {
-        RemoveFile(VersionConst::OutPlatformNumberFile());
-        RemoveFile(VersionConst::OutVersionTypeFile());
+        RemoveFile(paths::VersionConst::OutPlatformNumberFile());
+        RemoveFile(paths::VersionConst::OutVersionTypeFile());
     }
-    if (!engine::Files::Exists(VersionConst::OutPlatformNumberFile()))
-        co_await CopyShippedFile(VersionConst::InPlatformNumberFile(), VersionConst::OutPlatformNumberFile());
-    if (!engine::Files::Exists(VersionConst::OutVersionTypeFile()))
-        co_await CopyShippedFile(VersionConst::InPackageVersionTypeFile(), VersionConst::OutVersionTypeFile());
+    if (!engine::Files::Exists(paths::VersionConst::OutPlatformNumberFile()))
+        co_await CopyShippedFile(paths::VersionConst::InPlatformNumberFile(), paths::VersionConst::OutPlatformNumberFile());
+    if (!engine::Files::Exists(paths::VersionConst::OutVersionTypeFile()))
+        co_await CopyShippedFile(paths::VersionConst::InPackageVersionTypeFile(), paths::VersionConst::OutVersionTypeFile());
     if (kind == PlatformKind::IPhone) co_await SdkCheck();
     co_await UpdateSwitch();
 }
@@ -332,7 +332,7 @@ engine::Task VersionController::SdkCheck() {
         co_return;
     }
     std::string answer;
-    co_await LoadWWW(VersionConst::ToServerPath(VersionConst::checkSdkInitUrl), "timStamp", timeStampString,
+    co_await LoadWWW(paths::VersionConst::ToServerPath(paths::VersionConst::checkSdkInitUrl), "timStamp", timeStampString,
                      [&answer](const std::string& a) { answer = a; });
     if (Lower(timeStampString).find("sorn") != std::string::npos) {
         hasSDK = true;
@@ -347,8 +347,8 @@ engine::Task VersionController::SdkCheck() {
 engine::Task VersionController::UpdateSwitch() {
     std::string s = "0";
     if (hasSDK) {
-        co_await LoadWWW(VersionConst::ToServerPath(VersionConst::UpdateAssets), "platformNum",
-                         GetFileNumber_String(VersionConst::OutPlatformNumberFile()),
+        co_await LoadWWW(paths::VersionConst::ToServerPath(paths::VersionConst::UpdateAssets), "platformNum",
+                         GetFileNumber_String(paths::VersionConst::OutPlatformNumberFile()),
                          [&s](const std::string& a) { s = a; });
     }
     isUpdate = s != "0";
@@ -362,19 +362,19 @@ engine::Task VersionController::UpdateSwitch() {
 }
 
 engine::Task VersionController::VersionBase() {
-    co_await LoadWWW(VersionConst::ToServerPath(VersionConst::AssetsUrl), "platformAssets",
-                     GetFileNumber_String(VersionConst::OutPlatformNumberFile()),
+    co_await LoadWWW(paths::VersionConst::ToServerPath(paths::VersionConst::AssetsUrl), "platformAssets",
+                     GetFileNumber_String(paths::VersionConst::OutPlatformNumberFile()),
                      [this](const std::string& a) { networkPath = a; });
     if (isOldPackage) {
-        RemoveTree(VersionConst::InUnpackDirectory());
-        RemoveFile(VersionConst::UnpackMarkPath());
+        RemoveTree(paths::VersionConst::InUnpackDirectory());
+        RemoveFile(paths::VersionConst::UnpackMarkPath());
     }
     co_await UnpackAndList();
 }
 
 engine::Task VersionController::UnpackAndList() {
-    if (!engine::Files::Exists(VersionConst::UnpackMarkPath())) {
-        engine::Files::CreateDirectories(VersionConst::InUnpackDirectory());
+    if (!engine::Files::Exists(paths::VersionConst::UnpackMarkPath())) {
+        engine::Files::CreateDirectories(paths::VersionConst::InUnpackDirectory());
         // A full disk or a failed read is retried from where it stood. A malformed archive or
         // a name in the way stops the update here with a clear error; the copy goes (the
         // next start copies the shipped archive again).
@@ -383,40 +383,40 @@ engine::Task VersionController::UnpackAndList() {
         for (;;) {
             std::string failure;
             bool retry = false;
-            if (!copied || !engine::Files::IsFile(VersionConst::OutUnpackFile())) {
+            if (!copied || !engine::Files::IsFile(paths::VersionConst::OutUnpackFile())) {
                 try {
-                    co_await LoadFile(VersionConst::InUnpackFile(), VersionConst::OutUnpackFile());
+                    co_await LoadFile(paths::VersionConst::InUnpackFile(), paths::VersionConst::OutUnpackFile());
                     copied = true;
                 } catch (const std::exception& e) {
                     failure = std::string("copy of the shipped archive failed: ") + e.what();
                     retry = true;
                 }
             }
-            if (failure.empty() && !engine::Files::IsFile(VersionConst::OutUnpackFile())) {
+            if (failure.empty() && !engine::Files::IsFile(paths::VersionConst::OutUnpackFile())) {
                 // The editor copies nothing: it works on the project's own files.
                 if (runtime().GetPlatform().kind == PlatformKind::Editor) {
                     engine::Log::Info("no shipped archive to unpack in the editor");
                     break;
                 }
-                engine::Log::Error("the shipped archive " + VersionConst::InUnpackFile() + " is missing");
+                engine::Log::Error("the shipped archive " + paths::VersionConst::InUnpackFile() + " is missing");
                 co_return;
             }
             if (failure.empty() && signature_.Required()) {
                 // The shipped signature beside the shipped archive, checked before anything is unpacked.
-                const std::string sigCopy = VersionConst::OutUnpackFile() + ArchiveSignature::kSuffix;
+                const std::string sigCopy = paths::VersionConst::OutUnpackFile() + ArchiveSignature::kSuffix;
                 std::string check;
                 try {
-                    co_await LoadFile(VersionConst::InUnpackFile() + ArchiveSignature::kSuffix, sigCopy);
+                    co_await LoadFile(paths::VersionConst::InUnpackFile() + ArchiveSignature::kSuffix, sigCopy);
                 } catch (const std::exception& e) {
                     check = e.what();
                 }
                 auto signature = engine::Files::ReadAll(sigCopy);
-                if (check.empty() && !signature) check = "no signature " + VersionConst::InUnpackFile() + ArchiveSignature::kSuffix;
-                if (check.empty()) co_await signature_.Verify(VersionConst::OutUnpackFile(), *signature, &check);
+                if (check.empty() && !signature) check = "no signature " + paths::VersionConst::InUnpackFile() + ArchiveSignature::kSuffix;
+                if (check.empty()) co_await signature_.Verify(paths::VersionConst::OutUnpackFile(), *signature, &check);
                 RemoveFile(sigCopy);
                 if (!check.empty()) {
-                    RemoveFile(VersionConst::OutUnpackFile());
-                    engine::Log::Error("archive " + VersionConst::InUnpackFile() +
+                    RemoveFile(paths::VersionConst::OutUnpackFile());
+                    engine::Log::Error("archive " + paths::VersionConst::InUnpackFile() +
                                        " refused, its signature is wrong or missing: " + check + "; nothing of it is unpacked");
                     co_return;
                 }
@@ -424,16 +424,16 @@ engine::Task VersionController::UnpackAndList() {
             if (failure.empty()) {
                 try {
                     unpack_.SetSigned(signature_.Required());
-                    co_await unpack_.UnpackFolder(VersionConst::OutUnpackFile(),
-                                                  VersionConst::InUnpackDirectory() + "/", false);
+                    co_await unpack_.UnpackFolder(paths::VersionConst::OutUnpackFile(),
+                                                  paths::VersionConst::InUnpackDirectory() + "/", false);
                     break;
                 } catch (const std::exception& e) {
-                    failure = "unpack of " + VersionConst::OutUnpackFile() + " failed: " + e.what();
+                    failure = "unpack of " + paths::VersionConst::OutUnpackFile() + " failed: " + e.what();
                     retry = UtilityUnpack::CanGoAway(e);
                 }
             }
             if (!retry) {
-                RemoveFile(VersionConst::OutUnpackFile());
+                RemoveFile(paths::VersionConst::OutUnpackFile());
                 engine::Log::Error(failure);
                 co_return;
             }
@@ -442,8 +442,8 @@ engine::Task VersionController::UnpackAndList() {
         }
         failures.Success();
     }
-    WriteText(VersionConst::UnpackMarkPath(), "2000");
-    const int applied = GetFileNumber(VersionConst::VersionNumberFilePath());
+    WriteText(paths::VersionConst::UnpackMarkPath(), "2000");
+    const int applied = GetFileNumber(paths::VersionConst::VersionNumberFilePath());
     versionLib->SetVersionNumber(applied);
     RemoveAppliedArchives(runtime().GetPlatform().persistentDataPath, applied);
     if (sorn_isTishen) {
@@ -451,7 +451,7 @@ engine::Task VersionController::UnpackAndList() {
         co_return;
     }
     std::string list;
-    co_await LoadWWW(NetworkPath() + VersionConst::VersionFile + "?version=&v=" + VersionConst::CacheBuster(),
+    co_await LoadWWW(NetworkPath() + paths::VersionConst::VersionFile + "?version=&v=" + paths::VersionConst::CacheBuster(),
                      [&list](const std::string& a) { list = a; });
     ParseVersionList(list);
 }
@@ -480,24 +480,24 @@ void VersionController::ParseVersionList(const std::string& text) {
 }
 
 engine::Task VersionController::CopyShippedFolder() {
-    int oldNumber = GetFileNumber(VersionConst::OutPackageNumberFile());
+    int oldNumber = GetFileNumber(paths::VersionConst::OutPackageNumberFile());
     int newNumber = runtime().GetPlatform().kind == PlatformKind::IPhone
-                        ? GetFileNumber(VersionConst::InPackageNumberFile())
+                        ? GetFileNumber(paths::VersionConst::InPackageNumberFile())
                         : 0;
     if (newNumber != oldNumber) {
-        RemoveTree(VersionConst::InUnpackDirectory());
-        RemoveFile(VersionConst::UnpackMarkPath());
-        WriteText(VersionConst::OutPackageNumberFile(), std::to_string(newNumber));
+        RemoveTree(paths::VersionConst::InUnpackDirectory());
+        RemoveFile(paths::VersionConst::UnpackMarkPath());
+        WriteText(paths::VersionConst::OutPackageNumberFile(), std::to_string(newNumber));
     }
-    if (!engine::Files::Exists(VersionConst::UnpackMarkPath())) {
-        engine::Files::CreateDirectories(VersionConst::InUnpackDirectory());
+    if (!engine::Files::Exists(paths::VersionConst::UnpackMarkPath())) {
+        engine::Files::CreateDirectories(paths::VersionConst::InUnpackDirectory());
         // A failed copy (a full disk) is tried again; files already copied are skipped.
         FailureLog failures;
         for (;;) {
             std::string failure;
             try {
-                co_await LoadDirectory(VersionConst::AppContentPath() + VersionConst::UnpackFolder,
-                                       VersionConst::InUnpackDirectory() + "/");
+                co_await LoadDirectory(paths::VersionConst::AppContentPath() + paths::VersionConst::UnpackFolder,
+                                       paths::VersionConst::InUnpackDirectory() + "/");
                 failures.Success();
                 break;
             } catch (const std::exception& e) {
@@ -506,9 +506,9 @@ engine::Task VersionController::CopyShippedFolder() {
             failures.Failure("copy of the shipped resources failed: " + failure + " (retrying every second)");
             co_await engine::WaitSeconds{1.0};
         }
-        WriteText(VersionConst::UnpackMarkPath(), "2000");
+        WriteText(paths::VersionConst::UnpackMarkPath(), "2000");
     }
     VersionEvent::Send(VersionEvent::DOWNLOAD_COMPLETION);
 }
 
-}  // namespace shell
+}  // namespace vandra::update

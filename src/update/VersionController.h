@@ -16,9 +16,9 @@
 #include "update/UtilityUnpack.h"
 #include "update/VersionLibrary.h"
 
-namespace shell {
+namespace vandra::update {
 
-class VersionController : public engine::Component, public VersionFacts {
+class VersionController : public engine::Component, public core::VersionFacts {
 public:
     static VersionController* mInst;
     // A request still unanswered after this long (real seconds) is said once in the log.
@@ -81,4 +81,4 @@ private:
     bool started_ = false;
 };
 
-}  // namespace shell
+}  // namespace vandra::update

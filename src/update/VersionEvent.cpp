@@ -2,10 +2,10 @@
 
 #include "core/Events.h"
 
-namespace shell {
+namespace vandra::update {
 
 void VersionEvent::Send(const char* evt, const std::any& payload) {
-    if (Events::msInst) Events::msInst->DispatchEvent(evt, payload);
+    if (core::Events::msInst) core::Events::msInst->DispatchEvent(evt, payload);
 }
 
-}  // namespace shell
+}  // namespace vandra::update

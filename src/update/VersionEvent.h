@@ -2,7 +2,7 @@
 // Names of the hot-update events on the event bus, with the payload each carries.
 #include <any>
 
-namespace shell {
+namespace vandra::update {
 
 struct VersionEvent {
     // std::shared_ptr<VersionLibrary>: the versions still to download (may be empty)
@@ -28,4 +28,4 @@ struct VersionEvent {
     static void Send(const char* evt, const std::any& payload = {});
 };
 
-}  // namespace shell
+}  // namespace vandra::update

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-namespace shell {
+namespace vandra::update {
 
 VersionInfo::VersionInfo(std::string_view size_, std::string_view versionNum_, std::string versionPath_,
                          std::string versionName_)
@@ -20,4 +20,4 @@ int VersionInfo::ToNumber(std::string_view text) {
     return value;
 }
 
-}  // namespace shell
+}  // namespace vandra::update

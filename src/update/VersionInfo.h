@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace shell {
+namespace vandra::update {
 
 class VersionInfo {
 public:
@@ -26,4 +26,4 @@ private:
     std::string versionPath;
 };
 
-}  // namespace shell
+}  // namespace vandra::update

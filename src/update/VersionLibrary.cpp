@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace shell {
+namespace vandra::update {
 
 void VersionLibrary::AddVersionInfo(const VersionInfo& info) {
     if (info.VersionNum() > versionNum) verInfoList.push_back(info);
@@ -20,4 +20,4 @@ int VersionLibrary::GetFileSize() const {
     return static_cast<int32_t>(sum);
 }
 
-}  // namespace shell
+}  // namespace vandra::update

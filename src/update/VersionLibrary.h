@@ -4,7 +4,7 @@
 
 #include "update/VersionInfo.h"
 
-namespace shell {
+namespace vandra::update {
 
 class VersionLibrary {
 public:
@@ -25,4 +25,4 @@ private:
     std::vector<VersionInfo> verInfoList;
 };
 
-}  // namespace shell
+}  // namespace vandra::update

@@ -1,16 +1,16 @@
 // Script-visible helpers of the hot-update subsystem.
 #include "update/bindings.h"
 
-#include "engine/Bundles.h"
+#include "engine/archive/Bundles.h"
 #include "engine/Runtime.h"
 #include "script/Bind.h"
 #include "script/Sandbox.h"
 #include "update/ArchiveSignature.h"
 #include "update/SignedFiles.h"
-#include "update/Utility.h"
-#include "update/VersionConst.h"
+#include "paths/Utility.h"
+#include "paths/VersionConst.h"
 
-namespace shell {
+namespace vandra::update {
 namespace {
 
 // What the hot update owns, which sandboxed scripts never change: the resource folders, its
@@ -19,11 +19,11 @@ std::vector<std::string> OwnedPaths() {
     engine::Runtime* rt = engine::Runtime::Current();
     if (!rt) return {};
     std::vector<std::string> paths = {
-        VersionConst::InUnpackDirectory(),   Utility::GetLocalFilePath(),           Utility::LocalDataPath(),
-        Utility::LocalGameAssetsPath(),      VersionConst::OutUnpackFile(),
-        VersionConst::OutUnpackFile() + ArchiveSignature::kSuffix,                  VersionConst::OutPackageNumberFile(),
-        VersionConst::OutPlatformNumberFile(), VersionConst::OutVersionTypeFile(),  VersionConst::UnpackMarkPath(),
-        VersionConst::SignedFilesPath(),     engine::Bundles::CacheFolderOf(*rt),
+        paths::VersionConst::InUnpackDirectory(),   paths::Utility::GetLocalFilePath(),           paths::Utility::LocalDataPath(),
+        paths::Utility::LocalGameAssetsPath(),      paths::VersionConst::OutUnpackFile(),
+        paths::VersionConst::OutUnpackFile() + ArchiveSignature::kSuffix,                  paths::VersionConst::OutPackageNumberFile(),
+        paths::VersionConst::OutPlatformNumberFile(), paths::VersionConst::OutVersionTypeFile(),  paths::VersionConst::UnpackMarkPath(),
+        paths::VersionConst::SignedFilesPath(),     engine::archive::Bundles::CacheFolderOf(*rt),
     };
     return paths;
 }
@@ -33,23 +33,23 @@ std::vector<std::string> OwnedPaths() {
 void registerUpdateBindings(script::Host& host) {
     host.SetSandboxGuards({&OwnedPaths, &SignedFiles::Matches});
     host.Table("Utility")
-        .Function("GetTargetAssetBundlesPath", &Utility::GetTargetAssetBundlesPath)
-        .Function("IsExistFile", &Utility::IsExistFile)
-        .Function("IsExistFileFullPath", &Utility::IsExistFileFullPath)
-        .Function("GetFilePath", &Utility::GetFilePath)
+        .Function("GetTargetAssetBundlesPath", &paths::Utility::GetTargetAssetBundlesPath)
+        .Function("IsExistFile", &paths::Utility::IsExistFile)
+        .Function("IsExistFileFullPath", &paths::Utility::IsExistFileFullPath)
+        .Function("GetFilePath", &paths::Utility::GetFilePath)
         .Function("WriteFile",
                   [](const std::string& name, const std::string& contents) {
                       script::Host* h = script::Host::Current();
-                      if (!h || !h->sandboxed()) return Utility::WriteFile(name, contents);
-                      if (!Utility::IsContainedName(name))
+                      if (!h || !h->sandboxed()) return paths::Utility::WriteFile(name, contents);
+                      if (!paths::Utility::IsContainedName(name))
                           throw std::invalid_argument("file name leaves the persistent folder: " + name);
                       script::SandboxWriteFile(*h, name, contents);
                   })
-        .Function("ReadFile", &Utility::ReadFile)
-        .Property("ProtoPath", &Utility::ProtoPath)
-        .Property("IOSLocalStreamDataPath", &Utility::IOSLocalStreamDataPath)
-        .Property("LocalDataPath", &Utility::LocalDataPath)
-        .Property("LocalGameAssetsPath", &Utility::LocalGameAssetsPath);
+        .Function("ReadFile", &paths::Utility::ReadFile)
+        .Property("ProtoPath", &paths::Utility::ProtoPath)
+        .Property("IOSLocalStreamDataPath", &paths::Utility::IOSLocalStreamDataPath)
+        .Property("LocalDataPath", &paths::Utility::LocalDataPath)
+        .Property("LocalGameAssetsPath", &paths::Utility::LocalGameAssetsPath);
 }
 
-}  // namespace shell
+}  // namespace vandra::update

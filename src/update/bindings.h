@@ -1,8 +1,8 @@
 #pragma once
-namespace script {
+namespace vandra::script {
 class Host;
 }
 
-namespace shell {
+namespace vandra::update {
 void registerUpdateBindings(script::Host& host);
 }

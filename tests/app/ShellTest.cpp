@@ -75,16 +75,16 @@ TEST(ShellSettingsTest, DeviceFoldersResolveAgainstTheFileAndSecretsComeFromTheE
               "[device]\nplatform = \"android\"\nscreen_width = 1536\nscreen_height = 2048\n"
               "persistent_folder = \"p\"\n[build]\nxml_key = \"from-file\"\nupdate_server = \"http://x/\"\n");
     setenv("VANDRA_XML_KEY", "from-env", 1);
-    engine::Runtime rt;
-    app::ShellSettings::Load({dir / "s.toml"}, rt);
+    vandra::engine::Runtime rt;
+    vandra::app::ShellSettings::Load({dir / "s.toml"}, rt);
     unsetenv("VANDRA_XML_KEY");
-    EXPECT_EQ(rt.GetPlatform().kind, engine::PlatformKind::Android);
+    EXPECT_EQ(rt.GetPlatform().kind, vandra::engine::PlatformKind::Android);
     EXPECT_EQ(rt.GetPlatform().persistentDataPath, dir / "p");
     EXPECT_EQ(rt.GetScreen().width, 1536);
     EXPECT_EQ(rt.GetSettings().Get("build.xml_key"), "from-env");
     EXPECT_EQ(rt.GetSettings().Get("build.update_server"), "http://x/");
-    EXPECT_TRUE(app::ShellSettings::IsSecret("build.xml_key"));
-    EXPECT_FALSE(app::ShellSettings::IsSecret("build.update_server"));
+    EXPECT_TRUE(vandra::app::ShellSettings::IsSecret("build.xml_key"));
+    EXPECT_FALSE(vandra::app::ShellSettings::IsSecret("build.update_server"));
 }
 
 TEST(ShellSettingsTest, WrongTypesAndRangesAreErrorsNamingTheKeyAndTheType) {
@@ -105,16 +105,16 @@ TEST(ShellSettingsTest, WrongTypesAndRangesAreErrorsNamingTheKeyAndTheType) {
     };
     for (const auto& c : cases) {
         dir.Write("s.toml", c.toml);
-        engine::Runtime rt;
+        vandra::engine::Runtime rt;
         try {
-            app::ShellSettings::Load({dir / "s.toml"}, rt);
+            vandra::app::ShellSettings::Load({dir / "s.toml"}, rt);
             ADD_FAILURE() << "accepted: " << c.toml;
         } catch (const std::runtime_error& e) {
             EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
         }
     }
-    engine::Runtime rt;
-    EXPECT_THROW(app::ShellSettings::Load({dir.path()}, rt), std::runtime_error);
+    vandra::engine::Runtime rt;
+    EXPECT_THROW(vandra::app::ShellSettings::Load({dir.path()}, rt), std::runtime_error);
     auto r = RunShell("run --settings " + dir.path());
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.output.find("is a folder, not a settings file"), std::string::npos) << r.output;
@@ -125,13 +125,13 @@ TEST(ShellSettingsTest, UnknownKeysWarnWithTheNearestKnownKey) {
     dir.Write("s.toml",
               "[device]\nscreen_widht = 800\n[devic]\nplatform = \"ios\"\n"
               "[net]\nmax_bodysize = 10\ngame_host = \"127.0.0.1\"\ngame_port = 4000\n[sound]\nvolume = 3\n");
-    engine::LogCapture logs;
-    engine::Runtime rt;
-    app::ShellSettings::Load({dir / "s.toml"}, rt);
-    EXPECT_TRUE(logs.Contains(engine::LogLevel::Warning, "unknown key device.screen_widht (did you mean device.screen_width?)"));
-    EXPECT_TRUE(logs.Contains(engine::LogLevel::Warning, "unknown key devic.platform (did you mean device.platform?)"));
-    EXPECT_TRUE(logs.Contains(engine::LogLevel::Warning, "unknown key net.max_bodysize (did you mean net.max_body_size?)"));
-    EXPECT_TRUE(logs.Contains(engine::LogLevel::Warning, "unknown key sound.volume"));
+    vandra::engine::LogCapture logs;
+    vandra::engine::Runtime rt;
+    vandra::app::ShellSettings::Load({dir / "s.toml"}, rt);
+    EXPECT_TRUE(logs.Contains(vandra::engine::LogLevel::Warning, "unknown key device.screen_widht (did you mean device.screen_width?)"));
+    EXPECT_TRUE(logs.Contains(vandra::engine::LogLevel::Warning, "unknown key devic.platform (did you mean device.platform?)"));
+    EXPECT_TRUE(logs.Contains(vandra::engine::LogLevel::Warning, "unknown key net.max_bodysize (did you mean net.max_body_size?)"));
+    EXPECT_TRUE(logs.Contains(vandra::engine::LogLevel::Warning, "unknown key sound.volume"));
     // The game's own server settings are not unknown.
     EXPECT_FALSE(logs.Contains("net.game_host"));
     EXPECT_FALSE(logs.Contains("net.game_port"));

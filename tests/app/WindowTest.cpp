@@ -74,8 +74,8 @@ private:
 
 using apptest::RunCommand;
 
-void DrawTestPattern(render::FrameBuffer& fb) {
-    fb.AddLayer(0, [](render::Canvas& c) {
+void DrawTestPattern(vandra::render::FrameBuffer& fb) {
+    fb.AddLayer(0, [](vandra::render::Canvas& c) {
         c.FillRect({0, 0, 40, 48}, {1, 0, 0, 1});
         c.FillRect({40, 0, 40, 48}, {0, 0.5f, 1, 1});
         c.DrawText("Vandra 开始", {2, 14, 76, 20}, {});
@@ -90,16 +90,16 @@ TEST(Window, AScreenshotOfARealWindowShowsTheFrame) {
     setenv("DISPLAY", x.display().c_str(), 1);
     testsupport::TempDir dir;
 
-    engine::Runtime runtime;
+    vandra::engine::Runtime runtime;
     runtime.GetScreen() = {80, 48};
-    auto& fb = render::FrameBuffer::Of(runtime);
+    auto& fb = vandra::render::FrameBuffer::Of(runtime);
     DrawTestPattern(fb);
     {
-        app::OutputOptions options;
+        vandra::app::OutputOptions options;
         options.window = true;
         options.windowScale = 1;
         options.screenshot = dir / "window.png";
-        app::FrameOutput output(runtime, options);
+        vandra::app::FrameOutput output(runtime, options);
         ASSERT_TRUE(output.BeforeFrame());
         runtime.Tick(1.0 / 60);
         output.AfterFrame(1);
@@ -107,9 +107,9 @@ TEST(Window, AScreenshotOfARealWindowShowsTheFrame) {
     }
     unsetenv("DISPLAY");
 
-    auto shot = render::Image::Load(dir / "window.png");
+    auto shot = vandra::render::Image::Load(dir / "window.png");
     ASSERT_TRUE(shot);
-    auto diff = render::Compare(*shot, fb.image(), 8);
+    auto diff = vandra::render::Compare(*shot, fb.image(), 8);
     ASSERT_TRUE(diff.sameSize);
     EXPECT_EQ(diff.pixelsOver, 0) << "max channel difference " << diff.maxChannel;
 }
@@ -122,36 +122,36 @@ TEST(Window, PresentsOnlyWhatChangedAndAddsUpToAWholeUpload) {
     setenv("DISPLAY", x.display().c_str(), 1);
     for (float scale : {1.f, 0.5f, 0.37f, 1.6f}) {
         SCOPED_TRACE(scale);
-        engine::Runtime runtime;
+        vandra::engine::Runtime runtime;
         runtime.GetScreen() = {160, 120};
-        auto& fb = render::FrameBuffer::Of(runtime);
-        auto& root = ui::GRoot::inst();
+        auto& fb = vandra::render::FrameBuffer::Of(runtime);
+        auto& root = vandra::ui::GRoot::inst();
         root.FollowScreen();
-        auto bg = std::make_shared<ui::GGraph>();
-        bg->shape = ui::GraphShape::Rect;
+        auto bg = std::make_shared<vandra::ui::GGraph>();
+        bg->shape = vandra::ui::GraphShape::Rect;
         bg->fillColor = {0.2f, 0.5f, 0.3f, 1};
         bg->SetSize(160, 120);
         root.AddChild(bg);
-        auto stripe = std::make_shared<ui::GGraph>();
-        stripe->shape = ui::GraphShape::Rect;
+        auto stripe = std::make_shared<vandra::ui::GGraph>();
+        stripe->shape = vandra::ui::GraphShape::Rect;
         stripe->fillColor = {1, 1, 1, 1};
         stripe->SetXY(0, 50);
         stripe->SetSize(160, 3);
         root.AddChild(stripe);
-        auto ball = std::make_shared<ui::GGraph>();
-        ball->shape = ui::GraphShape::Ellipse;
+        auto ball = std::make_shared<vandra::ui::GGraph>();
+        ball->shape = vandra::ui::GraphShape::Ellipse;
         ball->fillColor = {0.9f, 0.2f, 0.1f, 1};
         ball->SetSize(17, 17);
         root.AddChild(ball);
 
         // A square drawn by a layer of its own, with damage exactly where it changes: its edges
         // sit right on the repainted rectangles' borders.
-        render::PixelRect square{100, 70, 9, 9};
-        fb.AddLayer(500, [&](render::Canvas& c) {
+        vandra::render::PixelRect square{100, 70, 9, 9};
+        fb.AddLayer(500, [&](vandra::render::Canvas& c) {
             c.FillRect({float(square.x), float(square.y), float(square.width), float(square.height)}, {1, 1, 0, 1});
         });
 
-        app::Window window(160, 120, "partial", scale);
+        vandra::app::Window window(160, 120, "partial", scale);
         runtime.Tick(1.0 / 60);
         window.Present(fb);
         // Nothing drawn, nothing presented.
@@ -174,15 +174,15 @@ TEST(Window, PresentsOnlyWhatChangedAndAddsUpToAWholeUpload) {
         EXPECT_LT(double(after.pixelsUploaded - before.pixelsUploaded) / 10, 0.15 * area);
         auto shown = window.ReadBack();
 
-        app::Window whole(160, 120, "whole", scale);
+        vandra::app::Window whole(160, 120, "whole", scale);
         whole.Present(fb);
         auto expected = whole.ReadBack();
         ASSERT_TRUE(shown && expected);
-        auto diff = render::Compare(*shown, *expected, 0);
+        auto diff = vandra::render::Compare(*shown, *expected, 0);
         ASSERT_TRUE(diff.sameSize);
         EXPECT_EQ(diff.pixelsOver, 0) << "max channel difference " << diff.maxChannel;
         if (scale == 1) {
-            EXPECT_EQ(render::Compare(*shown, fb.image(), 0).pixelsOver, 0);
+            EXPECT_EQ(vandra::render::Compare(*shown, fb.image(), 0).pixelsOver, 0);
         }
     }
     unsetenv("DISPLAY");
@@ -201,12 +201,12 @@ TEST(Window, TheShellWritesScreenshotsInWindowAndHeadlessRunsAlike) {
     auto headless = RunCommand("env -u DISPLAY " + vandra + (dir / "h.png"));
     ASSERT_EQ(headless.code, 0) << headless.output;
     for (const char* name : {"w-0002.png", "w-0004.png", "h-0002.png", "h-0004.png"}) {
-        auto image = render::Image::Load(dir / name);
+        auto image = vandra::render::Image::Load(dir / name);
         ASSERT_TRUE(image) << name;
         EXPECT_EQ(image->width(), 120);
         EXPECT_EQ(image->height(), 90);
     }
-    auto diff = render::Compare(*render::Image::Load(dir / "w-0004.png"), *render::Image::Load(dir / "h-0004.png"), 8);
+    auto diff = vandra::render::Compare(*vandra::render::Image::Load(dir / "w-0004.png"), *vandra::render::Image::Load(dir / "h-0004.png"), 8);
     EXPECT_EQ(diff.pixelsOver, 0);
 }
 
@@ -230,22 +230,22 @@ TEST(Window, MouseButtonsAndKeysReachTheUi) {
     Xvfb x;
     if (x.display().empty()) GTEST_SKIP() << "Xvfb is not available";
     setenv("DISPLAY", x.display().c_str(), 1);
-    engine::Runtime runtime;
+    vandra::engine::Runtime runtime;
     runtime.GetScreen() = {80, 48};
-    auto& root = ui::GRoot::inst();
+    auto& root = vandra::ui::GRoot::inst();
     root.FollowScreen();
-    auto button = std::make_shared<ui::GGraph>();
-    button->shape = ui::GraphShape::Rect;
+    auto button = std::make_shared<vandra::ui::GGraph>();
+    button->shape = vandra::ui::GraphShape::Rect;
     button->SetXY(40, 0);
     button->SetSize(40, 48);
     root.AddChild(button);
     int clicks = 0;
-    button->On(ui::EventType::Click, [&] { ++clicks; });
+    button->On(vandra::ui::EventType::Click, [&] { ++clicks; });
     {
-        app::OutputOptions options;
+        vandra::app::OutputOptions options;
         options.window = true;
         options.windowScale = 1;
-        app::FrameOutput output(runtime, options);
+        vandra::app::FrameOutput output(runtime, options);
         auto push = [](Uint32 type, int px, int py) {
             SDL_Event e{};
             e.type = type;
@@ -265,7 +265,7 @@ TEST(Window, MouseButtonsAndKeysReachTheUi) {
         ASSERT_TRUE(output.BeforeFrame());
         runtime.Tick(1.0 / 60);
         EXPECT_EQ(clicks, 1);
-        EXPECT_TRUE(runtime.GetInput().GetKeyDown(engine::KeyCode::Escape));
+        EXPECT_TRUE(runtime.GetInput().GetKeyDown(vandra::engine::KeyCode::Escape));
         SDL_Event quit{};
         quit.type = SDL_QUIT;
         SDL_PushEvent(&quit);
@@ -275,7 +275,7 @@ TEST(Window, MouseButtonsAndKeysReachTheUi) {
 }
 
 TEST(Window, NumberedScreenshotNames) {
-    EXPECT_EQ(app::FrameOutput::ShotPath("out/shot.png", 7, false), "out/shot.png");
-    EXPECT_EQ(app::FrameOutput::ShotPath("out/shot.png", 7, true), "out/shot-0007.png");
-    EXPECT_EQ(app::FrameOutput::ShotPath("shot", 12345, true), "shot-12345.png");
+    EXPECT_EQ(vandra::app::FrameOutput::ShotPath("out/shot.png", 7, false), "out/shot.png");
+    EXPECT_EQ(vandra::app::FrameOutput::ShotPath("out/shot.png", 7, true), "out/shot-0007.png");
+    EXPECT_EQ(vandra::app::FrameOutput::ShotPath("shot", 12345, true), "shot-12345.png");
 }

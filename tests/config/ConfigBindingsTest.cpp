@@ -13,15 +13,15 @@ class ConfigScripts : public ::testing::Test {
 protected:
     void SetUp() override {
         runtime.GetKeyStore().Set("EncryptKey", "1234");
-        shell::registerConfigBindings(host);
+        vandra::config::registerConfigBindings(host);
     }
     // Runs the chunk and gives back the global "result".
-    script::Value Run(const std::string& code) {
+    vandra::script::Value Run(const std::string& code) {
         host.DoString(code);
         return host.GetGlobal("result");
     }
-    engine::Runtime runtime;
-    script::Host host;
+    vandra::engine::Runtime runtime;
+    vandra::script::Host host;
 };
 
 } // namespace
@@ -72,8 +72,8 @@ TEST_F(ConfigScripts, StringBufferSharedWithNativeCode) {
     EXPECT_TRUE(Run("local p = LuaStringBuffer.New(ptr, 3) local b = p.buffer "
                     "result = #b == 3 and b[1] == 9 and b[2] == 0 and b[3] == 8").AsBool());
     lua_getglobal(host.L(), "sb");
-    auto* sb = script::CheckObject<shell::LuaStringBuffer>(host.L(), -1);
+    auto* sb = vandra::script::CheckObject<vandra::config::LuaStringBuffer>(host.L(), -1);
     lua_pop(host.L(), 1);
     ASSERT_TRUE(sb->buffer);
-    EXPECT_EQ(*sb->buffer, (shell::LuaStringBuffer::Bytes{'z', 0, 'z'}));
+    EXPECT_EQ(*sb->buffer, (vandra::config::LuaStringBuffer::Bytes{'z', 0, 'z'}));
 }

@@ -19,7 +19,7 @@ public:
         return File(name);
     }
     // The file's bytes; empty when it cannot be read.
-    static std::string Read(const std::string& path) { return engine::Files::ReadAll(path).value_or(std::string()); }
+    static std::string Read(const std::string& path) { return vandra::engine::Files::ReadAll(path).value_or(std::string()); }
     std::filesystem::path Path() const { return dir_.path(); }
 
 private:
@@ -33,9 +33,9 @@ inline std::string DamageFirstTagName(std::string encryptedXml) {
     const std::string open = "<CipherValue>", close = "</CipherValue>";
     const size_t at = encryptedXml.find(open) + open.size();
     const size_t end = encryptedXml.find(close, at);
-    std::string cipher = shell::Base64::Decode(encryptedXml.substr(at, end - at));
+    std::string cipher = vandra::config::Base64::Decode(encryptedXml.substr(at, end - at));
     cipher[1] = static_cast<char>(cipher[1] ^ ('r' ^ 'x'));
-    return encryptedXml.replace(at, end - at, shell::Base64::Encode(cipher));
+    return encryptedXml.replace(at, end - at, vandra::config::Base64::Encode(cipher));
 }
 
 } // namespace configtest

@@ -10,13 +10,13 @@
 
 #include <set>
 
-using shell::ConfigUtility;
+using vandra::config::ConfigUtility;
 
 TEST(ConfigUtility, EncryptKeyIsFourDigitsZeroToEightMadeOnceAndKeptOutOfPrefs) {
     std::set<char> seen;
     for (uint32_t seed = 1; seed <= 100; ++seed) {
-        engine::Runtime rt;
-        rt.Singleton<shell::GameRandom>().Seed(seed);
+        vandra::engine::Runtime rt;
+        rt.Singleton<vandra::config::GameRandom>().Seed(seed);
         const std::string key = ConfigUtility::EncryptKey();
         ASSERT_EQ(key.size(), 4u);
         for (char c : key) {
@@ -34,34 +34,34 @@ TEST(ConfigUtility, EncryptKeyLastsForTheInstallation) {
     configtest::TempFolder dir;
     std::string first;
     {
-        engine::Runtime rt;
+        vandra::engine::Runtime rt;
         rt.GetPlatform().persistentDataPath = dir.Path().string();
         first = ConfigUtility::EncryptKey(rt);
     }
-    engine::Runtime rt;
+    vandra::engine::Runtime rt;
     rt.GetPlatform().persistentDataPath = dir.Path().string();
     EXPECT_EQ(ConfigUtility::EncryptKey(rt), first);
 }
 
 TEST(ConfigUtility, KeyFromThePreferenceStoreMovesToTheKeyStore) {
     configtest::TempFolder dir;
-    const std::string before = shell::TextCipher::Encrypt("1357", "金币=100");
+    const std::string before = vandra::config::TextCipher::Encrypt("1357", "金币=100");
     {
-        engine::Runtime rt;
+        vandra::engine::Runtime rt;
         rt.GetPlatform().persistentDataPath = dir.Path().string();
         rt.GetPrefs().SetString("EncryptKey", "1357");
         EXPECT_EQ(ConfigUtility::Decrypt(rt, before), "金币=100");
         EXPECT_FALSE(rt.GetPrefs().HasKey("EncryptKey"));
         EXPECT_EQ(rt.GetKeyStore().Get("EncryptKey"), "1357");
     }
-    engine::Runtime rt;  // the move happened once and stays done
+    vandra::engine::Runtime rt;  // the move happened once and stays done
     rt.GetPlatform().persistentDataPath = dir.Path().string();
     EXPECT_FALSE(rt.GetPrefs().HasKey("EncryptKey"));
     EXPECT_EQ(ConfigUtility::EncryptKey(rt), "1357");
 }
 
 TEST(ConfigUtility, EncryptDecryptUnderTheDeviceKey) {
-    engine::Runtime rt;
+    vandra::engine::Runtime rt;
     rt.GetKeyStore().Set("EncryptKey", "1234");
     EXPECT_EQ(ConfigUtility::Encrypt(""), "gihY6aEQ4lk=");
     for (std::string text : {"", "x", "abcd", "名字abc"}) {
@@ -77,8 +77,8 @@ TEST(ConfigUtility, EncryptDecryptUnderTheDeviceKey) {
 }
 
 TEST(ConfigUtility, RandomRanges) {
-    engine::Runtime rt;
-    rt.Singleton<shell::GameRandom>().Seed(7);
+    vandra::engine::Runtime rt;
+    rt.Singleton<vandra::config::GameRandom>().Seed(7);
     std::set<int> ints;
     for (int i = 0; i < 2000; ++i) ints.insert(ConfigUtility::RandomInt(-2, 3));
     EXPECT_EQ(ints, (std::set<int>{-2, -1, 0, 1, 2}));  // max is exclusive
@@ -105,13 +105,13 @@ TEST(ConfigUtility, IsLegalChar) {
 }
 
 TEST(ConfigUtility, GetGamePlatform) {
-    const std::pair<engine::PlatformKind, const char*> cases[] = {
-        {engine::PlatformKind::Android, "Android"},
-        {engine::PlatformKind::IPhone, "iPhone"},
-        {engine::PlatformKind::Editor, "Windows"},
-        {engine::PlatformKind::Other, "Windows"},
+    const std::pair<vandra::engine::PlatformKind, const char*> cases[] = {
+        {vandra::engine::PlatformKind::Android, "Android"},
+        {vandra::engine::PlatformKind::IPhone, "iPhone"},
+        {vandra::engine::PlatformKind::Editor, "Windows"},
+        {vandra::engine::PlatformKind::Other, "Windows"},
     };
-    engine::Runtime rt;
+    vandra::engine::Runtime rt;
     for (auto [kind, text] : cases) {
         rt.GetPlatform().kind = kind;
         EXPECT_EQ(ConfigUtility::GetGamePlatform(), text);

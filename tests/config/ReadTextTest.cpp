@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-using shell::ReadText;
-using shell::WriteText;
+using vandra::config::ReadText;
+using vandra::config::WriteText;
 
 TEST(ReadText, TypedReadsOfOneRecord) {
     ReadText t;

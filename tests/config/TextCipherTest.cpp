@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace shell;
+using namespace vandra::config;
 
 TEST(TextCipher, KnownAnswersFromOpensslEnc) {
     // openssl enc -des-cbc -K 3100320033003400 -iv 3100320033003400 (key text "1234")

@@ -12,7 +12,7 @@
 
 #include <cstdlib>
 
-using namespace shell;
+using namespace vandra::config;
 
 namespace {
 
@@ -86,11 +86,11 @@ TEST(XmlCryptography, FreshIvEachTimeAndKeySizeSelectsTheAlgorithm) {
 
 TEST(XmlCryptography, KeyComesFromTheBuildSetting) {
     {
-        engine::Runtime rt;  // no key set: nothing to encrypt with
+        vandra::engine::Runtime rt;  // no key set: nothing to encrypt with
         XmlDocument doc = XmlDocument::Parse(kDoc);
         EXPECT_EQ(errorOf([&] { XmlCryptography().Encrypt(doc.get(), "root"); }), "param:mKey");
     }
-    engine::Runtime rt;
+    vandra::engine::Runtime rt;
     rt.GetSettings().Set("build.xml_key", kKey);
     configtest::TempFolder dir;
     WriteXmlFile writer(dir.Write("s.xml", kDoc));  // both take the key from the settings

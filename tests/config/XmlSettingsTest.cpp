@@ -10,7 +10,7 @@
 
 #include <functional>
 
-using namespace shell;
+using namespace vandra::config;
 
 namespace {
 

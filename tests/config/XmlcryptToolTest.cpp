@@ -48,7 +48,7 @@ TEST(XmlcryptTool, EncryptsAnElementAndDecryptsItBack) {
     EXPECT_NE(encrypted.find("<Scale>2</Scale>"), std::string::npos);
 
     // The shell's own reader decrypts what the tool wrote.
-    shell::ReadXmlFile reader(shell::XmlCryptography{kKey});
+    vandra::config::ReadXmlFile reader(vandra::config::XmlCryptography{kKey});
     ASSERT_TRUE(reader.Load(enc));
     reader.Decrypt();
     reader.ReadAllNode();
@@ -56,7 +56,7 @@ TEST(XmlcryptTool, EncryptsAnElementAndDecryptsItBack) {
 
     r = xmlcrypt("decrypt -o " + dec + " " + enc, "VANDRA_XML_KEY=" + kKey);
     ASSERT_EQ(r.code, 0) << r.output;
-    shell::ReadXmlFile back;
+    vandra::config::ReadXmlFile back;
     ASSERT_TRUE(back.Load(dec));
     EXPECT_EQ(back.ReadString("Login", "Token"), "abc");
     EXPECT_EQ(back.ReadInt("Ui", "Scale"), 2);
@@ -75,7 +75,7 @@ TEST(XmlcryptTool, FailedDecryptionSaysOneFixedThing) {
     for (const auto& [file, key] : {std::pair{enc, otherKey}, std::pair{damaged, kKey}}) {
         Result r = xmlcrypt("decrypt " + file, "VANDRA_XML_KEY=" + key);
         EXPECT_EQ(r.code, 1);
-        EXPECT_EQ(r.output, std::string("xmlcrypt: ") + shell::XmlCryptography::kDecryptFailed + "\n");
+        EXPECT_EQ(r.output, std::string("xmlcrypt: ") + vandra::config::XmlCryptography::kDecryptFailed + "\n");
     }
 }
 

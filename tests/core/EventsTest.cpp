@@ -6,7 +6,7 @@
 #include "core/Events.h"
 #include "engine/Runtime.h"
 
-using namespace shell;
+using namespace vandra::core;
 
 namespace {
 
@@ -23,7 +23,7 @@ struct Listener {
 
 class EventsTest : public ::testing::Test {
 protected:
-    engine::Runtime rt;
+    vandra::engine::Runtime rt;
     Events& bus = rt.CreateObject("Game").AddComponent<Events>();
     std::vector<std::string> calls;
     Listener a{"A", &calls, {}}, b{"B", &calls, {}}, c{"C", &calls, {}};

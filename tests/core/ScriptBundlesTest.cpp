@@ -9,7 +9,7 @@
 #include "core/Game.h"
 #include "core/GameManager.h"
 #include "core/VersionFacts.h"
-#include "engine/BundleManifest.h"
+#include "engine/archive/BundleManifest.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "framework/LuaManager.h"
@@ -17,7 +17,9 @@
 #include "update/SignedFiles.h"
 #include "update/bindings.h"
 
-using namespace shell;
+using namespace vandra::core;
+using namespace vandra::framework;
+using namespace vandra::update;
 
 namespace {
 
@@ -46,10 +48,10 @@ TEST(ScriptBundlesTest, AndroidRunsTheScriptsFromBundlesOfTheRightFolder) {
     for (bool update : {false, true}) {
         SCOPED_TRACE(update ? "hot update on" : "hot update off");
         testsupport::TempDir dir;
-        engine::Runtime rt;
-        engine::LogCapture log;
-        app::InstallSubsystems();
-        rt.GetPlatform().kind = engine::PlatformKind::Android;
+        vandra::engine::Runtime rt;
+        vandra::engine::LogCapture log;
+        vandra::app::InstallSubsystems();
+        rt.GetPlatform().kind = vandra::engine::PlatformKind::Android;
         rt.GetPlatform().persistentDataPath = dir / "persistent";
         rt.GetPlatform().streamingAssetsPath = dir / "streaming";
         WriteScripts(dir, dir / "streaming/Vandra/lua", "package");
@@ -59,11 +61,11 @@ TEST(ScriptBundlesTest, AndroidRunsTheScriptsFromBundlesOfTheRightFolder) {
         rt.CreateObject("GameManager").AddComponent<Game>();
         HotUpdate facts(update);  // in place of the version check's answer
         AppFacade::Instance().StartUp();
-        ASSERT_TRUE(Vandra::LuaManager::mInst && Vandra::LuaManager::mInst->host());
-        EXPECT_EQ(Vandra::LuaManager::mInst->host()->GetGlobal("result").AsString(),
+        ASSERT_TRUE(vandra::framework::LuaManager::mInst && vandra::framework::LuaManager::mInst->host());
+        EXPECT_EQ(vandra::framework::LuaManager::mInst->host()->GetGlobal("result").AsString(),
                   update ? "from update/ui/false" : "from package/ui/false");
         EXPECT_TRUE(GameManager::initialize);
-        EXPECT_EQ(log.Contains(engine::LogLevel::Error, "script bundles: bundle lua_broken.lua"), update);
+        EXPECT_EQ(log.Contains(vandra::engine::LogLevel::Error, "script bundles: bundle lua_broken.lua"), update);
         rt.DestroyImmediate(*rt.Find("GameManager"));
     }
 }
@@ -89,11 +91,11 @@ TEST(ScriptBundlesTest, ModulesMapToBundlesAndAssetsAndStayInside) {
 // verified archive wrote that bundle file, unchanged since.
 TEST(ScriptBundlesTest, DownloadedBytecodeRunsOnlyFromABundleAVerifiedArchiveWrote) {
     testsupport::TempDir dir;
-    engine::Runtime rt;
-    rt.GetPlatform().kind = engine::PlatformKind::Android;
+    vandra::engine::Runtime rt;
+    rt.GetPlatform().kind = vandra::engine::PlatformKind::Android;
     rt.GetPlatform().persistentDataPath = dir / "persistent";
     rt.GetSettings().Set("update.public_key", "c2lnbmVk");
-    script::Host host;
+    vandra::script::Host host;
     registerUpdateBindings(host);
     host.DoString("bc = string.dump(function() return 'compiled' end)");
     dir.Write("src/logic/mod.lua", host.GetGlobal("bc").AsString());
@@ -105,13 +107,13 @@ TEST(ScriptBundlesTest, DownloadedBytecodeRunsOnlyFromABundleAVerifiedArchiveWro
     auto require = [&] {
         try {
             host.DoString("out = require('logic.mod')");
-        } catch (const script::Error& e) {
+        } catch (const vandra::script::Error& e) {
             return e.message();
         }
         return host.GetGlobal("out").AsString();
     };
     EXPECT_NE(require().find("no verified archive wrote " + bundle), std::string::npos);
-    SignedFiles::Record({{SignedFiles::InResourceFolder(bundle), engine::Sha256HexOfFile(bundle)}});
+    SignedFiles::Record({{SignedFiles::InResourceFolder(bundle), vandra::engine::archive::Sha256HexOfFile(bundle)}});
     EXPECT_EQ(require(), "compiled");
 }
 

@@ -16,13 +16,14 @@
 #include "support/TempDir.h"
 #include "ui/GRoot.h"
 
-using namespace shell;
+using namespace vandra::core;
+using namespace vandra::framework;
 
 namespace {
 
 // Scripts can ask which framework managers exist while they start.
 std::vector<std::string> g_managersSeen;
-void ProbeBindings(script::Host& host) {
+void ProbeBindings(vandra::script::Host& host) {
     host.Table("Probe").Function("Managers", [] {
         std::vector<std::string> names;
         for (auto& m : StartUpCommand::kManagers)
@@ -35,12 +36,12 @@ void ProbeBindings(script::Host& host) {
 class StartUpTest : public ::testing::Test {
 protected:
     testsupport::TempDir dir;
-    engine::Runtime rt;
-    engine::LogCapture log;
+    vandra::engine::Runtime rt;
+    vandra::engine::LogCapture log;
 
     void SetUp() override {
-        app::InstallSubsystems();
-        script::Host::AddBinder(&ProbeBindings);
+        vandra::app::InstallSubsystems();
+        vandra::script::Host::AddBinder(&ProbeBindings);
         rt.GetPlatform().persistentDataPath = dir / "persistent";
         rt.GetSettings().Set("device.data_folder", dir / "data");
         g_managersSeen.clear();
@@ -66,7 +67,7 @@ TEST_F(StartUpTest, StartUpCreatesTheManagersInOrderAndHandsOverToTheScripts) {
     StartScene();
     AppFacade::Instance().StartUp();
 
-    auto* lua = Vandra::LuaManager::mInst;
+    auto* lua = vandra::framework::LuaManager::mInst;
     ASSERT_TRUE(lua && lua->host());
     EXPECT_EQ(lua->host()->GetGlobal("args").AsString(), "true,newGame,newName");
     EXPECT_TRUE(GameManager::initialize);
@@ -84,7 +85,7 @@ TEST_F(StartUpTest, StartUpCreatesTheManagersInOrderAndHandsOverToTheScripts) {
     EXPECT_FALSE(AppFacade::Instance().HasCommand(NotiConst::START_UP_LOADING_COMPLETE));
 
     // "StartUp" a second time does nothing: no handler any more.
-    engine::Component* game = AppFacade::Instance().GetManager("GameManager");
+    vandra::engine::Component* game = AppFacade::Instance().GetManager("GameManager");
     AppFacade::Instance().StartUp();
     EXPECT_EQ(AppFacade::Instance().GetManager("GameManager"), game);
     EXPECT_EQ(rt.Find("GameManager")->GetComponents<GameManager>().size(), 1u);
@@ -95,27 +96,27 @@ TEST_F(StartUpTest, AFailingStartLeavesInitializeFalseAndTheProcessRunning) {
     StartScene();
     AppFacade::Instance().StartUp();
     EXPECT_FALSE(GameManager::initialize);
-    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "attempt to index"));
-    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "stack traceback"));
+    EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error, "attempt to index"));
+    EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error, "stack traceback"));
     // "START_UP_LOADING_COMPLETE" was never sent: its handler is still registered.
     EXPECT_TRUE(AppFacade::Instance().HasCommand(NotiConst::START_UP_LOADING_COMPLETE));
     rt.Tick(0.02);
     rt.NotifyPause(true);
-    EXPECT_TRUE(Vandra::LuaManager::mInst->host());
+    EXPECT_TRUE(vandra::framework::LuaManager::mInst->host());
 }
 
 TEST_F(StartUpTest, AGameScriptWithoutOnInitOKIsWarnedAbout) {
     Scripts("Game = {}\nfunction Game.OnInitOk() end\n");
     StartScene();
     AppFacade::Instance().StartUp();
-    EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "logic/game defines no function Game.OnInitOK"));
+    EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Warning, "logic/game defines no function Game.OnInitOK"));
 }
 
 TEST_F(StartUpTest, AMissingGameScriptIsReportedLikeAnyScriptError) {
     StartScene();
     AppFacade::Instance().StartUp();
     EXPECT_FALSE(GameManager::initialize);
-    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "cannot find script 'logic/game'"));
+    EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error, "cannot find script 'logic/game'"));
 }
 
 TEST_F(StartUpTest, PauseAndFocusReachTheScriptsOnlyOnceTheyRun) {
@@ -124,12 +125,12 @@ TEST_F(StartUpTest, PauseAndFocusReachTheScriptsOnlyOnceTheyRun) {
     rt.NotifyPause(true);  // no script host yet: dropped
     rt.NotifyFocus(false);
     AppFacade::Instance().StartUp();
-    script::Host& host = *Vandra::LuaManager::mInst->host();
+    vandra::script::Host& host = *vandra::framework::LuaManager::mInst->host();
     EXPECT_TRUE(host.GetGlobal("paused").isNil());
     rt.NotifyPause(true);
     rt.NotifyFocus(false);
     EXPECT_TRUE(host.GetGlobal("paused").AsBool());
-    EXPECT_EQ(host.GetGlobal("focused").type(), script::Value::Type::Bool);
+    EXPECT_EQ(host.GetGlobal("focused").type(), vandra::script::Value::Type::Bool);
     EXPECT_FALSE(host.GetGlobal("focused").AsBool());
 }
 
@@ -140,18 +141,18 @@ TEST_F(StartUpTest, GameManagerDestructionClosesTheScriptHost) {
     rt.Destroy(*rt.Find("GameManager"));
     rt.Tick(0.02);
     EXPECT_TRUE(log.Contains("~GameManager was destroyed"));
-    EXPECT_EQ(Vandra::LuaManager::mInst, nullptr);
+    EXPECT_EQ(vandra::framework::LuaManager::mInst, nullptr);
 }
 
 namespace {
 std::vector<std::string> g_order;
-struct PackageProbe : engine::Component {
+struct PackageProbe : vandra::engine::Component {
     void Awake() override {
         g_order.push_back(std::string("PackageManager events=") + (Events::msInst ? "y" : "n") +
                           " global=" + (GlobalController::mInst ? "y" : "n"));
     }
 };
-struct IconProbe : engine::Component {
+struct IconProbe : vandra::engine::Component {
     void Awake() override { g_order.push_back(std::string("IconManager global=") + (GlobalController::mInst ? "y" : "n")); }
 };
 }  // namespace
@@ -172,7 +173,7 @@ TEST_F(StartUpTest, EscapeAsksTheSdkToExitOncePerFrameItGoesDown) {
     StartScene();
     Game::SetExitGameHandler([&] { ++exits; });  // in place of the channel bridge's exit
     for (int frame = 0; frame < 3; ++frame) {
-        rt.GetInput().PressKey(engine::KeyCode::Escape);
+        rt.GetInput().PressKey(vandra::engine::KeyCode::Escape);
         rt.Tick(0.02);
     }
     rt.Tick(0.02);
@@ -188,15 +189,15 @@ struct ScaleCase {
 class ContentScaleTest : public ::testing::TestWithParam<ScaleCase> {};
 
 TEST_P(ContentScaleTest, SquatScreensAreStretchedHorizontally) {
-    engine::Runtime rt;
+    vandra::engine::Runtime rt;
     auto [w, h, stretched] = GetParam();
     rt.GetScreen().width = w;
     rt.GetScreen().height = h;
     Game::SetContentScaleFactor(w, h);
     float toolkit = std::min(w / 750.f, h / 1334.f);
     float expectX = stretched ? (static_cast<float>(w) / h) * (toolkit / 0.5622189f) : toolkit;
-    EXPECT_FLOAT_EQ(ui::GRoot::inst().scale.x, expectX);
-    EXPECT_FLOAT_EQ(ui::GRoot::inst().scale.y, toolkit);
+    EXPECT_FLOAT_EQ(vandra::ui::GRoot::inst().scale.x, expectX);
+    EXPECT_FLOAT_EQ(vandra::ui::GRoot::inst().scale.y, toolkit);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ContentScaleTest,

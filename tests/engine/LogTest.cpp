@@ -15,13 +15,13 @@ TEST(LogTest, PasswordsInAddressesAreMasked) {
         {"http://user@host/", "http://user@host/"},
         {"no address: here", "no address: here"},
     };
-    engine::Log::SetConsoleEnabled(false);
-    engine::LogCapture logs;
+    vandra::engine::Log::SetConsoleEnabled(false);
+    vandra::engine::LogCapture logs;
     for (const auto& c : cases) {
         logs.Clear();
-        engine::Log::Error(c.text);
+        vandra::engine::Log::Error(c.text);
         ASSERT_EQ(logs.Lines().size(), 1u);
         EXPECT_EQ(logs.Lines()[0].text, c.logged);
     }
-    engine::Log::SetConsoleEnabled(true);
+    vandra::engine::Log::SetConsoleEnabled(true);
 }

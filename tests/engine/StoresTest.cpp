@@ -9,7 +9,7 @@
 #include "engine/Runtime.h"
 #include "support/TempDir.h"
 
-using namespace engine;
+using namespace vandra::engine;
 
 TEST(PrefsTest, ValuesSurviveReopeningAndKeepTheirKind) {
     testsupport::TempDir dir;

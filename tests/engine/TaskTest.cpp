@@ -5,7 +5,7 @@
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 
-using namespace engine;
+using namespace vandra::engine;
 
 namespace {
 

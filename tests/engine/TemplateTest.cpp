@@ -8,25 +8,25 @@
 
 namespace {
 
-using engine::ComponentKinds;
-using engine::Runtime;
-using engine::Template;
-using engine::TemplateError;
+using vandra::engine::ComponentKinds;
+using vandra::engine::Runtime;
+using vandra::engine::Template;
+using vandra::engine::TemplateError;
 
 // Records the fields it had when it woke, to show they are set before Awake.
-class Probe : public engine::Component {
+class Probe : public vandra::engine::Component {
 public:
     float speed = 1;
     int count = 0;
     std::string label = "none";
-    engine::Vector3 offset;
+    vandra::engine::Vector3 offset;
     std::vector<int> steps;
-    engine::Color tint;
+    vandra::engine::Color tint;
 
     std::string seenInAwake;
     void Awake() override { seenInAwake = label + "/" + std::to_string(count); }
 
-    static void Fields(engine::FieldList<Probe>& f) {
+    static void Fields(vandra::engine::FieldList<Probe>& f) {
         f.Add("speed", &Probe::speed)
             .Add("count", &Probe::count)
             .Add("label", &Probe::label)
@@ -36,7 +36,7 @@ public:
     }
 };
 
-class Plain : public engine::Component {};
+class Plain : public vandra::engine::Component {};
 
 class TemplateTest : public ::testing::Test {
 protected:
@@ -69,19 +69,19 @@ TEST_F(TemplateTest, InstantiatesTheTreeWithFieldsSetBeforeAwake) {
     auto t = Template::Parse(kHero, "test:Hero");
     EXPECT_EQ(t->ObjectCount(), 4u);
 
-    engine::SceneObject& hero = runtime.Instantiate(*t);
+    vandra::engine::SceneObject& hero = runtime.Instantiate(*t);
     EXPECT_EQ(hero.name(), "Hero(Clone)");
     EXPECT_EQ(hero.tag, "Player");
     EXPECT_EQ(hero.layer, 8);
-    EXPECT_EQ(hero.localPosition, (engine::Vector3{1, 2, 3}));
-    EXPECT_EQ(hero.localScale, (engine::Vector3{2, 1, 1}));
+    EXPECT_EQ(hero.localPosition, (vandra::engine::Vector3{1, 2, 3}));
+    EXPECT_EQ(hero.localScale, (vandra::engine::Vector3{2, 1, 1}));
     Probe* p = hero.GetComponent<Probe>();
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->seenInAwake, "hero/3");
     EXPECT_FLOAT_EQ(p->speed, 2.5f);
-    EXPECT_EQ(p->offset, (engine::Vector3{0, 1, 0}));
+    EXPECT_EQ(p->offset, (vandra::engine::Vector3{0, 1, 0}));
     EXPECT_EQ(p->steps, (std::vector<int>{1, 2, 3}));
-    EXPECT_EQ(p->tint, (engine::Color{0.5f, 1, 1, 1}));
+    EXPECT_EQ(p->tint, (vandra::engine::Color{0.5f, 1, 1, 1}));
     ASSERT_NE(hero.FindChild("Sword"), nullptr);
     EXPECT_FALSE(hero.FindChild("Sword")->activeSelf());
     EXPECT_FALSE(hero.FindChild("Sword")->GetComponent<Plain>()->enabled());
@@ -92,14 +92,14 @@ TEST_F(TemplateTest, InstantiatesTheTreeWithFieldsSetBeforeAwake) {
     EXPECT_FLOAT_EQ(hero.localEulerAngles.y, 45.0f);
 
     // Two instances are independent trees; a copy of an instance copies field values.
-    engine::SceneObject& again = runtime.Instantiate(*t);
+    vandra::engine::SceneObject& again = runtime.Instantiate(*t);
     EXPECT_NE(&again, &hero);
     p->label = "changed";
-    engine::SceneObject& copy = runtime.Instantiate(hero);
+    vandra::engine::SceneObject& copy = runtime.Instantiate(hero);
     ASSERT_NE(copy.GetComponent<Probe>(), nullptr);
     EXPECT_EQ(copy.GetComponent<Probe>()->label, "changed");
     EXPECT_EQ(copy.GetComponent<Probe>()->seenInAwake, "changed/3");
-    EXPECT_NE(copy.GetComponent<engine::Rotator>(), nullptr);
+    EXPECT_NE(copy.GetComponent<vandra::engine::Rotator>(), nullptr);
     EXPECT_EQ(copy.FindChild("Sword")->GetComponent<Plain>(), nullptr);  // no fields: not copyable
     EXPECT_EQ(again.GetComponent<Probe>()->label, "hero");
 }

@@ -4,7 +4,7 @@
 
 #include "engine/WallClock.h"
 
-using namespace engine;
+using namespace vandra::engine;
 
 namespace {
 

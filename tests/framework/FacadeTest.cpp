@@ -4,29 +4,29 @@
 
 #include "framework/Facade.h"
 
-using framework::Facade;
-using framework::Message;
+using vandra::framework::Facade;
+using vandra::framework::Message;
 
 namespace {
 
 std::vector<std::string> g_seen;
 
-struct Recording : framework::Command {
+struct Recording : vandra::framework::Command {
     static int made;
     Recording() { ++made; }
     void Execute(const Message& m) override { g_seen.push_back("command " + m.name); }
 };
 int Recording::made = 0;
 
-struct Board : framework::View {
+struct Board : vandra::framework::View {
     void OnMessage(const Message& m) override { g_seen.push_back("view " + m.name + " " + std::any_cast<std::string>(m.body)); }
 };
 
-struct Manager : engine::Component {};
+struct Manager : vandra::engine::Component {};
 
 class FacadeTest : public ::testing::Test {
 protected:
-    engine::Runtime rt;
+    vandra::engine::Runtime rt;
     Facade& facade = Facade::Instance();
     void SetUp() override {
         g_seen.clear();

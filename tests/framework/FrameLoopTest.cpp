@@ -13,25 +13,25 @@ namespace {
 
 std::vector<std::string> g_trace;
 
-struct Recorder : engine::Component {
+struct Recorder : vandra::engine::Component {
     void FixedUpdate() override { g_trace.push_back("component fixed"); }
     void Update() override { g_trace.push_back("component update"); }
     void LateUpdate() override { g_trace.push_back("component late"); }
 };
 
-void TraceBindings(script::Host& host) {
+void TraceBindings(vandra::script::Host& host) {
     host.Table("Trace").Function("Note", [](std::string s) { g_trace.push_back(s); });
 }
 
 class FrameLoopTest : public ::testing::Test {
 protected:
-    engine::Runtime rt;
-    Vandra::LuaManager* lua = nullptr;
+    vandra::engine::Runtime rt;
+    vandra::framework::LuaManager* lua = nullptr;
     void SetUp() override {
         g_trace.clear();
-        script::Host::AddBinder(&TraceBindings);
+        vandra::script::Host::AddBinder(&TraceBindings);
         auto& o = rt.CreateObject("Managers");
-        lua = &o.AddComponent<Vandra::LuaManager>();
+        lua = &o.AddComponent<vandra::framework::LuaManager>();
         o.AddComponent<Recorder>();
         rt.GetTime().fixedDeltaTime = 0.02;
     }
@@ -52,7 +52,7 @@ TEST_F(FrameLoopTest, UpdateLateUpdateAndFixedUpdateRunAfterTheComponentsWithThe
 }
 
 TEST_F(FrameLoopTest, AFailingFunctionIsLoggedOnceAndSkippedUntilRedefined) {
-    engine::LogCapture log;
+    vandra::engine::LogCapture log;
     Run("n = 0 function Update() n = n + 1 error('broken update') end function LateUpdate() Trace.Note('late') end");
     for (int i = 0; i < 3; ++i) rt.Tick(0.02);
     EXPECT_EQ(lua->host()->GetGlobal("n").AsNumber(), 1);
@@ -60,7 +60,7 @@ TEST_F(FrameLoopTest, AFailingFunctionIsLoggedOnceAndSkippedUntilRedefined) {
     for (auto& e : log.Lines())
         if (e.text.find("broken update") != std::string::npos) {
             ++failures;
-            EXPECT_EQ(e.level, engine::LogLevel::Error);
+            EXPECT_EQ(e.level, vandra::engine::LogLevel::Error);
             EXPECT_NE(e.text.find("stack traceback"), std::string::npos) << e.text;
         }
     EXPECT_EQ(failures, 1);
@@ -86,13 +86,13 @@ namespace {
 
 TEST(ScriptSandboxSettingTest, OnByDefaultAndOffOnlyWithAWarning) {
     for (bool off : {false, true}) {
-        engine::Runtime rt;
-        engine::LogCapture log;
+        vandra::engine::Runtime rt;
+        vandra::engine::LogCapture log;
         if (off) rt.GetSettings().Set("script.sandbox", "false");
-        auto& lua = rt.CreateObject("Managers").AddComponent<Vandra::LuaManager>();
+        auto& lua = rt.CreateObject("Managers").AddComponent<vandra::framework::LuaManager>();
         lua.host()->DoString("ok = pcall(os.execute, 'true')");
         EXPECT_EQ(lua.host()->GetGlobal("ok").AsBool(), off);
-        EXPECT_EQ(log.Contains(engine::LogLevel::Warning, "the sandbox is off"), off);
+        EXPECT_EQ(log.Contains(vandra::engine::LogLevel::Warning, "the sandbox is off"), off);
     }
 }
 

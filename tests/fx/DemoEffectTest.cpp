@@ -9,9 +9,9 @@
 
 namespace {
 
-shell::EffectCaptureOptions DemoEffect(const std::string& folder) {
+vandra::fx::EffectCaptureOptions DemoEffect(const std::string& folder) {
     std::string effects = std::string(VANDRA_SOURCE_DIR) + "/examples/demo/bundles/effects/";
-    shell::EffectCaptureOptions o;
+    vandra::fx::EffectCaptureOptions o;
     o.templateFile = effects + "DemoEffect.json";
     o.textures["flame"] = effects + "flame.png";
     o.folder = folder;
@@ -28,16 +28,16 @@ shell::EffectCaptureOptions DemoEffect(const std::string& folder) {
 // (VANDRA_UPDATE_REFERENCE=1 writes the reference anew after a deliberate change.)
 TEST(DemoEffect, ACapturedFrameMatchesTheReference) {
     testsupport::TempDir dir;
-    auto result = shell::CaptureEffect(DemoEffect(dir / "ParticlePng"));
+    auto result = vandra::fx::CaptureEffect(DemoEffect(dir / "ParticlePng"));
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_EQ(result.framesWritten, 6);
     std::string frame = result.folder + "/demo_0006.png";
     std::string reference = std::string(VANDRA_SOURCE_DIR) + "/tests/fx/reference/demo-effect-0006.png";
     if (std::getenv("VANDRA_UPDATE_REFERENCE")) std::filesystem::copy_file(frame, reference, std::filesystem::copy_options::overwrite_existing);
-    auto got = render::Image::Load(frame), want = render::Image::Load(reference);
+    auto got = vandra::render::Image::Load(frame), want = vandra::render::Image::Load(reference);
     ASSERT_TRUE(got);
     ASSERT_TRUE(want) << reference;
-    auto diff = render::Compare(*got, *want, 12);
+    auto diff = vandra::render::Compare(*got, *want, 12);
     ASSERT_TRUE(diff.sameSize);
     EXPECT_LE(diff.pixelsOver, 128 * 128 / 100) << "max channel difference " << diff.maxChannel;
     EXPECT_LT(diff.meanChannel, 1.0);
@@ -55,16 +55,16 @@ TEST(DemoEffect, ACapturedFrameMatchesTheReference) {
 
 TEST(DemoEffect, TheSplitScreenPathGivesTheSamePicture) {
     testsupport::TempDir dir;
-    auto targets = shell::CaptureEffect(DemoEffect(dir / "a"));
+    auto targets = vandra::fx::CaptureEffect(DemoEffect(dir / "a"));
     auto options = DemoEffect(dir / "b");
     options.width = 256;  // two halves of 128
     options.splitScreen = true;
-    auto split = shell::CaptureEffect(options);
+    auto split = vandra::fx::CaptureEffect(options);
     ASSERT_TRUE(targets.ok) << targets.error;
     ASSERT_TRUE(split.ok) << split.error;
-    auto a = render::Image::Load(targets.folder + "/demo_0006.png"), b = render::Image::Load(split.folder + "/demo_0006.png");
+    auto a = vandra::render::Image::Load(targets.folder + "/demo_0006.png"), b = vandra::render::Image::Load(split.folder + "/demo_0006.png");
     ASSERT_TRUE(a && b);
-    auto diff = render::Compare(*a, *b, 12);
+    auto diff = vandra::render::Compare(*a, *b, 12);
     ASSERT_TRUE(diff.sameSize);
     EXPECT_LE(diff.pixelsOver, 128 * 128 / 100);
 }
@@ -73,13 +73,13 @@ TEST(DemoEffect, ABadTemplateOrTextureIsAClearError) {
     testsupport::TempDir dir;
     auto o = DemoEffect(dir / "x");
     o.textures["flame"] = dir / "missing.png";
-    auto r = shell::CaptureEffect(o);
+    auto r = vandra::fx::CaptureEffect(o);
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.error.find("missing.png"), std::string::npos) << r.error;
     dir.Write("bad.json", R"({"name": "x", "components": [{"kind": "NoSuchKind"}]})");
     o = DemoEffect(dir / "x");
     o.templateFile = dir / "bad.json";
-    r = shell::CaptureEffect(o);
+    r = vandra::fx::CaptureEffect(o);
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.error.find("NoSuchKind"), std::string::npos) << r.error;
 }

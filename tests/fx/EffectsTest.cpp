@@ -14,14 +14,14 @@
 namespace {
 
 struct Effects : testing::Test {
-    engine::Runtime runtime;
-    Effects() { shell::RegisterFxKinds(); }
+    vandra::engine::Runtime runtime;
+    Effects() { vandra::fx::RegisterFxKinds(); }
     void Run(double seconds, double step) {
         for (double t = 0; t < seconds - 1e-9; t += step) runtime.Tick(step);
     }
     // The game time at which `object` first becomes active, ticking in steps of `step`.
     // (Steps of 1/8 s add up exactly.)
-    double ShownAt(engine::SceneObject& object, double limit, double step = 0.125) {
+    double ShownAt(vandra::engine::SceneObject& object, double limit, double step = 0.125) {
         for (double t = 0; t < limit; t += step) {
             runtime.Tick(step);
             if (object.activeSelf()) return runtime.GetTime().time;
@@ -36,17 +36,17 @@ TEST_F(Effects, ADelayAddsTheDelaysOfActiveDelayedAncestors) {
     // Without a delayed ancestor: shown 0.5 s after it started (in the first frame, at 1/8 s).
     {
         auto& lone = runtime.CreateObject("lone");
-        lone.AddComponent<shell::AidDelay>().delayTime = 0.5f;
+        lone.AddComponent<vandra::fx::AidDelay>().delayTime = 0.5f;
         EXPECT_DOUBLE_EQ(ShownAt(lone, 3), 0.125 + 0.5);
         runtime.DestroyImmediate(lone);
     }
     // With an ancestor that carries a 1 s delay and is active when the child starts.
     auto& parent = runtime.CreateObject("parent");
-    auto& parentDelay = parent.AddComponent<shell::AidDelay>();
+    auto& parentDelay = parent.AddComponent<vandra::fx::AidDelay>();
     parentDelay.delayTime = 1;
     parentDelay.SetEnabled(false);  // it stays active; its delay still counts
     auto& child = runtime.CreateObject("child", &parent);
-    auto& delay = child.AddComponent<shell::AidDelay>();
+    auto& delay = child.AddComponent<vandra::fx::AidDelay>();
     delay.delayTime = 0.5f;
     double started = runtime.GetTime().time + 0.125;
     double shown = ShownAt(child, 5);
@@ -56,9 +56,9 @@ TEST_F(Effects, ADelayAddsTheDelaysOfActiveDelayedAncestors) {
 
 TEST_F(Effects, NestedDelaysShowOneAfterTheOther) {
     auto& parent = runtime.CreateObject("parent");
-    parent.AddComponent<shell::AidDelay>().delayTime = 1;
+    parent.AddComponent<vandra::fx::AidDelay>().delayTime = 1;
     auto& child = runtime.CreateObject("child", &parent);
-    child.AddComponent<shell::AidDelay>().delayTime = 0.5f;
+    child.AddComponent<vandra::fx::AidDelay>().delayTime = 0.5f;
     // The parent hides itself in the first frame (at 1/8 s) and is back 1 s later; the child
     // starts in the frame after and, the parent being active then, waits 1.5 s more.
     double shown = -1;
@@ -70,7 +70,7 @@ TEST_F(Effects, NestedDelaysShowOneAfterTheOther) {
 }
 
 TEST_F(Effects, DestroyEndsItsObjectAfterItsLifetimeEvenWhileInactive) {
-    auto t = engine::Template::Parse(R"({"name": "spark", "components": [{"kind": "Destroy", "fields": {"lifetime": 0.5}}]})",
+    auto t = vandra::engine::Template::Parse(R"({"name": "spark", "components": [{"kind": "Destroy", "fields": {"lifetime": 0.5}}]})",
                                      "test");
     auto& o = runtime.Instantiate(*t);
     o.SetActive(false);
@@ -84,11 +84,11 @@ TEST_F(Effects, DestroyEndsItsObjectAfterItsLifetimeEvenWhileInactive) {
 namespace {
 
 struct UvCase : Effects {
-    shell::UVAnimation& Make(engine::Vector2 speed, bool pauseTimer) {
+    vandra::fx::UVAnimation& Make(vandra::engine::Vector2 speed, bool pauseTimer) {
         auto& o = runtime.CreateObject("uv");
-        o.AddComponent<render::MeshFilter>().mesh = std::make_shared<render::Mesh>(render::Mesh::Quad());
-        o.AddComponent<render::MeshRenderer>();
-        auto& uv = o.AddComponent<shell::UVAnimation>();
+        o.AddComponent<vandra::render::MeshFilter>().mesh = std::make_shared<vandra::render::Mesh>(vandra::render::Mesh::Quad());
+        o.AddComponent<vandra::render::MeshRenderer>();
+        auto& uv = o.AddComponent<vandra::fx::UVAnimation>();
         uv.uvOffsetSpeed = speed;
         uv.uvDefaultOffset = {0.25f, 0.75f};
         uv.pauseTimer = pauseTimer;
@@ -115,7 +115,7 @@ TEST_F(UvCase, TheOffsetWrapsPastOneAndAZeroSpeedNeverMovesIt) {
 
     auto& still = Make({0, 0}, false);
     for (int i = 0; i < 30; ++i) runtime.Tick(1.0 / 60);
-    EXPECT_EQ(still._mat->mainTextureOffset, (engine::Vector2{0.25f, 0.75f}));
+    EXPECT_EQ(still._mat->mainTextureOffset, (vandra::engine::Vector2{0.25f, 0.75f}));
 }
 
 TEST_F(UvCase, PausedGameTimeStopsItOnlyWithPauseTimer) {
@@ -130,57 +130,57 @@ TEST_F(UvCase, PausedGameTimeStopsItOnlyWithPauseTimer) {
 }
 
 TEST_F(UvCase, ItTintsAndAnimatesItsOwnMaterialAndDestroysItWithItself) {
-    auto shared = std::make_shared<render::Material>();
+    auto shared = std::make_shared<vandra::render::Material>();
     auto& uv = Make({0.5f, 0}, false);
-    auto& other = runtime.CreateObject("other").AddComponent<render::MeshRenderer>();
+    auto& other = runtime.CreateObject("other").AddComponent<vandra::render::MeshRenderer>();
     other.SetSharedMaterial(shared);
-    uv.gameObject().GetComponent<render::MeshRenderer>()->SetSharedMaterial(shared);
+    uv.gameObject().GetComponent<vandra::render::MeshRenderer>()->SetSharedMaterial(shared);
     // A fresh component on a renderer that shares its material.
-    auto& second = uv.gameObject().AddComponent<shell::UVAnimation>();
+    auto& second = uv.gameObject().AddComponent<vandra::fx::UVAnimation>();
     second.matDefaultColor = {1, 0, 0, 1};
     runtime.Tick(1.0 / 60);
     ASSERT_TRUE(second._mat);
     EXPECT_NE(second._mat, shared);
     EXPECT_FALSE(shared->HasColor("_TintColor"));
     runtime.DestroyImmediate(second);
-    EXPECT_EQ(uv.gameObject().GetComponent<render::MeshRenderer>()->sharedMaterial(), nullptr);
+    EXPECT_EQ(uv.gameObject().GetComponent<vandra::render::MeshRenderer>()->sharedMaterial(), nullptr);
     EXPECT_EQ(other.sharedMaterial(), shared);
 
     // Without a renderer it switches itself off.
-    auto& bare = runtime.CreateObject("bare").AddComponent<shell::UVAnimation>();
+    auto& bare = runtime.CreateObject("bare").AddComponent<vandra::fx::UVAnimation>();
     EXPECT_FALSE(bare.enabled());
 }
 
 TEST_F(Effects, ScalingSetsTheScaleButMultipliesTrailWidthsEvenOnInactiveParts) {
     auto& root = runtime.CreateObject("fx");
-    auto& scaler = root.AddComponent<shell::AidParticleScaler>();
-    auto& trail = root.AddComponent<render::TrailRenderer>();
+    auto& scaler = root.AddComponent<vandra::fx::AidParticleScaler>();
+    auto& trail = root.AddComponent<vandra::render::TrailRenderer>();
     auto& hidden = runtime.CreateObject("hidden", &root);
     hidden.SetActive(false);
-    auto& hiddenTrail = hidden.AddComponent<render::TrailRenderer>();
+    auto& hiddenTrail = hidden.AddComponent<vandra::render::TrailRenderer>();
     trail.startWidth = hiddenTrail.startWidth = 1;
     trail.endWidth = hiddenTrail.endWidth = 0.5f;
     runtime.Tick(1.0 / 60);
 
     scaler.ScaleParticleSize(2);
     scaler.ScaleParticleSize(2);
-    EXPECT_EQ(root.localScale, (engine::Vector3{2, 2, 2}));
+    EXPECT_EQ(root.localScale, (vandra::engine::Vector3{2, 2, 2}));
     EXPECT_FLOAT_EQ(trail.startWidth, 4);
     EXPECT_FLOAT_EQ(trail.endWidth, 2);
     EXPECT_FLOAT_EQ(hiddenTrail.startWidth, 4);
     for (float noop : {1.f, 0.f, -3.f}) {
         scaler.ScaleParticleSize(noop);
-        EXPECT_EQ(root.localScale, (engine::Vector3{2, 2, 2})) << noop;
+        EXPECT_EQ(root.localScale, (vandra::engine::Vector3{2, 2, 2})) << noop;
         EXPECT_FLOAT_EQ(trail.startWidth, 4) << noop;
     }
     scaler.alsoScaleGameobject = false;
     scaler.ScaleParticleSize(3);
-    EXPECT_EQ(root.localScale, (engine::Vector3{2, 2, 2}));
+    EXPECT_EQ(root.localScale, (vandra::engine::Vector3{2, 2, 2}));
     EXPECT_FLOAT_EQ(trail.startWidth, 12);
 }
 
 TEST_F(Effects, AllFourComeFromTemplatesWithTheirFieldValues) {
-    auto t = engine::Template::Parse(R"({"name": "fx", "components": [
+    auto t = vandra::engine::Template::Parse(R"({"name": "fx", "components": [
         {"kind": "MeshFilter", "fields": {"mesh": "Quad"}},
         {"kind": "MeshRenderer"},
         {"kind": "UVAnimation", "fields": {"uvOffsetSpeed": [0.5, 0], "uvDefaultTiling": [2, 1],
@@ -191,16 +191,16 @@ TEST_F(Effects, AllFourComeFromTemplatesWithTheirFieldValues) {
                                      "test");
     auto& fx = runtime.Instantiate(*t);
     runtime.Tick(1.0 / 60);
-    auto* uv = fx.GetComponent<shell::UVAnimation>();
+    auto* uv = fx.GetComponent<vandra::fx::UVAnimation>();
     ASSERT_TRUE(uv);
     EXPECT_TRUE(uv->pauseTimer);
-    EXPECT_EQ(uv->_mat->mainTextureScale, (engine::Vector2{2, 1}));
-    EXPECT_EQ(uv->_mat->GetColor("_TintColor"), (engine::Color{1, 0, 0, 1}));
-    auto* scaler = fx.GetComponent<shell::AidParticleScaler>();
+    EXPECT_EQ(uv->_mat->mainTextureScale, (vandra::engine::Vector2{2, 1}));
+    EXPECT_EQ(uv->_mat->GetColor("_TintColor"), (vandra::engine::Color{1, 0, 0, 1}));
+    auto* scaler = fx.GetComponent<vandra::fx::AidParticleScaler>();
     EXPECT_FLOAT_EQ(scaler->prevScale, 3);
     EXPECT_FALSE(scaler->alsoScaleGameobject);
-    EXPECT_FLOAT_EQ(fx.GetComponent<shell::Destroy>()->lifetime, 5);
+    EXPECT_FLOAT_EQ(fx.GetComponent<vandra::fx::Destroy>()->lifetime, 5);
     auto* late = fx.FindChild("late");
     EXPECT_FALSE(late->activeSelf());
-    EXPECT_FLOAT_EQ(late->GetComponent<shell::AidDelay>()->delayTime, 0.25f);
+    EXPECT_FLOAT_EQ(late->GetComponent<vandra::fx::AidDelay>()->delayTime, 0.25f);
 }

@@ -11,9 +11,9 @@
 #include "render/SceneRenderer.h"
 #include "support/TempDir.h"
 
-using render::Image;
-using render::Rgba8;
-using shell::ParticleExporter;
+using vandra::render::Image;
+using vandra::render::Rgba8;
+using vandra::fx::ParticleExporter;
 namespace fs = std::filesystem;
 
 TEST(ParticleExporter, TheFolderIsNumberedPastTheOnesThatExist) {
@@ -68,15 +68,15 @@ namespace {
 
 // An effect (a half-transparent red quad) and the exporter capturing it.
 struct Capture : testing::Test {
-    engine::Runtime runtime;
+    vandra::engine::Runtime runtime;
     testsupport::TempDir dir;
     Capture() {
-        shell::RegisterFxKinds();
+        vandra::fx::RegisterFxKinds();
         runtime.GetScreen() = {64, 32};
         auto& quad = runtime.CreateObject("effect");
         quad.localScale = {4, 4, 1};
-        quad.AddComponent<render::MeshFilter>().mesh = std::make_shared<render::Mesh>(render::Mesh::Quad());
-        quad.AddComponent<render::MeshRenderer>().material()->color = {1, 0, 0, 0.5f};
+        quad.AddComponent<vandra::render::MeshFilter>().mesh = std::make_shared<vandra::render::Mesh>(vandra::render::Mesh::Quad());
+        quad.AddComponent<vandra::render::MeshRenderer>().material()->color = {1, 0, 0, 0.5f};
     }
     ParticleExporter& Exporter(int frames) {
         auto& e = runtime.CreateObject("exporter").AddComponent<ParticleExporter>();
@@ -94,7 +94,7 @@ struct Capture : testing::Test {
 }  // namespace
 
 TEST_F(Capture, WritesEachFrameWithItsAlphaThroughOffScreenTargets) {
-    engine::LogCapture log;
+    vandra::engine::LogCapture log;
     auto& e = Exporter(3);
     RunFrames(6);
     EXPECT_TRUE(e.useRenderTexture);
@@ -104,7 +104,7 @@ TEST_F(Capture, WritesEachFrameWithItsAlphaThroughOffScreenTargets) {
     EXPECT_TRUE(log.Contains("Complete! 3 videoframes rendered (0 indexed)"));
     EXPECT_EQ(e.blackCam->gameObject().name(), "Black Camera");
     EXPECT_EQ(e.blackCam->gameObject().tag, "MainCamera");
-    EXPECT_EQ(render::Camera::main(runtime), e.blackCam);
+    EXPECT_EQ(vandra::render::Camera::main(runtime), e.blackCam);
     EXPECT_EQ(e.whiteCam->gameObject().name(), "White Camera");
     // The first frame ran before the step was fixed; each later one advanced 1/25 s.
     EXPECT_NEAR(runtime.GetTime().time, 0.5 + 5.0 / 25, 1e-9);
@@ -121,7 +121,7 @@ TEST_F(Capture, WritesEachFrameWithItsAlphaThroughOffScreenTargets) {
     EXPECT_FALSE(e.texb);
     EXPECT_FALSE(e.blackCamRenderTexture);
     EXPECT_FALSE(e.blackCam->targetTexture);
-    EXPECT_FALSE(render::SceneRenderer::Of(runtime).activeTarget);
+    EXPECT_FALSE(vandra::render::SceneRenderer::Of(runtime).activeTarget);
     EXPECT_EQ(runtime.GetTime().timeScale, 1);
 }
 
@@ -130,8 +130,8 @@ TEST_F(Capture, WithoutTargetsTheScreenIsSplitInTwo) {
     auto& e = Exporter(2);
     RunFrames(4);
     EXPECT_FALSE(e.useRenderTexture);
-    EXPECT_EQ(e.blackCam->rect, (engine::Rect{0, 0, 0.5f, 1}));
-    EXPECT_EQ(e.whiteCam->rect, (engine::Rect{0.5f, 0, 0.5f, 1}));
+    EXPECT_EQ(e.blackCam->rect, (vandra::engine::Rect{0, 0, 0.5f, 1}));
+    EXPECT_EQ(e.whiteCam->rect, (vandra::engine::Rect{0.5f, 0, 0.5f, 1}));
     auto image = Image::Load(ParticleExporter::FileName(e.realFolder, "fx_", 1));
     ASSERT_TRUE(image);
     EXPECT_EQ(image->width(), 32);
@@ -140,14 +140,14 @@ TEST_F(Capture, WithoutTargetsTheScreenIsSplitInTwo) {
 }
 
 TEST_F(Capture, AFailedWriteIsReportedAndNeverCountedAsComplete) {
-    engine::LogCapture log;
+    vandra::engine::LogCapture log;
     auto& e = Exporter(3);
     runtime.Tick(0.5);  // Start: the folder is made; frame 1 is written
     // Frame 2's file cannot be made: a folder stands in its place.
     std::string blocked = ParticleExporter::FileName(e.realFolder, "fx_", 2);
     fs::create_directory(blocked);
     RunFrames(5);
-    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "cannot write " + blocked + ": "));
+    EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error, "cannot write " + blocked + ": "));
     EXPECT_FALSE(log.Contains("Complete!"));
     EXPECT_EQ(e.videoframe, 1);
     EXPECT_TRUE(e.done);

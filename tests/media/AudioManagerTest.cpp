@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/AudioClip.h"
+#include "engine/audio/AudioClip.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
-#include "engine/UpkWriter.h"
+#include "engine/archive/UpkWriter.h"
 #include "framework/LuaManager.h"
 #include "media/AudioManager.h"
 #include "media/SoundManager.h"
@@ -22,7 +22,7 @@
 
 namespace {
 
-using shell::AudioManager;
+using vandra::media::AudioManager;
 
 std::string ToneWav(double seconds) {
     testsupport::TempDir dir;
@@ -34,7 +34,7 @@ std::string ToneWav(double seconds) {
     std::vector<float> s(static_cast<size_t>(48000 * seconds), 0.25f);
     sf_writef_float(f, s.data(), static_cast<sf_count_t>(s.size()));
     sf_close(f);
-    return *engine::Files::ReadAll(dir / "t.wav");
+    return *vandra::engine::Files::ReadAll(dir / "t.wav");
 }
 
 // Writes "audio_<name>.assetbundles" holding one clip (or, with clip = "", only a text).
@@ -47,24 +47,24 @@ void WriteClipBundle(const std::string& folder, const std::string& name, const s
         src.Write("note.txt", "no sound here");
     else
         src.Write("clip.wav", clip);
-    engine::Files::CreateDirectories(folder);
-    engine::UpkWriter::Pack(src.path(), folder + "/audio_" + name + ".assetbundles");
+    vandra::engine::Files::CreateDirectories(folder);
+    vandra::engine::archive::UpkWriter::Pack(src.path(), folder + "/audio_" + name + ".assetbundles");
 }
 
 class AudioManagerTest : public ::testing::Test {
 protected:
     testsupport::TempDir dir;
-    engine::Runtime rt;
+    vandra::engine::Runtime rt;
     AudioManager* audio = nullptr;
-    script::Host* host = nullptr;
+    vandra::script::Host* host = nullptr;
 
     void SetUp() override {
         rt.GetPlatform().persistentDataPath = dir / "persistent";
         rt.GetPlatform().streamingAssetsPath = dir / "streaming";
         rt.GetPlatform().dataPath = dir / "data";
-        script::Host::AddBinder(&shell::registerMediaBindings);
+        vandra::script::Host::AddBinder(&vandra::media::registerMediaBindings);
         auto& game = rt.CreateObject("Game");
-        host = game.AddComponent<Vandra::LuaManager>().host();
+        host = game.AddComponent<vandra::framework::LuaManager>().host();
         audio = &game.AddComponent<AudioManager>();
         host->DoString(R"(
           changes = 0
@@ -77,7 +77,7 @@ protected:
     }
     double Global(const char* name) { return host->GetGlobal(name).AsNumber(); }
     AudioManager::Clip Clip(double seconds = 10) {
-        return engine::AudioClip::FromSamples("m", std::vector<float>(static_cast<size_t>(seconds * 48000) * 2, 0.1f));
+        return vandra::engine::audio::AudioClip::FromSamples("m", std::vector<float>(static_cast<size_t>(seconds * 48000) * 2, 0.1f));
     }
 };
 
@@ -211,7 +211,7 @@ TEST_F(AudioManagerTest, SameSceneMusicTwiceDoesNotRestartUnlessBackgroundTookOv
 
 TEST_F(AudioManagerTest, ClipsComeFromBundlesAndAreCachedByNameWithoutMp3) {
     WriteClipBundle(dir / "streaming/assetbundles", "hit", ToneWav(0.3));
-    engine::LogCapture log;
+    vandra::engine::LogCapture log;
     host->DoString("AudioManager.mInst:PlaySound_ClipName('hit.mp3', false)");
     Run(0.05);
     ASSERT_TRUE(audio->audioClipList.count("hit")) << (log.Lines().empty() ? "" : log.Lines().back().text);
@@ -240,18 +240,18 @@ TEST_F(AudioManagerTest, BadClipBundlesLogAndPlayNothing) {
     WriteClipBundle(dir / "streaming/assetbundles", "broken", "RIFF garbage that is no wave");
     WriteClipBundle(dir / "streaming/assetbundles", "long", ToneWav(0.5));
     rt.GetSettings().Set("audio.max_clip_bytes", "100000");  // 0.26 s at the mixer's rate
-    engine::LogCapture log;
+    vandra::engine::LogCapture log;
     audio->PlaySound_ClipName("missing", true);
     audio->PlaySound_ClipName("mute", true);
     audio->PlaySound_ClipName("broken", true);
     audio->PlaySound_ClipName("long", true);
     Run(0.05);
-    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "bundle audio_long.assetbundles: audio clip \"long\": 24000 frames "
+    EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error, "bundle audio_long.assetbundles: audio clip \"long\": 24000 frames "
                                                       "at 48000 Hz take 0.2 MiB at 48000 Hz, over the cap of 0.1 MiB "
                                                       "(audio.max_clip_bytes)"));
-    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "load audioClip fail -----> "));
-    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "e: bundle audio_mute.assetbundles holds no audio clip"));
-    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "\"broken\" cannot be decoded"));
+    EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error, "load audioClip fail -----> "));
+    EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error, "e: bundle audio_mute.assetbundles holds no audio clip"));
+    EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error, "\"broken\" cannot be decoded"));
     EXPECT_FALSE(audio->soundSource()->isPlaying());
     EXPECT_TRUE(audio->audioClipList.empty());
 }
@@ -270,8 +270,8 @@ TEST_F(AudioManagerTest, SwitchedOffMusicRemembersNothingAndEnablingRestartsTheB
 
 TEST_F(AudioManagerTest, MovieCallbackRunsAtTheEndOfTheFrameThePlayerReturns) {
     testsupport::TempDir streaming;
-    engine::Files::CreateDirectories(dir / "streaming");
-    engine::Files::WriteAtomic(dir / "streaming/intro.wav", ToneWav(0.5));
+    vandra::engine::Files::CreateDirectories(dir / "streaming");
+    vandra::engine::Files::WriteAtomic(dir / "streaming/intro.wav", ToneWav(0.5));
     host->DoString(R"(
       ended = -1
       AudioManager.mInst:playMovie("intro.wav", function() ended = frame end)
@@ -291,23 +291,23 @@ TEST_F(AudioManagerTest, MovieCallbackRunsAtTheEndOfTheFrameThePlayerReturns) {
 class SoundManagerTest : public ::testing::Test {
 protected:
     testsupport::TempDir dir;
-    engine::Runtime rt;
-    Vandra::SoundManager* sounds = nullptr;
-    script::Host* host = nullptr;
+    vandra::engine::Runtime rt;
+    vandra::media::SoundManager* sounds = nullptr;
+    vandra::script::Host* host = nullptr;
     void SetUp() override {
         rt.GetSettings().Set("device.resources_folder", dir / "Resources");
-        script::Host::AddBinder(&shell::registerMediaBindings);
+        vandra::script::Host::AddBinder(&vandra::media::registerMediaBindings);
         auto& gm = rt.CreateObject("GameManager");
-        host = gm.AddComponent<Vandra::LuaManager>().host();
-        gm.AddComponent<engine::AudioSource>();
-        sounds = &gm.AddComponent<Vandra::SoundManager>();
+        host = gm.AddComponent<vandra::framework::LuaManager>().host();
+        gm.AddComponent<vandra::engine::audio::AudioSource>();
+        sounds = &gm.AddComponent<vandra::media::SoundManager>();
         rt.Tick(0.01);
     }
     // Where the one-shot effect of the script's last Play sits, and lets it play out.
-    engine::Vector3 LastShot() {
+    vandra::engine::Vector3 LastShot() {
         auto* shot = rt.Find("One shot audio");
         EXPECT_NE(shot, nullptr);
-        engine::Vector3 at = shot ? shot->localPosition : engine::Vector3{};
+        vandra::engine::Vector3 at = shot ? shot->localPosition : vandra::engine::Vector3{};
         for (int i = 0; i < 20; ++i) rt.Tick(0.01);
         EXPECT_EQ(rt.Find("One shot audio"), nullptr);
         return at;

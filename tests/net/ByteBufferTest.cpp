@@ -5,7 +5,7 @@
 #include <cmath>
 #include <functional>
 
-using GameFramework::ByteBuffer;
+using vandra::net::ByteBuffer;
 using Bytes = ByteBuffer::Bytes;
 
 namespace {
@@ -76,7 +76,7 @@ TEST(ByteBuffer, RoundTripsEveryTypeAfterResetPosition) {
 TEST(ByteBuffer, OnePositionForWritesAndReads) {
     ByteBuffer b;
     b.WriteInt(7);
-    EXPECT_THROW(b.ReadInt(), GameFramework::EndOfDataError);
+    EXPECT_THROW(b.ReadInt(), vandra::net::EndOfDataError);
     b.ResetPosition();
     EXPECT_EQ(b.ReadInt(), 7);
 
@@ -113,7 +113,7 @@ TEST(ByteBuffer, ShortDataBehindACountYieldsWhatIsThere) {
     EXPECT_TRUE(r.ReadBytes(1).empty());
     // A count itself that runs short is an end-of-data error, and the position stays.
     ByteBuffer c(Bytes{1, 0, 0});
-    EXPECT_THROW(c.ReadBytes(), GameFramework::EndOfDataError);
+    EXPECT_THROW(c.ReadBytes(), vandra::net::EndOfDataError);
     EXPECT_EQ(c.ReadableLen(), 3);
     ByteBuffer neg(Bytes{0xFF, 0xFF, 0xFF, 0xFF});
     EXPECT_THROW(neg.ReadBytes(), std::out_of_range);

@@ -37,7 +37,7 @@ protected:
     static void DrainWorker() {
         for (int round = 0; round < 3; ++round) {
             std::promise<void> done;
-            asio::post(GameFramework::NetWorker::Instance().io(), [&] { done.set_value(); });
+            asio::post(vandra::net::NetWorker::Instance().io(), [&] { done.set_value(); });
             done.get_future().wait();
         }
     }
@@ -73,13 +73,13 @@ TEST_F(Loss, OneConnectionsFailureDoesNotStarveTheOthers) {
         std::this_thread::yield();
     runtime.Tick(0.02);
     EXPECT_EQ(Lua("result = table.concat(got, ',')").AsString(), "b");
-    EXPECT_TRUE(logs.Contains(engine::LogLevel::Error, "listener of 1 failed"));
+    EXPECT_TRUE(logs.Contains(vandra::engine::LogLevel::Error, "listener of 1 failed"));
 
     // The server resets the first connection: its step reports it at once, with no send.
     host.DoString("calls = {} NM:SendData(1, nil, 900007)");
     ASSERT_TRUE(WaitFor("#calls >= 1"));
     EXPECT_EQ(Calls(), "disconnected 1");
-    EXPECT_TRUE(logs.Contains(engine::LogLevel::Error,
+    EXPECT_TRUE(logs.Contains(vandra::engine::LogLevel::Error,
                               "--------------------NetState.DISCONNECTED-------------------CheckReceive2------- "));
     EXPECT_NE(first->ErrorMessage().find("reset"), std::string::npos) << first->ErrorMessage();
     for (int i = 0; i < 3; ++i) runtime.Tick(0.02);

@@ -6,7 +6,7 @@
 #include "net/Reachability.h"
 
 using namespace nettest;
-using GameFramework::SocketClientProxy;
+using vandra::net::SocketClientProxy;
 
 namespace {
 
@@ -122,13 +122,13 @@ TEST_F(NetFixture, ServerCloseIsNoticedByTheLivenessTestBeforeASend) {
     EXPECT_TRUE(s->IsConnected(false));  // still "connected" until a send finds out
     log.names.clear();
     logs.Clear();
-    s->SendData(nullptr, 1001, script::Value());
+    s->SendData(nullptr, 1001, vandra::script::Value());
     EXPECT_EQ(log.names, std::vector<std::string>{"DISCONNECTED"});
     ASSERT_GE(logs.Lines().size(), 2u);
     const auto& lines = logs.Lines();
     EXPECT_EQ(lines[lines.size() - 2].text, "--------------------DoSend-------------------CheckReceive3------- ");
     EXPECT_EQ(lines.back().text, "--------------------NetState.DISCONNECTED--------------------------");
-    EXPECT_EQ(lines.back().level, engine::LogLevel::Error);
+    EXPECT_EQ(lines.back().level, vandra::engine::LogLevel::Error);
     // Its packet never left, so no record waits for a reply.
     EXPECT_EQ(s->requestList.count(1001), 0u);
 }
@@ -141,12 +141,12 @@ TEST_F(NetFixture, NoNetworkMeansNotConnected) {
         s->Loop();
         return log.Count("CONNECT_SUCCEED") == 1;
     }));
-    GameFramework::Reachability::SetReachable(false);
+    vandra::net::Reachability::SetReachable(false);
     EXPECT_FALSE(s->IsConnected(false));
     EXPECT_FALSE(s->IsConnected(true));
     EXPECT_FALSE(s->Send(Text("x"), std::uint32_t(9)));  // the checked form reports the loss
     EXPECT_EQ(log.Count("DISCONNECTED"), 1);
-    GameFramework::Reachability::UseHostState();  // the loopback peer is reachable again
+    vandra::net::Reachability::UseHostState();  // the loopback peer is reachable again
     EXPECT_TRUE(s->IsConnected(true));
 }
 
@@ -192,7 +192,7 @@ TEST_F(NetFixture, SentBytesCacheIsEmptiedByTheSendCompletion) {
 }
 
 TEST(Reachability, SomeNetworkMeansAnInterfaceUpWithARoute) {
-    using R = GameFramework::Reachability;
+    using R = vandra::net::Reachability;
     const std::string header = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
     const std::string v4default = header + "eth0\t00000000\t010200C0\t0003\t0\t0\t0\t00000000\t0\t0\t0\n";
     const std::string v6global =

@@ -147,7 +147,7 @@ TEST_F(Dispatch, FailingListenerStopsTheFrameButLosesNoLaterMessage) {
     )");
     ASSERT_TRUE(WaitFor("#got >= 3"));
     EXPECT_EQ(Lua("result = table.concat(got, ',')").AsString(), "one,boom,three");
-    EXPECT_TRUE(logs.Contains(engine::LogLevel::Error, "listener failed"));
+    EXPECT_TRUE(logs.Contains(vandra::engine::LogLevel::Error, "listener failed"));
 }
 
 TEST_F(Dispatch, CallbackIdWrapsAfterTheLastId) {
@@ -233,7 +233,7 @@ TEST_F(Dispatch, ReplyThatDoesNotInflateEndsItsRequestAndGoesToOnNetDataError) {
              -- neither later message is taken as the reply of the request the broken one answered
              and got[1].ctx == nil and got[2].ctx == nil
     )").AsBool());
-    EXPECT_TRUE(logs.Contains(engine::LogLevel::Error, "did not inflate"));
+    EXPECT_TRUE(logs.Contains(vandra::engine::LogLevel::Error, "did not inflate"));
 }
 
 TEST_F(Dispatch, ListenerRunningTheStepItselfThenFailing) {
@@ -255,7 +255,7 @@ TEST_F(Dispatch, ListenerRunningTheStepItselfThenFailing) {
     )");
     ASSERT_TRUE(WaitFor("#order >= 3"));
     EXPECT_EQ(Lua("result = table.concat(order, ',')").AsString(), "outer,inner,back");
-    EXPECT_TRUE(logs.Contains(engine::LogLevel::Error, "outer listener failed"));
+    EXPECT_TRUE(logs.Contains(vandra::engine::LogLevel::Error, "outer listener failed"));
     host.DoString("NM:SendData(1, body('again'), 6)");
     ASSERT_TRUE(WaitFor("#order >= 4"));
     EXPECT_EQ(Lua("result = order[4]").AsString(), "inner");

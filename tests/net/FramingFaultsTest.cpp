@@ -4,8 +4,8 @@
 #include "Packets.h"
 
 using namespace nettest;
-using GameFramework::SocketClient;
-using GameFramework::SocketClientProxy;
+using vandra::net::SocketClient;
+using vandra::net::SocketClientProxy;
 
 namespace {
 
@@ -19,7 +19,7 @@ protected:
         return s;
     }
     // Asks the server to write `raw` back as it is.
-    void Echo(SocketClientProxy& s, const Bytes& raw) { s.SendData(&raw, 900006, script::Value()); }
+    void Echo(SocketClientProxy& s, const Bytes& raw) { s.SendData(&raw, 900006, vandra::script::Value()); }
     int Received(SocketClientProxy& s) { return static_cast<int>(s.sessionDataList.size()); }
 };
 
@@ -34,8 +34,8 @@ TEST_F(Faults, HeaderOverTheBodyLimitDropsTheConnectionAndReportsIt) {
     EXPECT_EQ(Received(*s), 1);  // the packet before it still arrived
     EXPECT_EQ(s->CachedSize(), 0u);
     EXPECT_FALSE(s->HasSocket());
-    EXPECT_TRUE(logs.Contains(engine::LogLevel::Error, "over the limit of 1000"));
-    EXPECT_TRUE(logs.Contains(engine::LogLevel::Error, "--------------------NetState.DISCONNECTED--------------------------"));
+    EXPECT_TRUE(logs.Contains(vandra::engine::LogLevel::Error, "over the limit of 1000"));
+    EXPECT_TRUE(logs.Contains(vandra::engine::LogLevel::Error, "--------------------NetState.DISCONNECTED--------------------------"));
     // Nothing is cached for ever, and the manager's step keeps running.
     for (int i = 0; i < 5; ++i) runtime.Tick(0.02);
     EXPECT_EQ(log.Count("DISCONNECTED"), 1);

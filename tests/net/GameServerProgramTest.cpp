@@ -32,7 +32,7 @@ TEST_F(NetFixture, GameServerProgramAnswersCompressedOnAFreePort) {
     s->Connect("127.0.0.1", port);
     ASSERT_TRUE(TickUntil([&] { return log.Count("CONNECT_SUCCEED") == 1; }));
     Bytes body(2000, 'r');
-    s->SendData(&body, 1001, script::Value());
+    s->SendData(&body, 1001, vandra::script::Value());
     ASSERT_TRUE(TickUntil([&] { return !s->sessionDataList.empty(); }));
     auto sd = s->sessionDataList.back();
     EXPECT_LT(sd->size, body.size());  // it came compressed

@@ -60,14 +60,14 @@ private:
 // Records the NetState events of the bus in order.
 struct EventLog {
     std::vector<std::string> names;
-    std::vector<std::shared_ptr<GameFramework::SocketTcp>> sockets;
-    void Attach(shell::Events& ev) {
-        for (const char* n : {GameFramework::NetState::CONNECT_SUCCEED, GameFramework::NetState::CONNECT_FAILED,
-                              GameFramework::NetState::DISCONNECTED}) {
+    std::vector<std::shared_ptr<vandra::net::SocketTcp>> sockets;
+    void Attach(vandra::core::Events& ev) {
+        for (const char* n : {vandra::net::NetState::CONNECT_SUCCEED, vandra::net::NetState::CONNECT_FAILED,
+                              vandra::net::NetState::DISCONNECTED}) {
             std::string name = n;
-            ev.AddEventListener(n, shell::GameEventCallBack(this, n, [this, name](const std::any& p) {
+            ev.AddEventListener(n, vandra::core::GameEventCallBack(this, n, [this, name](const std::any& p) {
                 names.push_back(name);
-                auto* s = std::any_cast<std::shared_ptr<GameFramework::SocketTcp>>(&p);
+                auto* s = std::any_cast<std::shared_ptr<vandra::net::SocketTcp>>(&p);
                 sockets.push_back(s ? *s : nullptr);
             }));
         }
@@ -78,17 +78,17 @@ struct EventLog {
 class NetFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::Log::SetConsoleEnabled(false);
+        vandra::engine::Log::SetConsoleEnabled(false);
         auto& obj = runtime.CreateObject("Game");
-        events = &obj.AddComponent<shell::Events>();
-        net = &obj.AddComponent<GameFramework::NetManager>();
+        events = &obj.AddComponent<vandra::core::Events>();
+        net = &obj.AddComponent<vandra::net::NetManager>();
         log.Attach(*events);
-        shell::registerConfigBindings(host);
-        GameFramework::registerNetBindings(host);
+        vandra::config::registerConfigBindings(host);
+        vandra::net::registerNetBindings(host);
         runtime.Tick(0.02);  // Start: the manager listens on the bus
     }
     void TearDown() override {
-        if (net && GameFramework::NetManager::mInst) net->Clear();
+        if (net && vandra::net::NetManager::mInst) net->Clear();
         server.reset();
     }
 
@@ -114,16 +114,16 @@ protected:
     }
 
     // Runs a chunk and gives back the global "result".
-    script::Value Lua(const std::string& code) {
+    vandra::script::Value Lua(const std::string& code) {
         host.DoString(code);
         return host.GetGlobal("result");
     }
 
-    engine::LogCapture logs;
-    engine::Runtime runtime;
-    script::Host host;
-    shell::Events* events = nullptr;
-    GameFramework::NetManager* net = nullptr;
+    vandra::engine::LogCapture logs;
+    vandra::engine::Runtime runtime;
+    vandra::script::Host host;
+    vandra::core::Events* events = nullptr;
+    vandra::net::NetManager* net = nullptr;
     EventLog log;
     std::unique_ptr<gameserver::GameServer> server;
 };

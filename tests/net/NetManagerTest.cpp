@@ -140,6 +140,6 @@ TEST_F(Manager, UnknownServerTypesGetIdleConnectionsAndSilentCloseKeepsListeners
 TEST_F(Manager, QuitClearsAndLogs) {
     host.DoString("NM:AddListener(3, 5, function() end)");
     runtime.Shutdown();
-    EXPECT_TRUE(logs.Contains(engine::LogLevel::Error, "应用程序退出"));
+    EXPECT_TRUE(logs.Contains(vandra::engine::LogLevel::Error, "应用程序退出"));
     net = nullptr;
 }

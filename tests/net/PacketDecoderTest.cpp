@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 using namespace nettest;
-using GameFramework::PacketDecoder;
-using GameFramework::PacketHeader;
+using vandra::net::PacketDecoder;
+using vandra::net::PacketHeader;
 
 namespace {
 
@@ -22,7 +22,7 @@ std::ostream& operator<<(std::ostream& os, const Got& g) {
               << (g.bad ? " bad" : "") << "}";
 }
 
-struct Recorder : GameFramework::PacketSink {
+struct Recorder : vandra::net::PacketSink {
     std::vector<Got> got;
     void OnPacket(const PacketHeader& h, std::span<const std::uint8_t> body) override {
         got.push_back({h.service, h.callbackId, h.size, Bytes(body.begin(), body.end())});

@@ -6,8 +6,8 @@
 #include "net/SessionData.h"
 
 using namespace nettest;
-using GameFramework::ByteBuffer;
-using GameFramework::SessionData;
+using vandra::net::ByteBuffer;
+using vandra::net::SessionData;
 
 namespace {
 

@@ -3,13 +3,13 @@
 #include "engine/Log.h"
 #include "render/Canvas.h"
 
-using engine::Color;
-using engine::Rect;
-using render::Canvas;
-using render::FillMethod;
-using render::Image;
-using render::ImagePaint;
-using render::Rgba8;
+using vandra::engine::Color;
+using vandra::engine::Rect;
+using vandra::render::Canvas;
+using vandra::render::FillMethod;
+using vandra::render::Image;
+using vandra::render::ImagePaint;
+using vandra::render::Rgba8;
 
 namespace {
 
@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FillCase{FillMethod::Radial90, 0, 0.5f, true, {0, 1, 0, 1}}));
 
 TEST(Canvas, AMissingImageDrawsAPlaceholderAndLogsOncePerName) {
-    engine::LogCapture log;
+    vandra::engine::LogCapture log;
     auto image = Image::Create(40, 40);
     {
         Canvas c(*image);
@@ -167,7 +167,7 @@ TEST(Canvas, AMissingImageDrawsAPlaceholderAndLogsOncePerName) {
 
 TEST(Canvas, TrianglesFillTheirUnionWhateverTheirWinding) {
     auto image = Image::Create(20, 20);
-    const engine::Vector2 v[] = {{10, 10}, {0, 0}, {20, 0}, {20, 20}, {0, 20}};
+    const vandra::engine::Vector2 v[] = {{10, 10}, {0, 0}, {20, 0}, {20, 20}, {0, 20}};
     const int fan[] = {0, 1, 2, 0, 3, 2, 0, 3, 4, 0, 1, 4, 0, 9, 1};  // last one has a bad index
     {
         Canvas c(*image);

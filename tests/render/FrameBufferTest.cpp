@@ -3,18 +3,18 @@
 #include "engine/Runtime.h"
 #include "render/FrameBuffer.h"
 
-using render::FrameBuffer;
+using vandra::render::FrameBuffer;
 
 namespace {
 
 // Records what the frame buffer had drawn when the end of each frame came.
-class EndOfFrameProbe : public engine::Component {
+class EndOfFrameProbe : public vandra::engine::Component {
 public:
     std::vector<uint64_t> seen;
     void Start() override { StartCoroutine(Watch()); }
-    engine::Task Watch() {
+    vandra::engine::Task Watch() {
         for (;;) {
-            co_await engine::EndOfFrame{};
+            co_await vandra::engine::EndOfFrame{};
             seen.push_back(FrameBuffer::Of(runtime()).framesDrawn);
         }
     }
@@ -23,25 +23,25 @@ public:
 }  // namespace
 
 TEST(FrameBuffer, AnUnchangedFrameDrawsNothing) {
-    engine::Runtime runtime;
+    vandra::engine::Runtime runtime;
     runtime.GetScreen().width = 64;
     runtime.GetScreen().height = 32;
     auto& fb = FrameBuffer::Of(runtime);
     int calls = 0;
     std::vector<int> order;
-    fb.AddLayer(5, [&](render::Canvas& c) {
+    fb.AddLayer(5, [&](vandra::render::Canvas& c) {
         ++calls;
         order.push_back(5);
         c.FillRect({0, 0, 8, 8}, {1, 0, 0, 1});
     });
-    fb.AddLayer(1, [&](render::Canvas&) { order.push_back(1); });
+    fb.AddLayer(1, [&](vandra::render::Canvas&) { order.push_back(1); });
 
     for (int i = 0; i < 5; ++i) runtime.Tick(1.0 / 60);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(fb.framesDrawn, 1u);
     EXPECT_EQ(fb.framesSkipped, 4u);
     EXPECT_EQ(order, (std::vector<int>{1, 5}));
-    EXPECT_EQ(fb.image().GetPixel(2, 2), (render::Rgba8{255, 0, 0, 255}));
+    EXPECT_EQ(fb.image().GetPixel(2, 2), (vandra::render::Rgba8{255, 0, 0, 255}));
 
     fb.MarkDirty();
     runtime.Tick(1.0 / 60);
@@ -56,7 +56,7 @@ TEST(FrameBuffer, AnUnchangedFrameDrawsNothing) {
 }
 
 TEST(FrameBuffer, IsDrawnBeforeEndOfFrameTasksResume) {
-    engine::Runtime runtime;
+    vandra::engine::Runtime runtime;
     runtime.GetScreen() = {16, 16};
     auto& fb = FrameBuffer::Of(runtime);
     auto& probe = runtime.CreateObject("probe").AddComponent<EndOfFrameProbe>();
@@ -70,7 +70,7 @@ TEST(FrameBuffer, IsDrawnBeforeEndOfFrameTasksResume) {
 
 namespace {
 
-class Overlay : public engine::Component {
+class Overlay : public vandra::engine::Component {
 public:
     std::string text = "42%";
     void OnGUI() override { runtime().GetGui().Label({0, 0, 60, 20}, text, 16, {1, 1, 1, 1}); }
@@ -79,7 +79,7 @@ public:
 }  // namespace
 
 TEST(FrameBuffer, DrawsTheGuiListAndRedrawsOnlyWhenItChanges) {
-    engine::Runtime runtime;
+    vandra::engine::Runtime runtime;
     runtime.GetScreen() = {60, 20};
     auto& fb = FrameBuffer::Of(runtime);
     auto& overlay = runtime.CreateObject("overlay").AddComponent<Overlay>();
@@ -95,12 +95,12 @@ TEST(FrameBuffer, DrawsTheGuiListAndRedrawsOnlyWhenItChanges) {
 }
 
 TEST(FrameBuffer, DamageRepaintsOnlyItsRectanglesUntilItCoversMostOfTheScreen) {
-    engine::Runtime runtime;
+    vandra::engine::Runtime runtime;
     runtime.GetScreen() = {100, 100};
     auto& fb = FrameBuffer::Of(runtime);
-    engine::Color color{1, 0, 0, 1};
+    vandra::engine::Color color{1, 0, 0, 1};
     int draws = 0;
-    fb.AddLayer(0, [&](render::Canvas& c) {
+    fb.AddLayer(0, [&](vandra::render::Canvas& c) {
         ++draws;
         c.FillRect({0, 0, 100, 100}, color);
     });
@@ -113,18 +113,18 @@ TEST(FrameBuffer, DamageRepaintsOnlyItsRectanglesUntilItCoversMostOfTheScreen) {
     runtime.Tick(1.0 / 60);
     EXPECT_EQ(draws, 2);
     EXPECT_FALSE(fb.repaint().full);
-    EXPECT_EQ(fb.repaint().rects, (std::vector<render::PixelRect>{{10, 10, 5, 5}, {90, 90, 10, 10}}));
-    EXPECT_EQ(fb.image().GetPixel(12, 12), (render::Rgba8{0, 0, 255, 255}));
-    EXPECT_EQ(fb.image().GetPixel(95, 95), (render::Rgba8{0, 0, 255, 255}));
-    EXPECT_EQ(fb.image().GetPixel(50, 50), (render::Rgba8{255, 0, 0, 255}));
-    EXPECT_EQ(fb.image().GetPixel(15, 15), (render::Rgba8{255, 0, 0, 255}));
+    EXPECT_EQ(fb.repaint().rects, (std::vector<vandra::render::PixelRect>{{10, 10, 5, 5}, {90, 90, 10, 10}}));
+    EXPECT_EQ(fb.image().GetPixel(12, 12), (vandra::render::Rgba8{0, 0, 255, 255}));
+    EXPECT_EQ(fb.image().GetPixel(95, 95), (vandra::render::Rgba8{0, 0, 255, 255}));
+    EXPECT_EQ(fb.image().GetPixel(50, 50), (vandra::render::Rgba8{255, 0, 0, 255}));
+    EXPECT_EQ(fb.image().GetPixel(15, 15), (vandra::render::Rgba8{255, 0, 0, 255}));
     // Overlapping ones are merged into one pass.
     fb.AddDamage({0, 0, 10, 10});
     fb.AddDamage({5, 5, 10, 10});
     draws = 0;
     runtime.Tick(1.0 / 60);
     EXPECT_EQ(draws, 1);
-    EXPECT_EQ(fb.repaint().rects, (std::vector<render::PixelRect>{{0, 0, 15, 15}}));
+    EXPECT_EQ(fb.repaint().rects, (std::vector<vandra::render::PixelRect>{{0, 0, 15, 15}}));
     // Off the screen: nothing to draw.
     fb.AddDamage({-50, 0, 20, 20});
     uint64_t drawn = fb.framesDrawn;
@@ -134,12 +134,12 @@ TEST(FrameBuffer, DamageRepaintsOnlyItsRectanglesUntilItCoversMostOfTheScreen) {
     fb.AddDamage({0, 0, 100, 60});
     runtime.Tick(1.0 / 60);
     EXPECT_TRUE(fb.repaint().full);
-    EXPECT_EQ(fb.image().GetPixel(50, 80), (render::Rgba8{0, 0, 255, 255}));
+    EXPECT_EQ(fb.image().GetPixel(50, 80), (vandra::render::Rgba8{0, 0, 255, 255}));
 }
 
 namespace {
 
-class Ticker : public engine::Component {
+class Ticker : public vandra::engine::Component {
 public:
     std::string text = "score 1";
     void OnGUI() override {
@@ -150,10 +150,10 @@ public:
 }  // namespace
 
 TEST(FrameBuffer, AChangedGuiLabelRepaintsOnlyWhereItWasAndIs) {
-    engine::Runtime runtime;
+    vandra::engine::Runtime runtime;
     runtime.GetScreen() = {200, 100};
     auto& fb = FrameBuffer::Of(runtime);
-    fb.AddLayer(0, [](render::Canvas& c) { c.FillRect({0, 0, 200, 100}, {0.2f, 0.3f, 0.4f, 1}); });
+    fb.AddLayer(0, [](vandra::render::Canvas& c) { c.FillRect({0, 0, 200, 100}, {0.2f, 0.3f, 0.4f, 1}); });
     auto& ticker = runtime.CreateObject("ticker").AddComponent<Ticker>();
     runtime.Tick(1.0 / 60);
     for (const char* text : {"score 12345", "s", "score 99"}) {
@@ -164,6 +164,6 @@ TEST(FrameBuffer, AChangedGuiLabelRepaintsOnlyWhereItWasAndIs) {
         auto partial = fb.image().Copy(0, 0, 200, 100);
         fb.MarkDirty();
         runtime.Tick(1.0 / 60);
-        EXPECT_EQ(render::Compare(*partial, fb.image(), 0).pixelsOver, 0) << text;
+        EXPECT_EQ(vandra::render::Compare(*partial, fb.image(), 0).pixelsOver, 0) << text;
     }
 }

@@ -11,8 +11,8 @@
 #include "engine/Runtime.h"
 #include "render/Image.h"
 
-using render::Image;
-using render::Rgba8;
+using vandra::render::Image;
+using vandra::render::Rgba8;
 using namespace picturetest;
 
 namespace {
@@ -222,7 +222,7 @@ TEST(ImageDecode, RefusesOtherFormatsAndDamagedFilesWithAReason) {
 }
 
 TEST(ImageDecode, TheProcessBudgetIsCheckedFromTheHeaderAndGivenBackWithThePicture) {
-    engine::Runtime rt;
+    vandra::engine::Runtime rt;
     const Bytes small = WritePng(30, 30, PNG_COLOR_TYPE_RGB, 8, false, Noise());
     const Bytes large = WriteJpeg(40, 40, JpegKind::Rgb, false, Noise());
     const uint64_t before = Image::DecodedPixels();

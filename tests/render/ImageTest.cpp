@@ -5,8 +5,8 @@
 #include "support/TempDir.h"
 #include "render/Image.h"
 
-using render::Image;
-using render::Rgba8;
+using vandra::render::Image;
+using vandra::render::Rgba8;
 
 TEST(Image, PngRoundTripKeepsStraightColoursIncludingHalfTransparentOnes) {
     auto image = Image::Create(3, 2);
@@ -72,9 +72,9 @@ TEST(Image, CompareReportsTheLargestChannelDifference) {
     a->Fill({100, 100, 100, 255});
     b->Fill({100, 100, 100, 255});
     b->SetPixel(1, 0, {110, 100, 100, 255});
-    auto d = render::Compare(*a, *b, 5);
+    auto d = vandra::render::Compare(*a, *b, 5);
     EXPECT_TRUE(d.sameSize);
     EXPECT_EQ(d.maxChannel, 10);
     EXPECT_EQ(d.pixelsOver, 1);
-    EXPECT_FALSE(render::Compare(*a, *Image::Create(3, 2)).sameSize);
+    EXPECT_FALSE(vandra::render::Compare(*a, *Image::Create(3, 2)).sameSize);
 }

@@ -12,43 +12,43 @@
 #include "render/Textures.h"
 #include "render/TrailRenderer.h"
 
-using render::Rgba8;
+using vandra::render::Rgba8;
 
 namespace {
 
 const Rgba8 kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255}, kWhite{255, 255, 255, 255};
 
 // An 8x8 texture, one colour per 4x4 quadrant (row 0 is the top).
-std::shared_ptr<render::Image> Quadrants() {
-    auto image = render::Image::Create(8, 8);
+std::shared_ptr<vandra::render::Image> Quadrants() {
+    auto image = vandra::render::Image::Create(8, 8);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) image->SetPixel(x, y, y < 4 ? (x < 4 ? kRed : kGreen) : (x < 4 ? kBlue : kWhite));
     return image;
 }
 
 struct Scene : testing::Test {
-    engine::Runtime runtime;
+    vandra::engine::Runtime runtime;
     Scene() {
         runtime.GetScreen() = {40, 40};
-        render::RegisterRenderKinds();
+        vandra::render::RegisterRenderKinds();
     }
-    render::Camera& AddCamera(const char* name, engine::Color background, float size = 1) {
-        auto& cam = runtime.CreateObject(name).AddComponent<render::Camera>();
+    vandra::render::Camera& AddCamera(const char* name, vandra::engine::Color background, float size = 1) {
+        auto& cam = runtime.CreateObject(name).AddComponent<vandra::render::Camera>();
         cam.backgroundColor = background;
         cam.orthographicSize = size;
         return cam;
     }
     // A quad filling a 2x2 area of world units around `at`.
-    engine::SceneObject& AddQuad(engine::Vector3 at, std::shared_ptr<render::Image> texture) {
+    vandra::engine::SceneObject& AddQuad(vandra::engine::Vector3 at, std::shared_ptr<vandra::render::Image> texture) {
         auto& o = runtime.CreateObject("quad");
         o.localPosition = at;
         o.localScale = {2, 2, 1};
-        o.AddComponent<render::MeshFilter>().mesh = std::make_shared<render::Mesh>(render::Mesh::Quad());
-        auto& r = o.AddComponent<render::MeshRenderer>();
+        o.AddComponent<vandra::render::MeshFilter>().mesh = std::make_shared<vandra::render::Mesh>(vandra::render::Mesh::Quad());
+        auto& r = o.AddComponent<vandra::render::MeshRenderer>();
         r.material()->mainTexture = std::move(texture);
         return o;
     }
-    const render::Image& Frame() { return render::FrameBuffer::Of(runtime).image(); }
+    const vandra::render::Image& Frame() { return vandra::render::FrameBuffer::Of(runtime).image(); }
 };
 
 }  // namespace
@@ -64,7 +64,7 @@ TEST_F(Scene, ACameraShowsATexturedQuadTheRightWayUp) {
     EXPECT_EQ(Frame().GetPixel(35, 35), kWhite);
 
     // Half a texture of offset to the right: the texture repeats, so the left half shows green.
-    quad.GetComponent<render::MeshRenderer>()->material()->mainTextureOffset = {0.5f, 0};
+    quad.GetComponent<vandra::render::MeshRenderer>()->material()->mainTextureOffset = {0.5f, 0};
     runtime.Tick(1.0 / 60);
     EXPECT_EQ(Frame().GetPixel(5, 5), kGreen);
     EXPECT_EQ(Frame().GetPixel(35, 5), kRed);
@@ -99,11 +99,11 @@ TEST_F(Scene, CamerasDrawInDepthOrderIntoTheirViewports) {
 
 TEST_F(Scene, TargetsAreDrawnOffScreenAndReadBackThroughTheActiveTarget) {
     auto& cam = AddCamera("cam", {1, 1, 1, 1});
-    auto target = std::make_shared<render::RenderTarget>(8, 6, 24);
+    auto target = std::make_shared<vandra::render::RenderTarget>(8, 6, 24);
     cam.targetTexture = target;
-    AddQuad({0, 0, 0}, nullptr).GetComponent<render::MeshRenderer>()->material()->color = {0, 0, 1, 0.5f};
+    AddQuad({0, 0, 0}, nullptr).GetComponent<vandra::render::MeshRenderer>()->material()->color = {0, 0, 1, 0.5f};
     runtime.Tick(1.0 / 60);
-    auto& scene = render::SceneRenderer::Of(runtime);
+    auto& scene = vandra::render::SceneRenderer::Of(runtime);
     scene.activeTarget = target;
     auto read = scene.ReadPixels();
     ASSERT_EQ(read->width(), 8);
@@ -119,7 +119,7 @@ TEST_F(Scene, TargetsAreDrawnOffScreenAndReadBackThroughTheActiveTarget) {
 TEST_F(Scene, ATrailLeavesARibbonAsWideAsItsWidths) {
     AddCamera("cam", {0, 0, 0, 1}, 10);  // 2 pixels per unit
     auto& mover = runtime.CreateObject("mover");
-    auto& trail = mover.AddComponent<render::TrailRenderer>();
+    auto& trail = mover.AddComponent<vandra::render::TrailRenderer>();
     trail.time = 10;
     trail.startWidth = trail.endWidth = 4;  // 8 pixels
     trail.trailColor = {1, 0, 0, 1};
@@ -136,8 +136,8 @@ TEST_F(Scene, ATrailLeavesARibbonAsWideAsItsWidths) {
 }
 
 TEST_F(Scene, RenderersComeFromTemplatesWithTheirFields) {
-    render::Textures::Of(runtime).Add("quads", Quadrants());
-    auto t = engine::Template::Parse(R"({"name": "fx", "scale": [2, 2, 1], "components": [
+    vandra::render::Textures::Of(runtime).Add("quads", Quadrants());
+    auto t = vandra::engine::Template::Parse(R"({"name": "fx", "scale": [2, 2, 1], "components": [
         {"kind": "MeshFilter", "fields": {"mesh": "Quad"}},
         {"kind": "MeshRenderer", "fields": {"texture": "quads", "tintColor": [1, 0, 0, 1], "textureOffset": [0.5, 0]}}]})",
                                      "test");
@@ -147,12 +147,12 @@ TEST_F(Scene, RenderersComeFromTemplatesWithTheirFields) {
     // Green and white tinted red, shifted by half: top-left shows green * red = black.
     EXPECT_EQ(Frame().GetPixel(5, 5), (Rgba8{0, 0, 0, 255}));
     EXPECT_EQ(Frame().GetPixel(5, 35), kRed);  // white * red
-    auto m = fx.GetComponent<render::MeshRenderer>()->sharedMaterial();
+    auto m = fx.GetComponent<vandra::render::MeshRenderer>()->sharedMaterial();
     EXPECT_TRUE(m->HasColor("_TintColor"));
 
     // A texture that is not there draws a placeholder and says so once.
-    engine::LogCapture log;
-    auto missing = engine::Template::Parse(R"({"name": "fx2", "components": [
+    vandra::engine::LogCapture log;
+    auto missing = vandra::engine::Template::Parse(R"({"name": "fx2", "components": [
         {"kind": "MeshFilter", "fields": {"mesh": "Quad"}},
         {"kind": "MeshRenderer", "fields": {"texture": "nowhere"}}]})",
                                            "test");
@@ -164,7 +164,7 @@ TEST_F(Scene, RenderersComeFromTemplatesWithTheirFields) {
 }
 
 TEST_F(Scene, WithoutCamerasAnUnchangedFrameStillDrawsNothing) {
-    auto& fb = render::FrameBuffer::Of(runtime);
+    auto& fb = vandra::render::FrameBuffer::Of(runtime);
     runtime.Tick(1.0 / 60);
     runtime.Tick(1.0 / 60);
     EXPECT_EQ(fb.framesDrawn, 1u);
@@ -178,16 +178,16 @@ TEST_F(Scene, AnObjectTreeDrawsOntoACanvasInPixelsWithYUp) {
     auto& chart = runtime.CreateObject("chart");
     auto& image = runtime.CreateObject("Image", &chart);
     image.localPosition = {10, -5, 0};
-    auto mesh = std::make_shared<render::Mesh>();
+    auto mesh = std::make_shared<vandra::render::Mesh>();
     mesh->vertices = {{0, 0, 0}, {8, 0, 0}, {0, 8, 0}};  // a right triangle pointing up
     mesh->triangles = {0, 1, 2};
-    image.AddComponent<render::MeshFilter>().mesh = mesh;
-    image.AddComponent<render::MeshRenderer>().material()->color = {0, 1, 0, 1};
-    auto canvasImage = render::Image::Create(40, 40);
+    image.AddComponent<vandra::render::MeshFilter>().mesh = mesh;
+    image.AddComponent<vandra::render::MeshRenderer>().material()->color = {0, 1, 0, 1};
+    auto canvasImage = vandra::render::Image::Create(40, 40);
     {
-        render::Canvas canvas(*canvasImage);
+        vandra::render::Canvas canvas(*canvasImage);
         canvas.Translate(0, 20);
-        render::DrawObjectTree(canvas, chart);
+        vandra::render::DrawObjectTree(canvas, chart);
     }
     // The triangle's corner sits at (10, 20 + 5) and it rises to y = 17.
     EXPECT_EQ(canvasImage->GetPixel(11, 24), kGreen);
@@ -197,10 +197,10 @@ TEST_F(Scene, AnObjectTreeDrawsOntoACanvasInPixelsWithYUp) {
 }
 
 TEST_F(Scene, AskingForTheMainCameraBeforeAnyExistsDoesNotKeepLaterOnesOffScreen) {
-    EXPECT_EQ(render::Camera::main(runtime), nullptr);
+    EXPECT_EQ(vandra::render::Camera::main(runtime), nullptr);
     auto& cam = AddCamera("cam", {0, 0, 1, 1});
     cam.gameObject().tag = "MainCamera";
     runtime.Tick(1.0 / 60);
-    EXPECT_EQ(render::Camera::main(runtime), &cam);
+    EXPECT_EQ(vandra::render::Camera::main(runtime), &cam);
     EXPECT_EQ(Frame().GetPixel(20, 20), kBlue);
 }

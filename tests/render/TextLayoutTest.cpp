@@ -4,11 +4,11 @@
 #include "render/Canvas.h"
 #include "render/TextLayout.h"
 
-using render::Canvas;
-using render::HAlign;
-using render::Image;
-using render::TextLayout;
-using render::TextStyle;
+using vandra::render::Canvas;
+using vandra::render::HAlign;
+using vandra::render::Image;
+using vandra::render::TextLayout;
+using vandra::render::TextStyle;
 
 namespace {
 
@@ -30,12 +30,12 @@ std::pair<int, int> InkColumns(const Image& image) {
 TEST(TextLayout, MeasuresGrowWithTextAndSizeAndWrapIntoLines) {
     TextStyle style;
     style.size = 20;
-    auto shortSize = render::MeasureText("abc", style);
-    auto longSize = render::MeasureText("abcabcabc", style);
+    auto shortSize = vandra::render::MeasureText("abc", style);
+    auto longSize = vandra::render::MeasureText("abcabcabc", style);
     EXPECT_GT(shortSize.x, 0);
     EXPECT_GT(longSize.x, 2.5f * shortSize.x);
     style.size = 40;
-    EXPECT_GT(render::MeasureText("abc", style).y, 1.8f * shortSize.y);
+    EXPECT_GT(vandra::render::MeasureText("abc", style).y, 1.8f * shortSize.y);
 
     style.size = 20;
     TextLayout wrapped;
@@ -59,7 +59,7 @@ TEST(TextLayout, ChineseTextHasGlyphsFromTheInstalledFont) {
     ASSERT_GE(first, 0);
     // Four CJK glyphs are about four ems wide; missing glyphs would be narrow boxes or nothing.
     EXPECT_GT(last - first, 80);
-    EXPECT_GT(render::MeasureText("开始游戏", style).x, 90);
+    EXPECT_GT(vandra::render::MeasureText("开始游戏", style).x, 90);
 }
 
 TEST(TextLayout, AlignmentPlacesTheTextInsideTheBox) {
@@ -86,7 +86,7 @@ TEST(TextLayout, AlignmentPlacesTheTextInsideTheBox) {
 }
 
 TEST(TextLayout, AnUnknownFontFallsBackVisiblyAndIsReportedOnce) {
-    engine::LogCapture log;
+    vandra::engine::LogCapture log;
     TextStyle style;
     style.font = "No Such Font Family";
     auto image = Image::Create(100, 30);

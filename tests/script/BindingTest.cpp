@@ -21,7 +21,7 @@ struct Counter {
 };
 int Counter::made = 0;
 
-struct Widget : engine::Component {
+struct Widget : vandra::engine::Component {
     int clicks = 0;
 };
 
@@ -148,7 +148,7 @@ TEST_F(BindingTest, BindingsLeaveTheStackAsTheyFoundIt) {
     lua_State* L = host.L();
     int top = lua_gettop(L);
     Run("local c = Test.Counter.New(); for i = 1, 100 do c:Add(i); c:Kind('x'); local _ = c.value end");
-    host.CallNamed("Test.Counter.Twice", {script::Value(1)});
+    host.CallNamed("Test.Counter.Twice", {vandra::script::Value(1)});
     host.HasFunction("missing.function");
     EXPECT_EQ(lua_gettop(L), top);
 }

@@ -17,16 +17,16 @@ struct Vec {
 class BoxSafetyTest : public testsupport::ScriptFixture {
 protected:
     void SetUp() override {
-        shell::registerConfigBindings(host);
-        GameFramework::registerNetBindings(host);
+        vandra::config::registerConfigBindings(host);
+        vandra::net::registerNetBindings(host);
         // Reads x of a table the way bindings read vector-like tables.
         host.Table("Probe")
             .Function("X",
-                      [](script::Ref t) {
+                      [](vandra::script::Ref t) {
                           lua_State* L = t.host()->L();
                           t.Push(L);
                           try {
-                              script::GetField(L, -1, "x");
+                              vandra::script::GetField(L, -1, "x");
                           } catch (...) {
                               lua_pop(L, 1);
                               throw;
@@ -91,10 +91,10 @@ TEST_F(BoxSafetyTest, NamedCallsIntoAStrictTableReportTheScriptsMessage) {
     try {
         host.CallNamed("Game.OnInitOK", {true});
         FAIL() << "no error";
-    } catch (const script::Error& e) {
+    } catch (const vandra::script::Error& e) {
         EXPECT_NE(e.message().find("Game has no OnInitOK"), std::string::npos) << e.message();
     }
-    EXPECT_THROW(host.HasFunction("Game.Missing"), script::Error);
+    EXPECT_THROW(host.HasFunction("Game.Missing"), vandra::script::Error);
     EXPECT_EQ(lua_gettop(L), top);
     EXPECT_FALSE(host.CallNamed("Nothing.Here"));
 }
@@ -119,7 +119,7 @@ TEST_F(BoxSafetyTest, SixtyFourBitValuesRoundTripExactly) {
     EXPECT_EQ(String("text").substr(0, 16), "9007199254740993");
     EXPECT_TRUE(Bool("same"));
     EXPECT_TRUE(Bool("fromString"));
-    EXPECT_EQ(Global("small").type(), script::Value::Type::Number);  // what a double holds stays a number
+    EXPECT_EQ(Global("small").type(), vandra::script::Value::Type::Number);  // what a double holds stays a number
     EXPECT_EQ(Number("small"), 256);
     EXPECT_EQ(String("maxU").substr(0, 20), "18446744073709551615");
     EXPECT_EQ(String("minI").substr(0, 20), "-9223372036854775808");
@@ -136,13 +136,13 @@ TEST_F(BoxSafetyTest, SixtyFourBitValuesRoundTripExactly) {
 }
 
 TEST_F(BoxSafetyTest, AStopCutsAnEndlessScriptShortUntilCleared) {
-    host.Table("Stopper").Function("Now", [] { script::Host::RequestStop(); });
+    host.Table("Stopper").Function("Now", [] { vandra::script::Host::RequestStop(); });
     std::string err = ErrorOf("Stopper.Now(); local n = 0; while true do n = n + 1 end");
     EXPECT_NE(err.find("script stopped"), std::string::npos) << err;
     // A script that catches the error is stopped again right away.
     err = ErrorOf("while true do pcall(function() while true do end end) end");
     EXPECT_NE(err.find("script stopped"), std::string::npos) << err;
-    script::Host::ClearStop();
+    vandra::script::Host::ClearStop();
     Run("done = 0; for i = 1, 100000 do done = done + 1 end");
     EXPECT_EQ(Number("done"), 100000);
 }

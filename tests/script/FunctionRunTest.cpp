@@ -17,7 +17,7 @@ protected:
     void SetUp() override {
         host.Class<Item>("Test.Item").ReadOnly("id", [](Item& i) { return i.id; });
     }
-    script::Function Fn(const std::string& name) { return script::Function(host.GetGlobal(name).AsRef()); }
+    vandra::script::Function Fn(const std::string& name) { return vandra::script::Function(host.GetGlobal(name).AsRef()); }
 };
 
 TEST_F(FunctionRunTest, EveryKindOfArgumentArrivesInOrder) {
@@ -42,7 +42,7 @@ TEST_F(FunctionRunTest, EveryKindOfArgumentArrivesInOrder) {
     Fn("f").Run(3, 2.5, true, item, none, std::string("s"), "c", Fn("g"));
     EXPECT_EQ(lua_gettop(L), top);
     EXPECT_EQ(String("seen"), "3,2.5,true,item 7,nil,s,c,fn");
-    script::Function().Run(1);  // an empty handle does nothing
+    vandra::script::Function().Run(1);  // an empty handle does nothing
     EXPECT_EQ(lua_gettop(L), top);
 }
 
@@ -53,7 +53,7 @@ TEST_F(FunctionRunTest, FailuresLeaveTheStackAsItWas) {
     try {
         Fn("boom").Run(4);
         FAIL() << "no error";
-    } catch (const script::Error& e) {
+    } catch (const vandra::script::Error& e) {
         EXPECT_NE(e.message().find("boom 4"), std::string::npos);
         EXPECT_NE(e.traceback().find("stack traceback"), std::string::npos);
     }
@@ -62,7 +62,7 @@ TEST_F(FunctionRunTest, FailuresLeaveTheStackAsItWas) {
     EXPECT_THROW(Fn("ok").Run(1, std::make_shared<Unbound>()), std::runtime_error);
     EXPECT_EQ(lua_gettop(L), top);
     // The Value-returning form shares the call path: its failures unwind the same way.
-    EXPECT_THROW(Fn("boom").Call(5), script::Error);
+    EXPECT_THROW(Fn("boom").Call(5), vandra::script::Error);
     EXPECT_EQ(lua_gettop(L), top);
 }
 
@@ -73,19 +73,19 @@ namespace {
 class CallBatchTest : public testsupport::ScriptFixture {};
 
 TEST_F(CallBatchTest, CallsInABatchShareOneHandlerAndLeaveTheStackAsTheyFoundIt) {
-    host.Table("Probe").Function("Nested", [](script::Function f) { f.Run(1); });  // a call inside a call
+    host.Table("Probe").Function("Nested", [](vandra::script::Function f) { f.Run(1); });  // a call inside a call
     Run(R"(
         n = 0
         function add(k) n = n + k end
         function fail() error("batched failure") end
         function nested() Probe.Nested(add) end
     )");
-    script::Function add(host.GetGlobal("add").AsRef()), fail(host.GetGlobal("fail").AsRef()),
+    vandra::script::Function add(host.GetGlobal("add").AsRef()), fail(host.GetGlobal("fail").AsRef()),
         nested(host.GetGlobal("nested").AsRef());
     lua_State* L = host.L();
     const int top = lua_gettop(L);
     {
-        script::CallBatch batch(&host);
+        vandra::script::CallBatch batch(&host);
         const int inBatch = lua_gettop(L);
         EXPECT_EQ(inBatch, top + 1);
         for (int i = 0; i < 3; ++i) add.Run(10);
@@ -93,7 +93,7 @@ TEST_F(CallBatchTest, CallsInABatchShareOneHandlerAndLeaveTheStackAsTheyFoundIt)
         try {
             fail.Run();
             FAIL() << "no error";
-        } catch (const script::Error& e) {
+        } catch (const vandra::script::Error& e) {
             EXPECT_NE(e.message().find("batched failure"), std::string::npos);
             EXPECT_NE(e.traceback().find("stack traceback"), std::string::npos);
         }
@@ -112,7 +112,7 @@ namespace {
 
 TEST_F(CallBatchTest, SixtyFourBitArgumentsOfCallbacksStayExact) {
     Run("function f(a, b) seen = tostring(a) .. ' ' .. tostring(b) end");
-    script::Function(host.GetGlobal("f").AsRef()).Run(int64_t{9007199254740993}, int64_t{42});
+    vandra::script::Function(host.GetGlobal("f").AsRef()).Run(int64_t{9007199254740993}, int64_t{42});
 #if defined(VANDRA_PUC_LUA)
     EXPECT_EQ(String("seen"), "9007199254740993 42");
 #else

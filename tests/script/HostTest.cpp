@@ -24,7 +24,7 @@ TEST_F(HostTest, ScriptErrorsReachNativeCallersWithATraceback) {
     try {
         host.CallNamed("Explode");
         FAIL() << "no error";
-    } catch (const script::Error& e) {
+    } catch (const vandra::script::Error& e) {
         EXPECT_NE(e.message().find("attempt to index"), std::string::npos);
         EXPECT_NE(e.traceback().find("stack traceback"), std::string::npos);
     }
@@ -33,7 +33,7 @@ TEST_F(HostTest, ScriptErrorsReachNativeCallersWithATraceback) {
 
 TEST_F(HostTest, ErrorsCrossBothWaysThroughNestedCalls) {
     // Lua -> native -> Lua error -> native -> Lua: the script sees the inner message.
-    host.Table("Probe").Function("CallBack", [](script::Function f) { f.Call(1); });
+    host.Table("Probe").Function("CallBack", [](vandra::script::Function f) { f.Call(1); });
     Run(R"(
         ok, err = pcall(Probe.CallBack, function(n) error("inner " .. n) end)
     )");
@@ -45,25 +45,25 @@ TEST_F(HostTest, FunctionHandlesAreCountedAndReleasedWithTheLastCopy) {
     Run("probe = setmetatable({}, {__mode = 'k'}); Twice = function(n) return n * 2 end; probe[Twice] = true");
     const char* collect = "Twice = nil; collectgarbage(); collectgarbage(); alive = next(probe) ~= nil";
     {
-        script::Function f(host.GetGlobal("Twice").AsRef());
-        script::Function copy = f;
-        f = script::Function();
+        vandra::script::Function f(host.GetGlobal("Twice").AsRef());
+        vandra::script::Function copy = f;
+        f = vandra::script::Function();
         EXPECT_EQ(copy.Call(21).AsNumber(), 42);
         Run(collect);
         EXPECT_TRUE(Bool("alive"));  // the native handle keeps it
     }
     Run(collect);
     EXPECT_FALSE(Bool("alive"));
-    script::Function none;
+    vandra::script::Function none;
     EXPECT_TRUE(none.Call(1).isNil());
 }
 
 TEST_F(HostTest, HandlesOutlivingTheirHostAreHarmless) {
-    script::Function f;
+    vandra::script::Function f;
     {
-        script::Host other;
+        vandra::script::Host other;
         other.DoString("function F() return 1 end");
-        f = script::Function(other.GetGlobal("F").AsRef());
+        f = vandra::script::Function(other.GetGlobal("F").AsRef());
     }
     EXPECT_FALSE(f.host());
     EXPECT_TRUE(f.Call().isNil());
@@ -94,16 +94,16 @@ TEST_F(HostTest, ScriptsLoadOnlyFromTheSearchFolder) {
     dir.Write("lua/logic/game.lua", "ran = (ran or 0) + 1; helper = require('logic.helper')");
     dir.Write("lua/logic/helper.lua", "return 'helped'");
     dir.Write("secret.lua", "return 'escaped'");
-    host.SetSource(std::make_unique<script::FileScriptSource>(dir / "lua"));
+    host.SetSource(std::make_unique<vandra::script::FileScriptSource>(dir / "lua"));
     host.Run("logic/game");
     EXPECT_EQ(Number("ran"), 1);
     EXPECT_EQ(String("helper"), "helped");
     EXPECT_NE(ErrorOf("require '../secret'").find("module '../secret' not found"), std::string::npos);
-    EXPECT_THROW(host.Run("logic/missing"), script::Error);
+    EXPECT_THROW(host.Run("logic/missing"), vandra::script::Error);
 }
 
 TEST_F(HostTest, PrintGoesToTheLog) {
-    engine::LogCapture log;
+    vandra::engine::LogCapture log;
     Run("print('hello', 1, nil)");
-    EXPECT_TRUE(log.Contains(engine::LogLevel::Info, "hello\t1\tnil"));
+    EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Info, "hello\t1\tnil"));
 }

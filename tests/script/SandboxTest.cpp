@@ -21,9 +21,9 @@ protected:
         dir.Write("outside/secret.txt", "secret");
         std::filesystem::create_symlink(dir / "outside", dir / "persistent/link");
         runtime.GetPlatform().persistentDataPath = dir / "persistent";
-        host.SetSource(std::make_unique<script::FileScriptSource>(dir / "lua"));
+        host.SetSource(std::make_unique<vandra::script::FileScriptSource>(dir / "lua"));
     }
-    std::string Text(const std::string& name) { return engine::Files::ReadAll(dir / name).value_or("(missing)"); }
+    std::string Text(const std::string& name) { return vandra::engine::Files::ReadAll(dir / name).value_or("(missing)"); }
     // Runs `code` returning one value; gives it (or the error) as text.
     std::string Eval(const std::string& code) {
         Run("local ok, v = pcall(function() " + code + " end) out = tostring(v)");
@@ -67,14 +67,14 @@ class SandboxPathTest : public SandboxTest, public ::testing::WithParamInterface
 protected:
     void SetUp() override {
         SandboxTest::SetUp();
-        engine::Beneath::ForceWalk(std::get<0>(GetParam()));
+        vandra::engine::Beneath::ForceWalk(std::get<0>(GetParam()));
         // A dangling link to a file outside, and a link inside that stays inside.
         std::filesystem::create_symlink(dir / "outside/made.txt", dir / "persistent/dangling");
         std::filesystem::create_directories(dir / "persistent/sub");
         std::filesystem::create_directory_symlink("sub", dir / "persistent/inner");
         dir.Write("persistent/sub/in.txt", "inside");
     }
-    void TearDown() override { engine::Beneath::ForceWalk(false); }
+    void TearDown() override { vandra::engine::Beneath::ForceWalk(false); }
 };
 
 TEST_P(SandboxPathTest, FilesOnlyInTheScriptAndPersistentFolders) {
@@ -147,13 +147,13 @@ TEST_F(SandboxTest, BytecodeModulesOnlyFromThePackageOrSignedDownloads) {
     Run("packaged = require('logic.packaged')");
     EXPECT_EQ(String("packaged"), "compiled");
 
-    host.SetSource(std::make_unique<script::FileScriptSource>(dir / "persistent/Vandra/lua"));
+    host.SetSource(std::make_unique<vandra::script::FileScriptSource>(dir / "persistent/Vandra/lua"));
     dir.Write("persistent/Vandra/lua/logic/fetched.lua", bc);
     dir.Write("persistent/Vandra/lua/logic/other.lua", bc);
-    engine::LogCapture log;
+    vandra::engine::LogCapture log;
     std::string err = ErrorOf("require('logic.fetched')");
     EXPECT_NE(err.find("bytecode module 'logic.fetched' refused"), std::string::npos) << err;
-    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "update.public_key is not set"));
+    EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error, "update.public_key is not set"));
     runtime.GetSettings().Set("update.public_key", "c2lnbmVk");
     const std::string signedFile = dir / "persistent/Vandra/lua/logic/fetched.lua";
     host.SetSandboxGuards({nullptr, [&](const std::string& file, const std::string* bytes) {
@@ -194,7 +194,7 @@ TEST_F(SandboxTest, NoWritesUnderTheScriptFolderNorWhatTheHotUpdateOwns) {
     dir.Write("persistent/Vandra/lua/logic/game.lua", "return 'game'");
     dir.Write("persistent/Vandra/VersionNumber.txt", "101");
     dir.Write("persistent/UnpackMark.txt", "2000");
-    host.SetSource(std::make_unique<script::FileScriptSource>(p + "/Vandra/lua"));
+    host.SetSource(std::make_unique<vandra::script::FileScriptSource>(p + "/Vandra/lua"));
     host.SetSandboxGuards({[p] { return std::vector<std::string>{p + "/Vandra", p + "/UnpackMark.txt"}; }, nullptr});
     Run("io.open('note.txt', 'w'):close()");
     for (const char* code : {
@@ -223,8 +223,8 @@ TEST_F(SandboxTest, NoWritesUnderTheScriptFolderNorWhatTheHotUpdateOwns) {
 }
 
 TEST(SandboxOffTest, TheDevelopmentStateHasEveryLibrary) {
-    engine::Runtime runtime;
-    script::Host host(script::HostOptions{false});
+    vandra::engine::Runtime runtime;
+    vandra::script::Host host(vandra::script::HostOptions{false});
     host.DoString("has = type(debug.getinfo) == 'function' and type(os.execute) == 'function'");
     EXPECT_TRUE(host.GetGlobal("has").AsBool());
 }

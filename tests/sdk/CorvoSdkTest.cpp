@@ -1,8 +1,8 @@
 // The publisher SDK's records as JSON texts, its activity calls, and local notifications.
 #include <gtest/gtest.h>
 
-#include "engine/AndroidActivity.h"
-#include "engine/NotificationCenter.h"
+#include "engine/platform/AndroidActivity.h"
+#include "engine/platform/NotificationCenter.h"
 #include "engine/Runtime.h"
 #include "engine/WallClock.h"
 #include "sdk/CorvoSdk.h"
@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace Qen::CorvoSdk;
+using namespace vandra::sdk::corvo;
 
 struct TextCase {
     const char* name;
@@ -65,8 +65,8 @@ TEST(CorvoSdkTest, OrderRecordLeavesOutAbsentCustomData) {
 }
 
 TEST(CorvoSdkTest, CallsTheActivityByNameAndFailsWithoutOne) {
-    engine::Runtime rt;
-    auto& activity = static_cast<engine::StandInActivity&>(engine::AndroidActivity::Current(rt));
+    vandra::engine::Runtime rt;
+    auto& activity = static_cast<vandra::engine::platform::StandInActivity&>(vandra::engine::platform::AndroidActivity::Current(rt));
     CorvoSdk::Login(std::nullopt);
     CorvoSdk::Buy("sword", 2, 30);
     ASSERT_EQ(activity.calls.size(), 2u);
@@ -75,20 +75,20 @@ TEST(CorvoSdkTest, CallsTheActivityByNameAndFailsWithoutOne) {
     EXPECT_EQ(std::get<int>(activity.calls[1].args[2]), 30);
     EXPECT_THROW(activity.Call("noSuchMethod", {}), std::runtime_error);
 
-    engine::Runtime bare;
+    vandra::engine::Runtime bare;
     bare.GetSettings().Set("activity.present", "false");
     EXPECT_THROW(CorvoSdk::GetChannelId(), std::runtime_error);
 }
 
 class NotificationTest : public ::testing::Test {
 protected:
-    engine::Runtime rt;
-    std::shared_ptr<engine::ManualWallClock> clock = std::make_shared<engine::ManualWallClock>();
-    shell::IOSPushMsgManager* push = nullptr;
-    engine::StandInNotificationCenter& centre() {
-        return static_cast<engine::StandInNotificationCenter&>(engine::NotificationCenter::Of(rt));
+    vandra::engine::Runtime rt;
+    std::shared_ptr<vandra::engine::ManualWallClock> clock = std::make_shared<vandra::engine::ManualWallClock>();
+    vandra::sdk::IOSPushMsgManager* push = nullptr;
+    vandra::engine::platform::StandInNotificationCenter& centre() {
+        return static_cast<vandra::engine::platform::StandInNotificationCenter&>(vandra::engine::platform::NotificationCenter::Of(rt));
     }
-    void On(engine::PlatformKind kind, int y, int m, int d) {
+    void On(vandra::engine::PlatformKind kind, int y, int m, int d) {
         rt.GetPlatform().kind = kind;
         // Ticks of a local date at 09:15.
         int64_t days = 0;
@@ -96,35 +96,35 @@ protected:
         static const int month[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
         for (int i = 1; i < m; ++i) days += month[i - 1] + (i == 2 && y % 4 == 0 && (y % 100 != 0 || y % 400 == 0));
         days += d - 1;
-        clock->Set((days * 86400 + 9 * 3600 + 15 * 60) * engine::kTicksPerSecond);
+        clock->Set((days * 86400 + 9 * 3600 + 15 * 60) * vandra::engine::kTicksPerSecond);
         rt.SetWallClock(clock);
-        push = &rt.CreateObject("push").AddComponent<shell::IOSPushMsgManager>();
+        push = &rt.CreateObject("push").AddComponent<vandra::sdk::IOSPushMsgManager>();
     }
 };
 
 TEST_F(NotificationTest, HourAndMinuteAloneMeanTodayAtThatTime) {
-    On(engine::PlatformKind::IPhone, 2026, 12, 24);
+    On(vandra::engine::PlatformKind::IPhone, 2026, 12, 24);
     EXPECT_TRUE(push->isIphone);
     push->NotificationMessageByTime("raid", 0, 0, 0, 20, 30, true);
     ASSERT_EQ(centre().scheduled.size(), 1u);
-    EXPECT_EQ(centre().scheduled[0].at, (engine::LocalDateTime{2026, 12, 24, 20, 30, 0}));
+    EXPECT_EQ(centre().scheduled[0].at, (vandra::engine::platform::LocalDateTime{2026, 12, 24, 20, 30, 0}));
     EXPECT_TRUE(centre().scheduled[0].repeatDaily);
     push->CleanNotification();
     EXPECT_TRUE(centre().scheduled.empty());
 }
 
 TEST_F(NotificationTest, InvalidDatesRaiseAndScheduleNothing) {
-    On(engine::PlatformKind::IPhone, 2024, 3, 31);
+    On(vandra::engine::PlatformKind::IPhone, 2024, 3, 31);
     EXPECT_THROW(push->NotificationMessageByTime("x", 0, 2, 0, 8, 0), std::invalid_argument);  // 31 February
     EXPECT_THROW(push->NotificationMessageByTime("x", 0, 13, 1), std::invalid_argument);
     EXPECT_THROW(push->NotificationMessageByTime("x", 0, 0, 0, 24, 0), std::invalid_argument);
     push->NotificationMessageByTime("leap", 0, 2, 29, 8, 0);  // 2024 is a leap year
     ASSERT_EQ(centre().scheduled.size(), 1u);
-    EXPECT_EQ(centre().scheduled[0].at, (engine::LocalDateTime{2024, 2, 29, 8, 0, 0}));
+    EXPECT_EQ(centre().scheduled[0].at, (vandra::engine::platform::LocalDateTime{2024, 2, 29, 8, 0, 0}));
 }
 
 TEST_F(NotificationTest, AndroidSchedulesNothing) {
-    On(engine::PlatformKind::Android, 2026, 1, 1);
+    On(vandra::engine::PlatformKind::Android, 2026, 1, 1);
     EXPECT_FALSE(push->isIphone);
     push->NotificationMessageByTime("x", 0, 0, 0, 10, 0);
     EXPECT_TRUE(centre().scheduled.empty());

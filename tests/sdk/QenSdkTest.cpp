@@ -3,27 +3,27 @@
 #include <gtest/gtest.h>
 
 #include "SdkWorld.h"
-#include "engine/AndroidActivity.h"
+#include "engine/platform/AndroidActivity.h"
 #include "sdk/QenBaseSDK.h"
 #include "sdk/QenSDKCallback.h"
 #include "sdk/QenSDKManager.h"
 
 namespace {
 
-using shell::QenBaseSDK;
-using shell::QenSDKManager;
+using vandra::sdk::QenBaseSDK;
+using vandra::sdk::QenSDKManager;
 
 struct QenWorld : sdktest::SdkWorld {
-    explicit QenWorld(devserver::Settings s = {}, engine::PlatformKind kind = engine::PlatformKind::Android)
+    explicit QenWorld(devserver::Settings s = {}, vandra::engine::PlatformKind kind = vandra::engine::PlatformKind::Android)
         : SdkWorld(std::move(s)) {
         rt.GetPlatform().kind = kind;
         game->AddComponent<QenSDKManager>();
-        game->AddComponent<shell::QenSDKCallback>();
+        game->AddComponent<vandra::sdk::QenSDKCallback>();
         Frames(1);
         for (const char* e : {"SDK_Init", "SDK_Login", "SDK_LoginOut", "SDK_ExitGame"})
-            shell::Events::msInst->AddEventListener(
+            vandra::core::Events::msInst->AddEventListener(
                 e,
-                shell::GameEventCallBack(this, e,
+                vandra::core::GameEventCallBack(this, e,
                                          [this, e](const std::any& p) {
                                              events += std::string(e);
                                              if (auto* s = std::any_cast<std::string>(&p); s && !s->empty()) events += "(" + *s + ")";
@@ -31,8 +31,8 @@ struct QenWorld : sdktest::SdkWorld {
                                          }),
                 this);
     }
-    engine::StandInActivity& activity() {
-        return static_cast<engine::StandInActivity&>(engine::AndroidActivity::Current(rt));
+    vandra::engine::platform::StandInActivity& activity() {
+        return static_cast<vandra::engine::platform::StandInActivity&>(vandra::engine::platform::AndroidActivity::Current(rt));
     }
     QenBaseSDK& bridge() { return *QenSDKManager::mInst->baseSDK; }
     std::string events;
@@ -62,7 +62,7 @@ TEST(QenSdkTest, InitLoginAndVerificationEndInSDKLoginWithTheInitInfo) {
     const auto form = QenSDKManager::mInst->GetForm();
     for (const auto& [name, value] : form->fields()) names += name + ",";
     EXPECT_EQ(names, "appId,packageId,token,openId,exInfo,");
-    EXPECT_TRUE(w.log.Contains(engine::LogLevel::Error, "DATA --> "));
+    EXPECT_TRUE(w.log.Contains(vandra::engine::LogLevel::Error, "DATA --> "));
     w.ExpectNoSecretsLogged();
 }
 
@@ -105,7 +105,7 @@ TEST(QenSdkTest, RefusedVerificationWarnsAndCallsNothing) {
     QenWorld w(s);
     QenSDKManager::mInst->SDKServiceInit();
     w.Until([&] { return w.log.Contains("LoginServer.wwwRequst,error="); });
-    EXPECT_TRUE(w.log.Contains(engine::LogLevel::Warning, ",url=" + w.server->BaseUrl() + "newPortal/login"));
+    EXPECT_TRUE(w.log.Contains(vandra::engine::LogLevel::Warning, ",url=" + w.server->BaseUrl() + "newPortal/login"));
     EXPECT_EQ(w.Calls(), "");
 }
 
@@ -124,7 +124,7 @@ TEST_P(QenBadUserAnswer, IsLoggedAndDispatchesNothing) {
     b.SDKServiceUser_Callback(GetParam().json);
     EXPECT_EQ(w.events, "");
     EXPECT_FALSE(b.isLogin);
-    EXPECT_TRUE(w.log.Contains(engine::LogLevel::Error, "sdk: SDKServiceUser_Callback answer dropped: "));
+    EXPECT_TRUE(w.log.Contains(vandra::engine::LogLevel::Error, "sdk: SDKServiceUser_Callback answer dropped: "));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(QenSdkTest, OutOfRangeCodeIsNamedAndLargeValuesStayExact) {
     QenWorld w;
     w.bridge().SDKServiceUser_Callback(R"({"code":4294967296,"message":"",)" kFullData);
-    EXPECT_TRUE(w.log.Contains(engine::LogLevel::Error, "\"code\" 4294967296 is out of range"));
+    EXPECT_TRUE(w.log.Contains(vandra::engine::LogLevel::Error, "\"code\" 4294967296 is out of range"));
     w.bridge().SDKServiceUser_Callback(R"({"code":0,"message":"","data":{"appId":18446744073709551615,"token":"t",)"
                                        R"("openId":-9223372036854775808,"exInfo":"","userName":"","packageId":"",)"
                                        R"("channelId":1.5,"customData":""}})");
@@ -171,9 +171,9 @@ TEST(QenSdkTest, PurchasesBuildTheOrderRecord) {
         int total;
     };
     QenWorld w;
-    engine::LogCapture log;
+    vandra::engine::LogCapture log;
     QenSDKManager::mInst->SDKServicePurchase("r1", "6", "Gems", "9");
-    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "openId value or null : "));
+    EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error, "openId value or null : "));
     EXPECT_TRUE(w.activity().calls.empty());
     QenSDKManager::mInst->SetOpenId("me");
     for (Price p : {Price{"6", 600}, Price{"6.5", 100}, Price{"", 100}, Price{"abc", 100},
@@ -193,7 +193,7 @@ TEST(QenSdkTest, PurchasesBuildTheOrderRecord) {
     const size_t paid = w.activity().calls.size();
     for (const char* price : {"21474837", "-21474837", "99999999999", "99999999999999999999"}) {
         QenSDKManager::mInst->SDKServicePurchase("r9", price, "Gems", "9");
-        EXPECT_TRUE(log.Contains(engine::LogLevel::Error, std::string("sdk: SDKServicePurchase refused: GetTotalPrice: "
+        EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error, std::string("sdk: SDKServicePurchase refused: GetTotalPrice: "
                                                                       "the price ") + price + " gives a total price out of range"));
     }
     EXPECT_EQ(w.activity().calls.size(), paid);
@@ -201,8 +201,8 @@ TEST(QenSdkTest, PurchasesBuildTheOrderRecord) {
 }
 
 TEST(QenSdkTest, IPhoneAppStoreOrdersAndTheGuopanGoodsId) {
-    QenWorld w({}, engine::PlatformKind::IPhone);
-    auto& guopan = w.rt.CreateObject("QenGuopan").AddComponent<shell::QenGuopanSDK>();
+    QenWorld w({}, vandra::engine::PlatformKind::IPhone);
+    auto& guopan = w.rt.CreateObject("QenGuopan").AddComponent<vandra::sdk::QenGuopanSDK>();
     w.Frames(1);
     QenSDKManager::mInst->UseBridge(guopan);
     QenSDKManager::mInst->SetOpenId("me");
@@ -216,7 +216,7 @@ TEST(QenSdkTest, IPhoneAppStoreOrdersAndTheGuopanGoodsId) {
 }
 
 TEST(QenSdkTest, ChannelIdOnWindowsAndExitAnswers) {
-    QenWorld w({}, engine::PlatformKind::Other);
+    QenWorld w({}, vandra::engine::PlatformKind::Other);
     EXPECT_EQ(QenSDKManager::mInst->GetChannelId(), 0);
     EXPECT_TRUE(w.activity().calls.empty());  // the SDK was not asked
 
@@ -232,7 +232,7 @@ TEST(QenSdkTest, ChannelIdOnWindowsAndExitAnswers) {
 
 TEST(QenSdkTest, EmptyLogoutPayloadIsIgnoredAndRoleDataIsSent) {
     QenWorld w;
-    shell::Events::msInst->DispatchEvent("SDK_LoginOut", std::any(std::string()));
+    vandra::core::Events::msInst->DispatchEvent("SDK_LoginOut", std::any(std::string()));
     EXPECT_EQ(w.Calls(), "");
     QenSDKManager::mInst->SDKServiceSubmitData("u", "r", "Hero", "12", "x", "Zone", "3", 3, -5);
     const auto& call = w.activity().calls.back();

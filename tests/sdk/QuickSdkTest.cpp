@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "SdkWorld.h"
-#include "engine/ChannelPlugin.h"
+#include "engine/platform/ChannelPlugin.h"
 #include "sdk/QuickSDKCallback.h"
 #include "sdk/QuickSDKManager.h"
 #include "sdk/SDKEvent.h"
@@ -12,24 +12,24 @@
 
 namespace {
 
-using shell::QuickSDKManager;
+using vandra::sdk::QuickSDKManager;
 
 struct QuickWorld : sdktest::SdkWorld {
     explicit QuickWorld(devserver::Settings s = {}, int channel = 0) : SdkWorld(std::move(s)) {
         rt.GetSettings().Set("channel.id", std::to_string(channel));
         game->AddComponent<QuickSDKManager>();
-        game->AddComponent<shell::QuickSDKCallback>();
+        game->AddComponent<vandra::sdk::QuickSDKCallback>();
         Frames(1);  // Start: the bridge object, the listeners
         host->DoString(R"(
           events = {}
           sdk = QuickSDKManager.mInst
         )");
         for (const char* e : {"SDK_Init", "SDK_Login", "SDK_LoginOut", "SDK_ExitGame"})
-            shell::Events::msInst->AddEventListener(
-                e, shell::GameEventCallBack(this, e, [this, e](const std::any&) { events += std::string(e) + ";"; }), this);
+            vandra::core::Events::msInst->AddEventListener(
+                e, vandra::core::GameEventCallBack(this, e, [this, e](const std::any&) { events += std::string(e) + ";"; }), this);
     }
-    engine::StandInChannelPlugin& plugin() {
-        return static_cast<engine::StandInChannelPlugin&>(engine::ChannelPlugin::Of(rt));
+    vandra::engine::platform::StandInChannelPlugin& plugin() {
+        return static_cast<vandra::engine::platform::StandInChannelPlugin&>(vandra::engine::platform::ChannelPlugin::Of(rt));
     }
     void Init() {
         host->DoString("sdk:SDKServiceCheck() sdk:SDKServiceQuickInit()");
@@ -78,8 +78,8 @@ TEST(QuickSdkTest, GetFormGivesAFormScriptsCanReadAndPost) {
     w.Init();
     w.host->DoString("sdk:SDKServiceLogin()");
     ASSERT_TRUE(w.Until([&] { return w.Logins() == 1; }));
-    w.game->AddComponent<shell::PackageManager>();
-    shell::registerUibridgeBindings(*w.host);
+    w.game->AddComponent<vandra::uibridge::PackageManager>();
+    vandra::uibridge::registerUibridgeBindings(*w.host);
     w.host->DoString(R"(
       form = sdk:GetForm()
       local names = {}
@@ -165,7 +165,7 @@ TEST(QuickSdkTest, ExitWithAndWithoutTheChannelsDialog) {
         QuickWorld w;  // no dialog of its own: the game exits
         w.host->DoString("sdk:SDKServiceExitGame()");
         EXPECT_EQ(w.Calls(), "SDKServiceExitGame");
-        EXPECT_TRUE(w.log.Contains(engine::LogLevel::Error, "渠道没有退出，使用游戏退出"));
+        EXPECT_TRUE(w.log.Contains(vandra::engine::LogLevel::Error, "渠道没有退出，使用游戏退出"));
     }
     {
         QuickWorld w;
@@ -216,7 +216,7 @@ TEST(QuickSdkTest, RoleRecordDefaultsAndPurchases) {
     try {
         w.host->DoString(R"(sdk:SDKServicePurchase("g1", "Gems", "lots", "1", "o2", "d", ""))");
         ADD_FAILURE() << "a bad amount was accepted";
-    } catch (const script::Error& e) {
+    } catch (const vandra::script::Error& e) {
         EXPECT_NE(e.message().find("amount is not a number"), std::string::npos) << e.message();
     }
     EXPECT_EQ(w.plugin().calls.size(), before);

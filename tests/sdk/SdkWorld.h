@@ -9,7 +9,7 @@
 
 #include "DevServer.h"
 #include "core/Events.h"
-#include "engine/Http.h"
+#include "engine/http/Http.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "framework/LuaManager.h"
@@ -22,10 +22,10 @@ namespace sdktest {
 struct SdkWorld {
     testsupport::TempDir dir;
     std::unique_ptr<devserver::DevServer> server;
-    engine::Runtime rt;
-    engine::LogCapture log;
-    engine::SceneObject* game = nullptr;
-    script::Host* host = nullptr;
+    vandra::engine::Runtime rt;
+    vandra::engine::LogCapture log;
+    vandra::engine::SceneObject* game = nullptr;
+    vandra::script::Host* host = nullptr;
 
     explicit SdkWorld(devserver::Settings s = {}) {
         s.root = dir.path();
@@ -39,10 +39,10 @@ struct SdkWorld {
         settings.Set("channel.uid", "uid-4242-4242");
         settings.Set("activity.user.token", "act-SECRET-9876543210");
         settings.Set("activity.user.openId", "open-5151-5151");
-        script::Host::AddBinder(&shell::registerSdkBindings);
+        vandra::script::Host::AddBinder(&vandra::sdk::registerSdkBindings);
         game = &rt.CreateObject("Game");
-        game->AddComponent<shell::Events>();
-        host = game->AddComponent<Vandra::LuaManager>().host();
+        game->AddComponent<vandra::core::Events>();
+        host = game->AddComponent<vandra::framework::LuaManager>().host();
         host->DoString(R"(
           calls = {}
           local function record(name) return function(...) calls[#calls + 1] = { name, ... } end end
@@ -63,7 +63,7 @@ struct SdkWorld {
     void Frames(int n) {
         for (int i = 0; i < n; ++i) {
             rt.Tick(1.0 / 60);
-            engine::Http::Of(rt).WaitForActivity(5);
+            vandra::engine::http::Http::Of(rt).WaitForActivity(5);
         }
     }
     // Runs frames until `done` holds (bounded: a loaded machine may take a while to answer).

@@ -13,7 +13,7 @@
 
 namespace {
 
-using shell::SecretText;
+using vandra::sdk::SecretText;
 
 TEST(SecretTextTest, MasksTheValuesOfSecretKeysOnly) {
     struct Case {

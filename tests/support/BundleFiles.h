@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/BundleManifest.h"
-#include "engine/UpkWriter.h"
+#include "engine/archive/BundleManifest.h"
+#include "engine/archive/UpkWriter.h"
 
 namespace testsupport {
 
@@ -27,7 +27,7 @@ inline void WriteBundleFile(const std::string& file, const BundleEntries& entrie
         std::ofstream(p, std::ios::binary) << contents;
     }
     fs::create_directories(fs::path(file).parent_path());
-    engine::UpkWriter::Pack(stage, file);
+    vandra::engine::archive::UpkWriter::Pack(stage, file);
     fs::remove_all(stage);
 }
 
@@ -38,16 +38,16 @@ struct BundleSpec {
 };
 
 // Writes each bundle to folder/name and the manifest bundle to folder/StreamingAssets.
-inline std::shared_ptr<const engine::BundleManifest> WriteBundleSet(const std::string& folder,
+inline std::shared_ptr<const vandra::engine::archive::BundleManifest> WriteBundleSet(const std::string& folder,
                                                                     const std::vector<BundleSpec>& specs) {
-    std::vector<engine::BundleManifest::Entry> entries;
+    std::vector<vandra::engine::archive::BundleManifest::Entry> entries;
     for (const auto& s : specs) {
         std::string file = folder + "/" + s.name;
         WriteBundleFile(file, s.entries);
-        entries.push_back({s.name, engine::Sha256HexOfFile(file), {}, s.direct});
+        entries.push_back({s.name, vandra::engine::archive::Sha256HexOfFile(file), {}, s.direct});
     }
-    auto manifest = engine::BundleManifest::Build(entries);
-    WriteBundleFile(folder + "/" + engine::BundleManifest::kBundleName,
+    auto manifest = vandra::engine::archive::BundleManifest::Build(entries);
+    WriteBundleFile(folder + "/" + vandra::engine::archive::BundleManifest::kBundleName,
                     {{"bundle.json", R"({"assets":[{"name":"AssetBundleManifest","type":"manifest","path":"manifest.json"}]})"},
                      {"manifest.json", manifest->ToJson()}});
     return manifest;

@@ -11,20 +11,20 @@ namespace testsupport {
 
 class ScriptFixture : public ::testing::Test {
 protected:
-    engine::Runtime runtime;
-    script::Host host;
+    vandra::engine::Runtime runtime;
+    vandra::script::Host host;
 
     void Run(const std::string& code) { host.DoString(code, "=test"); }
     // Runs code and returns the Lua error message it raised ("" when it ran through).
     std::string ErrorOf(const std::string& code) {
         try {
             Run(code);
-        } catch (const script::Error& e) {
+        } catch (const vandra::script::Error& e) {
             return e.message();
         }
         return "";
     }
-    script::Value Global(const std::string& name) { return host.GetGlobal(name); }
+    vandra::script::Value Global(const std::string& name) { return host.GetGlobal(name); }
     double Number(const std::string& name) { return Global(name).AsNumber(); }
     std::string String(const std::string& name) { return Global(name).AsString(); }
     bool Bool(const std::string& name) { return Global(name).AsBool(); }

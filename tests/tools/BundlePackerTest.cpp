@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "BundlePacker.h"
-#include "engine/Bundle.h"
-#include "engine/BundleManifest.h"
+#include "engine/archive/Bundle.h"
+#include "engine/archive/BundleManifest.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -29,8 +29,8 @@ TEST(BundlePackerTest, PacksFoldersIntoNamedBundlesWithTheirManifest) {
     Source(dir);
     auto packed = PackResources(dir / "src", dir / "out");
     ASSERT_EQ(packed.size(), 5u);
-    auto manifestBundle = engine::Bundle::Open(dir / "out/StreamingAssets", "StreamingAssets");
-    auto m = manifestBundle->LoadAsset("AssetBundleManifest", engine::AssetType::Manifest)->GetManifest();
+    auto manifestBundle = vandra::engine::archive::Bundle::Open(dir / "out/StreamingAssets", "StreamingAssets");
+    auto m = manifestBundle->LoadAsset("AssetBundleManifest", vandra::engine::archive::AssetType::Manifest)->GetManifest();
     EXPECT_EQ(m->GetAllAssetBundles(),
               (std::vector<std::string>{"common/base.varnik3d", "heroes.varnik3d", "icon/item_1.assetbundles",
                                         "ui/login.varnik3d"}));
@@ -38,10 +38,10 @@ TEST(BundlePackerTest, PacksFoldersIntoNamedBundlesWithTheirManifest) {
               (std::vector<std::string>{"common/base.varnik3d", "heroes.varnik3d"}));
     EXPECT_EQ(m->GetDirectDependencies("ui/login.varnik3d"), (std::vector<std::string>{"heroes.varnik3d"}));
     for (const auto& name : m->GetAllAssetBundles())
-        EXPECT_EQ(engine::Sha256HexOfFile(dir / ("out/" + name)), m->GetAssetBundleHash(name)) << name;
+        EXPECT_EQ(vandra::engine::archive::Sha256HexOfFile(dir / ("out/" + name)), m->GetAssetBundleHash(name)) << name;
 
-    auto heroes = engine::Bundle::Open(dir / "out/heroes.varnik3d", "heroes.varnik3d");
-    EXPECT_TRUE(heroes->Contains("Hero", engine::AssetType::Template));
+    auto heroes = vandra::engine::archive::Bundle::Open(dir / "out/heroes.varnik3d", "heroes.varnik3d");
+    EXPECT_TRUE(heroes->Contains("Hero", vandra::engine::archive::AssetType::Template));
     EXPECT_EQ(heroes->ReadEntry("notes.txt"), "packed too");
     EXPECT_NE(heroes->ReadEntry("bundle.json").find("\"name\": \"heroes.varnik3d\""), std::string::npos);
 

@@ -4,8 +4,8 @@
 
 namespace {
 
-using tween::Ease;
-using tween::EaseValue;
+using vandra::tween::Ease;
+using vandra::tween::EaseValue;
 
 constexpr Ease kAll[] = {
     Ease::Linear,     Ease::InSine,     Ease::OutSine,       Ease::InOutSine,
@@ -76,10 +76,10 @@ TEST(Ease, KnownValues) {
 }
 
 TEST(Ease, KnownEaseNumbers) {
-  EXPECT_TRUE(tween::IsKnownEase(0));
-  EXPECT_TRUE(tween::IsKnownEase(static_cast<int>(Ease::InOutBounce)));
-  EXPECT_FALSE(tween::IsKnownEase(-1));
-  EXPECT_FALSE(tween::IsKnownEase(static_cast<int>(Ease::InOutBounce) + 1));
+  EXPECT_TRUE(vandra::tween::IsKnownEase(0));
+  EXPECT_TRUE(vandra::tween::IsKnownEase(static_cast<int>(Ease::InOutBounce)));
+  EXPECT_FALSE(vandra::tween::IsKnownEase(-1));
+  EXPECT_FALSE(vandra::tween::IsKnownEase(static_cast<int>(Ease::InOutBounce) + 1));
 }
 
 }  // namespace

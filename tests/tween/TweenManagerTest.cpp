@@ -8,17 +8,17 @@
 
 namespace {
 
-using tween::Ease;
-using tween::LoopType;
-using tween::TweenManager;
-using tween::TweenTag;
+using vandra::tween::Ease;
+using vandra::tween::LoopType;
+using vandra::tween::TweenManager;
+using vandra::tween::TweenTag;
 
 // A float animated through getter and setter, with every value the setter received.
 struct Animated {
   float value = 0;
   std::vector<float> seen;
 
-  std::shared_ptr<tween::Tweener<float>> To(TweenManager& m, float end, double duration) {
+  std::shared_ptr<vandra::tween::Tweener<float>> To(TweenManager& m, float end, double duration) {
     auto t = m.To<float>([this] { return value; },
                          [this](const float& v) {
                            value = v;
@@ -210,7 +210,7 @@ TEST(TweenManager, KillFromInsideItsOwnUpdateStopsTheTween) {
 }
 
 TEST(TweenManager, AFailingCallbackStopsOnlyItsTweenAndIsLogged) {
-  engine::LogCapture log;
+  vandra::engine::LogCapture log;
   TweenManager m;
   Animated ok;
   int calls = 0;
@@ -224,7 +224,7 @@ TEST(TweenManager, AFailingCallbackStopsOnlyItsTweenAndIsLogged) {
   Steps(m, ok, 2, 0.25);
   EXPECT_EQ(calls, 1);
   EXPECT_FLOAT_EQ(ok.value, 5);
-  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "setter broke"));
+  EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error, "setter broke"));
   EXPECT_EQ(m.ActiveCount(), 1);
 }
 

@@ -9,11 +9,11 @@
 
 namespace {
 
-using ui::EventContext;
-using ui::EventType;
-using ui::GComponent;
-using ui::GObject;
-using ui::InputSimulator;
+using vandra::ui::EventContext;
+using vandra::ui::EventType;
+using vandra::ui::GComponent;
+using vandra::ui::GObject;
+using vandra::ui::InputSimulator;
 
 std::shared_ptr<GComponent> Box(const std::string& name, float x, float y, float w, float h) {
     auto c = std::make_shared<GComponent>();
@@ -23,8 +23,8 @@ std::shared_ptr<GComponent> Box(const std::string& name, float x, float y, float
     return c;
 }
 
-std::shared_ptr<ui::GGraph> Shape(const std::string& name, float x, float y, float w, float h) {
-    auto g = std::make_shared<ui::GGraph>();
+std::shared_ptr<vandra::ui::GGraph> Shape(const std::string& name, float x, float y, float w, float h) {
+    auto g = std::make_shared<vandra::ui::GGraph>();
     g->SetName(name);
     g->SetXY(x, y);
     g->SetSize(w, h);
@@ -46,7 +46,7 @@ TEST(EventListenerTest, ChangesDuringDispatchTakeEffectSafely) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ui::EventListener list;
+        vandra::ui::EventListener list;
         std::string log;
         int idB = 0, idA = 0;
         std::string mode = c.name;
@@ -70,7 +70,7 @@ TEST(EventListenerTest, ChangesDuringDispatchTakeEffectSafely) {
 
 TEST(EventListenerTest, ListenerThatClearsItsOwnListKeepsRunning) {
     // The callback's captured state must survive clearing the list from inside it.
-    ui::EventListener list;
+    vandra::ui::EventListener list;
     auto counter = std::make_shared<int>(0);
     std::string after;
     list.Add([&list, counter, &after](EventContext&) {
@@ -164,8 +164,8 @@ TEST_F(UiTest, StageTouchEventsFireWhereverThePointerIs) {
     int ends = 0;
     root().stage().On(EventType::TouchBegin, [&](EventContext& c) { begins.push_back(c.initiator); });
     root().stage().On(EventType::TouchEnd, [&] { ++ends; });
-    InputSimulator::Click(engine::Vector2{50, 50});
-    InputSimulator::Click(engine::Vector2{700, 900});
+    InputSimulator::Click(vandra::engine::Vector2{50, 50});
+    InputSimulator::Click(vandra::engine::Vector2{700, 900});
     ASSERT_EQ(begins.size(), 2u);
     EXPECT_EQ(begins[0], g.get());
     EXPECT_EQ(begins[1], &root());
@@ -196,12 +196,12 @@ TEST_F(UiTest, DraggableObjectsFollowThePointerWithDragEvents) {
 
 TEST_F(UiTest, ListenerMayDisposeItsObjectDuringDispatch) {
     auto outer = Box("outer", 0, 0, 200, 200);
-    auto button = std::make_shared<ui::GButton>();
+    auto button = std::make_shared<vandra::ui::GButton>();
     button->SetName("b");
     button->SetSize(100, 100);
     outer->AddChild(button);
     root().AddChild(outer);
-    ui::GObjectRef weak = button;
+    vandra::ui::GObjectRef weak = button;
     bool outerSaw = false;
     GObject* raw = button.get();
     button->On(EventType::Click, [&outer, raw] { outer->RemoveChild(raw, true); });
@@ -214,16 +214,16 @@ TEST_F(UiTest, ListenerMayDisposeItsObjectDuringDispatch) {
 }
 
 TEST(NamedEventsTest, ExactNamesOnly) {
-    EXPECT_EQ(ui::NamedObjectEvent("onClickLink"), EventType::ClickLink);
-    EXPECT_EQ(ui::NamedObjectEvent("OnGearStop"), EventType::GearStop);
-    EXPECT_EQ(ui::NamedObjectEvent("onRollOut"), EventType::RollOut);
-    EXPECT_FALSE(ui::NamedObjectEvent("onclicklink").has_value());
-    EXPECT_FALSE(ui::NamedObjectEvent("onClick").has_value());
+    EXPECT_EQ(vandra::ui::NamedObjectEvent("onClickLink"), EventType::ClickLink);
+    EXPECT_EQ(vandra::ui::NamedObjectEvent("OnGearStop"), EventType::GearStop);
+    EXPECT_EQ(vandra::ui::NamedObjectEvent("onRollOut"), EventType::RollOut);
+    EXPECT_FALSE(vandra::ui::NamedObjectEvent("onclicklink").has_value());
+    EXPECT_FALSE(vandra::ui::NamedObjectEvent("onClick").has_value());
     int n = 0;
     for (const char* name : {"onAddedToStage", "onClickLink", "onDragEnd", "onDragMove", "onDragStart", "OnGearStop",
                              "onKeyDown", "onPositionChanged", "onRemovedFromStage", "onRightClick", "onRollOut",
                              "onRollOver", "onSizeChanged"})
-        n += ui::NamedObjectEvent(name).has_value();
+        n += vandra::ui::NamedObjectEvent(name).has_value();
     EXPECT_EQ(n, 13);
 }
 

@@ -11,9 +11,9 @@
 
 namespace {
 
-using ui::EventType;
-using ui::GList;
-using ui::GObject;
+using vandra::ui::EventType;
+using vandra::ui::GList;
+using vandra::ui::GObject;
 
 // A list of 100 x 50 buttons in a 100 x 200 view (four items in view).
 class ListTest : public UiTest {
@@ -24,7 +24,7 @@ protected:
         list->SetSize(100, 200);
         list->itemFactory = [this] {
             ++made;
-            auto b = std::make_shared<ui::GButton>();
+            auto b = std::make_shared<vandra::ui::GButton>();
             b->SetSize(100, 50);
             return b;
         };
@@ -78,11 +78,11 @@ TEST_F(ListTest, SelectionIsByIndexAndSurvivesRecycling) {
     list->SetVirtual();
     list->SetNumItems(50);
     list->AddSelection(2);
-    EXPECT_TRUE(dynamic_cast<ui::GButton*>(list->ItemAt(2))->selected());
+    EXPECT_TRUE(dynamic_cast<vandra::ui::GButton*>(list->ItemAt(2))->selected());
     list->scrollPane()->SetPosY(1000);  // item 2 scrolls away, its object shows another index
-    for (auto& c : list->children()) EXPECT_FALSE(dynamic_cast<ui::GButton*>(c.get())->selected());
+    for (auto& c : list->children()) EXPECT_FALSE(dynamic_cast<vandra::ui::GButton*>(c.get())->selected());
     list->scrollPane()->SetPosY(0);
-    EXPECT_TRUE(dynamic_cast<ui::GButton*>(list->ItemAt(2))->selected());
+    EXPECT_TRUE(dynamic_cast<vandra::ui::GButton*>(list->ItemAt(2))->selected());
     EXPECT_EQ(list->selectedIndex(), 2);
 
     // Adding with scrollItToView brings a far item into view.
@@ -98,16 +98,16 @@ TEST_F(ListTest, SelectionIsByIndexAndSurvivesRecycling) {
 TEST_F(ListTest, ClickingAnItemSelectsItBeforeClickItemFires) {
     list->SetNumItems(3);
     std::vector<int> seen;
-    list->On(EventType::ClickItem, [&](ui::EventContext& c) {
+    list->On(EventType::ClickItem, [&](vandra::ui::EventContext& c) {
         seen.push_back(list->selectedIndex());
         EXPECT_EQ(c.dataObject, list->GetChildAt(1));
         EXPECT_EQ(c.dataNumber, 1);
     });
     // Stopping the item's click does not keep the list from seeing it.
-    list->GetChildAt(1)->On(EventType::Click, [](ui::EventContext& c) { c.StopPropagation(); });
-    ui::InputSimulator::Click({50, 75});
+    list->GetChildAt(1)->On(EventType::Click, [](vandra::ui::EventContext& c) { c.StopPropagation(); });
+    vandra::ui::InputSimulator::Click({50, 75});
     EXPECT_EQ(seen, (std::vector<int>{1}));
-    EXPECT_TRUE(dynamic_cast<ui::GButton*>(list->GetChildAt(1))->selected());
+    EXPECT_TRUE(dynamic_cast<vandra::ui::GButton*>(list->GetChildAt(1))->selected());
 }
 
 TEST_F(ListTest, NonVirtualListKeepsOneObjectPerItemAndReusesRemovedOnes) {
@@ -132,7 +132,7 @@ TEST_F(ListTest, DraggingScrollsWithScrollEventsAndCancelsTheClick) {
     list->scrollPane()->On(EventType::Scroll, [&] { ++scrolls; });
     list->scrollPane()->On(EventType::ScrollEnd, [&] { ++ends; });
     list->On(EventType::ClickItem, [&] { ++clicks; });
-    ui::InputSimulator::Drag({50, 180}, {50, 80}, 5);
+    vandra::ui::InputSimulator::Drag({50, 180}, {50, 80}, 5);
     EXPECT_FLOAT_EQ(list->scrollPane()->posY(), 100);
     EXPECT_GE(scrolls, 4);
     EXPECT_EQ(ends, 1);
@@ -147,14 +147,14 @@ TEST_F(ListTest, DraggingScrollsWithScrollEventsAndCancelsTheClick) {
 }
 
 TEST_F(ListTest, PageModeSnapsToPages) {
-    list->layout = ui::ListLayout::SingleRow;
-    list->scrollPane()->scrollType = ui::ScrollType::Horizontal;
+    list->layout = vandra::ui::ListLayout::SingleRow;
+    list->scrollPane()->scrollType = vandra::ui::ScrollType::Horizontal;
     list->scrollPane()->pageMode = true;
     list->SetNumItems(5);  // 500 wide content in a 100 wide view: five pages
     list->scrollPane()->SetCurrentPageX(3);
     EXPECT_EQ(list->scrollPane()->currentPageX(), 3);
     EXPECT_FLOAT_EQ(list->scrollPane()->posX(), 300);
-    ui::InputSimulator::Drag({90, 25}, {30, 25}, 3);  // 60 of a page: snaps on to page 4
+    vandra::ui::InputSimulator::Drag({90, 25}, {30, 25}, 3);  // 60 of a page: snaps on to page 4
     Frames(10);
     EXPECT_EQ(list->scrollPane()->currentPageX(), 4);
     EXPECT_FLOAT_EQ(list->scrollPane()->posX(), 400);
@@ -177,7 +177,7 @@ TEST_F(ListTest, ItemsDisposedFromOutsideAreReplaced) {
     pooled = list->ItemAt(4);
     list->scrollPane()->SetPosY(0);
     ASSERT_NE(pooled, nullptr);
-    ui::GObjectRef weak = pooled->weak_from_this();
+    vandra::ui::GObjectRef weak = pooled->weak_from_this();
     pooled->Dispose();
     list->scrollPane()->SetPosY(25);  // ...and a disposed one is never handed out again
     ASSERT_NE(list->ItemAt(4), nullptr);

@@ -11,12 +11,12 @@ namespace {
 
 // A loader class of one's own: external pictures come from a shared cache with use counts.
 struct Cache {
-    std::map<std::string, ui::NTexturePtr> pictures;
+    std::map<std::string, vandra::ui::NTexturePtr> pictures;
     std::vector<std::string> requests;
-    std::vector<std::pair<ui::GLoader*, std::string>> pending;  // answered later
+    std::vector<std::pair<vandra::ui::GLoader*, std::string>> pending;  // answered later
 };
 
-class CountingLoader : public ui::GLoader {
+class CountingLoader : public vandra::ui::GLoader {
 public:
     explicit CountingLoader(Cache& cache) : cache_(cache) {}
     int freed = 0;
@@ -26,7 +26,7 @@ protected:
         cache_.requests.push_back(url());
         cache_.pending.push_back({this, url()});
     }
-    void FreeExternal(const ui::NTexturePtr& texture) override {
+    void FreeExternal(const vandra::ui::NTexturePtr& texture) override {
         ++freed;
         texture->ReleaseRef();
     }
@@ -41,21 +41,21 @@ void Deliver(Cache& cache) {
     cache.pending.clear();
     for (auto& [loader, url] : pending) {
         auto& t = cache.pictures[url];
-        if (!t) t = ui::NTexture::Create(render::Image::Create(8, 8));
+        if (!t) t = vandra::ui::NTexture::Create(vandra::render::Image::Create(8, 8));
         t->AddRef();
         loader->OnExternalLoadSuccess(t);
     }
 }
 
 TEST_F(UiTest, ALoaderExtensionMakesEveryLaterLoaderAndSeesExternalPicturesGo) {
-    auto before = ui::UIObjectFactory::NewLoader();  // made before the extension: the toolkit's own
+    auto before = vandra::ui::UIObjectFactory::NewLoader();  // made before the extension: the toolkit's own
     Cache cache;
-    ui::UIObjectFactory::SetLoaderExtension([&cache] { return std::make_shared<CountingLoader>(cache); });
+    vandra::ui::UIObjectFactory::SetLoaderExtension([&cache] { return std::make_shared<CountingLoader>(cache); });
     dir.Write("Icons/Icons.json", R"({"name": "Icons", "components": [ { "name": "V", "children": [
         { "name": "a", "kind": "loader", "width": 50, "height": 50, "url": "icon/sword" },
         { "name": "b", "kind": "loader", "width": 50, "height": 50, "url": "icon/sword" } ] } ]})");
-    ui::UIPackage::AddPackage(dir / "Icons/Icons");
-    auto view = std::dynamic_pointer_cast<ui::GComponent>(ui::UIPackage::CreateObject("Icons", "V"));
+    vandra::ui::UIPackage::AddPackage(dir / "Icons/Icons");
+    auto view = std::dynamic_pointer_cast<vandra::ui::GComponent>(vandra::ui::UIPackage::CreateObject("Icons", "V"));
     auto* a = dynamic_cast<CountingLoader*>(view->GetChild("a"));
     auto* b = dynamic_cast<CountingLoader*>(view->GetChild("b"));
     ASSERT_NE(a, nullptr);
@@ -64,7 +64,7 @@ TEST_F(UiTest, ALoaderExtensionMakesEveryLaterLoaderAndSeesExternalPicturesGo) {
     EXPECT_EQ(cache.requests, (std::vector<std::string>{"icon/sword", "icon/sword"}));
 
     Deliver(cache);
-    ui::NTexturePtr sword = cache.pictures["icon/sword"];
+    vandra::ui::NTexturePtr sword = cache.pictures["icon/sword"];
     EXPECT_EQ(a->texture(), sword);
     EXPECT_EQ(b->texture(), sword);
     EXPECT_EQ(sword->refCount, 2);
@@ -76,7 +76,7 @@ TEST_F(UiTest, ALoaderExtensionMakesEveryLaterLoaderAndSeesExternalPicturesGo) {
     Deliver(cache);
     b->SetURL("");
     EXPECT_EQ(sword->refCount, 0);
-    ui::GObjectPtr keepA = a->shared_from_this();  // its parent lets it go on disposal
+    vandra::ui::GObjectPtr keepA = a->shared_from_this();  // its parent lets it go on disposal
     a->Dispose();
     EXPECT_EQ(cache.pictures["icon/shield"]->refCount, 0);
     EXPECT_EQ(a->freed, 2);

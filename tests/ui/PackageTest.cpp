@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "UiFixture.h"
-#include "engine/Bundle.h"
+#include "engine/archive/Bundle.h"
 #include "engine/Log.h"
 #include "render/Image.h"
 #include "support/BundleFiles.h"
@@ -16,8 +16,8 @@
 
 namespace {
 
-using ui::GComponent;
-using ui::UIPackage;
+using vandra::ui::GComponent;
+using vandra::ui::UIPackage;
 
 const char* kMain = R"({
   "name": "Main",
@@ -60,28 +60,28 @@ TEST_F(PackageTest, ComponentsComeWithChildrenControllersAndPerPageVisibility) {
     ASSERT_TRUE(view);
     EXPECT_EQ(view->name(), "Login");
     EXPECT_EQ(view->numChildren(), 7);
-    auto* text = dynamic_cast<ui::GTextField*>(view->GetChild("n3"));
+    auto* text = dynamic_cast<vandra::ui::GTextField*>(view->GetChild("n3"));
     ASSERT_NE(text, nullptr);
     EXPECT_FLOAT_EQ(text->textFormat().size, 30);
-    EXPECT_EQ(text->textFormat().color, (engine::Color{1, 0, 0, 1}));
+    EXPECT_EQ(text->textFormat().color, (vandra::engine::Color{1, 0, 0, 1}));
 
-    auto* bar = dynamic_cast<ui::GProgressBar*>(view->GetChild("n19"));
+    auto* bar = dynamic_cast<vandra::ui::GProgressBar*>(view->GetChild("n19"));
     ASSERT_NE(bar, nullptr);
     EXPECT_DOUBLE_EQ(bar->max(), 200);
     EXPECT_DOUBLE_EQ(bar->value(), 25);  // the child's own value wins over the component's
     EXPECT_FLOAT_EQ(bar->GetChild("bar")->width(), 50);
     // A wider instance keeps the bar's margins: its full width grows with the component.
-    auto* wide = dynamic_cast<ui::GProgressBar*>(view->GetChild("wide"));
+    auto* wide = dynamic_cast<vandra::ui::GProgressBar*>(view->GetChild("wide"));
     EXPECT_FLOAT_EQ(wide->GetChild("bar")->width(), 400);
     wide->SetValue(200);
     EXPECT_FLOAT_EQ(wide->GetChild("bar")->width(), 800);
 
-    auto* button = dynamic_cast<ui::GButton*>(view->GetChild("n8"));
+    auto* button = dynamic_cast<vandra::ui::GButton*>(view->GetChild("n8"));
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->text(), "确定");
     EXPECT_EQ(button->GetChild("title")->text(), "确定");
 
-    ui::Controller* c1 = view->GetController("c1");
+    vandra::ui::Controller* c1 = view->GetController("c1");
     ASSERT_NE(c1, nullptr);
     EXPECT_EQ(c1->selectedIndex(), 0);
     EXPECT_FALSE(view->GetChild("n21")->IsShown());
@@ -112,13 +112,13 @@ TEST_F(PackageTest, TwoInstancesAreIndependentAndCheckButtonsToggle) {
     a->GetController("c1")->SetSelectedIndex(2);
     EXPECT_EQ(b->GetController("c1")->selectedIndex(), 0);
     root().AddChild(a);
-    auto* button = dynamic_cast<ui::GButton*>(a->GetChild("n8"));
+    auto* button = dynamic_cast<vandra::ui::GButton*>(a->GetChild("n8"));
     int changes = 0;
-    button->On(ui::EventType::Changed, [&] { ++changes; });
-    ui::InputSimulator::ClickPath("Login/n8");
+    button->On(vandra::ui::EventType::Changed, [&] { ++changes; });
+    vandra::ui::InputSimulator::ClickPath("Login/n8");
     EXPECT_TRUE(button->selected());
     EXPECT_EQ(button->GetController("button")->selectedPage(), "down");
-    ui::InputSimulator::ClickPath("Login/n8");
+    vandra::ui::InputSimulator::ClickPath("Login/n8");
     EXPECT_FALSE(button->selected());
     EXPECT_EQ(changes, 2);
 }
@@ -175,25 +175,25 @@ TEST_F(PackageTest, BadDescriptionsNameThePackageAndTheItemAndAddNothing) {
         try {
             UIPackage::AddPackage(dir / "Bad/Bad");
             ADD_FAILURE() << "no error";
-        } catch (const ui::PackageError& e) {
+        } catch (const vandra::ui::PackageError& e) {
             EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
         }
         EXPECT_TRUE(UIPackage::PackageNames().empty());
     }
-    EXPECT_THROW(UIPackage::AddPackage(dir / "Nowhere/Nowhere"), ui::PackageError);
+    EXPECT_THROW(UIPackage::AddPackage(dir / "Nowhere/Nowhere"), vandra::ui::PackageError);
 }
 
 // Four items of one large picture once took four times its pixels. A package's pictures
 // share one budget, checked from each header before decoding; each refusal is one error line
 // that names the item's file. Another package has a budget of its own.
 TEST_F(PackageTest, ThePicturesOfAPackageShareOnePixelBudget) {
-    auto png = render::Image::Create(30, 30)->EncodePng();
+    auto png = vandra::render::Image::Create(30, 30)->EncodePng();
     std::string images;
     for (const char* item : {"a", "b", "c", "d"})
         images += std::string(images.empty() ? "" : ", ") + R"({ "name": ")" + item + R"(", "file": "pic.png" })";
     for (const char* name : {"Big", "Other"}) dir.Write(std::string(name) + "/pic.png", std::string(png.begin(), png.end()));
     runtime.GetSettings().Set("ui.package_pixel_budget", "2000");
-    engine::LogCapture log;
+    vandra::engine::LogCapture log;
     UIPackage* big = AddPackage("Big", R"({"name": "Big", "images": [)" + images + "]}");
     EXPECT_TRUE(big->GetTexture("a"));
     EXPECT_TRUE(big->GetTexture("b"));
@@ -201,7 +201,7 @@ TEST_F(PackageTest, ThePicturesOfAPackageShareOnePixelBudget) {
     EXPECT_FALSE(big->GetTexture("c"));
     EXPECT_FALSE(big->GetTexture("d"));
     EXPECT_EQ(log.Count("ui.package_pixel_budget"), 2u);
-    EXPECT_TRUE(log.Contains(engine::LogLevel::Error,
+    EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error,
                              "UI package \"Big\": image \"c\" (file \"pic.png\") cannot be decoded: 30x30 pixels would "
                              "pass the package's budget (1800 of 2000 pixels in use, ui.package_pixel_budget)"));
     UIPackage* other = AddPackage("Other", R"({"name": "Other", "images": [)" + images + "]}");
@@ -211,7 +211,7 @@ TEST_F(PackageTest, ThePicturesOfAPackageShareOnePixelBudget) {
     // What is no picture says why, naming its file too.
     AddPackage("Main", kMain);
     EXPECT_FALSE(UIPackage::GetByName("Main")->GetTexture("bg"));
-    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "UI package \"Main\": image \"bg\" (file \"bg.png\") cannot be "
+    EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error, "UI package \"Main\": image \"bg\" (file \"bg.png\") cannot be "
                                                       "decoded: not a PNG or JPEG picture"));
 }
 
@@ -220,7 +220,7 @@ TEST_F(PackageTest, PackagesComeFromBundlesToo) {
     testsupport::WriteBundleFile(file, {{"bundle.json", R"({"assets":[{"name":"Main","type":"uipackage","path":"Main/Main.json"}]})"},
                                         {"Main/Main.json", kMain},
                                         {"Main/bg.png", "bytes"}});
-    auto bundle = engine::Bundle::Open(file, "fairy_main.assetbundles");
+    auto bundle = vandra::engine::archive::Bundle::Open(file, "fairy_main.assetbundles");
     UIPackage* pkg = UIPackage::AddPackage(bundle);
     ASSERT_NE(pkg, nullptr);
     EXPECT_EQ(pkg->name(), "Main");
@@ -232,9 +232,9 @@ TEST_F(PackageTest, PackagesComeFromBundlesToo) {
     testsupport::WriteBundleFile(broken, {{"bundle.json", R"({"assets":[{"name":"Main","type":"uipackage","path":"Main/Main.json"}]})"},
                                           {"Main/Main.json", kMain}});
     try {
-        UIPackage::AddPackage(engine::Bundle::Open(broken, "broken.assetbundles"));
+        UIPackage::AddPackage(vandra::engine::archive::Bundle::Open(broken, "broken.assetbundles"));
         ADD_FAILURE() << "no error";
-    } catch (const ui::PackageError& e) {
+    } catch (const vandra::ui::PackageError& e) {
         EXPECT_NE(std::string(e.what()).find("UI package \"Main\": image \"bg\": missing image file \"bg.png\""),
                   std::string::npos)
             << e.what();
@@ -277,11 +277,11 @@ std::string FanOut(int levels, int fanOut) {
     return out + "]}";
 }
 
-size_t CountObjects(ui::GObject& top) {
+size_t CountObjects(vandra::ui::GObject& top) {
     size_t n = 0;
-    std::vector<ui::GObject*> stack{&top};
+    std::vector<vandra::ui::GObject*> stack{&top};
     while (!stack.empty()) {
-        ui::GObject* o = stack.back();
+        vandra::ui::GObject* o = stack.back();
         stack.pop_back();
         ++n;
         if (auto* c = dynamic_cast<GComponent*>(o))
@@ -324,7 +324,7 @@ TEST_F(PackageTest, DeepWideAndOutOfRangePackagesAreRefusedNamingPackageAndItem)
         try {
             UIPackage::AddPackage(dir / "Bad/Bad");
             ADD_FAILURE() << "no error";
-        } catch (const ui::PackageError& e) {
+        } catch (const vandra::ui::PackageError& e) {
             EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
         }
         EXPECT_TRUE(UIPackage::PackageNames().empty());
@@ -335,7 +335,7 @@ TEST_F(PackageTest, DeepWideAndOutOfRangePackagesAreRefusedNamingPackageAndItem)
     EXPECT_EQ(CountObjects(*UIPackage::CreateObject("Chain", "c000000")), 64u);
     AddPackage("Bad", list + R"("height": 1000, "virtual": true, "numItems": 50000000 } ] } ]})");
     auto view = std::dynamic_pointer_cast<GComponent>(UIPackage::CreateObject("Bad", "V"));
-    auto* l = dynamic_cast<ui::GList*>(view->GetChild("list"));
+    auto* l = dynamic_cast<vandra::ui::GList*>(view->GetChild("list"));
     EXPECT_EQ(l->numItems(), 50000000);
     EXPECT_LE(l->numChildren(), 102);
 }
@@ -348,7 +348,7 @@ TEST_F(PackageTest, ObjectCountsFollowSharedComponentsAndBindViewsBuiltLater) {
     EXPECT_EQ(UIPackage::GetByName("Fan")->GetItem("L0")->depth, 14);
     UIPackage::RemovePackage("Fan");
     dir.Write("Fan/Fan.json", FanOut(15, 2));
-    EXPECT_THROW(UIPackage::AddPackage(dir / "Fan/Fan"), ui::PackageError);
+    EXPECT_THROW(UIPackage::AddPackage(dir / "Fan/Fan"), vandra::ui::PackageError);
 
     // Items of a package added after the check was made are bounded when the view is built.
     AddPackage("Main2", R"({"name": "Main2", "components": [ { "name": "V", "children": [
@@ -357,7 +357,7 @@ TEST_F(PackageTest, ObjectCountsFollowSharedComponentsAndBindViewsBuiltLater) {
     try {
         UIPackage::CreateObject("Main2", "V");
         ADD_FAILURE() << "no error";
-    } catch (const ui::PackageError& e) {
+    } catch (const vandra::ui::PackageError& e) {
         EXPECT_NE(std::string(e.what()).find("UI package \"Items\": component \"Item\": the view makes more than 20000"),
                   std::string::npos)
             << e.what();

@@ -12,22 +12,22 @@
 
 namespace {
 
-using ui::EventType;
-using ui::InputSimulator;
+using vandra::ui::EventType;
+using vandra::ui::InputSimulator;
 
 TEST_F(UiTest, ViewsWithASizeRelationFollowTheRoot) {
-    auto view = std::make_shared<ui::GComponent>();
+    auto view = std::make_shared<vandra::ui::GComponent>();
     view->SetName("view");
     view->SetSize(root().width(), root().height());
-    view->AddRelation(&root(), ui::RelationType::Size);
+    view->AddRelation(&root(), vandra::ui::RelationType::Size);
     root().AddChild(view);
-    auto strip = std::make_shared<ui::GGraph>();
+    auto strip = std::make_shared<vandra::ui::GGraph>();
     strip->SetSize(view->width(), 100);
-    strip->AddRelation(view.get(), ui::RelationType::Width);
+    strip->AddRelation(view.get(), vandra::ui::RelationType::Width);
     view->AddChild(strip);
 
     // The content scale makes the root the screen's size in design units.
-    ui::UIContentScaler::SetContentScaleFactor(500, 500);  // scale min(1000/500, 2000/500) = 2
+    vandra::ui::UIContentScaler::SetContentScaleFactor(500, 500);  // scale min(1000/500, 2000/500) = 2
     EXPECT_FLOAT_EQ(root().width(), 500);
     EXPECT_FLOAT_EQ(root().height(), 1000);
     EXPECT_FLOAT_EQ(view->width(), 500);
@@ -49,11 +49,11 @@ TEST_F(UiTest, ViewsWithASizeRelationFollowTheRoot) {
 }
 
 TEST_F(UiTest, TextInputFocusAndChange) {
-    auto a = std::make_shared<ui::GTextInput>();
+    auto a = std::make_shared<vandra::ui::GTextInput>();
     a->SetName("a");
     a->SetSize(200, 50);
     a->maxLength = 4;
-    auto b = std::make_shared<ui::GTextInput>();
+    auto b = std::make_shared<vandra::ui::GTextInput>();
     b->SetName("b");
     b->SetXY(0, 100);
     b->SetSize(200, 50);
@@ -68,7 +68,7 @@ TEST_F(UiTest, TextInputFocusAndChange) {
     a->SetText("set");  // from code: silent
     InputSimulator::ClickPath("a");
     InputSimulator::Text("你好");  // one more character fits
-    InputSimulator::Key(engine::KeyCode::Backspace);
+    InputSimulator::Key(vandra::engine::KeyCode::Backspace);
     InputSimulator::ClickPath("b");
     InputSimulator::Text("typed into b");
     InputSimulator::ClickPath("b");  // already focused: no event
@@ -83,11 +83,11 @@ TEST_F(UiTest, TextInputFocusAndChange) {
 }
 
 TEST_F(UiTest, SliderDragSetsTheValueAndReportsTheGripRelease) {
-    auto slider = std::make_shared<ui::GSlider>();
+    auto slider = std::make_shared<vandra::ui::GSlider>();
     slider->SetName("s");
     slider->SetXY(100, 100);
     slider->SetSize(200, 40);
-    auto grip = std::make_shared<ui::GGraph>();
+    auto grip = std::make_shared<vandra::ui::GGraph>();
     grip->SetName("grip");
     grip->SetSize(20, 40);
     slider->AddChild(grip);
@@ -100,7 +100,7 @@ TEST_F(UiTest, SliderDragSetsTheValueAndReportsTheGripRelease) {
 
     std::vector<double> changes;
     int released = 0;
-    slider->On(EventType::Changed, [&](ui::EventContext& c) { changes.push_back(c.dataNumber); });
+    slider->On(EventType::Changed, [&](vandra::ui::EventContext& c) { changes.push_back(c.dataNumber); });
     slider->On(EventType::GripTouchEnd, [&] { ++released; });
     InputSimulator::Drag({200, 120}, {260, 120}, 3);
     EXPECT_DOUBLE_EQ(slider->value(), 8);
@@ -110,13 +110,13 @@ TEST_F(UiTest, SliderDragSetsTheValueAndReportsTheGripRelease) {
 }
 
 TEST_F(UiTest, ComboBoxChoosesFromItsDropdown) {
-    auto combo = std::make_shared<ui::GComboBox>();
+    auto combo = std::make_shared<vandra::ui::GComboBox>();
     combo->SetName("combo");
     combo->SetSize(200, 40);
     combo->SetItems({"red", "green", "blue"});
     root().AddChild(combo);
     std::vector<int> changes;
-    combo->On(EventType::Changed, [&](ui::EventContext& c) { changes.push_back(static_cast<int>(c.dataNumber)); });
+    combo->On(EventType::Changed, [&](vandra::ui::EventContext& c) { changes.push_back(static_cast<int>(c.dataNumber)); });
 
     InputSimulator::ClickPath("combo");
     ASSERT_TRUE(combo->dropdownShown());
@@ -135,11 +135,11 @@ TEST_F(UiTest, ComboBoxChoosesFromItsDropdown) {
 }
 
 TEST_F(UiTest, InputScriptRunsEachActionInItsFrame) {
-    auto g = std::make_shared<ui::GGraph>();
+    auto g = std::make_shared<vandra::ui::GGraph>();
     g->SetName("g");
     g->SetSize(100, 100);
     root().AddChild(g);
-    auto input = std::make_shared<ui::GTextInput>();
+    auto input = std::make_shared<vandra::ui::GTextInput>();
     input->SetName("in");
     input->SetXY(0, 200);
     input->SetSize(100, 50);
@@ -147,7 +147,7 @@ TEST_F(UiTest, InputScriptRunsEachActionInItsFrame) {
     std::vector<int64_t> clickFrames;
     g->On(EventType::Click, [&] { clickFrames.push_back(runtime.GetTime().frameCount); });
 
-    ui::InputScript script = ui::InputScript::Parse(
+    vandra::ui::InputScript script = vandra::ui::InputScript::Parse(
         "# a comment\n"
         "2 click g\n"
         "3 click 50,50\n"
@@ -166,7 +166,7 @@ TEST_F(UiTest, InputScriptRunsEachActionInItsFrame) {
     EXPECT_TRUE(root().IsTouchDown(0));  // the drag releases in frame 11
     Frames(3);
     EXPECT_FALSE(root().IsTouchDown(0));
-    EXPECT_EQ(g->xy(), (engine::Vector2{100, 50}));
+    EXPECT_EQ(g->xy(), (vandra::engine::Vector2{100, 50}));
     EXPECT_EQ(clickFrames, (std::vector<int64_t>{2, 3, 13}));
 
     struct Bad {
@@ -181,7 +181,7 @@ TEST_F(UiTest, InputScriptRunsEachActionInItsFrame) {
                            Bad{"# big\n1 drag g 1,1 2000000000", "line 2: drag frames must be a number from 1 to 36000"},
                            Bad{"1 drag g 1,1 99999999999", "line 1: drag frames must be"}}) {
         try {
-            ui::InputScript::Parse(bad.text);
+            vandra::ui::InputScript::Parse(bad.text);
             ADD_FAILURE() << bad.text;
         } catch (const std::invalid_argument& e) {
             EXPECT_NE(std::string(e.what()).find(bad.error), std::string::npos) << e.what();

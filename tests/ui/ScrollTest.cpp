@@ -14,7 +14,7 @@
 
 namespace {
 
-using ui::EventType;
+using vandra::ui::EventType;
 
 // Twenty items of 50 in a view of 200 (the content is 1000 long, it scrolls 800). `list` takes
 // extra properties of the list.
@@ -31,14 +31,14 @@ std::string ListPackage(const std::string& list) {
 
 class ScrollTest : public UiTest {
 protected:
-    ui::ScrollPane& Show(const std::string& listProps) {
+    vandra::ui::ScrollPane& Show(const std::string& listProps) {
         if (view) view->Dispose();
-        ui::UIPackage::RemovePackage("P");
+        vandra::ui::UIPackage::RemovePackage("P");
         ends = 0;
-        ui::UIPackage* pkg = AddPackage("P", ListPackage(listProps));
-        view = std::dynamic_pointer_cast<ui::GComponent>(pkg->CreateObject("View"));
+        vandra::ui::UIPackage* pkg = AddPackage("P", ListPackage(listProps));
+        view = std::dynamic_pointer_cast<vandra::ui::GComponent>(pkg->CreateObject("View"));
         root().AddChild(view);
-        list = static_cast<ui::GList*>(view->GetChild("list"));
+        list = static_cast<vandra::ui::GList*>(view->GetChild("list"));
         pane = list->scrollPane();
         pane->On(EventType::ScrollEnd, [this] { ++ends; });
         return *pane;
@@ -53,7 +53,7 @@ protected:
             size_t space = line.find(' ');
             shifted += std::to_string(now + std::stol(line.substr(0, space))) + line.substr(space) + "\n";
         }
-        ui::InputScript::Parse(shifted).Play(runtime);
+        vandra::ui::InputScript::Parse(shifted).Play(runtime);
         std::vector<float> ys;
         for (int i = 0; i < frames; ++i) {
             runtime.Tick(dt);
@@ -62,9 +62,9 @@ protected:
         return ys;
     }
 
-    std::shared_ptr<ui::GComponent> view;
-    ui::GList* list = nullptr;
-    ui::ScrollPane* pane = nullptr;
+    std::shared_ptr<vandra::ui::GComponent> view;
+    vandra::ui::GList* list = nullptr;
+    vandra::ui::ScrollPane* pane = nullptr;
     int ends = 0;
 };
 
@@ -144,11 +144,11 @@ TEST_F(ScrollTest, EdgesGiveWayWithResistanceAndSpringBack) {
 }
 
 TEST_F(ScrollTest, ScrollBarsShowWhileScrollingAndFollowThePosition) {
-    render::FrameBuffer& fb = render::FrameBuffer::Of(runtime);
+    vandra::render::FrameBuffer& fb = vandra::render::FrameBuffer::Of(runtime);
     Show(R"(, "vtScrollBar": "VBar")");
-    ui::GComponent* bar = pane->vtScrollBar();
+    vandra::ui::GComponent* bar = pane->vtScrollBar();
     ASSERT_NE(bar, nullptr);
-    ui::GObject* grip = bar->GetChild("grip");
+    vandra::ui::GObject* grip = bar->GetChild("grip");
     Play("", 1, 0.1);
     EXPECT_FALSE(bar->visible());
 
@@ -162,8 +162,8 @@ TEST_F(ScrollTest, ScrollBarsShowWhileScrollingAndFollowThePosition) {
     EXPECT_FLOAT_EQ(grip->height(), 40);
     EXPECT_FLOAT_EQ(grip->y(), 80);
     // It is drawn over the items and does not scroll with them.
-    EXPECT_EQ(fb.image().GetPixel(95, 100), (render::Rgba8{255, 0, 0, 255}));
-    EXPECT_NE(fb.image().GetPixel(95, 60), (render::Rgba8{255, 0, 0, 255}));
+    EXPECT_EQ(fb.image().GetPixel(95, 100), (vandra::render::Rgba8{255, 0, 0, 255}));
+    EXPECT_NE(fb.image().GetPixel(95, 60), (vandra::render::Rgba8{255, 0, 0, 255}));
 
     // Let go after holding still: half a second after that it goes.
     Play("3 touch up 50,-250", 7, 0.1);
@@ -171,7 +171,7 @@ TEST_F(ScrollTest, ScrollBarsShowWhileScrollingAndFollowThePosition) {
     EXPECT_TRUE(bar->visible());
     Play("", 2, 0.1);
     EXPECT_FALSE(bar->visible());
-    EXPECT_NE(fb.image().GetPixel(95, 100), (render::Rgba8{255, 0, 0, 255}));
+    EXPECT_NE(fb.image().GetPixel(95, 100), (vandra::render::Rgba8{255, 0, 0, 255}));
 
     // "always" shows it from the start; content that fits shows none.
     Show(R"(, "vtScrollBar": "VBar", "scrollBarDisplay": "always")");
@@ -223,22 +223,22 @@ TEST_F(ScrollTest, TheCheckRefusesBadScrollProperties) {
                          Bad{R"(, "hzScrollBar": "Item")", "\"hzScrollBar\" names a component without a child \"grip\""}}) {
         SCOPED_TRACE(b.props);
         try {
-            ui::UIPackage::RemovePackage("P");
+            vandra::ui::UIPackage::RemovePackage("P");
             AddPackage("P", ListPackage(b.props));
             ADD_FAILURE() << "accepted";
-        } catch (const ui::PackageError& e) {
+        } catch (const vandra::ui::PackageError& e) {
             EXPECT_NE(std::string(e.what()).find(std::string("child \"list\": ") + b.message), std::string::npos) << e.what();
         }
     }
     try {
         AddPackage("Q", R"({ "name": "Q", "components": [ { "name": "V", "bounceBack": true } ] })");
         ADD_FAILURE() << "accepted";
-    } catch (const ui::PackageError& e) {
+    } catch (const vandra::ui::PackageError& e) {
         EXPECT_NE(std::string(e.what()).find("\"bounceBack\" needs a component that scrolls"), std::string::npos) << e.what();
     }
-    EXPECT_THROW(ui::InputScript::Parse("1 wheel View/list"), std::invalid_argument);
-    EXPECT_THROW(ui::InputScript::Parse("1 wheel View/list 1e9"), std::invalid_argument);
-    EXPECT_THROW(ui::InputScript::Parse("1 wheel View/list up"), std::invalid_argument);
+    EXPECT_THROW(vandra::ui::InputScript::Parse("1 wheel View/list"), std::invalid_argument);
+    EXPECT_THROW(vandra::ui::InputScript::Parse("1 wheel View/list 1e9"), std::invalid_argument);
+    EXPECT_THROW(vandra::ui::InputScript::Parse("1 wheel View/list up"), std::invalid_argument);
 }
 
 }  // namespace

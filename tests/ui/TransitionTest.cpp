@@ -7,9 +7,9 @@
 
 namespace {
 
-using ui::Transition;
-using ui::TransitionAction;
-using ui::TransitionItem;
+using vandra::ui::Transition;
+using vandra::ui::TransitionAction;
+using vandra::ui::TransitionItem;
 
 // A component with one child "box" and a controller, and a transition of two seconds:
 // box moves 0 -> 100 in x over the first second, fades 1 -> 0 from 1 s to 2 s, and the
@@ -17,9 +17,9 @@ using ui::TransitionItem;
 class TransitionTest : public UiTest {
 protected:
     void SetUp() override {
-        com = std::make_shared<ui::GComponent>();
+        com = std::make_shared<vandra::ui::GComponent>();
         com->SetSize(500, 500);
-        box = std::make_shared<ui::GGraph>();
+        box = std::make_shared<vandra::ui::GGraph>();
         box->SetName("box");
         com->AddChild(box);
         ctrl = com->AddController("c1", {"a", "b"});
@@ -28,7 +28,7 @@ protected:
         move.target = "box";
         move.action = TransitionAction::XY;
         move.duration = 1;
-        move.ease = tween::Ease::Linear;
+        move.ease = vandra::tween::Ease::Linear;
         move.start = {0, 0};
         move.end = {100, 0};
         t->AddItem(move);
@@ -37,7 +37,7 @@ protected:
         fade.target = "box";
         fade.action = TransitionAction::Alpha;
         fade.duration = 1;
-        fade.ease = tween::Ease::Linear;
+        fade.ease = vandra::tween::Ease::Linear;
         fade.start = {1};
         fade.end = {0};
         t->AddItem(fade);
@@ -50,9 +50,9 @@ protected:
         transition = com->AddTransition(std::move(t));
         root().AddChild(com);
     }
-    std::shared_ptr<ui::GComponent> com;
-    std::shared_ptr<ui::GGraph> box;
-    ui::Controller* ctrl = nullptr;
+    std::shared_ptr<vandra::ui::GComponent> com;
+    std::shared_ptr<vandra::ui::GGraph> box;
+    vandra::ui::Controller* ctrl = nullptr;
     Transition* transition = nullptr;
 };
 
@@ -100,7 +100,7 @@ TEST_F(TransitionTest, StopLeavesTheEndStateWithoutTheCompletion) {
     EXPECT_EQ(ctrl->selectedIndex(), 1);
     Frames(30);
     EXPECT_EQ(done, 0);
-    EXPECT_EQ(tween::TweenManager::Of(runtime).ActiveCount(), 0);
+    EXPECT_EQ(vandra::tween::TweenManager::Of(runtime).ActiveCount(), 0);
 }
 
 TEST_F(TransitionTest, TimeScaleChangesSpeedAlsoWhilePlaying) {
@@ -129,11 +129,11 @@ TEST_F(TransitionTest, DisposingTheOwnerWhilePlayingIsSafe) {
 }
 
 TEST_F(UiTest, ObjectTweensMoveFromTheCurrentValue) {
-    auto g = std::make_shared<ui::GGraph>();
+    auto g = std::make_shared<vandra::ui::GGraph>();
     root().AddChild(g);
     g->SetXY(10, 10);
-    g->TweenMove({110, 60}, 1)->SetEase(tween::Ease::Linear);
-    g->TweenScaleX(3, 1)->SetEase(tween::Ease::Linear);
+    g->TweenMove({110, 60}, 1)->SetEase(vandra::tween::Ease::Linear);
+    g->TweenScaleX(3, 1)->SetEase(vandra::tween::Ease::Linear);
     g->TweenRotate(90, 1);
     g->TweenResize({40, 20}, 1);
     g->TweenFade(0.5f, 1);
@@ -142,7 +142,7 @@ TEST_F(UiTest, ObjectTweensMoveFromTheCurrentValue) {
     EXPECT_NEAR(g->y(), 35, 1e-3);
     EXPECT_NEAR(g->scaleX(), 2, 1e-3);
     Frames(6);
-    EXPECT_EQ(g->xy(), (engine::Vector2{110, 60}));
+    EXPECT_EQ(g->xy(), (vandra::engine::Vector2{110, 60}));
     EXPECT_FLOAT_EQ(g->rotation(), 90);
     EXPECT_FLOAT_EQ(g->width(), 40);
     EXPECT_FLOAT_EQ(g->alpha(), 0.5f);
@@ -150,9 +150,9 @@ TEST_F(UiTest, ObjectTweensMoveFromTheCurrentValue) {
     // Disposing the object stops its tweens.
     g->TweenMoveX(500, 1);
     Frames(2);
-    EXPECT_TRUE(tween::TweenManager::Of(runtime).IsTweening(g->TweenTarget()));
+    EXPECT_TRUE(vandra::tween::TweenManager::Of(runtime).IsTweening(g->TweenTarget()));
     g->Dispose();
-    EXPECT_FALSE(tween::TweenManager::Of(runtime).IsTweening(g->TweenTarget()));
+    EXPECT_FALSE(vandra::tween::TweenManager::Of(runtime).IsTweening(g->TweenTarget()));
 }
 
 }  // namespace

@@ -18,16 +18,16 @@ protected:
         root().FollowScreen();
     }
 
-    ui::GRoot& root() { return ui::GRoot::inst(); }
+    vandra::ui::GRoot& root() { return vandra::ui::GRoot::inst(); }
     void Frames(int n, double dt = 0.1) {
         for (int i = 0; i < n; ++i) runtime.Tick(dt);
     }
     // Writes <dir>/<name>/<name>.json and returns the package.
-    ui::UIPackage* AddPackage(const std::string& name, const std::string& description) {
+    vandra::ui::UIPackage* AddPackage(const std::string& name, const std::string& description) {
         dir.Write(name + "/" + name + ".json", description);
-        return ui::UIPackage::AddPackage(dir / (name + "/" + name));
+        return vandra::ui::UIPackage::AddPackage(dir / (name + "/" + name));
     }
 
-    engine::Runtime runtime;
+    vandra::engine::Runtime runtime;
     testsupport::TempDir dir;
 };

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "UiFixture.h"
-#include "engine/Bundle.h"
+#include "engine/archive/Bundle.h"
 
 namespace {
 
@@ -30,10 +30,10 @@ TEST_F(UiTest, UipackPacksACheckedPackageIntoABundleTheShellAdds) {
     std::string out = dir / "out/sample.assetbundles";
     Result r = Uipack("pack " + kSample + " " + out);
     ASSERT_EQ(r.code, 0) << r.output;
-    auto bundle = engine::Bundle::Open(out, "sample.assetbundles");
-    ui::UIPackage* pkg = ui::UIPackage::AddPackage(bundle);
+    auto bundle = vandra::engine::archive::Bundle::Open(out, "sample.assetbundles");
+    vandra::ui::UIPackage* pkg = vandra::ui::UIPackage::AddPackage(bundle);
     ASSERT_NE(pkg, nullptr);
-    auto view = ui::UIPackage::CreateObject("Sample", "Main");
+    auto view = vandra::ui::UIPackage::CreateObject("Sample", "Main");
     ASSERT_NE(view, nullptr);
     EXPECT_NE(pkg->GetTexture("icon"), nullptr);  // the picture came along and decodes
 }

@@ -23,10 +23,10 @@
 
 namespace {
 
-using shell::IconManager;
+using vandra::uibridge::IconManager;
 
-std::string Png(int w, int h, render::Rgba8 color = {0, 0, 0, 0}) {
-    auto image = render::Image::Create(w, h);
+std::string Png(int w, int h, vandra::render::Rgba8 color = {0, 0, 0, 0}) {
+    auto image = vandra::render::Image::Create(w, h);
     image->Fill(color);
     auto bytes = image->EncodePng();
     return std::string(bytes.begin(), bytes.end());
@@ -35,7 +35,7 @@ std::string Png(int w, int h, render::Rgba8 color = {0, 0, 0, 0}) {
 class IconTest : public ::testing::Test {
 protected:
     testsupport::TempDir dir;
-    engine::Runtime rt;
+    vandra::engine::Runtime rt;
     IconManager* icons = nullptr;
 
     void SetUp() override {
@@ -44,14 +44,14 @@ protected:
         rt.GetPlatform().dataPath = dir / "data";
         auto& game = rt.CreateObject("Game");
         icons = &game.AddComponent<IconManager>();
-        game.AddComponent<shell::MyLoaderExtension>();
+        game.AddComponent<vandra::uibridge::MyLoaderExtension>();
         rt.Tick(1.0 / 60);
     }
     // A local icon bundle (the hot update's bundle folder) holding one picture.
-    void LocalIcon(const std::string& url, int w = 4, int h = 2, render::Rgba8 color = {0, 0, 0, 0}) {
+    void LocalIcon(const std::string& url, int w = 4, int h = 2, vandra::render::Rgba8 color = {0, 0, 0, 0}) {
         Icon(dir / "data/StreamingGameAssets/assetbundles/" + url + ".assetbundles", w, h, color);
     }
-    void Icon(const std::string& file, int w = 4, int h = 2, render::Rgba8 color = {0, 0, 0, 0}) {
+    void Icon(const std::string& file, int w = 4, int h = 2, vandra::render::Rgba8 color = {0, 0, 0, 0}) {
         testsupport::WriteBundleFile(file, {{"bundle.json", R"({"assets":[{"name":"pic","type":"texture","path":"pic.png"}]})"},
                                             {"pic.png", Png(w, h, color)}});
     }
@@ -62,8 +62,8 @@ protected:
 
 TEST_F(IconTest, ThreeRequestsInOneFrameShareOneLoadAndCountThree) {
     LocalIcon("hero");
-    std::vector<ui::NTexturePtr> got;
-    for (int i = 0; i < 3; ++i) icons->LoadIcon("hero", [&](const ui::NTexturePtr& t) { got.push_back(t); }, nullptr);
+    std::vector<vandra::ui::NTexturePtr> got;
+    for (int i = 0; i < 3; ++i) icons->LoadIcon("hero", [&](const vandra::ui::NTexturePtr& t) { got.push_back(t); }, nullptr);
     Frames(10);
     ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[0], got[1]);
@@ -77,9 +77,9 @@ TEST_F(IconTest, ThreeRequestsInOneFrameShareOneLoadAndCountThree) {
 TEST_F(IconTest, TwoLoadersOneBundleAndAddressChanges) {
     LocalIcon("gem");
     LocalIcon("coin");
-    auto a = ui::UIObjectFactory::NewLoader();
-    auto b = ui::UIObjectFactory::NewLoader();
-    ASSERT_NE(dynamic_cast<shell::MyNewGLoader*>(a.get()), nullptr);
+    auto a = vandra::ui::UIObjectFactory::NewLoader();
+    auto b = vandra::ui::UIObjectFactory::NewLoader();
+    ASSERT_NE(dynamic_cast<vandra::uibridge::MyNewGLoader*>(a.get()), nullptr);
     a->SetURL("gem");
     b->SetURL("gem");
     Frames(10);
@@ -94,7 +94,7 @@ TEST_F(IconTest, TwoLoadersOneBundleAndAddressChanges) {
 
     // An address cleared while its icon loads: the picture is not shown, its count stays up.
     LocalIcon("star");
-    auto c = ui::UIObjectFactory::NewLoader();
+    auto c = vandra::ui::UIObjectFactory::NewLoader();
     c->SetURL("star");
     c->SetURL("");
     Frames(10);
@@ -105,10 +105,10 @@ TEST_F(IconTest, TwoLoadersOneBundleAndAddressChanges) {
 
 TEST_F(IconTest, UnloadingOneAndTheIdle) {
     for (const char* u : {"a", "b", "c"}) LocalIcon(u);
-    ui::NTexturePtr a;
-    icons->LoadIcon("a", [&](const ui::NTexturePtr& t) { a = t; }, nullptr);
-    icons->LoadIcon("b", [](const ui::NTexturePtr& t) { t->ReleaseRef(); }, nullptr);
-    icons->LoadIcon("c", [](const ui::NTexturePtr& t) { t->ReleaseRef(); }, nullptr);
+    vandra::ui::NTexturePtr a;
+    icons->LoadIcon("a", [&](const vandra::ui::NTexturePtr& t) { a = t; }, nullptr);
+    icons->LoadIcon("b", [](const vandra::ui::NTexturePtr& t) { t->ReleaseRef(); }, nullptr);
+    icons->LoadIcon("c", [](const vandra::ui::NTexturePtr& t) { t->ReleaseRef(); }, nullptr);
     Frames(10);
     ASSERT_EQ(icons->pool.size(), 3u);
     icons->UnloadIcon();  // a is in use; b and c are idle
@@ -121,25 +121,25 @@ TEST_F(IconTest, UnloadingOneAndTheIdle) {
 }
 
 TEST_F(IconTest, LookupOrderPerPlatformAndTheNameList) {
-    engine::Files::CreateDirectories(dir / "persistent/Vandra");
-    engine::Files::WriteAtomic(dir / "persistent/Vandra/AssestBundleNameFile.txt", "shipped#both#");
+    vandra::engine::Files::CreateDirectories(dir / "persistent/Vandra");
+    vandra::engine::Files::WriteAtomic(dir / "persistent/Vandra/AssestBundleNameFile.txt", "shipped#both#");
     LocalIcon("both", 8, 8);
     Icon(dir / "streaming/assetbundles/both.assetbundles", 2, 2);
     Icon(dir / "streaming/assetbundles/shipped.assetbundles", 3, 3);
     Icon(dir / "streaming/assetbundles/unlisted.assetbundles", 5, 5);
     std::map<std::string, int> widths;
-    engine::LogCapture log;
+    vandra::engine::LogCapture log;
     for (const char* u : {"both", "shipped", "unlisted"})
-        icons->LoadIcon(u, [&widths, u](const ui::NTexturePtr& t) { widths[u] = t->width(); }, nullptr);
+        icons->LoadIcon(u, [&widths, u](const vandra::ui::NTexturePtr& t) { widths[u] = t->width(); }, nullptr);
     Frames(15);
     EXPECT_EQ(widths["both"], 8);     // the local file wins
     EXPECT_EQ(widths["shipped"], 3);  // listed: the package's copy
     EXPECT_FALSE(widths.count("unlisted"));
-    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "<color=#FF0000>加载资源失败 --> unlisted</color>"));
+    EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error, "<color=#FF0000>加载资源失败 --> unlisted</color>"));
     ASSERT_EQ(icons->streamAssestABNameList.size(), 3u);  // the trailing "#" gives an empty name
     EXPECT_EQ(icons->streamAssestABNameList[2], "");
 
-    rt.GetPlatform().kind = engine::PlatformKind::Android;
+    rt.GetPlatform().kind = vandra::engine::PlatformKind::Android;
     rt.GetPlatform().dataPath = "/apk/base.apk";
     auto where = icons->BundleLocations("shipped");
     ASSERT_EQ(where.size(), 2u);
@@ -151,12 +151,12 @@ TEST_F(IconTest, LookupOrderPerPlatformAndTheNameList) {
 TEST_F(IconTest, FailuresReachTheLoaderWithAReason) {
     testsupport::WriteBundleFile(dir / "data/StreamingGameAssets/assetbundles/empty.assetbundles",
                                  {{"bundle.json", R"({"assets":[{"name":"t","type":"text","path":"t.txt"}]})"}, {"t.txt", "x"}});
-    engine::LogCapture log;
-    auto loader = ui::UIObjectFactory::NewLoader();
+    vandra::engine::LogCapture log;
+    auto loader = vandra::ui::UIObjectFactory::NewLoader();
     loader->SetURL("empty");
     Frames(10);
     EXPECT_TRUE(loader->loadFailed());
-    EXPECT_TRUE(log.Contains(engine::LogLevel::Error,
+    EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error,
                              "<color=#FF0000>加载资源失败 --> empty  错误信息 --> icon bundle empty.assetbundles holds no texture</color>"));
     EXPECT_TRUE(icons->pool.empty());
 }
@@ -164,7 +164,7 @@ TEST_F(IconTest, FailuresReachTheLoaderWithAReason) {
 TEST_F(IconTest, IdleReleaseKeepsThePoolSmall) {
     for (int i = 0; i < 13; ++i) {
         LocalIcon("i" + std::to_string(i));
-        icons->LoadIcon("i" + std::to_string(i), [i](const ui::NTexturePtr& t) { if (i % 2) t->ReleaseRef(); }, nullptr);
+        icons->LoadIcon("i" + std::to_string(i), [i](const vandra::ui::NTexturePtr& t) { if (i % 2) t->ReleaseRef(); }, nullptr);
     }
     Frames(40);
     ASSERT_EQ(icons->pool.size(), 13u);
@@ -176,8 +176,8 @@ TEST_F(IconTest, IdleReleaseKeepsThePoolSmall) {
 
 TEST_F(IconTest, ScriptsLoadIconsAndMakeLoaders) {
     LocalIcon("badge", 6, 6);
-    script::Host host;
-    shell::registerUibridgeBindings(host);
+    vandra::script::Host host;
+    vandra::uibridge::registerUibridgeBindings(host);
     host.DoString(R"(
       IconManager.mInst:LoadIcon("badge", function(t) width = t.width; count = t.refCount end,
                                  function(e) failed = e end)
@@ -199,20 +199,20 @@ TEST_F(IconTest, ScriptsLoadIconsAndMakeLoaders) {
 // icon "gem" in a loader.
 class IconScriptTest : public IconTest {
 protected:
-    script::Host host;
-    engine::LogCapture log;
+    vandra::script::Host host;
+    vandra::engine::LogCapture log;
 
     void SetUp() override {
         IconTest::SetUp();
-        rt.Find("Game")->AddComponent<shell::PackageManager>();
-        shell::registerUibridgeBindings(host);
-        ui::UIPackage::AddPackage(R"({"name": "Shop", "components": [
+        rt.Find("Game")->AddComponent<vandra::uibridge::PackageManager>();
+        vandra::uibridge::registerUibridgeBindings(host);
+        vandra::ui::UIPackage::AddPackage(R"({"name": "Shop", "components": [
             {"name": "Card", "kind": "component", "width": 100, "height": 100,
              "children": [{"name": "icon", "kind": "loader", "url": "gem", "width": 50, "height": 50}]}]})",
                                   [](const std::string&) { return std::nullopt; }, "test");
         Run("icons = IconManager.mInst  pm = PackageManager.mInst");
     }
-    void TearDown() override { ui::UIPackage::RemoveAllPackages(); }
+    void TearDown() override { vandra::ui::UIPackage::RemoveAllPackages(); }
     void Run(const std::string& code) { host.DoString(code, "=test"); }
     double Num(const std::string& expr) {
         Run("__v = " + expr);
@@ -237,8 +237,8 @@ TEST_F(IconScriptTest, ScriptErrorsInCallbacksLeaveLaterLoadsRunning) {
     Run("icons:LoadIcon('b', function(t) width = t.width end, nil)");
     Frames(5);
     EXPECT_EQ(Num("width"), 7);
-    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "pooled boom"));
-    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "failed boom"));
+    EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error, "pooled boom"));
+    EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error, "failed boom"));
     EXPECT_FALSE(icons->started);
     EXPECT_EQ(icons->pool["a"]->refCount, 2);  // the failing delivery still counted its use
 }
@@ -295,22 +295,22 @@ TEST_F(IconScriptTest, UnloadingAllInsideACallbackKeepsTheRequestMadeAfterIt) {
 TEST_F(IconScriptTest, UnloadingAShownIconTakesItOffTheScreen) {
     rt.GetScreen().width = 100;
     rt.GetScreen().height = 100;
-    ui::GRoot::inst().SetSize(100, 100);
-    render::FrameBuffer& fb = render::FrameBuffer::Of(rt);
+    vandra::ui::GRoot::inst().SetSize(100, 100);
+    vandra::render::FrameBuffer& fb = vandra::render::FrameBuffer::Of(rt);
     LocalIcon("red", 10, 10, {255, 0, 0, 255});
-    auto loader = ui::UIObjectFactory::NewLoader();
+    auto loader = vandra::ui::UIObjectFactory::NewLoader();
     loader->SetSize(40, 40);
     loader->SetURL("red");
-    ui::GRoot::inst().AddChild(loader);
+    vandra::ui::GRoot::inst().AddChild(loader);
     Frames(5);
     ASSERT_NE(loader->texture(), nullptr);
     EXPECT_EQ(fb.image().GetPixel(20, 20).r, 255);
     Run("icons:UnloadSingleIcon('red')");
     Frames(1);
     EXPECT_EQ(loader->texture(), nullptr);
-    EXPECT_NE(fb.image().GetPixel(20, 20), (render::Rgba8{255, 0, 0, 255}));
+    EXPECT_NE(fb.image().GetPixel(20, 20), (vandra::render::Rgba8{255, 0, 0, 255}));
     EXPECT_TRUE(icons->pool.empty());
-    ui::GRoot::inst().RemoveChild(loader.get());
+    vandra::ui::GRoot::inst().RemoveChild(loader.get());
 }
 
 TEST_F(IconScriptTest, AddressesThatLeaveTheBundleFoldersAreRefused) {
@@ -321,12 +321,12 @@ TEST_F(IconScriptTest, AddressesThatLeaveTheBundleFoldersAreRefused) {
     for (const std::string& address : {std::string("../../evil"), std::string("sub/../../../evil"), dir / "evil"})
         Run("icons:LoadIcon([[" + address + "]], function() loaded = true end, function(e) reasons[#reasons + 1] = e end)");
     Frames(10);
-    EXPECT_EQ(host.GetGlobal("loaded").type(), script::Value::Type::Nil);
+    EXPECT_EQ(host.GetGlobal("loaded").type(), vandra::script::Value::Type::Nil);
     ASSERT_EQ(Num("#reasons"), 3);
     for (int i = 1; i <= 3; ++i)
         EXPECT_NE(Str("reasons[" + std::to_string(i) + "]").find("icon address leaves the bundle folders"),
                   std::string::npos);
-    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "<color=#FF0000>加载资源失败 --> ../../evil</color>"));
+    EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error, "<color=#FF0000>加载资源失败 --> ../../evil</color>"));
     EXPECT_TRUE(icons->pool.empty());
 }
 

@@ -9,20 +9,20 @@
 
 namespace {
 
-using engine::SceneObject;
-using Vandra::ObjectPoolManager;
+using vandra::engine::SceneObject;
+using vandra::uibridge::ObjectPoolManager;
 
 // A component that copies itself, to show that pooled objects are full copies.
-struct Badge : engine::Component {
+struct Badge : vandra::engine::Component {
   explicit Badge(int n = 0) : number(n) {}
-  std::shared_ptr<engine::Component> Clone() const override { return std::make_shared<Badge>(number); }
+  std::shared_ptr<vandra::engine::Component> Clone() const override { return std::make_shared<Badge>(number); }
   void Awake() override { ++woken; }
   int number;
   int woken = 0;
 };
 
 // Not copyable: a copy of its object goes without it.
-struct Local : engine::Component {};
+struct Local : vandra::engine::Component {};
 
 class ObjectPoolTest : public ::testing::Test {
  protected:
@@ -36,7 +36,7 @@ class ObjectPoolTest : public ::testing::Test {
     rt.CreateObject("Shine", prefab);
   }
 
-  engine::Runtime rt;
+  vandra::engine::Runtime rt;
   ObjectPoolManager* pools = nullptr;
   SceneObject* prefab = nullptr;
 };
@@ -78,25 +78,25 @@ TEST_F(ObjectPoolTest, ReleaseThenGetReturnsTheSameObject) {
 }
 
 TEST_F(ObjectPoolTest, AnEmptyPoolFailsWithoutGrowing) {
-  engine::LogCapture log;
+  vandra::engine::LogCapture log;
   auto pool = pools->CreatePool("coins", 1, 5, *prefab);
   pools->Get("coins");
   EXPECT_THROW(pools->Get("coins"), std::runtime_error);
-  EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "No object available & cannot grow pool: coins"));
+  EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Warning, "No object available & cannot grow pool: coins"));
   EXPECT_EQ(pools->PoolRootObject().children().size(), 1u);
   EXPECT_EQ(pool->AvailableCount(), 0u);
 }
 
 TEST_F(ObjectPoolTest, UnknownAndWrongPoolNames) {
-  engine::LogCapture log;
+  vandra::engine::LogCapture log;
   auto pool = pools->CreatePool("coins", 1, 1, *prefab);
   EXPECT_EQ(pools->Get("gems"), nullptr);
-  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "Invalid pool name specified: gems"));
+  EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error, "Invalid pool name specified: gems"));
   SceneObject* coin = pools->Get("coins");
   pools->Release("gems", *coin);
-  EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "No pool available with name: gems"));
+  EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Warning, "No pool available with name: gems"));
   pool->ReturnObjectToPool("gems", *coin);
-  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "Trying to add object to incorrect pool coins "));
+  EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error, "Trying to add object to incorrect pool coins "));
   EXPECT_TRUE(coin->activeSelf());  // stays out, shown
   EXPECT_EQ(pool->AvailableCount(), 0u);
 }

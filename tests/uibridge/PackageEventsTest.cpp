@@ -39,8 +39,8 @@ TEST_F(PackageEventsTest, ClickReplacesDragAdds) {
     Click("btn");
     EXPECT_EQ(Str("logText()"), "b");
     Run("log = {}");
-    ui::EventContext ctx;
-    Obj("btn")->DispatchEvent(ui::EventType::DragMove, ctx);
+    vandra::ui::EventContext ctx;
+    Obj("btn")->DispatchEvent(vandra::ui::EventType::DragMove, ctx);
     EXPECT_EQ(Str("logText()"), "m,m");
 }
 
@@ -65,8 +65,8 @@ TEST_F(PackageEventsTest, StageTouchIsReplacedByTheNextGlobalBinding) {
         pm:SetFairyGlobalTouchBegin(bag, function(ctx) note("second:" .. ctx.type) ; keep = ctx end)
         pm:SetFairyGlobalTouchBegin("Main#Nope/1", function() note("never") end)
     )");
-    ui::GRoot::inst().TouchBegin({5, 5});
-    ui::GRoot::inst().TouchEnd({5, 5});
+    vandra::ui::GRoot::inst().TouchBegin({5, 5});
+    vandra::ui::GRoot::inst().TouchEnd({5, 5});
     EXPECT_EQ(Str("logText()").rfind("second:", 0), 0u);
     // A context kept past its event refuses to be read.
     EXPECT_NE(ErrorOf("local t = keep.type"), "");
@@ -78,9 +78,9 @@ TEST_F(PackageEventsTest, InputBindingsIgnoreNilAndKeepTheEarlierOne) {
         pm:SetFairyInputOnChange(input, function() note("changed") end)
         pm:SetFairyInputOnChange(input, nil)
     )");
-    auto* input = static_cast<ui::GTextInput*>(Obj("input"));
-    ui::GRoot::inst().SetFocus(input);
-    ui::GRoot::inst().InputText("hi");
+    auto* input = static_cast<vandra::ui::GTextInput*>(Obj("input"));
+    vandra::ui::GRoot::inst().SetFocus(input);
+    vandra::ui::GRoot::inst().InputText("hi");
     EXPECT_EQ(Str("logText()").substr(0, 7), "changed");
     EXPECT_EQ(Str("pm:GetFairyText(input)"), "hi");
 }
@@ -91,7 +91,7 @@ TEST_F(PackageEventsTest, ListRendererGivesIdsThatStayWithRecycledItems) {
         seen = {}
         pm:SetFairyListRenderer(list, function(i, id) seen[#seen + 1] = i .. "=" .. id end, -1, true)
     )");
-    auto* list = static_cast<ui::GList*>(Obj("list"));
+    auto* list = static_cast<vandra::ui::GList*>(Obj("list"));
     // -1: the renderer is set, the count is left alone.
     EXPECT_EQ(list->numItems(), 0);
     EXPECT_EQ(Num("#seen"), 0);
@@ -116,11 +116,11 @@ TEST_F(PackageEventsTest, ListClickPassesTheSelectedIndex) {
         pm:SetFairyListClickItem(list, function(i) note("index" .. i) end, -1, true)
         pm:SetFairyListClickItem(list, function(ctx) note(ctx.type) end, -1, false)
     )");
-    auto* list = static_cast<ui::GList*>(Obj("list"));
-    ui::GObject* item = list->ItemAt(1);
+    auto* list = static_cast<vandra::ui::GList*>(Obj("list"));
+    vandra::ui::GObject* item = list->ItemAt(1);
     ASSERT_NE(item, nullptr);
-    ui::GRoot& root = ui::GRoot::inst();
-    engine::Vector2 at = root.RootToScreen(item->LocalToRoot({5, 5}));
+    vandra::ui::GRoot& root = vandra::ui::GRoot::inst();
+    vandra::engine::Vector2 at = root.RootToScreen(item->LocalToRoot({5, 5}));
     root.TouchBegin(at);
     root.TouchEnd(at);
     EXPECT_EQ(Str("log[1]"), "index1");
@@ -133,7 +133,7 @@ TEST_F(PackageEventsTest, TransitionPlaysOnceAndIgnoresAPlayWhilePlaying) {
         pm:SetFairyTransitionPlay(login, "t0", true, function() note("done2") end, nil, 5)
         pm:SetFairyTransitionPlay(login, "nope", true, function() note("never") end, nil, 1)
     )");
-    auto* t = static_cast<ui::GComponent*>(Obj("login"))->GetTransition("t0");
+    auto* t = static_cast<vandra::ui::GComponent*>(Obj("login"))->GetTransition("t0");
     EXPECT_FLOAT_EQ(t->timeScale(), 1);  // the ignored play did not touch it
     Frames(70);
     EXPECT_EQ(Str("logText()"), "done1");

@@ -35,8 +35,8 @@ TEST_F(PackageRegistryTest, NumbersRunAcrossViewsAndChildrenKeepTheirIds) {
     EXPECT_EQ(Str("bag"), "Main#Bag/2");
     EXPECT_EQ(Str("login2"), "Main#Login/3");
     // A view fills the root and follows its size.
-    EXPECT_EQ(Num("pm:GetFairyWidth(login)"), ui::GRoot::inst().width());
-    ui::GRoot::inst().SetSize(800, 1400);
+    EXPECT_EQ(Num("pm:GetFairyWidth(login)"), vandra::ui::GRoot::inst().width());
+    vandra::ui::GRoot::inst().SetSize(800, 1400);
     EXPECT_EQ(Num("pm:GetFairyWidth(login)"), 800);
 
     // A child is registered under the view key of the object it was found through, once.
@@ -70,7 +70,7 @@ TEST_F(PackageRegistryTest, RemovalMakesLookupErrorsThenRemovingThePackageMakesI
     EXPECT_EQ(ErrorOf("pm:SetFairyText(i, 'x', false)"), "");
     EXPECT_EQ(Str("pm:GetFairyText(i)"), "");
     EXPECT_EQ(Num("pm:GetFairyObjectX(login)"), 0);
-    EXPECT_EQ(ui::GRoot::inst().numChildren(), 0);
+    EXPECT_EQ(vandra::ui::GRoot::inst().numChildren(), 0);
     // The package went with the view; added again, numbers are still never handed out twice.
     EXPECT_NE(ErrorOf("pm:CreateObject('Main', 'Login')"), "");
     AddMainPackage();
@@ -84,7 +84,7 @@ TEST_F(PackageRegistryTest, RemovingTheViewThroughARemovedIdIsALookupError) {
     Run("pm:RemovePackageObject(bar)");
     EXPECT_NE(ErrorOf("pm:RemovePackage(bar)").find("not registered"), std::string::npos);
     EXPECT_NE(ErrorOf("pm:GetFairyWidth(bar)").find("not registered"), std::string::npos);
-    EXPECT_EQ(ui::GRoot::inst().numChildren(), 1);
+    EXPECT_EQ(vandra::ui::GRoot::inst().numChildren(), 1);
     EXPECT_NE(Obj("login"), nullptr);
 }
 
@@ -160,7 +160,7 @@ TEST_F(PackageRegistryTest, MissingObjectsDoNothingAndWrongKindsFollowTheTable) 
         title = child('title')
         tex = TestTexture
     )");
-    auto* slider = static_cast<ui::GProgressBar*>(Obj("child('slider')"));
+    auto* slider = static_cast<vandra::ui::GProgressBar*>(Obj("child('slider')"));
     slider->SetMax(50);
     for (const KindRule& rule : kKindRules) {
         SCOPED_TRACE(rule.call);
@@ -184,13 +184,13 @@ TEST_F(PackageRegistryTest, MissingObjectsDoNothingAndWrongKindsFollowTheTable) 
 
 TEST_F(PackageRegistryTest, AlphaVisibilityFillAndTexture) {
     Run("title = child('title')  img = child('img')");
-    ui::GObject* title = Obj("title");
+    vandra::ui::GObject* title = Obj("title");
     Run("pm:SetFairyAlpha(title, 50)");
     EXPECT_FLOAT_EQ(title->alpha(), 0.5f);
     Run("pm:SetFairyAlpha(title, 0)");
     EXPECT_FLOAT_EQ(title->alpha(), 0);
 
-    auto* image = static_cast<ui::GImage*>(Obj("img"));
+    auto* image = static_cast<vandra::ui::GImage*>(Obj("img"));
     Run("pm:SetFairyFillAmount(img, 1, 4)");
     EXPECT_FLOAT_EQ(image->fillAmount(), 0.25f);
     Run("pm:SetFairyFillAmount(img, 0, 0)");
@@ -200,7 +200,7 @@ TEST_F(PackageRegistryTest, AlphaVisibilityFillAndTexture) {
     EXPECT_EQ(image->texture(), nullptr);
     Run("pm:SetFairyTexture2D(img, TestTexture)");
     EXPECT_EQ(image->texture(), nullptr);
-    image->SetTexture(std::make_shared<ui::NTexture>(nullptr, 2, 2));
+    image->SetTexture(std::make_shared<vandra::ui::NTexture>(nullptr, 2, 2));
     Run("pm:SetFairyTexture2D(img, TestTexture)");
     ASSERT_NE(image->texture(), nullptr);
     EXPECT_EQ(image->texture()->width(), 8);
@@ -225,10 +225,10 @@ int g_invalidations = 0;
 
 TEST_F(PackageRegistryTest, VisibilityIsWrittenOnlyWhenItChanges) {
     Run("title = child('title')");
-    ui::GObject* title = Obj("title");
-    auto savedHook = ui::DisplayHooks::invalidate;
-    auto savedContext = ui::DisplayHooks::context;
-    ui::DisplayHooks::invalidate = [](void*, const ui::GObject& o) {
+    vandra::ui::GObject* title = Obj("title");
+    auto savedHook = vandra::ui::DisplayHooks::invalidate;
+    auto savedContext = vandra::ui::DisplayHooks::context;
+    vandra::ui::DisplayHooks::invalidate = [](void*, const vandra::ui::GObject& o) {
         ++g_invalidations;
         o.redrawQueued = false;
     };
@@ -238,13 +238,13 @@ TEST_F(PackageRegistryTest, VisibilityIsWrittenOnlyWhenItChanges) {
     Run("pm:SetFairyVisible(title, false)");
     EXPECT_FALSE(title->visible());
     EXPECT_GT(g_invalidations, 0);
-    ui::DisplayHooks::invalidate = savedHook;
-    ui::DisplayHooks::context = savedContext;
+    vandra::ui::DisplayHooks::invalidate = savedHook;
+    vandra::ui::DisplayHooks::context = savedContext;
 }
 
 TEST_F(PackageRegistryTest, ListCountSelectionAndSliderOnABar) {
     Run("list = child('list')  bar = child('bar')  img = child('img')");
-    auto* list = static_cast<ui::GList*>(Obj("list"));
+    auto* list = static_cast<vandra::ui::GList*>(Obj("list"));
     Run("pm:SetFairyListNumItems(list, 5, false, 2)");
     EXPECT_EQ(list->numItems(), 5);
     EXPECT_EQ(list->selectedIndex(), 2);
@@ -257,7 +257,7 @@ TEST_F(PackageRegistryTest, ListCountSelectionAndSliderOnABar) {
     EXPECT_EQ(list->numItems(), 0);
     EXPECT_EQ(list->selectedIndex(), -1);
 
-    auto* bar = static_cast<ui::GProgressBar*>(Obj("bar"));
+    auto* bar = static_cast<vandra::ui::GProgressBar*>(Obj("bar"));
     Run("pm:SetFairySliderValue(bar, 30, 200)");
     EXPECT_DOUBLE_EQ(bar->max(), 200);
     EXPECT_DOUBLE_EQ(bar->value(), 30);
@@ -274,7 +274,7 @@ TEST_F(PackageRegistryTest, ChildrenMoveBetweenComponentsAndControllersSwitchPag
     EXPECT_EQ(Str("pm:AddChildObject(title, bag)"), "");  // a text field takes no children
     // The toolkit refuses an object inside itself or inside its own descendant: no id, a line.
     {
-        engine::LogCapture log;
+        vandra::engine::LogCapture log;
         Run("panel = child('panel')  inner = pm:GetFairyChildObject(panel, 'inner')");
         EXPECT_EQ(Str("pm:AddChildObject(bag, bag)"), "");
         EXPECT_EQ(Str("pm:AddChildObject(inner, panel)"), "");
@@ -284,10 +284,10 @@ TEST_F(PackageRegistryTest, ChildrenMoveBetweenComponentsAndControllersSwitchPag
     }
     EXPECT_EQ(Str("pm:AddChildObject(bag, 'Main#Nope/1')"), "");
     Run("pm:SetFairyControllerSelectedIndex(login, 'c1', 2)  pm:SetFairyControllerSelectedIndex(login, 'zz', 1)");
-    EXPECT_EQ(static_cast<ui::GComponent*>(Obj("login"))->GetController("c1")->selectedIndex(), 2);
+    EXPECT_EQ(static_cast<vandra::ui::GComponent*>(Obj("login"))->GetController("c1")->selectedIndex(), 2);
     // Prompt text only on a text input.
     Run("input = child('input')  pm:SetFairyText(input, 'your name', true)  pm:SetFairyText(input, 'bob', false)");
-    auto* input = static_cast<ui::GTextInput*>(Obj("input"));
+    auto* input = static_cast<vandra::ui::GTextInput*>(Obj("input"));
     EXPECT_EQ(input->promptText(), "your name");
     EXPECT_EQ(input->text(), "bob");
 }

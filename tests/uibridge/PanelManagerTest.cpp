@@ -11,9 +11,9 @@
 
 namespace {
 
-engine::SceneObject* g_camera = nullptr;
+vandra::engine::SceneObject* g_camera = nullptr;
 
-void PanelProbe(script::Host& host) {
+void PanelProbe(vandra::script::Host& host) {
     // Whether the panel object is still found under the camera (from inside OnDestroy).
     host.Table("Probe").Function("Has", [](const std::string& name) {
         return g_camera && g_camera->FindChild(name) != nullptr;
@@ -22,29 +22,29 @@ void PanelProbe(script::Host& host) {
 
 class PanelManagerTest : public ::testing::Test {
 protected:
-    engine::Runtime rt;
-    engine::SceneObject* managers = nullptr;
-    Vandra::PanelManager* panels = nullptr;
+    vandra::engine::Runtime rt;
+    vandra::engine::SceneObject* managers = nullptr;
+    vandra::uibridge::PanelManager* panels = nullptr;
 
     void SetUp() override {
         static bool once = [] {
-            script::Host::AddBinder(&shell::registerUibridgeBindings);
-            script::Host::AddBinder(&PanelProbe);
+            vandra::script::Host::AddBinder(&vandra::uibridge::registerUibridgeBindings);
+            vandra::script::Host::AddBinder(&PanelProbe);
             return true;
         }();
         (void)once;
         managers = &rt.CreateObject("GameManager");
-        managers->AddComponent<Vandra::LuaManager>();
-        panels = &managers->AddComponent<Vandra::PanelManager>();
+        managers->AddComponent<vandra::framework::LuaManager>();
+        panels = &managers->AddComponent<vandra::uibridge::PanelManager>();
         g_camera = nullptr;
     }
     void TearDown() override { g_camera = nullptr; }
-    script::Host& Lua() { return *Vandra::LuaManager::mInst->host(); }
+    vandra::script::Host& Lua() { return *vandra::framework::LuaManager::mInst->host(); }
     void Run(const std::string& code) { Lua().DoString(code, "=test"); }
     std::string ErrorOf(const std::string& code) {
         try {
             Run(code);
-        } catch (const script::Error& e) {
+        } catch (const vandra::script::Error& e) {
             return e.message();
         }
         return "";
@@ -57,7 +57,7 @@ protected:
         Run("__v = " + expr);
         return Lua().GetGlobal("__v").AsString();
     }
-    engine::SceneObject& Camera() {
+    vandra::engine::SceneObject& Camera() {
         auto& cam = rt.CreateObject("UICamera");
         cam.tag = "GuiCamera";
         g_camera = &cam;

@@ -4,10 +4,10 @@
 
 #include <filesystem>
 
-#include "engine/Bundles.h"
+#include "engine/archive/Bundles.h"
 #include "engine/ComponentKinds.h"
 #include "engine/Files.h"
-#include "engine/Http.h"
+#include "engine/http/Http.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "render/Image.h"
@@ -20,11 +20,11 @@
 
 namespace {
 
-using engine::LogCapture;
-using engine::LogLevel;
+using vandra::engine::LogCapture;
+using vandra::engine::LogLevel;
 using testsupport::BundleIndex;
-using Vandra::AssetArray;
-using Vandra::ResourceManager;
+using vandra::uibridge::AssetArray;
+using vandra::uibridge::ResourceManager;
 
 const char* kHero = R"({"name": "Hero", "components": [{"kind": "Rotator", "fields": {"speed": [0, 30, 0]}},
                                                        {"kind": "AutoDestroy", "fields": {"seconds": 100}}],
@@ -53,8 +53,8 @@ std::vector<testsupport::BundleSpec> Set() {
 
 class Resources {
 public:
-    explicit Resources(engine::Runtime& rt, const testsupport::TempDir& dir, bool write = true) : rt_(rt) {
-        engine::ComponentKinds::RegisterEngine();
+    explicit Resources(vandra::engine::Runtime& rt, const testsupport::TempDir& dir, bool write = true) : rt_(rt) {
+        vandra::engine::ComponentKinds::RegisterEngine();
         if (write) testsupport::WriteBundleSet(dir / "bundles", Set());
         rt.GetSettings().Set("resources.bundle_url", dir / "bundles");
         rt.GetSettings().Set("bundles.cache_folder", dir / "cache");
@@ -66,7 +66,7 @@ public:
         ASSERT_TRUE(rm->m_LoadRequests.empty());
     }
     void Frame() {
-        engine::Http::Of(rt_).WaitForActivity(5);
+        vandra::engine::http::Http::Of(rt_).WaitForActivity(5);
         rt_.Tick(1.0 / 60);
     }
     int Count(const std::string& path) {
@@ -74,18 +74,18 @@ public:
         return it == rm->m_LoadedAssetBundles.end() ? -99 : it->second.m_ReferencedCount;
     }
     bool Loaded(const std::string& path) { return rm->m_LoadedAssetBundles.count(path) > 0; }
-    int64_t Downloads() { return engine::Bundles::Of(rt_).downloads(); }
+    int64_t Downloads() { return vandra::engine::archive::Bundles::Of(rt_).downloads(); }
 
     ResourceManager* rm;
 
 private:
-    engine::Runtime& rt_;
+    vandra::engine::Runtime& rt_;
 };
 
 class ResourceManagerTest : public ::testing::Test {
 protected:
     testsupport::TempDir dir;
-    engine::Runtime runtime;
+    vandra::engine::Runtime runtime;
 };
 
 TEST_F(ResourceManagerTest, NamesNormaliseAndResolveByFilePart) {
@@ -208,11 +208,11 @@ TEST_F(ResourceManagerTest, UnloadReleasesOneLevelOfDependencies) {
 
 TEST_F(ResourceManagerTest, UnloadingAtCountOneUnloadsTheDependenciesThatFallToZero) {
     Resources res(runtime, dir);
-    std::shared_ptr<engine::Asset> hero;
+    std::shared_ptr<vandra::engine::archive::Asset> hero;
     res.rm->LoadPrefab("Hero", "Hero", [&](const AssetArray& a) { hero = a.at(0); });
     res.Settle();
     ASSERT_TRUE(hero);
-    engine::SceneObject& instance = runtime.Instantiate(*hero->GetTemplate());
+    vandra::engine::SceneObject& instance = runtime.Instantiate(*hero->GetTemplate());
     res.rm->UnloadAssetBundle("Hero", true);
     EXPECT_TRUE(res.rm->m_LoadedAssetBundles.empty());  // hero 1 -> 0, base and extra 0 -> -1
     EXPECT_TRUE(hero->unloaded());
@@ -265,9 +265,9 @@ TEST_F(ResourceManagerTest, FailedBundlesDropTheirRequestsWithAnErrorLine) {
 
     // Tampered after the manifest was written: refused, not cached, requests dropped.
     std::string file = dir / "bundles/common/base.varnik3d";
-    std::string bytes = *engine::Files::ReadAll(file);
+    std::string bytes = *vandra::engine::Files::ReadAll(file);
     bytes[bytes.size() - 2] ^= 0x20;
-    engine::Files::WriteAtomic(file, bytes);
+    vandra::engine::Files::WriteAtomic(file, bytes);
     log.Clear();
     res.rm->LoadPrefab("Hero", "Hero", count);
     res.Settle();
@@ -320,7 +320,7 @@ TEST_F(ResourceManagerTest, BeforeTheManifestArrivesBareNamesFailAndPathsWait) {
     bool called = false;
     rm.LoadPrefab("ui/login", "Login", [&](const AssetArray&) { called = true; });
     for (int i = 0; i < 600 && !rm.m_LoadRequests.empty(); ++i) {
-        engine::Http::Of(runtime).WaitForActivity(5);
+        vandra::engine::http::Http::Of(runtime).WaitForActivity(5);
         runtime.Tick(1.0 / 60);
     }
     EXPECT_TRUE(rm.m_LoadRequests.empty());
@@ -331,16 +331,16 @@ TEST_F(ResourceManagerTest, BeforeTheManifestArrivesBareNamesFailAndPathsWait) {
 }
 
 TEST_F(ResourceManagerTest, TheTexturesOfALoadedBundleReachTheRenderers) {
-    auto png = render::Image::Create(3, 2)->EncodePng();
+    auto png = vandra::render::Image::Create(3, 2)->EncodePng();
     testsupport::BundleEntries fx = Templates({"Flame"});
     fx["bundle.json"] = BundleIndex({{"Flame", "template", "Flame.json"}, {"spark", "texture", "spark.png"}});
     fx["spark.png"] = std::string(png.begin(), png.end());
     testsupport::WriteBundleSet(dir / "bundles", {{"fx/flame.varnik3d", fx, {}}});
     Resources res(runtime, dir, false);
-    EXPECT_FALSE(render::Textures::Of(runtime).Find("spark"));
+    EXPECT_FALSE(vandra::render::Textures::Of(runtime).Find("spark"));
     res.rm->LoadPrefab("Flame", "Flame", nullptr);
     res.Settle();
-    auto image = render::Textures::Of(runtime).Find("spark");
+    auto image = vandra::render::Textures::Of(runtime).Find("spark");
     ASSERT_TRUE(image);
     EXPECT_EQ(image->width(), 3);
 }
@@ -349,7 +349,7 @@ TEST_F(ResourceManagerTest, TheTexturesOfALoadedBundleReachTheRenderers) {
 
 class ResourceScriptTest : public testsupport::ScriptFixture {
 protected:
-    void SetUp() override { shell::registerUibridgeBindings(host); }
+    void SetUp() override { vandra::uibridge::registerUibridgeBindings(host); }
     testsupport::TempDir dir;
 };
 

@@ -8,9 +8,9 @@
 namespace {
 
 TEST(TweenCallbackTest, AVectorTweenHandsItsFunctionOneVectorObjectWithTheCurrentValue) {
-  engine::Runtime rt;
-  script::Host host;
-  shell::registerUibridgeBindings(host);
+  vandra::engine::Runtime rt;
+  vandra::script::Host host;
+  vandra::uibridge::registerUibridgeBindings(host);
   host.DoString(R"(
     objects, xs = {}, {}
     TweenUtils.TweenVector2({ x = 0, y = 0 }, { x = 10, y = 0 }, 1, function(v)
@@ -31,9 +31,9 @@ TEST(TweenCallbackTest, AVectorTweenHandsItsFunctionOneVectorObjectWithTheCurren
 }
 
 TEST(TweenCallbackTest, FailingUpdatesInOneStepLeaveTheStackAndTheOtherTweensAlone) {
-  engine::Runtime rt;
-  script::Host host;
-  shell::registerUibridgeBindings(host);
+  vandra::engine::Runtime rt;
+  vandra::script::Host host;
+  vandra::uibridge::registerUibridgeBindings(host);
   host.DoString(R"(
     ok = 0
     for i = 1, 10 do
@@ -52,9 +52,9 @@ namespace {
 
 // A vector-like table whose __index raises used to unwind through the bound call unprotected.
 TEST(TweenCallbackTest, AStrictVectorTableGivesItsOwnMessage) {
-  engine::Runtime rt;
-  script::Host host;
-  shell::registerUibridgeBindings(host);
+  vandra::engine::Runtime rt;
+  vandra::script::Host host;
+  vandra::uibridge::registerUibridgeBindings(host);
   const int top = lua_gettop(host.L());
   host.DoString(R"(
     strict = setmetatable({ x = 1 }, { __index = function(_, k) error("strict vector has no " .. k) end })

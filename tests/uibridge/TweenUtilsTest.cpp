@@ -14,7 +14,7 @@ namespace {
 class TweenUtilsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    shell::registerUibridgeBindings(host);
+    vandra::uibridge::registerUibridgeBindings(host);
     host.DoString(R"(
       seen = {}
       function record(v) seen[#seen + 1] = v end
@@ -37,8 +37,8 @@ class TweenUtilsTest : public ::testing::Test {
     return !host.GetGlobal("held." + name).isNil();
   }
 
-  engine::Runtime rt;
-  script::Host host;
+  vandra::engine::Runtime rt;
+  vandra::script::Host host;
 };
 
 TEST_F(TweenUtilsTest, FloatRisesLinearlyToItsEndAndReleasesTheUpdateFunction) {
@@ -127,11 +127,11 @@ TEST_F(TweenUtilsTest, KillByTargetStopsTaggedTweensAndCountsThem) {
   EXPECT_EQ(Num("#seen"), 1);  // `a` no longer updates
   EXPECT_EQ(Num("DOTweenUtil.KillAll(true)"), 1);
   EXPECT_TRUE(host.GetGlobal("cDone").AsBool());
-  EXPECT_EQ(tween::TweenManager::Of(rt).ActiveCount(), 0);
+  EXPECT_EQ(vandra::tween::TweenManager::Of(rt).ActiveCount(), 0);
 }
 
 TEST_F(TweenUtilsTest, ScriptErrorsAreCaughtWhereTheHelpersCatchThem) {
-  engine::LogCapture log;
+  vandra::engine::LogCapture log;
   host.DoString(R"(
     floats = 0
     f = TweenUtils.TweenFloat(0, 1, 1, function() floats = floats + 1; error("float update broke") end)
@@ -142,12 +142,12 @@ TEST_F(TweenUtilsTest, ScriptErrorsAreCaughtWhereTheHelpersCatchThem) {
   )");
   Frames(4, 0.25);
   EXPECT_EQ(Num("floats"), 4);  // logged each time, the tween went on
-  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "float update broke"));
-  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "completion broke"));
+  EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error, "float update broke"));
+  EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error, "completion broke"));
   EXPECT_TRUE(Bool("f.isComplete"));
   // The 3-D update's error reaches the tween layer, which stops that tween.
   EXPECT_EQ(Num("vec3s"), 1);
-  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "vector3 update broke"));
+  EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error, "vector3 update broke"));
   EXPECT_FALSE(Bool("v.isActive"));
 }
 
@@ -158,7 +158,7 @@ TEST_F(TweenUtilsTest, BadArgumentsAreScriptErrors) {
       "TweenUtils.TweenVector2({ x = 1 }, { x = 0, y = 0 }, 1, nil)",
       "TweenUtils.TweenVector3(5, { x = 0, y = 0, z = 0 }, 1, nil)",
   };
-  for (const char* code : bad) EXPECT_THROW(host.DoString(code), script::Error) << code;
+  for (const char* code : bad) EXPECT_THROW(host.DoString(code), vandra::script::Error) << code;
 }
 
 }  // namespace

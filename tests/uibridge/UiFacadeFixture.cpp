@@ -56,29 +56,29 @@ const char* kMain = R"({
 }  // namespace
 
 void UiFacadeFixture::SetUp() {
-    engine::SceneObject& managers = rt.CreateObject("GameManager");
-    pm = &managers.AddComponent<shell::PackageManager>();
-    shell::registerUibridgeBindings(host);
+    vandra::engine::SceneObject& managers = rt.CreateObject("GameManager");
+    pm = &managers.AddComponent<vandra::uibridge::PackageManager>();
+    vandra::uibridge::registerUibridgeBindings(host);
     AddMainPackage();
-    ui::GRoot::inst().SetSize(750, 1334);
+    vandra::ui::GRoot::inst().SetSize(750, 1334);
     Run("pm = PackageManager.mInst");
     lua_State* L = host.L();
-    host.Push(script::Value(std::make_shared<ui::NTexture>(nullptr, 8, 8)));
+    host.Push(vandra::script::Value(std::make_shared<vandra::ui::NTexture>(nullptr, 8, 8)));
     lua_setglobal(L, "TestTexture");
-    host.Push(script::Value(rt.CreateObject("Effect").shared_from_this()));
+    host.Push(vandra::script::Value(rt.CreateObject("Effect").shared_from_this()));
     lua_setglobal(L, "go");
 }
 
 void UiFacadeFixture::AddMainPackage() {
-    ui::UIPackage::AddPackage(kMain, [](const std::string&) { return std::nullopt; }, "test");
+    vandra::ui::UIPackage::AddPackage(kMain, [](const std::string&) { return std::nullopt; }, "test");
 }
 
-void UiFacadeFixture::TearDown() { ui::UIPackage::RemoveAllPackages(); }
+void UiFacadeFixture::TearDown() { vandra::ui::UIPackage::RemoveAllPackages(); }
 
 std::string UiFacadeFixture::ErrorOf(const std::string& code) {
     try {
         Run(code);
-    } catch (const script::Error& e) {
+    } catch (const vandra::script::Error& e) {
         return e.message();
     }
     return "";
@@ -99,15 +99,15 @@ bool UiFacadeFixture::Bool(const std::string& expr) {
     return host.GetGlobal("__v").AsBool();
 }
 
-ui::GObject* UiFacadeFixture::Obj(const std::string& idExpr) {
+vandra::ui::GObject* UiFacadeFixture::Obj(const std::string& idExpr) {
     return pm->GetFairyObject(Str(idExpr)).get();
 }
 
 void UiFacadeFixture::Click(const std::string& idExpr) {
-    ui::GObject* o = Obj(idExpr);
+    vandra::ui::GObject* o = Obj(idExpr);
     ASSERT_NE(o, nullptr) << idExpr;
-    ui::GRoot& root = ui::GRoot::inst();
-    engine::Vector2 at = root.RootToScreen(o->LocalToRoot({o->width() / 2, o->height() / 2}));
+    vandra::ui::GRoot& root = vandra::ui::GRoot::inst();
+    vandra::engine::Vector2 at = root.RootToScreen(o->LocalToRoot({o->width() / 2, o->height() / 2}));
     root.TouchBegin(at);
     root.TouchEnd(at);
 }

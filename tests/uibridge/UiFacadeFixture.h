@@ -12,7 +12,7 @@
 #include "script/Host.h"
 #include "ui/GObject.h"
 
-namespace shell {
+namespace vandra::uibridge {
 class PackageManager;
 }
 
@@ -20,9 +20,9 @@ namespace testsupport {
 
 class UiFacadeFixture : public ::testing::Test {
 protected:
-    engine::Runtime rt;
-    script::Host host;
-    shell::PackageManager* pm = nullptr;
+    vandra::engine::Runtime rt;
+    vandra::script::Host host;
+    vandra::uibridge::PackageManager* pm = nullptr;
 
     void SetUp() override;
     void TearDown() override;
@@ -33,7 +33,7 @@ protected:
     std::string Str(const std::string& expr);
     bool Bool(const std::string& expr);
     // The object an id names (null when it does not resolve).
-    ui::GObject* Obj(const std::string& idExpr);
+    vandra::ui::GObject* Obj(const std::string& idExpr);
     // Clicks the middle of an object through the stage, as a finger would.
     void Click(const std::string& idExpr);
     void AddMainPackage();

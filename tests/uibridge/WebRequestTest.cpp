@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "DevServer.h"
-#include "engine/Http.h"
+#include "engine/http/Http.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "ui/NTexture.h"
@@ -23,20 +23,20 @@ class WebRequestTest : public ::testing::Test {
 protected:
     testsupport::TempDir dir;
     std::unique_ptr<devserver::DevServer> server;  // outlives the runtime and its connections
-    engine::Runtime rt;
-    script::Host host;
+    vandra::engine::Runtime rt;
+    vandra::script::Host host;
 
     void SetUp() override {
-        rt.CreateObject("GameManager").AddComponent<shell::PackageManager>();
-        shell::registerUibridgeBindings(host);
+        rt.CreateObject("GameManager").AddComponent<vandra::uibridge::PackageManager>();
+        vandra::uibridge::registerUibridgeBindings(host);
         dir.Write("web/info/UserAgreement.txt", "agree to everything");
 #ifdef HAVE_PICTURES
-        auto png = render::Image::Create(3, 2)->EncodePng();
+        auto png = vandra::render::Image::Create(3, 2)->EncodePng();
         dir.Write("web/versions/pic.png", std::string(png.begin(), png.end()));
-        ui::UIPackage::decodeImage = [](const std::vector<uint8_t>& bytes, const std::string&,
-                                        std::string* error) -> ui::NTexturePtr {
-            auto image = render::Image::Decode(bytes, error);
-            return image ? std::make_shared<ui::NTexture>(image, image->width(), image->height()) : nullptr;
+        vandra::ui::UIPackage::decodeImage = [](const std::vector<uint8_t>& bytes, const std::string&,
+                                        std::string* error) -> vandra::ui::NTexturePtr {
+            auto image = vandra::render::Image::Decode(bytes, error);
+            return image ? std::make_shared<vandra::ui::NTexture>(image, image->width(), image->height()) : nullptr;
         };
 #endif
         dir.Write("web/versions/not-a-picture.png", "plain text");
@@ -49,8 +49,8 @@ protected:
         host.DoString("function note(s) log[#log + 1] = s end");
     }
 
-    void TearDown() override { ui::UIPackage::decodeImage = savedDecoder; }
-    decltype(ui::UIPackage::decodeImage) savedDecoder = ui::UIPackage::decodeImage;
+    void TearDown() override { vandra::ui::UIPackage::decodeImage = savedDecoder; }
+    decltype(vandra::ui::UIPackage::decodeImage) savedDecoder = vandra::ui::UIPackage::decodeImage;
 
     // Runs frames until the script has noted `count` answers, waiting on the sockets between them.
     void Await(int count) {
@@ -58,7 +58,7 @@ protected:
             host.DoString("__n = #log");
             if (host.GetGlobal("__n").AsNumber() >= count) return;
             rt.Tick(1.0 / 60);
-            engine::Http::Of(rt).WaitForActivity(10);
+            vandra::engine::http::Http::Of(rt).WaitForActivity(10);
         }
         FAIL() << "no answer";
     }
@@ -114,14 +114,14 @@ TEST_F(WebRequestTest, APictureOfAnotherFormatIsRefusedByItsFirstBytes) {
     std::string ppm = "P6\n3000 3000\n65535\n";
     ppm.resize(ppm.size() + size_t(3000) * 3000 * 6, '\x80');
     dir.Write("web/versions/big.ppm", ppm);
-    engine::LogCapture log;
+    vandra::engine::LogCapture log;
     host.DoString(R"(
         pm:GetWebRequest_Image(base .. "versions/big.ppm?session=abc", nil,
             function(tex) note("tex") end, function() note("refused") end, 30)
     )");
     Await(1);
     EXPECT_EQ(Log(), "refused");
-    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "web image " + server->BaseUrl() +
+    EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error, "web image " + server->BaseUrl() +
                                                           "versions/big.ppm: not a PNG or JPEG picture (it starts with 50 36"))
         << (log.Lines().empty() ? "" : log.Lines().back().text);
     EXPECT_FALSE(log.Contains("session=abc"));
@@ -151,7 +151,7 @@ TEST_F(WebRequestTest, ErrorsAndTimeOutsReachTheErrorFunction) {
     host.DoString(R"(pm:GetWebRequest_Text(base .. "info/UserAgreement", nil, nil, nil, 5))");
     for (int i = 0; i < 50; ++i) {
         rt.Tick(1.0 / 60);
-        engine::Http::Of(rt).WaitForActivity(10);
+        vandra::engine::http::Http::Of(rt).WaitForActivity(10);
     }
     EXPECT_EQ(Log(), "timed out");
 }

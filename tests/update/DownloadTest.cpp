@@ -11,7 +11,7 @@
 #include "update/VersionLibrary.h"
 
 using namespace updatetest;
-using shell::VersionEvent;
+using vandra::update::VersionEvent;
 
 namespace {
 
@@ -31,7 +31,7 @@ struct DownloadFixture : ::testing::Test {
     Device device;
 
     void SetUp() override {
-        device.kind = engine::PlatformKind::Other;
+        device.kind = vandra::engine::PlatformKind::Other;
         device.root = dir.Path();
         // The shipped resources are already unpacked: the check goes straight to the list.
         WriteFile(device.P("PackageNumber.txt"), "3");
@@ -78,7 +78,7 @@ TEST_F(DownloadFixture, EmptyListEndsWithoutCountOrSize) {
 
 TEST_F(DownloadFixture, UnboundedReadSizeTakesTheWholeBodyInOneStep) {
     PackExactly(server.Versions(), 101, 1000000);
-    UpdateWorld w(device, server.Url(), [](engine::Settings& s) { s.Set("update.download_read_size", "0"); });
+    UpdateWorld w(device, server.Url(), [](vandra::engine::Settings& s) { s.Set("update.download_read_size", "0"); });
     ASSERT_TRUE(w.RunToCompletion());
     EXPECT_EQ(w.Payloads<float>(VersionEvent::DOWNLOAD_UPDATE), std::vector<float>{1.0f});
     EXPECT_EQ(ReadFile(device.P("Vandra/big.bin")), BigFile(1000000));
@@ -116,7 +116,7 @@ TEST_F(DownloadFixture, RangeAnsweredWithTheWholeFileStartsAgainFromZero) {
     UpdateWorld w(device, server.Url());
     ASSERT_TRUE(w.RunToCompletion());
     EXPECT_EQ(server.Archives().at(0).range, "bytes=1000-");
-    EXPECT_TRUE(w.log.Contains(engine::LogLevel::Warning, "range refused"));
+    EXPECT_TRUE(w.log.Contains(vandra::engine::LogLevel::Warning, "range refused"));
     EXPECT_EQ(ReadFile(device.P("Vandra/big.bin")), BigFile(600000));
 }
 
@@ -143,8 +143,8 @@ TEST_F(DownloadFixture, DownloadThatCannotStartIsRetried) {
     ASSERT_TRUE(w.RunUntilEvent(VersionEvent::DOWNLOAD_COMPLETION));
     // Logged once with its cause, then counted when it is over.
     EXPECT_EQ(w.log.Count("could not start: HTTP 500"), 2u);
-    EXPECT_TRUE(w.log.Contains(engine::LogLevel::Warning, "could not start: HTTP 500 from " + server.Url()));
-    EXPECT_TRUE(w.log.Contains(engine::LogLevel::Warning, "(3 times in all)"));
+    EXPECT_TRUE(w.log.Contains(vandra::engine::LogLevel::Warning, "could not start: HTTP 500 from " + server.Url()));
+    EXPECT_TRUE(w.log.Contains(vandra::engine::LogLevel::Warning, "(3 times in all)"));
     EXPECT_EQ(ReadFile(device.P("Vandra/a.txt")), "a");
 }
 
@@ -166,9 +166,9 @@ TEST_F(DownloadFixture, MalformedArchiveIsDeletedAndFetchedAgainWithoutSkippingI
     w.version->CheckUpdateResource();
     ASSERT_TRUE(w.RunUntilEvent(VersionEvent::DOWNLOAD_SIZE));
     w.download->DownloadAssets();
-    ASSERT_TRUE(w.RunUntil([&] { return w.log.Contains(engine::LogLevel::Error, "data runs past the end"); }));
+    ASSERT_TRUE(w.RunUntil([&] { return w.log.Contains(vandra::engine::LogLevel::Error, "data runs past the end"); }));
     ASSERT_TRUE(w.RunUntil([&] { return !w.download->Downloading(); }));
-    EXPECT_TRUE(w.log.Contains(engine::LogLevel::Error, "deleted and downloaded again on the next attempt"));
+    EXPECT_TRUE(w.log.Contains(vandra::engine::LogLevel::Error, "deleted and downloaded again on the next attempt"));
     EXPECT_FALSE(fs::exists(device.P(name)));
     EXPECT_EQ(w.download->downloadFileList.size(), 2u);  // 101 is still first
     EXPECT_EQ(w.Count(VersionEvent::UNPACC_COMPLETION), 0u);
@@ -290,7 +290,7 @@ TEST_F(DownloadFixture, FullDiskDuringUnpackLeavesNoTornFileAndGoesOn) {
 
 namespace {
 
-class FullDiskCopy : public DownloadFixture, public ::testing::WithParamInterface<engine::PlatformKind> {};
+class FullDiskCopy : public DownloadFixture, public ::testing::WithParamInterface<vandra::engine::PlatformKind> {};
 
 TEST_P(FullDiskCopy, ShippedArchiveCopyIsRetriedOnceSpaceIsBack) {
     device.kind = GetParam();
@@ -317,8 +317,8 @@ TEST_P(FullDiskCopy, ShippedArchiveCopyIsRetriedOnceSpaceIsBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Platforms, FullDiskCopy,
-                         ::testing::Values(engine::PlatformKind::Other, engine::PlatformKind::Android),
-                         [](const auto& info) { return std::string(engine::Platform::KindName(info.param)); });
+                         ::testing::Values(vandra::engine::PlatformKind::Other, vandra::engine::PlatformKind::Android),
+                         [](const auto& info) { return std::string(vandra::engine::Platform::KindName(info.param)); });
 
 }  // namespace
 
@@ -345,7 +345,7 @@ TEST_P(SlowServer, NeverHoldsUpAFrame) {
     w.download->DownloadAssets();
     using Clock = std::chrono::steady_clock;
     double longest = 0;
-    auto& http = engine::Http::Of(w.runtime);
+    auto& http = vandra::engine::http::Http::Of(w.runtime);
     for (int frame = 0; frame < 180; ++frame) {  // about three seconds at 60 frames a second
         auto t0 = Clock::now();
         w.runtime.Tick(1.0 / 60);
@@ -377,7 +377,7 @@ TEST_F(DownloadFixture, FastModeKeepsTheEventsAndTheirHalfSecondPace) {
     PackExactly(server.Versions(), 101, 1000000);
     PackVersion(server.Versions(), 102, {{"b.txt", "b"}});
     PackVersion(server.Versions(), 103, {{"c.txt", "c"}});
-    UpdateWorld w(device, server.Url(), [](engine::Settings& s) { s.Set("update.download_mode", "fast"); });
+    UpdateWorld w(device, server.Url(), [](vandra::engine::Settings& s) { s.Set("update.download_mode", "fast"); });
     ASSERT_TRUE(w.RunToCompletion());
     EXPECT_EQ(w.Payloads<std::vector<int>>(VersionEvent::DOWNLOAD_NUMBER),
               (std::vector<std::vector<int>>{{3, 3}, {2, 3}, {1, 3}, {0, 3}}));

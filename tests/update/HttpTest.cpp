@@ -7,7 +7,7 @@
 
 #include "DevServer.h"
 #include "UpdateTestSupport.h"
-#include "engine/Http.h"
+#include "engine/http/Http.h"
 
 using updatetest::Pattern;
 using updatetest::TempDir;
@@ -18,7 +18,7 @@ namespace {
 struct HttpFixture : ::testing::Test {
     TempDir dir;
     std::unique_ptr<devserver::DevServer> server;
-    engine::Http http;
+    vandra::engine::http::Http http;
 
     void SetUp() override {
         WriteFile(dir / "root/versions/105_1000_a.upk", Pattern(1000000));
@@ -37,7 +37,7 @@ struct HttpFixture : ::testing::Test {
         return port;
     }
 
-    std::shared_ptr<engine::HttpRequest> Wait(std::shared_ptr<engine::HttpRequest> r) {
+    std::shared_ptr<vandra::engine::http::HttpRequest> Wait(std::shared_ptr<vandra::engine::http::HttpRequest> r) {
         // One frame's poll at a time; between them wait on the sockets, not on a clock.
         for (int i = 0; i < 2000 && !r->IsDone(); ++i) {
             http.Poll();
@@ -47,7 +47,7 @@ struct HttpFixture : ::testing::Test {
     }
 
     // Reads to the end, waiting on the socket whenever nothing has arrived yet.
-    static std::string ReadAll(engine::HttpStream& s, size_t chunk) {
+    static std::string ReadAll(vandra::engine::http::HttpStream& s, size_t chunk) {
         std::string out(chunk, '\0'), all;
         while (!s.AtEnd()) {
             size_t n = s.Read(out.data(), chunk);
@@ -108,7 +108,7 @@ TEST_F(HttpFixture, ReadsLocalFilesAndPackageEntries) {
     Wait(jar);
     ASSERT_TRUE(jar->Ok()) << jar->Error();
     EXPECT_EQ(jar->Body(), "7");
-    engine::HttpOptions remoteOnly;
+    vandra::engine::http::HttpOptions remoteOnly;
     remoteOnly.allowLocal = false;
     EXPECT_FALSE(Wait(http.Get("file://" + apk, remoteOnly))->Ok());
     EXPECT_FALSE(Wait(http.Get("jar:file://" + apk + "!/assets/PackageNumber.txt", remoteOnly))->Ok());
@@ -150,26 +150,26 @@ TEST_F(HttpFixture, StreamCutMidBodyGivesItsBytesThenFails) {
                 if (n == 0) s->WaitFor(1, 1000);
             }
         },
-        engine::HttpError);
+        vandra::engine::http::HttpError);
     EXPECT_EQ(got, Pattern(400000));
 }
 
 TEST_F(HttpFixture, SlowServersRunIntoTheTimeOuts) {
     server->GetFaults().delayMs = 600;
-    engine::HttpOptions quick;
+    vandra::engine::http::HttpOptions quick;
     quick.timeout = 0.2;
     quick.stallTimeout = 0.2;
     quick.connectTimeout = 0.2;
     auto r = Wait(http.Get(server->BaseUrl() + "version.php", quick));
     EXPECT_FALSE(r->Ok());
     EXPECT_NE(r->Error().find("imed out"), std::string::npos) << r->Error();
-    EXPECT_THROW(http.OpenStream(server->BaseUrl() + "versions/105_1000_a.upk", 0, quick), engine::HttpError);
+    EXPECT_THROW(http.OpenStream(server->BaseUrl() + "versions/105_1000_a.upk", 0, quick), vandra::engine::http::HttpError);
     server->GetFaults().delayMs = 0;
 }
 
 TEST_F(HttpFixture, StreamThatCannotConnectThrows) {
     EXPECT_THROW(http.OpenStream("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/x"),
-                 engine::HttpError);
+                 vandra::engine::http::HttpError);
 }
 
 }  // namespace

@@ -7,11 +7,11 @@
 #include <cstdio>
 
 #include "UpdateWorld.h"
-#include "engine/ArchiveVersion.h"
-#include "engine/Ed25519.h"
+#include "engine/archive/ArchiveVersion.h"
+#include "engine/archive/Ed25519.h"
 
 using namespace updatetest;
-using shell::VersionEvent;
+using vandra::update::VersionEvent;
 
 namespace {
 
@@ -69,7 +69,7 @@ TEST_P(SignedDownload, AppliesOnlyWhatTheKeySigned) {
                                    {{"lua/game/x.lua", "return 101"}, {"a.txt", "a"}, {"VersionNumber.txt", "101"}});
     fs::path archive = server.Versions() / name;
     GetParam().sign(archive, keys, other);
-    UpdateWorld w(device, server.Url(), [&](engine::Settings& s) { s.Set("update.public_key", keys.line); });
+    UpdateWorld w(device, server.Url(), [&](vandra::engine::Settings& s) { s.Set("update.public_key", keys.line); });
     const bool refused = *GetParam().refusal != '\0';
     if (!refused) {
         ASSERT_TRUE(w.RunToCompletion());
@@ -84,7 +84,7 @@ TEST_P(SignedDownload, AppliesOnlyWhatTheKeySigned) {
         w.download->DownloadAssets();
         ASSERT_TRUE(w.RunUntil([&] { return w.log.Count(name + " refused, ") == size_t(attempt); }));
         ASSERT_TRUE(w.RunUntil([&] { return !w.download->Downloading(); }));
-        EXPECT_TRUE(w.log.Contains(engine::LogLevel::Error, GetParam().refusal));
+        EXPECT_TRUE(w.log.Contains(vandra::engine::LogLevel::Error, GetParam().refusal));
         EXPECT_EQ(w.Count(VersionEvent::UNPACC_SIZE), 0u);  // nothing of it unpacked
         EXPECT_FALSE(fs::exists(device.P(name)));
         EXPECT_FALSE(fs::exists(device.P("Vandra/a.txt")));
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
         Signed{"WithoutItsVersion",
                [](const fs::path& a, const Keys& k, const Keys&) {
                    PackFiles(a, {{"lua/game/x.lua", "return 101"}, {"a.txt", "a"}});
-                   WriteFile(a.string() + ".sig", engine::Ed25519::PrivateKey(ReadFile(k.Private())).SignFile(a.string()));
+                   WriteFile(a.string() + ".sig", vandra::engine::archive::Ed25519::PrivateKey(ReadFile(k.Private())).SignFile(a.string()));
                },
                "it holds no VersionNumber.txt, so its version is not covered by the signature"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -149,7 +149,7 @@ TEST(SignedFirstInstall, ChecksTheShippedArchiveBeforeUnpackingIt) {
         device.Ship({{"PackageNumber.txt", "3"}, {"PlatformNumber.txt", "7"}, {"VersionTypeTxt.txt", ""},
                      {"GameAssets.upk", ReadFile(pack / "GameAssets.upk")},
                      {"GameAssets.upk.sig", ReadFile(pack / "GameAssets.upk.sig")}});
-        UpdateWorld w(device, server.Url(), [&](engine::Settings& s) { s.Set("update.public_key", keys.line); });
+        UpdateWorld w(device, server.Url(), [&](vandra::engine::Settings& s) { s.Set("update.public_key", keys.line); });
         if (good) {
             ASSERT_TRUE(w.RunToCompletion());
         } else {
@@ -163,7 +163,7 @@ TEST(SignedFirstInstall, ChecksTheShippedArchiveBeforeUnpackingIt) {
         EXPECT_FALSE(fs::exists(device.P("GameAssets.upk")));
         EXPECT_FALSE(fs::exists(device.P("GameAssets.upk.sig")));
         if (!good) {
-            EXPECT_TRUE(w.log.Contains(engine::LogLevel::Error, "GameAssets.upk refused, its signature"));
+            EXPECT_TRUE(w.log.Contains(vandra::engine::LogLevel::Error, "GameAssets.upk refused, its signature"));
         }
     }
 }
@@ -182,13 +182,13 @@ TEST(SignedDownloadKey, AnUnreadableKeyRefusesEveryArchive) {
     Keys keys;
     std::string name = PackVersion(server.Versions(), 101, {{"a.txt", "a"}, {"VersionNumber.txt", "101"}});
     RunCmd(Upk() + " sign " + (server.Versions() / name).string() + " " + keys.Private());
-    UpdateWorld w(device, server.Url(), [](engine::Settings& s) { s.Set("update.public_key", "not-a-key"); });
+    UpdateWorld w(device, server.Url(), [](vandra::engine::Settings& s) { s.Set("update.public_key", "not-a-key"); });
     w.version->CheckUpdateResource();
     ASSERT_TRUE(w.RunUntilEvent(VersionEvent::DOWNLOAD_SIZE));
     w.download->DownloadAssets();
     ASSERT_TRUE(w.RunUntil([&] { return w.log.Contains("refused, its signature"); }));
     ASSERT_TRUE(w.RunUntil([&] { return !w.download->Downloading(); }));
-    EXPECT_TRUE(w.log.Contains(engine::LogLevel::Error, "update.public_key is not an Ed25519 public key"));
+    EXPECT_TRUE(w.log.Contains(vandra::engine::LogLevel::Error, "update.public_key is not an Ed25519 public key"));
     EXPECT_FALSE(fs::exists(device.P("Vandra/a.txt")));
 }
 
@@ -214,7 +214,7 @@ TEST(SignedVersions, AnArchiveReplayedUnderANewerVersionIsRefused) {
                           " " + std::to_string(v) + " res --sign " + keys.Private(), &out), 0) << out;
         names.push_back(out.substr(0, out.find('\n')));
     }
-    auto key = [&](engine::Settings& s) { s.Set("update.public_key", keys.line); };
+    auto key = [&](vandra::engine::Settings& s) { s.Set("update.public_key", keys.line); };
 
     const std::string replay = "104" + names[0].substr(3);
     fs::copy_file(made / "v" / names[0], server.Versions() / replay);
@@ -225,7 +225,7 @@ TEST(SignedVersions, AnArchiveReplayedUnderANewerVersionIsRefused) {
         ASSERT_TRUE(w.RunUntilEvent(VersionEvent::DOWNLOAD_SIZE));
         w.download->DownloadAssets();
         ASSERT_TRUE(w.RunUntil([&] { return !w.download->Downloading(); }));
-        EXPECT_TRUE(w.log.Contains(engine::LogLevel::Error, "archive " + server.Url() + "versions/" + replay +
+        EXPECT_TRUE(w.log.Contains(vandra::engine::LogLevel::Error, "archive " + server.Url() + "versions/" + replay +
                                                                 " refused, it is version 101 (its VersionNumber.txt), not 104"));
         EXPECT_EQ(w.Count(VersionEvent::UNPACC_SIZE), 0u);
         EXPECT_EQ(ReadFile(device.P("Vandra/VersionNumber.txt")), "100");
@@ -259,7 +259,7 @@ TEST(UpkSignatures, TheVersionOfTheNameIsTheOneSigned) {
     const fs::path archive = dir / "v" / out.substr(0, out.find('\n'));
     ASSERT_EQ(RunCmd(Upk() + " list " + archive.string(), &out), 0);
     EXPECT_NE(out.find("VersionNumber.txt"), std::string::npos) << out;
-    EXPECT_EQ(engine::ArchiveVersion::Check(archive, "5"), "");
+    EXPECT_EQ(vandra::engine::archive::ArchiveVersion::Check(archive, "5"), "");
     EXPECT_EQ(RunCmd(Upk() + " version " + (dir / "wrong").string() + " " + (dir / "v").string() + " 5 demo", &out), 1);
     EXPECT_NE(out.find("reads \"6\", not the version 5"), std::string::npos) << out;
 

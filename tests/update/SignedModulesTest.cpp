@@ -6,7 +6,7 @@
 #include "script/Host.h"
 #include "update/SignedFiles.h"
 #include "update/UtilityUnpack.h"
-#include "update/VersionConst.h"
+#include "paths/VersionConst.h"
 #include "update/bindings.h"
 
 using namespace updatetest;
@@ -15,27 +15,27 @@ namespace {
 
 struct SignedModules : ::testing::Test {
     TempDir dir;
-    engine::Runtime runtime;
-    script::Host host;
-    shell::UtilityUnpack unpack;
-    engine::Component* owner = nullptr;
+    vandra::engine::Runtime runtime;
+    vandra::script::Host host;
+    vandra::update::UtilityUnpack unpack;
+    vandra::engine::Component* owner = nullptr;
     std::string bytecode;
 
     fs::path P() const { return dir / "persistent"; }
 
     void SetUp() override {
-        owner = &runtime.CreateObject("GameManager").AddComponent<shell::Events>();
-        runtime.GetPlatform().kind = engine::PlatformKind::Android;  // the data folder inside P
+        owner = &runtime.CreateObject("GameManager").AddComponent<vandra::core::Events>();
+        runtime.GetPlatform().kind = vandra::engine::PlatformKind::Android;  // the data folder inside P
         runtime.GetPlatform().persistentDataPath = P().string();
         runtime.GetSettings().Set("update.public_key", "c2lnbmVk");
         fs::create_directories(P() / "Vandra/lua");
-        shell::registerUpdateBindings(host);
-        host.SetSource(std::make_unique<script::FileScriptSource>((P() / "Vandra/lua").string()));
+        vandra::update::registerUpdateBindings(host);
+        host.SetSource(std::make_unique<vandra::script::FileScriptSource>((P() / "Vandra/lua").string()));
         host.DoString("bc = string.dump(function() return 'compiled' end)");
         bytecode = host.GetGlobal("bc").AsString();
     }
 
-    engine::Task Run(std::string archive) { co_await unpack.UnpackFolder(archive, shell::VersionConst::InUnpackDirectory() + "/", true); }
+    vandra::engine::Task Run(std::string archive) { co_await unpack.UnpackFolder(archive, vandra::paths::VersionConst::InUnpackDirectory() + "/", true); }
     void Apply(const std::vector<std::pair<std::string, std::string>>& files, bool isSigned) {
         const fs::path archive = P() / "101_0_res.upk";
         PackFiles(archive, files);
@@ -47,7 +47,7 @@ struct SignedModules : ::testing::Test {
     std::string Require(const std::string& module) {
         try {
             host.DoString("out = require('" + module + "')");
-        } catch (const script::Error& e) {
+        } catch (const vandra::script::Error& e) {
             return e.message();
         }
         return host.GetGlobal("out").AsString();
@@ -60,7 +60,7 @@ struct SignedModules : ::testing::Test {
 
 TEST_F(SignedModules, OnlyWhatAVerifiedArchiveWroteRunsAsBytecode) {
     Apply({{"lua/logic/mod.lua", bytecode}, {"lua/logic/twin.lua", bytecode}, {"VersionNumber.txt", "101"}}, true);
-    EXPECT_NE(ReadFile(shell::VersionConst::SignedFilesPath()).find(" lua/logic/mod.lua\n"), std::string::npos);
+    EXPECT_NE(ReadFile(vandra::paths::VersionConst::SignedFilesPath()).find(" lua/logic/mod.lua\n"), std::string::npos);
     EXPECT_EQ(Require("logic.mod"), "compiled");
 
     // A script cannot put its own module there...
@@ -82,7 +82,7 @@ TEST_F(SignedModules, OnlyWhatAVerifiedArchiveWroteRunsAsBytecode) {
 TEST_F(SignedModules, UtilityFilesStayInThePersistentFolderAndOffTheUpdatesFiles) {
     WriteFile(dir / "outside/secret.txt", "secret");
     fs::create_directory_symlink(dir / "outside", P() / "link");
-    WriteFile(shell::VersionConst::UnpackMarkPath(), "2000");
+    WriteFile(vandra::paths::VersionConst::UnpackMarkPath(), "2000");
     for (const char* code : {"return Utility.ReadFile('link/secret.txt')", "Utility.WriteFile('link/new.txt', 'x')"})
         EXPECT_NE(Eval(code).find("a link leads out"), std::string::npos) << code << " -> " << Eval(code);
     EXPECT_FALSE(fs::exists(dir / "outside/new.txt"));
@@ -91,7 +91,7 @@ TEST_F(SignedModules, UtilityFilesStayInThePersistentFolderAndOffTheUpdatesFiles
         std::string out = Eval(std::string("Utility.WriteFile('") + name + "', 'x')");
         EXPECT_NE(out.find("may not change"), std::string::npos) << name << " -> " << out;
     }
-    EXPECT_EQ(ReadFile(shell::VersionConst::UnpackMarkPath()), "2000");
+    EXPECT_EQ(ReadFile(vandra::paths::VersionConst::UnpackMarkPath()), "2000");
     EXPECT_EQ(Eval("Utility.WriteFile('saves/one.txt', 'kept') return Utility.ReadFile('saves/one.txt')"), "kept");
 }
 

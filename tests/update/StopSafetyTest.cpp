@@ -19,7 +19,7 @@
 #include "update/UtilityUnpack.h"
 
 using namespace updatetest;
-using shell::VersionEvent;
+using vandra::update::VersionEvent;
 
 namespace {
 
@@ -59,7 +59,7 @@ struct DownloadKill : ::testing::TestWithParam<std::tuple<int, bool>> {
         {"z.bin", Pattern(3000, 1)}};
 
     void SetUp() override {
-        device.kind = engine::PlatformKind::Other;
+        device.kind = vandra::engine::PlatformKind::Other;
         device.root = dir.Path();
         WriteFile(device.P("PackageNumber.txt"), "3");
         WriteFile(device.P("PlatformNumber.txt"), "7");
@@ -73,7 +73,7 @@ struct DownloadKill : ::testing::TestWithParam<std::tuple<int, bool>> {
 
 TEST_P(DownloadKill, TheVersionChangesOnlyWithAllItsFilesAndTheNextStartFinishesTheJob) {
     const auto [kill, fast] = GetParam();
-    auto modes = [fast = fast](engine::Settings& s) {
+    auto modes = [fast = fast](vandra::engine::Settings& s) {
         if (!fast) return;
         s.Set("update.download_mode", "fast");
         s.Set("update.unpack_mode", "fast");
@@ -82,7 +82,7 @@ TEST_P(DownloadKill, TheVersionChangesOnlyWithAllItsFilesAndTheNextStartFinishes
         Server server(site.Path());
         UpdateWorld w(device, server.Url(), modes);
         w.events->AddEventListener(VersionEvent::UNPACC_PROGRESS,
-                                   shell::GameEventCallBack(&w, "kill", [&](const std::any&) { onProgress(); }));
+                                   vandra::core::GameEventCallBack(&w, "kill", [&](const std::any&) { onProgress(); }));
         w.RunToCompletion();
     }));
     const std::string recorded = ReadFile(device.P("Vandra/VersionNumber.txt"));
@@ -127,7 +127,7 @@ TEST(FirstInstallKill, TheMarkerAndTheVersionComeOnlyAfterEveryFile) {
             UpdateWorld w(device, server.Url());
             auto cb = [&](const std::any&) { onProgress(); };
             w.events->AddEventListener(kill == 1 ? VersionEvent::UNPACC_SIZE : VersionEvent::UNPACC_PROGRESS,
-                                       shell::GameEventCallBack(&w, "kill", cb));
+                                       vandra::core::GameEventCallBack(&w, "kill", cb));
             w.RunToCompletion();
         }));
         EXPECT_FALSE(fs::exists(device.P("UnpackMark.txt"))) << kill;
@@ -154,7 +154,7 @@ TEST(LeftoverTemps, WritesCutShortLeaveNothingTheNextStartKeeps) {
     WriteFile(device.P("Vandra/keep.tmp"), "a game file");
 
     // Many writes of one file use one temporary name, replaced each time.
-    for (int i = 0; i < 3; ++i) engine::Files::WriteAtomic(device.P("save/slot2"), std::to_string(i));
+    for (int i = 0; i < 3; ++i) vandra::engine::Files::WriteAtomic(device.P("save/slot2"), std::to_string(i));
     EXPECT_EQ(ReadFile(device.P("save/slot2")), "2");
 
     UpdateWorld w(device, server.Url());
@@ -194,7 +194,7 @@ TEST_P(NameInTheWay, EndsTheQueueWithAClearErrorBeforeWritingAnything) {
     ASSERT_TRUE(w.RunUntilEvent(VersionEvent::DOWNLOAD_SIZE));
     w.download->DownloadAssets();
     ASSERT_TRUE(w.RunUntil([&] { return w.Count(VersionEvent::UNPACC_SIZE) > 0 && !w.download->Downloading(); }));
-    EXPECT_TRUE(w.log.Contains(engine::LogLevel::Error, GetParam().message));
+    EXPECT_TRUE(w.log.Contains(vandra::engine::LogLevel::Error, GetParam().message));
     EXPECT_EQ(w.log.Count("unpack of"), 1u);  // once, not again and again
     EXPECT_EQ(w.Count(VersionEvent::UNPACC_PROGRESS), 0u);
     EXPECT_FALSE(fs::exists(device.P("Vandra/a.txt")));
@@ -285,11 +285,11 @@ TEST(DurableUnpack, FlushesItsOwnFilesNotTheWholeFileSystem) {
         sock_fprog prog{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
         if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) != 0)
             ::_exit(3);
-        engine::Runtime runtime;
-        auto& events = runtime.CreateObject("GameManager").AddComponent<shell::Events>();
-        shell::UtilityUnpack unpack;  // durable by default
+        vandra::engine::Runtime runtime;
+        auto& events = runtime.CreateObject("GameManager").AddComponent<vandra::core::Events>();
+        vandra::update::UtilityUnpack unpack;  // durable by default
         bool ok = false;
-        auto run = [&]() -> engine::Task {
+        auto run = [&]() -> vandra::engine::Task {
             co_await unpack.UnpackFolder((dir / "a.upk").string(), (dir / "out/").string(), false);
             ok = true;
         };

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "DevServer.h"
-#include "engine/ArchiveVersion.h"
+#include "engine/archive/ArchiveVersion.h"
 #include "UpdateTestSupport.h"
 
 using namespace updatetest;
@@ -46,7 +46,7 @@ TEST(UpkTool, PacksListsAndUnpacksAFolder) {
     std::string name = out.substr(0, out.find('\n'));
     ASSERT_TRUE(fs::exists(dir / "srv" / name)) << out;
     EXPECT_EQ(name, "105_" + std::to_string(fs::file_size(dir / "srv" / name)) + "_demo.upk");
-    EXPECT_EQ(engine::ArchiveVersion::Check(dir / "srv" / name, "105"), "");
+    EXPECT_EQ(vandra::engine::archive::ArchiveVersion::Check(dir / "srv" / name, "105"), "");
 }
 
 TEST(UpkTool, RefusesBadInputWithAClearMessage) {

@@ -5,33 +5,33 @@
 #include "update/UtilityUnpack.h"
 
 using namespace updatetest;
-using shell::VersionEvent;
+using vandra::update::VersionEvent;
 
 namespace {
 
 // Runs unpacks inside a runtime with an event bus, recording events with their frames.
 struct UnpackFixture : ::testing::Test {
     TempDir dir;
-    engine::Runtime runtime;
-    shell::Events* events = nullptr;
-    engine::Component* owner = nullptr;
-    shell::UtilityUnpack unpack;
+    vandra::engine::Runtime runtime;
+    vandra::core::Events* events = nullptr;
+    vandra::engine::Component* owner = nullptr;
+    vandra::update::UtilityUnpack unpack;
     std::vector<std::tuple<std::string, std::any, int64_t>> seen;
     std::string error;
 
     void SetUp() override {
         auto& o = runtime.CreateObject("GameManager");
-        events = &o.AddComponent<shell::Events>();
+        events = &o.AddComponent<vandra::core::Events>();
         owner = events;
         for (const char* n : {VersionEvent::UNPACC_SIZE, VersionEvent::UNPACC_PROGRESS, VersionEvent::UNPACC_COMPLETION}) {
             std::string name = n;
-            events->AddEventListener(n, shell::GameEventCallBack(this, n, [this, name](const std::any& a) {
+            events->AddEventListener(n, vandra::core::GameEventCallBack(this, n, [this, name](const std::any& a) {
                                          seen.emplace_back(name, a, runtime.GetTime().frameCount);
                                      }));
         }
     }
 
-    engine::Task Run(std::string archive, bool isDownload) {
+    vandra::engine::Task Run(std::string archive, bool isDownload) {
         try {
             co_await unpack.UnpackFolder(archive, (dir / "out/").string(), isDownload);
         } catch (const std::exception& e) {

@@ -28,7 +28,7 @@ inline void WriteFile(const std::filesystem::path& p, const std::string& data) {
 }
 
 inline std::string ReadFile(const std::filesystem::path& p) {
-    return engine::Files::ReadAll(p.string()).value_or("");
+    return vandra::engine::Files::ReadAll(p.string()).value_or("");
 }
 
 // n bytes of letters that repeat only over long stretches, so a misplaced chunk shows.

@@ -16,10 +16,10 @@
 #include "UpdateTestSupport.h"
 #include "core/Events.h"
 #include "core/GameEventCallBack.h"
-#include "engine/Http.h"
+#include "engine/http/Http.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
-#include "engine/UpkWriter.h"
+#include "engine/archive/UpkWriter.h"
 #include "update/DownloadController.h"
 #include "update/VersionController.h"
 #include "update/VersionEvent.h"
@@ -33,7 +33,7 @@ inline void PackFiles(const fs::path& archive, const std::vector<std::pair<std::
     TempDir src;
     for (const auto& [p, c] : files) WriteFile(src / p, c);
     if (archive.has_parent_path()) fs::create_directories(archive.parent_path());
-    engine::UpkWriter::Pack(src.Path(), archive);
+    vandra::engine::archive::UpkWriter::Pack(src.Path(), archive);
 }
 
 // Packs a version archive into folder under the name the server lists: VERSION_SIZE_LABEL.upk.
@@ -42,17 +42,17 @@ inline std::string PackVersion(const fs::path& folder, int version,
                                const std::string& label = "res") {
     TempDir src;
     for (const auto& [p, c] : files) WriteFile(src / p, c);
-    auto sources = engine::UpkWriter::ListFolder(src.Path());
-    std::string name = std::to_string(version) + "_" + std::to_string(engine::UpkWriter::ArchiveSize(sources)) +
+    auto sources = vandra::engine::archive::UpkWriter::ListFolder(src.Path());
+    std::string name = std::to_string(version) + "_" + std::to_string(vandra::engine::archive::UpkWriter::ArchiveSize(sources)) +
                        "_" + label + ".upk";
     fs::create_directories(folder);
-    engine::UpkWriter::Write(sources, folder / name);
+    vandra::engine::archive::UpkWriter::Write(sources, folder / name);
     return name;
 }
 
 // The shipped files of a package, laid out as each platform kind ships them.
 struct Device {
-    engine::PlatformKind kind = engine::PlatformKind::Other;
+    vandra::engine::PlatformKind kind = vandra::engine::PlatformKind::Other;
     fs::path root;  // everything of this device lives below
 
     fs::path Persistent() const { return root / "persistent"; }
@@ -61,10 +61,10 @@ struct Device {
     // Writes the shipped files: {name, contents} in the package content folder.
     void Ship(const std::vector<std::pair<std::string, std::string>>& files) const {
         switch (kind) {
-            case engine::PlatformKind::IPhone:
+            case vandra::engine::PlatformKind::IPhone:
                 for (const auto& [n, c] : files) WriteFile(root / "app/Raw" / n, c);
                 break;
-            case engine::PlatformKind::Android: {
+            case vandra::engine::PlatformKind::Android: {
                 std::string apk = (root / "base.apk").string();
                 int err = 0;
                 zip_t* z = zip_open(apk.c_str(), ZIP_CREATE, &err);
@@ -84,11 +84,11 @@ struct Device {
         }
     }
 
-    void Apply(engine::Platform& p) const {
+    void Apply(vandra::engine::Platform& p) const {
         p.kind = kind;
         p.persistentDataPath = Persistent().string();
         p.streamingAssetsPath = (root / "streaming").string();
-        p.dataPath = kind == engine::PlatformKind::Android ? (root / "base.apk").string() : (root / "app").string();
+        p.dataPath = kind == vandra::engine::PlatformKind::Android ? (root / "base.apk").string() : (root / "app").string();
         fs::create_directories(Persistent());
     }
 
@@ -99,21 +99,21 @@ private:
 class UpdateWorld {
 public:
     UpdateWorld(const Device& device, const std::string& serverUrl,
-                const std::function<void(engine::Settings&)>& settings = {}) {
+                const std::function<void(vandra::engine::Settings&)>& settings = {}) {
         device.Apply(runtime.GetPlatform());
         runtime.GetSettings().Set("build.update_server", serverUrl);
         if (settings) settings(runtime.GetSettings());
         auto& root = runtime.CreateObject("GameManager");
-        events = &root.AddComponent<shell::Events>();
-        version = &root.AddComponent<shell::VersionController>();
-        download = &root.AddComponent<shell::DownloadController>();
-        for (const char* name : {shell::VersionEvent::VERSION_UPDATE, shell::VersionEvent::UNPACC_SIZE,
-                                 shell::VersionEvent::UNPACC_PROGRESS, shell::VersionEvent::UNPACC_COMPLETION,
-                                 shell::VersionEvent::DOWNLOAD_SIZE, shell::VersionEvent::DOWNLOAD_UPDATE,
-                                 shell::VersionEvent::DOWNLOAD_NUMBER, shell::VersionEvent::DOWNLOAD_FILE_SIZE,
-                                 shell::VersionEvent::DOWNLOAD_COMPLETION}) {
+        events = &root.AddComponent<vandra::core::Events>();
+        version = &root.AddComponent<vandra::update::VersionController>();
+        download = &root.AddComponent<vandra::update::DownloadController>();
+        for (const char* name : {vandra::update::VersionEvent::VERSION_UPDATE, vandra::update::VersionEvent::UNPACC_SIZE,
+                                 vandra::update::VersionEvent::UNPACC_PROGRESS, vandra::update::VersionEvent::UNPACC_COMPLETION,
+                                 vandra::update::VersionEvent::DOWNLOAD_SIZE, vandra::update::VersionEvent::DOWNLOAD_UPDATE,
+                                 vandra::update::VersionEvent::DOWNLOAD_NUMBER, vandra::update::VersionEvent::DOWNLOAD_FILE_SIZE,
+                                 vandra::update::VersionEvent::DOWNLOAD_COMPLETION}) {
             std::string evt = name;
-            events->AddEventListener(name, shell::GameEventCallBack(this, name, [this, evt](const std::any& a) {
+            events->AddEventListener(name, vandra::core::GameEventCallBack(this, name, [this, evt](const std::any& a) {
                                          seen.push_back({evt, a, runtime.GetTime().frameCount});
                                      }));
         }
@@ -127,7 +127,7 @@ public:
 
     // Ticks frames of dt seconds until pred holds; false when maxFrames pass first.
     bool RunUntil(const std::function<bool()>& pred, int maxFrames = 5000, double dt = 0.1) {
-        auto& http = engine::Http::Of(runtime);
+        auto& http = vandra::engine::http::Http::Of(runtime);
         for (int i = 0; i < maxFrames; ++i) {
             if (pred()) return true;
             http.WaitForActivity(20);
@@ -145,11 +145,11 @@ public:
     bool RunToCompletion(int maxFrames = 5000) {
         version->CheckUpdateResource();
         return RunUntil([&] {
-            if (Count(shell::VersionEvent::DOWNLOAD_SIZE) > confirmed_) {
+            if (Count(vandra::update::VersionEvent::DOWNLOAD_SIZE) > confirmed_) {
                 ++confirmed_;
                 download->DownloadAssets();
             }
-            return Count(shell::VersionEvent::DOWNLOAD_COMPLETION) > 0;
+            return Count(vandra::update::VersionEvent::DOWNLOAD_COMPLETION) > 0;
         }, maxFrames);
     }
 
@@ -172,11 +172,11 @@ public:
     }
 
     bool fastNetwork = true;
-    engine::LogCapture log;
-    engine::Runtime runtime;
-    shell::Events* events = nullptr;
-    shell::VersionController* version = nullptr;
-    shell::DownloadController* download = nullptr;
+    vandra::engine::LogCapture log;
+    vandra::engine::Runtime runtime;
+    vandra::core::Events* events = nullptr;
+    vandra::update::VersionController* version = nullptr;
+    vandra::update::DownloadController* download = nullptr;
     std::vector<Seen> seen;
 
 private:

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/UpkArchive.h"
-#include "engine/UpkWriter.h"
+#include "engine/archive/UpkArchive.h"
+#include "engine/archive/UpkWriter.h"
 #include "UpdateTestSupport.h"
 
 namespace fs = std::filesystem;
-using engine::UpkArchive;
-using engine::UpkError;
+using vandra::engine::archive::UpkArchive;
+using vandra::engine::archive::UpkError;
 using updatetest::ArchiveBytes;
 using updatetest::ReadFile;
 using updatetest::TempDir;
@@ -24,14 +24,14 @@ TEST(UpkArchive, PackListUnpackRoundTrip) {
     WriteFile(dir / "src/top.txt", "top");
     WriteFile(dir / "src/lua/game/x.bytes", std::string(2500, 'x'));
     WriteFile(dir / "src/empty.bin", "");
-    engine::UpkWriter::Pack(dir / "src", dir / "a.upk");
+    vandra::engine::archive::UpkWriter::Pack(dir / "src", dir / "a.upk");
 
     UpkArchive a(dir / "a.upk");
     ASSERT_EQ(a.Entries().size(), 3u);
     EXPECT_EQ(a.Entries()[0].filePath, "empty.bin");
     EXPECT_EQ(a.Entries()[1].filePath, "lua/game/x.bytes");
     EXPECT_EQ(a.TotalSize(), 2503);
-    EXPECT_EQ(a.FileSize(), engine::UpkWriter::ArchiveSize(engine::UpkWriter::ListFolder(dir / "src")));
+    EXPECT_EQ(a.FileSize(), vandra::engine::archive::UpkWriter::ArchiveSize(vandra::engine::archive::UpkWriter::ListFolder(dir / "src")));
 
     // A file already at the target is replaced, not appended to.
     WriteFile(dir / "out/top.txt", std::string(100, 'o'));
@@ -121,10 +121,10 @@ TEST(UpkWriter, StartsLargeFilesOnAPageAndTheyComeBackWhole) {
     for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 13 + i / 4096);
     WriteFile(dir / "src/a.txt", "small");
     WriteFile(dir / "src/big.bin", big);
-    engine::UpkWriter::Pack(dir / "src", dir / "a.upk");
+    vandra::engine::archive::UpkWriter::Pack(dir / "src", dir / "a.upk");
     UpkArchive a(dir / "a.upk");
     EXPECT_EQ(a.Entries()[1].startPos % 4096, 0);
-    EXPECT_EQ(a.FileSize(), engine::UpkWriter::ArchiveSize(engine::UpkWriter::ListFolder(dir / "src")));
+    EXPECT_EQ(a.FileSize(), vandra::engine::archive::UpkWriter::ArchiveSize(vandra::engine::archive::UpkWriter::ListFolder(dir / "src")));
     for (const auto& e : a.Entries()) a.Extract(e, dir / "out");
     EXPECT_EQ(ReadFile(dir / "out/big.bin"), big);
     EXPECT_EQ(ReadFile(dir / "out/a.txt"), "small");
@@ -133,7 +133,7 @@ TEST(UpkWriter, StartsLargeFilesOnAPageAndTheyComeBackWhole) {
 TEST(UpkWriter, RefusesNamesTheFormatCannotCarrySafely) {
     TempDir dir;
     WriteFile(dir / "src/a\\b.txt", "x");
-    EXPECT_THROW(engine::UpkWriter::ListFolder(dir / "src"), std::runtime_error);
+    EXPECT_THROW(vandra::engine::archive::UpkWriter::ListFolder(dir / "src"), std::runtime_error);
 }
 
 TEST(UpkArchive, DotsInsideNamesAndEmptySegmentsAreFine) {
@@ -162,7 +162,7 @@ TEST(UpkArchive, NamesInTheWayOnDiskAreFoundBeforeAnythingIsWritten) {
     TempDir dir;
     WriteFile(dir / "src/a.txt", "a");
     WriteFile(dir / "src/lua/x.lua", "x");
-    engine::UpkWriter::Pack(dir / "src", dir / "a.upk");
+    vandra::engine::archive::UpkWriter::Pack(dir / "src", dir / "a.upk");
     UpkArchive a(dir / "a.upk");
 
     fs::create_directories(dir / "folder/a.txt");  // a folder where a file goes

@@ -8,8 +8,8 @@
 #include "update/VersionLibrary.h"
 
 using namespace updatetest;
-using engine::PlatformKind;
-using shell::VersionEvent;
+using vandra::engine::PlatformKind;
+using vandra::update::VersionEvent;
 
 namespace {
 
@@ -59,8 +59,8 @@ TEST_P(FirstStart, UnpacksDownloadsAndASecondStartFindsNothing) {
         auto numbers = w.Payloads<std::vector<int>>(VersionEvent::DOWNLOAD_NUMBER);
         EXPECT_EQ(numbers, (std::vector<std::vector<int>>{{2, 2}, {1, 2}, {0, 2}}));
         EXPECT_EQ(w.Names().back(), VersionEvent::DOWNLOAD_COMPLETION);
-        EXPECT_TRUE(w.log.Contains(engine::LogLevel::Error, "../103_5_evil.upk"));
-        EXPECT_TRUE(w.log.Contains(engine::LogLevel::Error, "sub/104_5_x.upk"));
+        EXPECT_TRUE(w.log.Contains(vandra::engine::LogLevel::Error, "../103_5_evil.upk"));
+        EXPECT_TRUE(w.log.Contains(vandra::engine::LogLevel::Error, "sub/104_5_x.upk"));
 
         // Files the check keeps on the device.
         EXPECT_EQ(ReadFile(device.P("PackageNumber.txt")), "3");
@@ -94,7 +94,7 @@ TEST_P(FirstStart, UnpacksDownloadsAndASecondStartFindsNothing) {
         ASSERT_TRUE(w.RunToCompletion());
         EXPECT_EQ(w.Count(VersionEvent::UNPACC_SIZE), 0u);
         EXPECT_EQ(w.Count(VersionEvent::DOWNLOAD_NUMBER), 0u);
-        EXPECT_TRUE(w.Payloads<std::shared_ptr<shell::VersionLibrary>>(VersionEvent::VERSION_UPDATE)[0]->IsEmptyArray());
+        EXPECT_TRUE(w.Payloads<std::shared_ptr<vandra::update::VersionLibrary>>(VersionEvent::VERSION_UPDATE)[0]->IsEmptyArray());
         EXPECT_EQ(server.Archives().size(), 0u);
         EXPECT_EQ(server->Requests().size(), 3u);
     }
@@ -197,7 +197,7 @@ TEST_F(Fixture, MalformedShippedArchiveStopsBeforeWritingAnything) {
     device.Ship({{"GameAssets.upk", ArchiveBytes(2).Entry(0, 0, 1, 5, "a.txt").Entry(1, 0, 1, 8, "../x.txt").Data(4)}});
     UpdateWorld w(device, server.Url());
     w.version->CheckUpdateResource();
-    ASSERT_TRUE(w.RunUntil([&] { return w.log.Contains(engine::LogLevel::Error, "\"..\" in path"); }));
+    ASSERT_TRUE(w.RunUntil([&] { return w.log.Contains(vandra::engine::LogLevel::Error, "\"..\" in path"); }));
     w.RunUntil([] { return false; }, 20);
     EXPECT_EQ(w.Count(VersionEvent::VERSION_UPDATE), 0u);
     EXPECT_EQ(w.Count(VersionEvent::UNPACC_COMPLETION), 0u);
@@ -306,9 +306,9 @@ TEST_P(UnreachableServer, IsLoggedOnceWithItsCauseThenCounted) {
     }));
     w.RunUntil([] { return false; }, 30);
     EXPECT_EQ(w.log.Count("路径无法加载 = "), 2u) << "the first failure, then the count at 10";
-    EXPECT_TRUE(w.log.Contains(engine::LogLevel::Error, std::string("update.php?version=&v=")));
-    EXPECT_TRUE(w.log.Contains(engine::LogLevel::Error, GetParam().cause));
-    EXPECT_TRUE(w.log.Contains(engine::LogLevel::Error, "(10 times so far)"));
+    EXPECT_TRUE(w.log.Contains(vandra::engine::LogLevel::Error, std::string("update.php?version=&v=")));
+    EXPECT_TRUE(w.log.Contains(vandra::engine::LogLevel::Error, GetParam().cause));
+    EXPECT_TRUE(w.log.Contains(vandra::engine::LogLevel::Error, "(10 times so far)"));
     EXPECT_EQ(w.log.Count("still waiting for the update server"), 1u);
 }
 
@@ -341,7 +341,7 @@ TEST(UnreachableServerRecovery, TheEndOfARunOfFailuresSaysHowLongItWas) {
     UpdateWorld w(device, server.Url());
     ASSERT_TRUE(w.RunToCompletion());
     EXPECT_EQ(w.log.Count("路径无法加载 = "), 2u);
-    EXPECT_TRUE(w.log.Contains(engine::LogLevel::Warning, "(4 times in all)"));
+    EXPECT_TRUE(w.log.Contains(vandra::engine::LogLevel::Warning, "(4 times in all)"));
 }
 
 }  // namespace
@@ -349,14 +349,14 @@ TEST(UnreachableServerRecovery, TheEndOfARunOfFailuresSaysHowLongItWas) {
 namespace {
 
 TEST(FailureLogRepeats, TextsThatDifferOnlyInHowLongTheTryTookAreOneFailure) {
-    engine::LogCapture log;
-    shell::FailureLog f;
+    vandra::engine::LogCapture log;
+    vandra::update::FailureLog f;
     f.Failure("x (Failed to connect to h port 1 after 0 ms: Couldn't connect)");
     f.Failure("x (Failed to connect to h port 1 after 11 ms: Couldn't connect)");
     f.Failure("x (Failed to connect to h port 1 after 0 ms: Couldn't connect)");
     EXPECT_EQ(log.Lines().size(), 1u);
     f.Success();
-    EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "(3 times in all)"));
+    EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Warning, "(3 times in all)"));
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include "update/VersionLibrary.h"
 
 using namespace updatetest;
-using shell::VersionInfo;
-using shell::VersionLibrary;
+using vandra::update::VersionInfo;
+using vandra::update::VersionLibrary;
 
 TEST(VersionLibrary, KeepsOnlyNewerVersionsSortedOldestFirst) {
     VersionLibrary lib;
@@ -50,5 +50,5 @@ TEST(VersionListParse, ReadsTheServersText) {
     EXPECT_EQ(list[0].VersionPath(), "http://cdn.example/v/105_900_a.upk");
     EXPECT_EQ(list[2].VersionNum(), 107);
     EXPECT_EQ(list[2].Size(), 0);  // "2048.upk" is no number
-    EXPECT_EQ(w.Count(shell::VersionEvent::VERSION_UPDATE), 1u);
+    EXPECT_EQ(w.Count(vandra::update::VersionEvent::VERSION_UPDATE), 1u);
 }

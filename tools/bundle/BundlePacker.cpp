@@ -9,12 +9,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/Asset.h"
-#include "engine/Bundle.h"
-#include "engine/BundleManifest.h"
+#include "engine/archive/Asset.h"
+#include "engine/archive/Bundle.h"
+#include "engine/archive/BundleManifest.h"
 #include "engine/Files.h"
-#include "engine/UpkArchive.h"
-#include "engine/UpkWriter.h"
+#include "engine/archive/UpkArchive.h"
+#include "engine/archive/UpkWriter.h"
 
 namespace bundletool {
 namespace fs = std::filesystem;
@@ -28,7 +28,7 @@ std::string Lower(std::string s) {
 }
 
 std::string Read(const fs::path& p) {
-    auto text = engine::Files::ReadAll(p.string());
+    auto text = vandra::engine::Files::ReadAll(p.string());
     if (!text) throw PackError("cannot read " + p.string());
     return *text;
 }
@@ -44,7 +44,7 @@ struct Plan {
 Plan PlanBundle(const fs::path& source, const fs::path& folder) {
     Plan plan;
     plan.folder = folder;
-    fs::path indexFile = folder / engine::Bundle::kIndexEntry;
+    fs::path indexFile = folder / vandra::engine::archive::Bundle::kIndexEntry;
     std::string where = indexFile.string();
     json j = json::parse(Read(indexFile), nullptr, false);
     if (j.is_discarded() || !j.is_object()) throw PackError(where + ": not a JSON object");
@@ -56,7 +56,7 @@ Plan PlanBundle(const fs::path& source, const fs::path& folder) {
         if (rel == ".") throw PackError(where + ": the top folder's bundle needs a \"name\"");
         plan.name = BundleName(rel);
     }
-    if (!engine::UpkArchive::CheckEntryPath(plan.name).empty())
+    if (!vandra::engine::archive::UpkArchive::CheckEntryPath(plan.name).empty())
         throw PackError(where + ": bundle name " + plan.name + " is not a plain relative path");
     if (!j.contains("assets") || !j["assets"].is_array()) throw PackError(where + ": needs an \"assets\" array");
     std::set<std::pair<std::string, std::string>> seen;
@@ -66,14 +66,14 @@ Plan PlanBundle(const fs::path& source, const fs::path& folder) {
             throw PackError(where + ": each asset needs string \"name\", \"type\" and \"path\"");
         std::string name = a["name"].get<std::string>(), type = a["type"].get<std::string>(),
                     path = a["path"].get<std::string>();
-        auto t = engine::ParseAssetType(type);
+        auto t = vandra::engine::archive::ParseAssetType(type);
         if (!t) throw PackError(where + ": asset '" + name + "': unknown type \"" + type + "\" (types: " +
-                                engine::AssetTypeNames() + ")");
+                                vandra::engine::archive::AssetTypeNames() + ")");
         if (!seen.insert({name, type}).second) throw PackError(where + ": asset '" + name + "' (" + type + ") is listed twice");
-        std::string why = engine::UpkArchive::CheckEntryPath(path);
+        std::string why = vandra::engine::archive::UpkArchive::CheckEntryPath(path);
         if (!why.empty()) throw PackError(where + ": asset '" + name + "': path " + path + ": " + why);
         if (!fs::is_regular_file(folder / path)) throw PackError(where + ": asset '" + name + "': no file " + path);
-        if (*t == engine::AssetType::Template || *t == engine::AssetType::UiPackage || *t == engine::AssetType::Manifest) {
+        if (*t == vandra::engine::archive::AssetType::Template || *t == vandra::engine::archive::AssetType::UiPackage || *t == vandra::engine::archive::AssetType::Manifest) {
             json probe = json::parse(Read(folder / path), nullptr, false);
             if (probe.is_discarded()) throw PackError(where + ": asset '" + name + "': " + path + " is not valid JSON");
         }
@@ -94,20 +94,20 @@ Plan PlanBundle(const fs::path& source, const fs::path& folder) {
 
 // Writes one bundle: the folder's files, with the generated index in place of its own.
 void WriteBundle(const fs::path& folder, const std::string& indexText, const fs::path& file, const fs::path& scratch) {
-    auto sources = engine::UpkWriter::ListFolder(folder);
+    auto sources = vandra::engine::archive::UpkWriter::ListFolder(folder);
     fs::path indexFile = scratch / (std::to_string(std::hash<std::string>{}(file.string())) + ".json");
-    engine::Files::WriteAtomic(indexFile.string(), indexText);
+    vandra::engine::Files::WriteAtomic(indexFile.string(), indexText);
     bool replaced = false;
     for (auto& s : sources)
-        if (s.path == engine::Bundle::kIndexEntry) {
+        if (s.path == vandra::engine::archive::Bundle::kIndexEntry) {
             s.file = indexFile;
             s.size = static_cast<int64_t>(indexText.size());
             replaced = true;
         }
-    if (!replaced) sources.push_back({engine::Bundle::kIndexEntry, indexFile, static_cast<int64_t>(indexText.size())});
+    if (!replaced) sources.push_back({vandra::engine::archive::Bundle::kIndexEntry, indexFile, static_cast<int64_t>(indexText.size())});
     std::sort(sources.begin(), sources.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
     fs::create_directories(file.parent_path());
-    engine::UpkWriter::Write(sources, file);
+    vandra::engine::archive::UpkWriter::Write(sources, file);
 }
 
 class Scratch {
@@ -140,7 +140,7 @@ std::vector<PackedBundle> PackResources(const fs::path& source, const fs::path& 
     std::vector<Plan> plans;
     std::vector<fs::path> folders;
     for (const auto& e : fs::recursive_directory_iterator(source))
-        if (e.is_regular_file() && e.path().filename() == engine::Bundle::kIndexEntry) folders.push_back(e.path().parent_path());
+        if (e.is_regular_file() && e.path().filename() == vandra::engine::archive::Bundle::kIndexEntry) folders.push_back(e.path().parent_path());
     std::sort(folders.begin(), folders.end());
     for (size_t i = 0; i < folders.size(); ++i)
         for (size_t k = 0; k < folders.size(); ++k)
@@ -151,15 +151,15 @@ std::vector<PackedBundle> PackResources(const fs::path& source, const fs::path& 
         plans.push_back(PlanBundle(source, f));
         if (!byName.emplace(plans.back().name, plans.size() - 1).second)
             throw PackError("two folders make the bundle " + plans.back().name);
-        if (plans.back().name == engine::BundleManifest::kBundleName)
-            throw PackError("a bundle may not be named " + std::string(engine::BundleManifest::kBundleName));
+        if (plans.back().name == vandra::engine::archive::BundleManifest::kBundleName)
+            throw PackError("a bundle may not be named " + std::string(vandra::engine::archive::BundleManifest::kBundleName));
     }
     // Dependencies and cycles, before anything is written (hashes do not matter yet).
     {
-        std::vector<engine::BundleManifest::Entry> probe;
+        std::vector<vandra::engine::archive::BundleManifest::Entry> probe;
         for (const auto& p : plans) probe.push_back({p.name, std::string(64, '0'), {}, p.direct});
         try {
-            engine::BundleManifest::Build(probe);
+            vandra::engine::archive::BundleManifest::Build(probe);
         } catch (const std::exception& e) {
             throw PackError(e.what());
         }
@@ -167,25 +167,25 @@ std::vector<PackedBundle> PackResources(const fs::path& source, const fs::path& 
     fs::create_directories(out);
     Scratch scratch(out);
     std::vector<PackedBundle> packed;
-    std::vector<engine::BundleManifest::Entry> entries;
+    std::vector<vandra::engine::archive::BundleManifest::Entry> entries;
     for (const auto& p : plans) {
         fs::path file = out / p.name;
         WriteBundle(p.folder, p.index.dump(2) + "\n", file, scratch.path());
-        std::string hash = engine::Sha256HexOfFile(file.string());
+        std::string hash = vandra::engine::archive::Sha256HexOfFile(file.string());
         packed.push_back({p.name, file, p.assets, hash});
         entries.push_back({p.name, hash, {}, p.direct});
     }
-    auto manifest = engine::BundleManifest::Build(entries);
+    auto manifest = vandra::engine::archive::BundleManifest::Build(entries);
     fs::path mfolder = scratch.path() / "manifest";
     fs::create_directories(mfolder);
-    engine::Files::WriteAtomic((mfolder / engine::BundleManifest::kEntry).string(), manifest->ToJson());
-    json index = {{"name", engine::BundleManifest::kBundleName},
-                  {"assets", json::array({{{"name", engine::BundleManifest::kAssetName},
+    vandra::engine::Files::WriteAtomic((mfolder / vandra::engine::archive::BundleManifest::kEntry).string(), manifest->ToJson());
+    json index = {{"name", vandra::engine::archive::BundleManifest::kBundleName},
+                  {"assets", json::array({{{"name", vandra::engine::archive::BundleManifest::kAssetName},
                                            {"type", "manifest"},
-                                           {"path", engine::BundleManifest::kEntry}}})}};
-    fs::path mfile = out / engine::BundleManifest::kBundleName;
+                                           {"path", vandra::engine::archive::BundleManifest::kEntry}}})}};
+    fs::path mfile = out / vandra::engine::archive::BundleManifest::kBundleName;
     WriteBundle(mfolder, index.dump(2) + "\n", mfile, scratch.path());
-    packed.push_back({engine::BundleManifest::kBundleName, mfile, 1, engine::Sha256HexOfFile(mfile.string())});
+    packed.push_back({vandra::engine::archive::BundleManifest::kBundleName, mfile, 1, vandra::engine::archive::Sha256HexOfFile(mfile.string())});
     return packed;
 }
 
@@ -218,7 +218,7 @@ std::vector<PackedBundle> PackScripts(const fs::path& source, const fs::path& ou
         json index = {{"name", name}, {"assets", assets}};
         fs::path target = out / name;
         WriteBundle(stage, index.dump(2) + "\n", target, scratch.path());
-        packed.push_back({name, target, files.size(), engine::Sha256HexOfFile(target.string())});
+        packed.push_back({name, target, files.size(), vandra::engine::archive::Sha256HexOfFile(target.string())});
     }
     return packed;
 }

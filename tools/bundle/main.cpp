@@ -11,8 +11,8 @@
 #include <string>
 
 #include "BundlePacker.h"
-#include "engine/Bundle.h"
-#include "engine/BundleManifest.h"
+#include "engine/archive/Bundle.h"
+#include "engine/archive/BundleManifest.h"
 
 namespace fs = std::filesystem;
 
@@ -32,10 +32,10 @@ void Print(const std::vector<bundletool::PackedBundle>& packed) {
 }
 
 int List(const fs::path& file) {
-    auto b = engine::Bundle::Open(file, file.filename().string());
+    auto b = vandra::engine::archive::Bundle::Open(file, file.filename().string());
     for (const auto& a : b->assets())
-        std::printf("%-10s %s  (%s)\n", engine::AssetTypeName(a.type), a.name.c_str(), a.path.c_str());
-    if (auto m = b->LoadAsset(engine::BundleManifest::kAssetName, engine::AssetType::Manifest)) {
+        std::printf("%-10s %s  (%s)\n", vandra::engine::archive::AssetTypeName(a.type), a.name.c_str(), a.path.c_str());
+    if (auto m = b->LoadAsset(vandra::engine::archive::BundleManifest::kAssetName, vandra::engine::archive::AssetType::Manifest)) {
         for (const auto& e : m->GetManifest()->entries()) {
             std::string deps;
             for (const auto& d : e.dependencies) deps += (deps.empty() ? "" : ", ") + d;

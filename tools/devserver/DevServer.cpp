@@ -10,7 +10,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "engine/ArchiveVersion.h"
+#include "engine/archive/ArchiveVersion.h"
 #include "engine/Files.h"
 
 namespace devserver {
@@ -124,9 +124,9 @@ std::vector<std::string> DevServer::SignedArchiveProblems() const {
     std::error_code ec;
     for (const auto& de : fs::directory_iterator(folder, ec)) {
         std::string name = de.path().filename().string();
-        auto version = engine::ArchiveVersion::OfName(name);
+        auto version = vandra::engine::archive::ArchiveVersion::OfName(name);
         if (!version || !fs::exists(de.path().string() + ".sig")) continue;
-        if (std::string why = engine::ArchiveVersion::Check(de.path(), *version); !why.empty())
+        if (std::string why = vandra::engine::archive::ArchiveVersion::Check(de.path(), *version); !why.empty())
             out.push_back(name + " is signed, but " + why + ": a shell that checks signatures refuses it");
     }
     std::sort(out.begin(), out.end());
@@ -303,7 +303,7 @@ void DevServer::Routes() {
                 res.status = 404;
                 return;
             }
-            res.set_content(engine::Files::ReadAll(file.string()).value_or(""), "text/plain; charset=utf-8");
+            res.set_content(vandra::engine::Files::ReadAll(file.string()).value_or(""), "text/plain; charset=utf-8");
         };
     };
     // The maker's login verification: the form's token is checked, the answer is text.

@@ -80,8 +80,8 @@ int main(int argc, char** argv) {
         return Usage();
     }
     if (!portFile.empty()) {
-        std::string folder = engine::Files::Parent(portFile);
-        if (!folder.empty() && !engine::Files::IsDirectory(folder)) {
+        std::string folder = vandra::engine::Files::Parent(portFile);
+        if (!folder.empty() && !vandra::engine::Files::IsDirectory(folder)) {
             std::fprintf(stderr, "devserver: cannot write the port file %s: no folder %s\n", portFile.c_str(),
                          folder.c_str());
             return 1;
@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
         int bound = server.Start(host, static_cast<int>(port));
         if (!portFile.empty()) {
             try {
-                engine::Files::WriteAtomic(portFile, std::to_string(bound) + "\n");
+                vandra::engine::Files::WriteAtomic(portFile, std::to_string(bound) + "\n");
             } catch (const std::exception& e) {
                 std::fprintf(stderr, "devserver: cannot write the port file: %s\n", e.what());
                 server.Stop();

@@ -29,7 +29,7 @@ bool Int(const char* text, int& out, int min) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    shell::EffectCaptureOptions o;
+    vandra::fx::EffectCaptureOptions o;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         bool more = i + 1 < argc;
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
         }
     }
     if (o.templateFile.empty()) return Usage();
-    auto r = shell::CaptureEffect(o);
+    auto r = vandra::fx::CaptureEffect(o);
     if (!r.ok) {
         std::fprintf(stderr, "fxcapture: %s\n", r.error.empty() ? "the capture did not finish" : r.error.c_str());
         return 1;

@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
     }
     if (!portFile.empty()) {
         try {
-            engine::Files::WriteAtomic(portFile, std::to_string(server.Port()) + "\n");
+            vandra::engine::Files::WriteAtomic(portFile, std::to_string(server.Port()) + "\n");
         } catch (const std::exception& e) {
             std::fprintf(stderr, "gameserver: %s\n", e.what());
             return 1;

@@ -14,7 +14,7 @@
 
 #include "engine/Log.h"
 #include "engine/Runtime.h"
-#include "engine/UpkWriter.h"
+#include "engine/archive/UpkWriter.h"
 #include "ui/UIPackage.h"
 
 namespace fs = std::filesystem;
@@ -61,7 +61,7 @@ fs::path DescriptionOf(const fs::path& folder) {
                              ")");
 }
 
-ui::UIPackage::FileReader ReaderFor(const fs::path& folder, std::set<std::string>* used) {
+vandra::ui::UIPackage::FileReader ReaderFor(const fs::path& folder, std::set<std::string>* used) {
     return [folder, used](const std::string& rel) -> std::optional<std::vector<uint8_t>> {
         std::ifstream in(folder / rel, std::ios::binary);
         std::error_code ec;
@@ -95,18 +95,18 @@ int main(int argc, char** argv) {
     }
     if (positional.size() != (command == "check" ? 1u : 2u)) return Usage("wrong number of arguments");
 
-    engine::Log::SetConsoleEnabled(false);
-    engine::Runtime runtime;
+    vandra::engine::Log::SetConsoleEnabled(false);
+    vandra::engine::Runtime runtime;
     try {
         for (auto& w : with) {
             fs::path desc = DescriptionOf(w);
-            ui::UIPackage::AddPackage(ReadText(desc), ReaderFor(fs::path(w), nullptr), desc.string());
+            vandra::ui::UIPackage::AddPackage(ReadText(desc), ReaderFor(fs::path(w), nullptr), desc.string());
         }
         fs::path folder = positional[0];
         fs::path desc = DescriptionOf(folder);
         std::string description = ReadText(desc);
         std::set<std::string> used;
-        ui::UIPackage::Check(description, ReaderFor(folder, &used), desc.string());
+        vandra::ui::UIPackage::Check(description, ReaderFor(folder, &used), desc.string());
         std::string name = nlohmann::json::parse(description).at("name").get<std::string>();
         if (command == "check") {
             std::cout << "uipack: package \"" << name << "\" is fine (" << used.size() << " images)\n";
@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
         }
         // The bundle holds the description under <name>/ and the images beside it.
         fs::path out = positional[1];
-        std::vector<engine::UpkWriter::Source> sources;
+        std::vector<vandra::engine::archive::UpkWriter::Source> sources;
         std::string descEntry = name + "/" + name + ".json";
         nlohmann::json index = {{"name", out.filename().string()},
                                 {"assets", {{{"name", name}, {"type", "uipackage"}, {"path", descEntry}}}}};
@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
             fs::copy_file(folder / rel, stage / name / rel);
         }
         if (out.has_parent_path()) fs::create_directories(out.parent_path());
-        engine::UpkWriter::Pack(stage, out);
+        vandra::engine::archive::UpkWriter::Pack(stage, out);
         std::cout << "uipack: wrote " << out.string() << " (package \"" << name << "\", " << used.size()
                   << " images)\n";
         return 0;

@@ -20,11 +20,11 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/ArchiveVersion.h"
-#include "engine/Ed25519.h"
+#include "engine/archive/ArchiveVersion.h"
+#include "engine/archive/Ed25519.h"
 #include "engine/Files.h"
-#include "engine/UpkArchive.h"
-#include "engine/UpkWriter.h"
+#include "engine/archive/UpkArchive.h"
+#include "engine/archive/UpkWriter.h"
 
 namespace fs = std::filesystem;
 
@@ -40,24 +40,24 @@ const char kUsage[] =
     "       upk verify ARCHIVE.upk PUBLIC.pem|PUBLIC-KEY-LINE\n";
 
 std::string ReadText(const fs::path& file) {
-    auto text = engine::Files::ReadAll(file.string());
+    auto text = vandra::engine::Files::ReadAll(file.string());
     if (!text) throw std::runtime_error("cannot read " + file.string());
     return *text;
 }
 
 // "" unless the archive's name gives a version its version entry does not read.
 std::string VersionMismatch(const fs::path& archive) {
-    auto version = engine::ArchiveVersion::OfName(archive.filename().string());
+    auto version = vandra::engine::archive::ArchiveVersion::OfName(archive.filename().string());
     if (!version) return {};
-    return engine::ArchiveVersion::Check(archive, *version);
+    return vandra::engine::archive::ArchiveVersion::Check(archive, *version);
 }
 
 // Writes ARCHIVE.sig beside the archive.
 void SignArchive(const fs::path& archive, const fs::path& privateKey) {
     if (std::string why = VersionMismatch(archive); !why.empty())
         throw std::runtime_error(archive.string() + " is not signed: " + why);
-    auto key = engine::Ed25519::PrivateKey(ReadText(privateKey));
-    engine::Files::WriteAtomic(archive.string() + ".sig", key.SignFile(archive.string()));
+    auto key = vandra::engine::archive::Ed25519::PrivateKey(ReadText(privateKey));
+    vandra::engine::Files::WriteAtomic(archive.string() + ".sig", key.SignFile(archive.string()));
 }
 
 int Sign(const fs::path& archive, const fs::path& privateKey) {
@@ -68,8 +68,8 @@ int Sign(const fs::path& archive, const fs::path& privateKey) {
 
 int Verify(const fs::path& archive, const std::string& publicKey) {
     std::string text = fs::is_regular_file(publicKey) ? ReadText(publicKey) : publicKey;
-    auto key = engine::Ed25519::PublicKey(text);
-    auto sig = engine::Files::ReadAll(archive.string() + ".sig");
+    auto key = vandra::engine::archive::Ed25519::PublicKey(text);
+    auto sig = vandra::engine::Files::ReadAll(archive.string() + ".sig");
     if (!sig) {
         std::fprintf(stderr, "upk: %s: no signature %s.sig\n", archive.string().c_str(), archive.string().c_str());
         return 1;
@@ -85,11 +85,11 @@ int Verify(const fs::path& archive, const std::string& publicKey) {
 }
 
 int Keygen(const fs::path& privateKey, const fs::path& publicKey) {
-    auto [priv, pub] = engine::Ed25519::Generate();
-    engine::Files::WriteAtomic(privateKey.string(), priv, 0600);
-    engine::Files::WriteAtomic(publicKey.string(), pub);
+    auto [priv, pub] = vandra::engine::archive::Ed25519::Generate();
+    vandra::engine::Files::WriteAtomic(privateKey.string(), priv, 0600);
+    vandra::engine::Files::WriteAtomic(publicKey.string(), pub);
     // The line the shell's update.public_key setting takes.
-    std::printf("%s\n", engine::Ed25519::PublicKey(pub).PublicKeyLine().c_str());
+    std::printf("%s\n", vandra::engine::archive::Ed25519::PublicKey(pub).PublicKeyLine().c_str());
     return 0;
 }
 
@@ -106,20 +106,20 @@ bool PlainLabel(const std::string& s) {
 }
 
 // Opens an archive, saying so when the file is no archive at all.
-engine::UpkArchive OpenArchive(const fs::path& file) {
+vandra::engine::archive::UpkArchive OpenArchive(const fs::path& file) {
     try {
-        return engine::UpkArchive(file);
-    } catch (const engine::UpkError& e) {
+        return vandra::engine::archive::UpkArchive(file);
+    } catch (const vandra::engine::archive::UpkError& e) {
         throw std::runtime_error(file.string() + " is not a valid .upk archive: " + e.what());
     }
 }
 
 int Pack(const fs::path& folder, const fs::path& out, const std::string& signKey) {
-    auto sources = engine::UpkWriter::ListFolder(folder);
-    engine::UpkWriter::Write(sources, out);
+    auto sources = vandra::engine::archive::UpkWriter::ListFolder(folder);
+    vandra::engine::archive::UpkWriter::Write(sources, out);
     if (!signKey.empty()) SignArchive(out, signKey);
     std::printf("%s: %zu files, %lld bytes\n", out.string().c_str(), sources.size(),
-                static_cast<long long>(engine::UpkWriter::ArchiveSize(sources)));
+                static_cast<long long>(vandra::engine::archive::UpkWriter::ArchiveSize(sources)));
     return 0;
 }
 
@@ -131,28 +131,28 @@ int Version(const fs::path& folder, const fs::path& outDir, const std::string& v
     }
     if (!PlainLabel(label)) {
         std::fprintf(stderr, "upk: LABEL must be a plain name without \"_\", \"#\" or \"/\", got \"%s\"\n",
-                     engine::UpkArchive::Printable(label).c_str());
+                     vandra::engine::archive::UpkArchive::Printable(label).c_str());
         return 2;
     }
-    auto sources = engine::UpkWriter::ListFolder(folder);
+    auto sources = vandra::engine::archive::UpkWriter::ListFolder(folder);
     // The archive carries its version: the folder's own version file must agree, or one is added.
-    const std::string entry = engine::ArchiveVersion::kEntry;
+    const std::string entry = vandra::engine::archive::ArchiveVersion::kEntry;
     fs::create_directories(outDir);
     const fs::path versionFile = outDir / ("." + entry + ".upk-" + version);
     auto held = std::find_if(sources.begin(), sources.end(),
-                             [&](const engine::UpkWriter::Source& s) { return s.path == entry; });
+                             [&](const vandra::engine::archive::UpkWriter::Source& s) { return s.path == entry; });
     if (held != sources.end()) {
         std::string text = ReadText(held->file);
         text.erase(text.find_last_not_of(" \t\r\n") + 1);
         text.erase(0, text.find_first_not_of(" \t\r\n"));
         if (text != version) {
             std::fprintf(stderr, "upk: %s reads \"%s\", not the version %s\n", held->file.string().c_str(),
-                         engine::UpkArchive::Printable(text).c_str(), version.c_str());
+                         vandra::engine::archive::UpkArchive::Printable(text).c_str(), version.c_str());
             return 1;
         }
     } else {
-        engine::Files::WriteAtomic(versionFile.string(), version);
-        engine::UpkWriter::Source s;
+        vandra::engine::Files::WriteAtomic(versionFile.string(), version);
+        vandra::engine::archive::UpkWriter::Source s;
         s.path = entry;
         s.file = versionFile;
         s.size = static_cast<int64_t>(version.size());
@@ -160,10 +160,10 @@ int Version(const fs::path& folder, const fs::path& outDir, const std::string& v
                                         [](const auto& a, const auto& b) { return a.path < b.path; }),
                        s);
     }
-    int64_t size = engine::UpkWriter::ArchiveSize(sources);
+    int64_t size = vandra::engine::archive::UpkWriter::ArchiveSize(sources);
     std::string name = version + "_" + std::to_string(size) + "_" + label + ".upk";
     try {
-        engine::UpkWriter::Write(sources, outDir / name);
+        vandra::engine::archive::UpkWriter::Write(sources, outDir / name);
     } catch (...) {
         fs::remove(versionFile);
         throw;
@@ -175,7 +175,7 @@ int Version(const fs::path& folder, const fs::path& outDir, const std::string& v
 }
 
 int List(const fs::path& file) {
-    engine::UpkArchive a = OpenArchive(file);
+    vandra::engine::archive::UpkArchive a = OpenArchive(file);
     for (const auto& e : a.Entries())
         std::printf("%8d %10d %10d  %s\n", e.id, e.startPos, e.size, e.filePath.c_str());
     std::printf("%zu files, %lld bytes of data\n", a.Entries().size(),
@@ -184,7 +184,7 @@ int List(const fs::path& file) {
 }
 
 int Unpack(const fs::path& file, const fs::path& folder) {
-    engine::UpkArchive a = OpenArchive(file);
+    vandra::engine::archive::UpkArchive a = OpenArchive(file);
     if (std::string conflict = a.FindConflict(folder); !conflict.empty())
         throw std::runtime_error("nothing unpacked: " + conflict);
     fs::create_directories(folder);

@@ -41,7 +41,7 @@ bool validSize(size_t n) { return n == 16 || n == 24 || n == 32; }
 
 std::string readKeyFile(const std::string& path) {
     errno = 0;
-    std::optional<std::string> read = engine::Files::ReadAll(path);
+    std::optional<std::string> read = vandra::engine::Files::ReadAll(path);
     // A folder is refused without an errno.
     if (!read)
         throw std::runtime_error("cannot read the key file " + path + ": " + (errno ? std::strerror(errno) : "not a file"));
@@ -112,8 +112,8 @@ int main(int argc, char** argv) {
             return usage("no key: give --key FILE or set VANDRA_XML_KEY");
         }
 
-        shell::XmlDocument doc = shell::XmlDocument::ParseFile(*input);
-        shell::XmlCryptography crypto(std::move(key));
+        vandra::config::XmlDocument doc = vandra::config::XmlDocument::ParseFile(*input);
+        vandra::config::XmlCryptography crypto(std::move(key));
         if (command == "encrypt") crypto.Encrypt(doc.get(), element);
         else crypto.Decrypt(doc.get());
 

@@ -8,7 +8,7 @@ extern "C" {
 #include <lua.h>
 }
 
-namespace luaint64 {
+namespace vandra::script::modules::luaint64 {
 
 namespace {
 
@@ -170,4 +170,4 @@ Read ToBits(lua_State* L, int index, std::uint64_t& bits, bool& negative) {
     }
 }
 
-}  // namespace luaint64
+}  // namespace vandra::script::modules::luaint64

@@ -8,7 +8,7 @@
 
 struct lua_State;
 
-namespace luaint64 {
+namespace vandra::script::modules::luaint64 {
 
 enum class Form { kNumber, kString, kHexString };
 
@@ -24,4 +24,4 @@ Read ToBits(lua_State* L, int index, std::uint64_t& bits, bool& negative);
 // Parses decimal or hexadecimal text ("-12", "0x7f", "#123", "123ULL").
 Read ParseText(const char* s, std::size_t n, std::uint64_t& bits, bool& negative);
 
-}  // namespace luaint64
+}  // namespace vandra::script::modules::luaint64

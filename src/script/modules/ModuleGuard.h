@@ -8,7 +8,7 @@ extern "C" {
 #include <lua.h>
 }
 
-namespace scriptmodules {
+namespace vandra::script::modules::scriptmodules {
 
 [[noreturn]] inline void Fail(const std::string& m) { throw std::runtime_error(m); }
 
@@ -26,4 +26,4 @@ int Guard(lua_State* L, F&& body) {
     return r;
 }
 
-}  // namespace scriptmodules
+}  // namespace vandra::script::modules::scriptmodules

@@ -19,7 +19,7 @@ extern "C" {
 #include "script/modules/Modules.h"
 #include "script/modules/PbSchema.h"
 
-namespace pbmod {
+namespace vandra::script::modules::pbmod {
 namespace {
 
 constexpr int kMaxDepth = 100;
@@ -1097,10 +1097,11 @@ void SetFunctions(lua_State* L, const luaL_Reg* fns, int state) {
 }
 
 }  // namespace
-}  // namespace pbmod
+}  // namespace vandra::script::modules::pbmod
 
 extern "C" int luaopen_pb(lua_State* L) {
-    using namespace pbmod;
+    using namespace vandra::script::modules;
+    using namespace vandra::script::modules::pbmod;
     luaint64::Init(L);
     void* mem = lua_newuserdata(L, sizeof(State));
     new (mem) State();

@@ -5,7 +5,7 @@
 #include <google/protobuf/descriptor.pb.h>
 #include <google/protobuf/stubs/logging.h>
 
-namespace pbmod {
+namespace vandra::script::modules::pbmod {
 
 namespace gp = google::protobuf;
 
@@ -197,4 +197,4 @@ bool Schema::Remove(std::string_view name, std::vector<std::unique_ptr<Type>>& r
     return true;
 }
 
-}  // namespace pbmod
+}  // namespace vandra::script::modules::pbmod

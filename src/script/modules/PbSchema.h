@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace pbmod {
+namespace vandra::script::modules::pbmod {
 
 // Field types, numbered as in descriptor.proto.
 enum FieldType : std::uint8_t {
@@ -103,4 +103,4 @@ private:
     std::map<std::string, std::unique_ptr<Type>> types_;
 };
 
-}  // namespace pbmod
+}  // namespace vandra::script::modules::pbmod

@@ -17,7 +17,7 @@ extern "C" {
 #include "script/modules/Modules.h"
 #include "script/modules/SprotoSchema.h"
 
-namespace sproto {
+namespace vandra::script::modules::sproto {
 namespace {
 
 constexpr int kMaxDepth = 64;
@@ -666,10 +666,11 @@ int LDefault(lua_State* L) {
 }
 
 }  // namespace
-}  // namespace sproto
+}  // namespace vandra::script::modules::sproto
 
 extern "C" int luaopen_sproto_core(lua_State* L) {
-    using namespace sproto;
+    using namespace vandra::script::modules;
+    using namespace vandra::script::modules::sproto;
     luaint64::Init(L);
     static const luaL_Reg functions[] = {
         {"newproto", LNewProto},   {"deleteproto", LDeleteProto}, {"dumpproto", LDumpProto},

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace sproto {
+namespace vandra::script::modules::sproto {
 
 const Field* Type::FindTag(int tag) const {
     auto it = std::lower_bound(fields.begin(), fields.end(), tag, [](const Field& f, int t) { return f.tag < t; });
@@ -362,4 +362,4 @@ bool Unpack(std::string_view in, std::string& out) {
     return true;
 }
 
-}  // namespace sproto
+}  // namespace vandra::script::modules::sproto

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace sproto {
+namespace vandra::script::modules::sproto {
 
 enum Kind : std::uint8_t { kInteger = 0, kBoolean = 1, kString = 2, kDouble = 3, kStruct = 4 };
 
@@ -95,4 +95,4 @@ inline std::uint64_t ReadLE64(const std::uint8_t* p) {
     return static_cast<std::uint64_t>(ReadLE32(p)) | static_cast<std::uint64_t>(ReadLE32(p + 4)) << 32;
 }
 
-}  // namespace sproto
+}  // namespace vandra::script::modules::sproto

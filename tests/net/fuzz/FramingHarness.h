@@ -12,14 +12,14 @@
 
 namespace nettest {
 
-struct HarnessSink : GameFramework::PacketSink {
+struct HarnessSink : vandra::net::PacketSink {
     std::vector<std::uint64_t> seen;  // a digest per event, in order
-    void OnPacket(const GameFramework::PacketHeader& h, std::span<const std::uint8_t> body) override {
+    void OnPacket(const vandra::net::PacketHeader& h, std::span<const std::uint8_t> body) override {
         std::uint64_t d = (std::uint64_t(h.service) << 32) ^ h.callbackId ^ (std::uint64_t(h.size) << 7);
         for (std::uint8_t b : body) d = d * 1099511628211ull + b;
         seen.push_back(d ^ body.size());
     }
-    void OnBadBody(const GameFramework::PacketHeader& h, const std::string&) override {
+    void OnBadBody(const vandra::net::PacketHeader& h, const std::string&) override {
         seen.push_back(~(std::uint64_t(h.service) << 32 | h.callbackId));
     }
 };
@@ -29,19 +29,19 @@ inline void RunFramingInput(const std::uint8_t* data, std::size_t size) {
     const std::size_t chunk = (data[0] % 31) + 1;
     std::span<const std::uint8_t> stream(data + 1, size - 1);
 
-    auto run = [&](std::size_t step, HarnessSink& sink, GameFramework::PacketDecoder& dec) {
+    auto run = [&](std::size_t step, HarnessSink& sink, vandra::net::PacketDecoder& dec) {
         dec.SetMaxBodySize(1u << 20);
         dec.SetMaxInflateSize(1u << 20);
         for (std::size_t off = 0; off < stream.size(); off += step) {
             auto part = stream.subspan(off, std::min(step, stream.size() - off));
-            if (dec.Feed(part, sink) == GameFramework::PacketDecoder::Status::BodyTooLarge) {
+            if (dec.Feed(part, sink) == vandra::net::PacketDecoder::Status::BodyTooLarge) {
                 sink.seen.push_back(0xB16B0D1E5ull);
                 return;  // the connection is dropped at this point
             }
             if (dec.CachedSize() > stream.size()) std::abort();
         }
     };
-    GameFramework::PacketDecoder whole, chunked;
+    vandra::net::PacketDecoder whole, chunked;
     HarnessSink a, b;
     run(stream.size() ? stream.size() : 1, a, whole);
     run(chunk, b, chunked);

@@ -95,7 +95,7 @@ protected:
     void ExpectDecodes(const std::string& type, const std::string& text, const std::string& table) {
         SetBytes("BYTES", Protoc(dir, "--encode=" + type + " t2.proto t3.proto", text));
         Run("DIFF = same(" + table + ", pb.decode('" + type + "', BYTES))");
-        EXPECT_EQ(Global("DIFF").type(), script::Value::Type::Nil) << type << ": " << String("DIFF");
+        EXPECT_EQ(Global("DIFF").type(), vandra::script::Value::Type::Nil) << type << ": " << String("DIFF");
     }
 
     testsupport::TempDir dir;
@@ -174,7 +174,7 @@ TEST_F(PbTest, RepeatedScalarsDecodeWhetherPackedOrNot) {
     // both forms of the same field in one message.
     SetBytes("BYTES", std::string("\x1a\x02\x01\x02\x20\x05\x20\x06\x22\x01\x07\x18\x08", 13));
     Run("DIFF = same({ unpacked = { 1, 2, 8 }, packed = { 5, 6, 7 } }, pb.decode('t2.Outer', BYTES))");
-    EXPECT_EQ(Global("DIFF").type(), script::Value::Type::Nil) << String("DIFF");
+    EXPECT_EQ(Global("DIFF").type(), vandra::script::Value::Type::Nil) << String("DIFF");
 }
 
 TEST_F(PbTest, SixtyFourBitNumbersStayExactInNumberMode) {
@@ -221,7 +221,7 @@ TEST_F(PbTest, DefaultValueOptionsFillMissingFields) {
     )LUA");
     auto expect = [&](const char* name, const char* table) {
         Run(std::string("DIFF = same(") + table + ", " + name + ")");
-        EXPECT_EQ(Global("DIFF").type(), script::Value::Type::Nil) << name << ": " << String("DIFF");
+        EXPECT_EQ(Global("DIFF").type(), vandra::script::Value::Type::Nil) << name << ": " << String("DIFF");
     };
     expect("none", "{}");
     expect("back", "{}");
@@ -305,7 +305,7 @@ TEST_F(PbTest, BadBytesRaiseErrorsNeverCrash) {
     // Unknown fields of every wire type are skipped, groups included.
     SetBytes("BYTES", std::string("\x50\x01\x59\1\2\3\4\5\6\7\x08\x62\x01\x00\x6d\1\2\3\4\x73\x08\x01\x74\x08\x07", 25));
     Run("DIFF = same({ v = 7 }, pb.decode('t2.Node', BYTES))");
-    EXPECT_EQ(Global("DIFF").type(), script::Value::Type::Nil) << String("DIFF");
+    EXPECT_EQ(Global("DIFF").type(), vandra::script::Value::Type::Nil) << String("DIFF");
 }
 
 TEST_F(PbTest, SchemaLoadingReportsWhereItStopped) {
@@ -330,7 +330,7 @@ TEST_F(PbTest, LoadfileFollowsTheSandboxFileRules) {
     persistent.Write("downloaded/game.pb", *schema_);
     outside.Write("x.pb", *schema_);
     runtime.GetPlatform().persistentDataPath = persistent.path();
-    host.SetSource(std::make_unique<script::FileScriptSource>(scripts.path()));
+    host.SetSource(std::make_unique<vandra::script::FileScriptSource>(scripts.path()));
     // Relative names: the script folder first, then the persistent folder.
     Run("pb.clear() ok1 = pb.loadfile('proto/game.pb') pb.clear() ok2 = pb.loadfile('downloaded/game.pb')"
         " found = pb.type('t3.Msg')");
@@ -387,7 +387,7 @@ TEST_F(PbTest, ReflectionListsTypesFieldsAndEnums) {
     EXPECT_EQ(Number("byname"), 9);
     EXPECT_EQ(String("e1"), "BLUE");
     EXPECT_EQ(Number("e2"), 1);
-    EXPECT_EQ(Global("e3").type(), script::Value::Type::Nil);
+    EXPECT_EQ(Global("e3").type(), vandra::script::Value::Type::Nil);
 }
 
 TEST_F(PbTest, DefaultsTablesCanBeReadAndReplaced) {
@@ -404,11 +404,11 @@ TEST_F(PbTest, DefaultsTablesCanBeReadAndReplaced) {
     EXPECT_EQ(Number("n"), 42);
     EXPECT_EQ(String("s"), "hi");
     EXPECT_EQ(Number("plain"), 0);
-    EXPECT_EQ(Global("listed").type(), script::Value::Type::Nil);
-    EXPECT_EQ(Global("old").type(), script::Value::Type::Nil);
+    EXPECT_EQ(Global("listed").type(), vandra::script::Value::Type::Nil);
+    EXPECT_EQ(Global("old").type(), vandra::script::Value::Type::Nil);
     EXPECT_EQ(String("mine"), "x");
     Run("DIFF = same({ n = 1, extra = 'x' }, m)");  // the decoded value wins over the table's
-    EXPECT_EQ(Global("DIFF").type(), script::Value::Type::Nil) << String("DIFF");
+    EXPECT_EQ(Global("DIFF").type(), vandra::script::Value::Type::Nil) << String("DIFF");
     Run("v = m2.n");
     EXPECT_EQ(Number("v"), 42);
 }

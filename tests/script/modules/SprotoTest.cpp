@@ -24,7 +24,7 @@ class SprotoTest : public testsupport::ScriptFixture {
 protected:
     void SetUp() override { Run(Bootstrap()); }
     void ExpectNil(const char* name) {
-        EXPECT_EQ(Global(name).type(), script::Value::Type::Nil) << name << ": " << String(name);
+        EXPECT_EQ(Global(name).type(), vandra::script::Value::Type::Nil) << name << ": " << String(name);
     }
 };
 
@@ -237,7 +237,7 @@ TEST_F(SprotoTest, SlotsShareASchemaBetweenStatesAndHandlesAreChecked) {
     }
     EXPECT_NE(ErrorOf("core.saveproto(sp, 16)").find("Invalid global slot index 16"), std::string::npos);
     {
-        script::Host other;
+        vandra::script::Host other;
         other.DoString(R"LUA(
             local core = require "sproto.core"
             local sp = core.loadproto(3)

@@ -1,0 +1,143 @@
+// What a player feels: scrolling, links, the caret, radio groups, disabled objects, and the
+// details of sliders and combo boxes. Each scene is a small package driven by simulated input.
+#include <string>
+#include <vector>
+
+#include "UiFixture.h"
+#include "render/FrameBuffer.h"
+#include "render/TextLayout.h"
+#include "ui/GButton.h"
+#include "ui/GRichTextField.h"
+#include "ui/GTextInput.h"
+#include "ui/UIPainter.h"
+#include "ui/GList.h"
+#include "ui/InputScript.h"
+#include "ui/InputSimulator.h"
+#include "ui/ScrollPane.h"
+
+namespace {
+
+using vandra::ui::EventType;
+
+class InteractionTest : public UiTest {
+protected:
+    // Adds the package and shows its component `view` on the root.
+    std::shared_ptr<vandra::ui::GComponent> Show(const std::string& description, const std::string& view) {
+        vandra::ui::UIPackage* pkg = AddPackage("P", description);
+        auto obj = std::dynamic_pointer_cast<vandra::ui::GComponent>(pkg->CreateObject(view));
+        root().AddChild(obj);
+        return obj;
+    }
+    void Play(const std::string& script, int frames) {
+        vandra::ui::InputScript::Parse(script).Play(runtime);
+        Frames(frames);
+    }
+};
+
+// Ten items of 50 in a view of 200: the item pressed scrolls out of view and is recycled long
+// before the drag ends.
+const char* kListPackage = R"({ "name": "P", "components": [
+  { "name": "Item", "kind": "button", "width": 100, "height": 50 },
+  { "name": "View", "width": 100, "height": 200, "children": [
+    { "name": "list", "kind": "list", "width": 100, "height": 200, "defaultItem": "Item", "virtual": true, "numItems": 10 } ] } ] })";
+
+TEST_F(InteractionTest, AScrollPaneKeepsItsDragWhenThePressedItemIsRecycled) {
+    auto view = Show(kListPackage, "View");
+    auto* list = static_cast<vandra::ui::GList*>(view->GetChild("list"));
+    int ends = 0, clicks = 0;
+    list->scrollPane()->On(EventType::ScrollEnd, [&] { ++ends; });
+    list->On(EventType::ClickItem, [&] { ++clicks; });
+    Play("1 drag View/list 0,-500 20", 25);
+    EXPECT_FLOAT_EQ(list->scrollPane()->posY(), 300);  // the end of the content
+    EXPECT_FALSE(list->scrollPane()->isDragging());
+    EXPECT_FALSE(root().IsTouchDown());
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(clicks, 0);
+
+    // The next drag starts afresh from there.
+    Play("30 drag View/list 0,120 4", 12);
+    EXPECT_FLOAT_EQ(list->scrollPane()->posY(), 180);
+    EXPECT_EQ(ends, 2);
+}
+
+TEST_F(InteractionTest, RichTextFontSizesArePixelsLikePlainText) {
+    auto view = Show(R"({ "name": "P", "components": [ { "name": "V", "width": 400, "height": 100, "children": [
+      { "name": "rich", "kind": "richText", "width": 400, "height": 60, "fontSize": 12, "text": "<font size=40>Hg</font>" } ] } ] })",
+                     "V");
+    auto* rich = static_cast<vandra::ui::GRichTextField*>(view->GetChild("rich"));
+    vandra::render::TextStyle markup;
+    markup.size = 12;
+    markup.markup = true;
+    vandra::render::TextStyle plain;
+    plain.size = 40;
+    EXPECT_NEAR(vandra::render::MeasureText(rich->markup(), markup).y, vandra::render::MeasureText("Hg", plain).y, 1);
+    EXPECT_NEAR(vandra::render::MeasureText(rich->markup(), markup).x, vandra::render::MeasureText("Hg", plain).x, 1);
+}
+
+// A line that is all link, in a 400 wide box: a click on the drawn link fires it, a click
+// beside it does not, however the line is aligned.
+struct LinkCase {
+    const char* align;
+    bool singleLine;
+};
+class LinkTest : public InteractionTest, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(LinkTest, AClickHitsTheLinkWhereItIsDrawn) {
+    const LinkCase& c = GetParam();
+    std::string desc = R"({ "name": "P", "components": [ { "name": "V", "width": 400, "height": 40, "children": [
+      { "name": "rich", "kind": "richText", "width": 400, "height": 40, "fontSize": 20, "align": ")" +
+                       std::string(c.align) + R"(", "singleLine": )" + (c.singleLine ? "true" : "false") +
+                       R"(, "text": "<a href=\"terms\">terms</a>" } ] } ] })";
+    auto view = Show(desc, "V");
+    std::vector<std::string> links;
+    view->GetChild("rich")->On(EventType::ClickLink, [&](vandra::ui::EventContext& e) { links.push_back(e.dataText); });
+    vandra::render::TextStyle style;
+    style.size = 20;
+    float w = vandra::render::MeasureText("terms", style).x;
+    float start = std::string(c.align) == "center" ? (400 - w) / 2 : std::string(c.align) == "right" ? 400 - w : 0;
+    vandra::ui::InputSimulator::Click({start + w / 2, 12});
+    EXPECT_EQ(links, (std::vector<std::string>{"terms"}));
+    vandra::ui::InputSimulator::Click({start < 100 ? start + w + 30 : start - 30, 12});
+    EXPECT_EQ(links.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Aligned, LinkTest,
+                         ::testing::Values(LinkCase{"left", true}, LinkCase{"center", true}, LinkCase{"right", true},
+                                           LinkCase{"center", false}, LinkCase{"right", false}));
+
+TEST_F(InteractionTest, TheCaretFollowsTheTextAsItIsLaidOut) {
+    vandra::render::FrameBuffer& fb = vandra::render::FrameBuffer::Of(runtime);
+    auto view = Show(R"({ "name": "P", "components": [ { "name": "V", "width": 300, "height": 200, "children": [
+      { "name": "bg", "kind": "graph", "width": 300, "height": 200, "shape": "rect", "fillColor": "#ffffff" },
+      { "name": "centred", "kind": "input", "width": 300, "height": 30, "fontSize": 20, "align": "center", "singleLine": true },
+      { "name": "lines", "kind": "input", "y": 50, "width": 300, "height": 100, "fontSize": 20, "color": "#000000" } ] } ] })",
+                     "V");
+    auto* centred = static_cast<vandra::ui::GTextInput*>(view->GetChild("centred"));
+    auto* lines = static_cast<vandra::ui::GTextInput*>(view->GetChild("lines"));
+    vandra::render::TextStyle style;
+    style.size = 20;
+
+    // Empty and centred: in the middle; with text: after it, the text still centred.
+    root().SetFocus(centred);
+    EXPECT_NEAR(vandra::ui::UIPainter::CaretRect(*centred).x, 150, 2);
+    vandra::ui::InputSimulator::Text("WWW");
+    float w = vandra::render::MeasureText("WWW", style).x;
+    EXPECT_NEAR(vandra::ui::UIPainter::CaretRect(*centred).x, (300 + w) / 2, 2);
+
+    // Two lines: at the end of the second.
+    root().SetFocus(lines);
+    vandra::ui::InputSimulator::Text("WWWW\nWW");
+    vandra::engine::Rect caret = vandra::ui::UIPainter::CaretRect(*lines);
+    float lineHeight = vandra::render::MeasureText("W", style).y;
+    EXPECT_NEAR(caret.x, vandra::render::MeasureText("WW", style).x, 2);
+    EXPECT_NEAR(caret.y, lineHeight, 2);
+    EXPECT_NEAR(caret.height, lineHeight, 2);
+
+    // And it is drawn there.
+    runtime.Tick(0.1);
+    int x = static_cast<int>(caret.x) + 1, y = static_cast<int>(50 + caret.y + caret.height / 2);
+    EXPECT_LT(fb.image().GetPixel(x, y).r, 60);
+    EXPECT_GT(fb.image().GetPixel(x, static_cast<int>(50 + caret.y - lineHeight / 2)).r, 200);
+}
+
+}  // namespace
