@@ -63,16 +63,17 @@ struct ScrollTicker {
     }
     void Tick() {
         double now = runtime->GetTime().time;
-        auto list = panes;  // a pane may start another one ticking
-        std::vector<ScrollPane*> done;
-        for (auto& [ref, pane] : list) {
+        // Only the panes there when the pass began; one may start others ticking (added behind).
+        size_t count = panes.size();
+        std::vector<bool> done(count, false);
+        for (size_t i = 0; i < count; ++i) {
+            auto [ref, pane] = panes[i];
             GObjectPtr owner = ref.lock();
             auto* com = dynamic_cast<GComponent*>(owner.get());
-            if (!com || com->isDisposed() || com->scrollPane() != pane || !pane->Advance(now)) done.push_back(pane);
+            done[i] = !com || com->isDisposed() || com->scrollPane() != pane || !pane->Advance(now);
         }
-        std::erase_if(panes, [&](const auto& e) {
-            return e.first.expired() || std::find(done.begin(), done.end(), e.second) != done.end();
-        });
+        size_t i = 0;
+        std::erase_if(panes, [&](const auto&) { return i < count && done[i++]; });
     }
 };
 
