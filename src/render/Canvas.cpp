@@ -270,6 +270,20 @@ void Canvas::FillEllipse(const engine::Rect& r, const engine::Color& c) {
     cairo_fill(cr_);
 }
 
+void Canvas::StrokeEllipse(const engine::Rect& r, const engine::Color& c, float lineWidth) {
+    float w = r.width - lineWidth, h = r.height - lineWidth;
+    if (w <= 0 || h <= 0 || lineWidth <= 0) return FillEllipse(r, c);
+    Source(cr_, c, state_->alpha);
+    cairo_save(cr_);
+    cairo_translate(cr_, r.x + r.width / 2, r.y + r.height / 2);
+    cairo_scale(cr_, w / 2, h / 2);
+    cairo_new_path(cr_);
+    cairo_arc(cr_, 0, 0, 1, 0, 2 * kPi);
+    cairo_restore(cr_);  // the line keeps its width whatever the ellipse's shape
+    cairo_set_line_width(cr_, lineWidth);
+    cairo_stroke(cr_);
+}
+
 void Canvas::DrawLine(engine::Vector2 a, engine::Vector2 b, const engine::Color& c, float lineWidth) {
     Source(cr_, c, state_->alpha);
     cairo_set_line_width(cr_, lineWidth);

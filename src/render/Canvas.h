@@ -91,6 +91,8 @@ public:
     void FillRoundedRect(const engine::Rect& rect, float radius, const engine::Color& color);
     void StrokeRoundedRect(const engine::Rect& rect, float radius, const engine::Color& color, float lineWidth = 1);
     void FillEllipse(const engine::Rect& rect, const engine::Color& color);
+    // The outline inside the rectangle, as StrokeRect draws a rectangle's.
+    void StrokeEllipse(const engine::Rect& rect, const engine::Color& color, float lineWidth = 1);
     void DrawLine(engine::Vector2 from, engine::Vector2 to, const engine::Color& color, float lineWidth = 1);
     void FillPolygon(std::span<const engine::Vector2> points, const engine::Color& color);
     void StrokePolygon(std::span<const engine::Vector2> points, const engine::Color& color, float lineWidth = 1,

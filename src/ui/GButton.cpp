@@ -36,6 +36,28 @@ void GButton::SetSelected(bool selected) {
     selected_ = selected;
     UpdateState();
     Invalidate();
+    if (selected_ && mode == ButtonMode::Radio && changeStateOnClick) SelectInGroup();
+}
+
+void GButton::SelectInGroup() {
+    GComponent* group = parent();
+    if (!group) return;
+    if (!radioController.empty()) {
+        // The controller's page change deselects the others (RadioControllerChanged).
+        if (Controller* c = group->GetController(radioController)) c->SetSelectedIndex(radioPage);
+        return;
+    }
+    std::vector<GObjectPtr> siblings = group->children();
+    for (auto& o : siblings) {
+        auto* b = dynamic_cast<GButton*>(o.get());
+        if (b && b != this && b->mode == ButtonMode::Radio && b->changeStateOnClick && b->radioController.empty())
+            b->SetSelected(false);
+    }
+}
+
+void GButton::RadioControllerChanged(Controller* controller) {
+    if (radioController.empty() || controller->name() != radioController || controller->parent() != parent()) return;
+    SetSelected(controller->selectedIndex() == radioPage);
 }
 
 void GButton::UpdateState() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "ui/GButton.h"
 #include "ui/ScrollPane.h"
 #include "ui/Transition.h"
 
@@ -174,6 +175,10 @@ void GComponent::ControllerChanged(Controller* controller) {
     // Only the children shown by page come or go.
     for (auto& c : children_)
         if (c->gearController() == controller) c->Invalidate();
+    // Radio buttons bound to the controller follow its page.
+    std::vector<GObjectPtr> kids = children_;
+    for (auto& c : kids)
+        if (auto* b = dynamic_cast<GButton*>(c.get()); b && c->parent() == this) b->RadioControllerChanged(controller);
     if (scrollPane_) scrollPane_->ContentChanged();
 }
 

@@ -96,6 +96,13 @@ public:
     virtual void SetGrayed(bool g);
     bool touchable() const { return touchable_; }
     void SetTouchable(bool t) { touchable_ = t; }
+    // Enabled: not grayed and touchable. Disabling grays the object and lets touches pass it
+    // (a disabled button fires no click); grayed alone is only a look.
+    bool enabled() const { return !grayed_ && touchable_; }
+    void SetEnabled(bool e) {
+        SetGrayed(!e);
+        SetTouchable(e);
+    }
     int sortingOrder() const { return sortingOrder_; }
     void SetSortingOrder(int order);
     bool draggable() const { return draggable_; }

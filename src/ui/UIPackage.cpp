@@ -624,6 +624,48 @@ private:
             }
             obj->SetGearDisplay(ctrl, std::move(list));
         }
+        BindRadio(j, *obj, parent);
+    }
+
+    // A button bound to a controller of its parent is a radio button selecting its page of it ("controllerPage":
+    // a page number or name; by default the next page after the buttons bound before it).
+    void BindRadio(const json& j, GObject& obj, GComponent& parent) {
+        auto* b = dynamic_cast<GButton*>(&obj);
+        if (!Field(j, "controller")) {
+            if (Field(j, "controllerPage")) w_.Fail("\"controllerPage\" needs \"controller\"");
+            if (b && b->selected() && b->mode == ButtonMode::Radio) {
+                b->SetSelected(false);
+                b->SetSelected(true);  // now among its group
+            }
+            return;
+        }
+        std::string cname = RequiredText(w_, j, "controller");
+        if (!b) w_.Fail("\"controller\" binds buttons only");
+        b->mode = ButtonMode::Radio;  // a button bound to a controller is one of its radio group
+        Controller* ctrl = parent.GetController(cname);
+        if (!ctrl) w_.Fail("\"controller\" names no controller of the component: " + Quote(cname));
+        int page = 0;
+        for (auto& o : parent.children()) {
+            auto* other = dynamic_cast<GButton*>(o.get());
+            if (other && other != b && other->radioController == cname) page = std::max(page, other->radioPage + 1);
+        }
+        if (const json* pj = Field(j, "controllerPage")) {
+            if (pj->is_string()) {
+                auto& names = ctrl->pageNames();
+                auto it = std::find(names.begin(), names.end(), pj->get<std::string>());
+                if (it == names.end()) w_.Fail("controller " + Quote(cname) + " has no page " + Quote(pj->get<std::string>()));
+                page = static_cast<int>(it - names.begin());
+            } else {
+                auto n = AsInt(*pj);
+                if (!n) w_.Fail("\"controllerPage\" must be a page number or name");
+                page = *n;
+            }
+        }
+        if (page < 0 || page >= ctrl->pageCount()) w_.Fail("controller " + Quote(cname) + " has no such page");
+        b->radioController = cname;
+        b->radioPage = page;
+        if (b->selected()) ctrl->SetSelectedIndex(page);
+        else b->RadioControllerChanged(ctrl);
     }
 
     void ApplyObjectProps(const json& j, GObject& o, GComponent& parent) {
@@ -637,6 +679,7 @@ private:
         o.SetVisible(Boolean(w_, j, "visible", true));
         o.SetGrayed(Boolean(w_, j, "grayed", false));
         o.SetTouchable(Boolean(w_, j, "touchable", true));
+        if (Field(j, "enabled")) o.SetEnabled(Boolean(w_, j, "enabled", true));
         o.SetSortingOrder(Integer(w_, j, "sortingOrder", 0));
         o.SetDraggable(Boolean(w_, j, "draggable", false));
         if (Field(j, "text")) o.SetText(Text(w_, j, "text"));

@@ -172,6 +172,7 @@ void DrawGraph(render::Canvas& c, const GGraph& g) {
         if (g.lineSize > 0) c.StrokeRect(r, g.lineColor, g.lineSize);
     } else if (g.shape == GraphShape::Ellipse) {
         c.FillEllipse(r, g.fillColor);
+        if (g.lineSize > 0) c.StrokeEllipse(r, g.lineColor, g.lineSize);
     }
     if (auto native = g.nativeObject()) {
         render::Canvas::Scope s(c);
@@ -208,8 +209,10 @@ void Paint(render::Canvas& c, GObject& o) {
     GComponent* com = AsComponent(o);
     // Outside a frame: leaves, and components that clip, are skipped when nothing of them can show.
     if (!g_repaint && (!com || com->clipChildren()) && !c.IsVisible({0, 0, o.width(), o.height()})) return;
-    bool layer = o.grayed();
-    if (layer) c.BeginLayer(o.alpha(), true);
+    // A grayed object, and a faded component with children, are composed as one picture, so
+    // overlapping children do not show through each other.
+    bool layer = o.grayed() || (com && o.alpha() < 1 && com->numChildren() > 0);
+    if (layer) c.BeginLayer(o.alpha(), o.grayed());
     else if (o.alpha() < 1) c.SetAlpha(o.alpha());
 
     switch (o.kind()) {

@@ -17,6 +17,9 @@
 
 namespace {
 
+namespace engine = vandra::engine;
+namespace render = vandra::render;
+namespace ui = vandra::ui;
 using vandra::ui::EventType;
 
 class InteractionTest : public UiTest {
@@ -138,6 +141,108 @@ TEST_F(InteractionTest, TheCaretFollowsTheTextAsItIsLaidOut) {
     int x = static_cast<int>(caret.x) + 1, y = static_cast<int>(50 + caret.y + caret.height / 2);
     EXPECT_LT(fb.image().GetPixel(x, y).r, 60);
     EXPECT_GT(fb.image().GetPixel(x, static_cast<int>(50 + caret.y - lineHeight / 2)).r, 200);
+}
+
+const char* kRadioPackage = R"({ "name": "P", "components": [
+  { "name": "Radio", "kind": "button", "width": 50, "height": 30, "mode": "radio" },
+  { "name": "View", "width": 400, "height": 100, "controllers": [ { "name": "tabs", "pages": ["a", "b", "c"] } ],
+    "children": [
+      { "name": "tab0", "src": "Radio", "x": 0, "controller": "tabs" },
+      { "name": "tab1", "src": "Radio", "x": 60, "controller": "tabs" },
+      { "name": "tab2", "src": "Radio", "x": 120, "controller": "tabs", "controllerPage": "c" },
+      { "name": "r1", "src": "Radio", "y": 50 },
+      { "name": "r2", "src": "Radio", "x": 60, "y": 50, "selected": true },
+      { "name": "check", "kind": "button", "x": 120, "y": 50, "width": 50, "height": 30, "mode": "check", "selected": true } ] } ] })";
+
+TEST_F(InteractionTest, RadioButtonsOfAControllerOrOfAParentExcludeEachOther) {
+    auto view = Show(kRadioPackage, "View");
+    auto selected = [&] {
+        std::string out;
+        for (const char* n : {"tab0", "tab1", "tab2", "r1", "r2", "check"})
+            if (static_cast<ui::GButton*>(view->GetChild(n))->selected()) out += std::string(out.empty() ? "" : " ") + n;
+        return out;
+    };
+    ui::Controller* tabs = view->GetController("tabs");
+    EXPECT_EQ(selected(), "tab0 r2 check");  // the controller's page picks the bound button
+
+    Play("1 click View/r1\n2 click View/tab2", 3);
+    EXPECT_EQ(selected(), "tab2 r1 check");
+    EXPECT_EQ(tabs->selectedIndex(), 2);
+
+    Play("5 click View/r2\n6 click View/tab1\n7 click View/tab1", 5);
+    EXPECT_EQ(selected(), "tab1 r2 check");
+
+    // The controller's page from code moves the selection; no page selects none.
+    tabs->SetSelectedIndex(0);
+    EXPECT_EQ(selected(), "tab0 r2 check");
+    tabs->SetSelectedIndex(-1);
+    EXPECT_EQ(selected(), "r2 check");
+    static_cast<ui::GButton*>(view->GetChild("r1"))->SetSelected(true);
+    EXPECT_EQ(selected(), "r1 check");
+}
+
+TEST_F(InteractionTest, ADisabledObjectIsGrayedAndTakesNoClicks) {
+    struct Case {
+        const char* props;
+        int clicks;
+        bool grayed;
+    };
+    for (const Case& c : {Case{R"("grayed": true)", 1, true}, Case{R"("enabled": false)", 0, true},
+                          Case{R"("enabled": true, "grayed": true)", 1, false}, Case{R"("touchable": false)", 0, false}}) {
+        SCOPED_TRACE(c.props);
+        ui::UIPackage::RemoveAllPackages();
+        root().RemoveChildren(true);
+        auto view = Show(std::string(R"({ "name": "P", "components": [ { "name": "V", "width": 100, "height": 100, "children": [
+          { "name": "b", "kind": "button", "width": 100, "height": 100, )") + c.props + R"( } ] } ] })",
+                         "V");
+        ui::GObject* b = view->GetChild("b");
+        int clicks = 0;
+        b->On(EventType::Click, [&] { ++clicks; });
+        ui::InputSimulator::ClickPath("V/b");
+        EXPECT_EQ(clicks, c.clicks);
+        EXPECT_EQ(b->grayed(), c.grayed);
+        b->SetEnabled(true);
+        ui::InputSimulator::ClickPath("V/b");
+        EXPECT_EQ(clicks, c.clicks + 1);
+    }
+}
+
+// Draws one package view on white and reads pixels of the frame.
+class PaintTest : public InteractionTest {
+protected:
+    render::Rgba8 Pixel(int x, int y) { return fb.image().GetPixel(x, y); }
+    void Draw(const std::string& children, const std::string& components = "") {
+        Show(R"({ "name": "P", "components": [ )" + components +
+                 R"({ "name": "V", "width": 300, "height": 300, "children": [
+          { "name": "bg", "kind": "graph", "width": 300, "height": 300, "shape": "rect", "fillColor": "#ffffff" }, )" +
+                 children + "] } ] }",
+             "V");
+        runtime.Tick(0.1);
+    }
+    render::FrameBuffer& fb = render::FrameBuffer::Of(runtime);
+};
+
+TEST_F(PaintTest, AFadedComponentIsOnePicture) {
+    Draw(R"({ "name": "pair", "src": "Pair", "alpha": 0.5 })", R"({ "name": "Pair", "width": 150, "height": 40, "children": [
+           { "name": "red", "kind": "graph", "width": 100, "height": 40, "shape": "rect", "fillColor": "#ff0000" },
+           { "name": "blue", "kind": "graph", "x": 50, "width": 100, "height": 40, "shape": "rect", "fillColor": "#0000ff" } ] },)");
+    // In Pair: red at 0..100, blue at 50..150 over it. Where they overlap only blue shows, faded.
+    render::Rgba8 overlap = Pixel(75, 20), blueOnly = Pixel(125, 20);
+    EXPECT_NEAR(overlap.r, blueOnly.r, 3);
+    EXPECT_NEAR(overlap.b, 255, 3);
+    EXPECT_NEAR(overlap.r, 128, 3);
+    EXPECT_NEAR(Pixel(25, 20).g, 128, 3);  // red alone, faded
+}
+
+TEST_F(PaintTest, EllipsesDrawTheirOutline) {
+    Draw(R"({ "name": "e", "kind": "graph", "x": 100, "y": 100, "width": 100, "height": 60, "shape": "ellipse",
+              "fillColor": "#ffff00", "lineColor": "#0000ff", "lineSize": 6 })");
+    EXPECT_LT(Pixel(103, 130).r, 40);   // the outline at the left end
+    EXPECT_GT(Pixel(103, 130).b, 200);
+    EXPECT_LT(Pixel(150, 157).g, 40);   // and at the bottom
+    EXPECT_GT(Pixel(150, 130).g, 200);  // the fill inside
+    EXPECT_LT(Pixel(150, 130).b, 40);
+    EXPECT_GT(Pixel(98, 130).g, 200);   // nothing outside
 }
 
 }  // namespace
