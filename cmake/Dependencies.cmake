@@ -41,9 +41,14 @@ endforeach()
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 
 # Drawing (src/render): Cairo for shapes and images, Pango for text, libpng (PNG in and out)
-# and libjpeg-turbo (JPEG in) to decode pictures; SDL2 for the window.
+# and libjpeg-turbo (JPEG in) to decode pictures; SDL2 for the window. Fonts a package ships
+# are read with FreeType and added to fontconfig's application fonts, which Pango's font map
+# (pangofc) is told about.
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo)
+pkg_check_modules(PANGOFC REQUIRED IMPORTED_TARGET pangofc)
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng)
 pkg_check_modules(LIBJPEG REQUIRED IMPORTED_TARGET libjpeg)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)

@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
 
 #include <algorithm>
 #include <cctype>
@@ -9,7 +10,9 @@
 #include <string>
 
 #include "engine/Log.h"
+#include "render/BitmapFont.h"
 #include "render/Canvas.h"
+#include "render/FontRegistry.h"
 
 namespace vandra::render {
 namespace {
@@ -22,9 +25,11 @@ std::string Lower(std::string_view s) {
 
 // One Pango context per thread, with metrics independent of the drawing transform, so a
 // layout made once draws the same at any scale.
+// Fonts added to fontconfig since the context was made are taken in before it is used.
 PangoContext* SharedContext() {
     struct Holder {
         PangoContext* context;
+        uint64_t fonts = FontRegistry::Generation();
         Holder() {
             PangoFontMap* map = pango_cairo_font_map_get_default();
             context = pango_font_map_create_context(map);
@@ -39,6 +44,12 @@ PangoContext* SharedContext() {
         ~Holder() { g_object_unref(context); }
     };
     thread_local Holder holder;
+    if (uint64_t now = FontRegistry::Generation(); now != holder.fonts) {
+        holder.fonts = now;
+        PangoFontMap* map = pango_context_get_font_map(holder.context);
+        if (PANGO_IS_FC_FONT_MAP(map)) pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(map));
+        pango_context_changed(holder.context);
+    }
     return holder.context;
 }
 
@@ -49,10 +60,16 @@ const std::string& ResolveFamily(const std::string& requested) {
     if (requested.empty()) return fallback;
     thread_local std::set<std::string> known;
     thread_local std::set<std::string> reported;
+    thread_local uint64_t fonts = 0;
+    PangoContext* context = SharedContext();
+    if (fonts != FontRegistry::Generation()) {
+        fonts = FontRegistry::Generation();
+        known.clear();
+    }
     if (known.empty()) {
         PangoFontFamily** families = nullptr;
         int n = 0;
-        pango_font_map_list_families(pango_context_get_font_map(SharedContext()), &families, &n);
+        pango_font_map_list_families(pango_context_get_font_map(context), &families, &n);
         for (int i = 0; i < n; ++i) known.insert(Lower(pango_font_family_get_name(families[i])));
         g_free(families);
         for (const char* generic : {"sans", "sans-serif", "serif", "monospace", "system-ui", "cursive", "fantasy"})
@@ -66,12 +83,146 @@ const std::string& ResolveFamily(const std::string& requested) {
 
 }  // namespace
 
+// Text in a bitmap font, laid out glyph by glyph: lines break at newlines and, when the text
+// wraps, after the last space that fits (or before the character that does not).
+struct BitmapRun {
+    struct Char {
+        int index;  // byte index in the text
+        uint32_t code;
+        float x;    // pen position from the line's start, pixels
+        const BitmapFont::Glyph* glyph;
+    };
+    struct Line {
+        size_t first = 0, count = 0;  // in chars
+        float width = 0;
+        int end = 0;  // byte index after the line's last character
+    };
+    std::vector<Char> chars;
+    std::vector<Line> lines;
+    float scale = 1, lineHeight = 0, spacing = 0, width = 0, height = 0;
+
+    static uint32_t Decode(const std::string& s, size_t& i) {
+        unsigned char c = s[i];
+        int n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+        if (n == 0) {
+            ++i;
+            return c;
+        }
+        if (n < 0 || i + size_t(n) >= s.size()) {
+            ++i;
+            return 0xFFFD;
+        }
+        uint32_t cp = c & (0x3F >> n);
+        for (int k = 1; k <= n; ++k) {
+            unsigned char cc = s[i + k];
+            if ((cc & 0xC0) != 0x80) {
+                ++i;
+                return 0xFFFD;
+            }
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        i += n + 1;
+        return cp;
+    }
+
+    void Build(const std::string& text, const TextStyle& style, float boxWidth) {
+        const BitmapFont& f = *style.bitmapFont;
+        chars.clear();
+        lines.clear();
+        scale = f.size > 0 ? std::max(1.f, style.size) / float(f.size) : 1.f;
+        lineHeight = float(f.lineHeight) * scale;
+        spacing = style.lineSpacing;
+        const bool wraps = style.wrap && !style.singleLine && boxWidth > 0;
+        const BitmapFont::Glyph* space = f.Find(' ');
+        auto advance = [&](const Char& c) {
+            float a = c.glyph ? float(c.glyph->xadvance) : space ? float(space->xadvance) : 0.f;
+            return a * scale + style.letterSpacing;
+        };
+        Line line;
+        float pen = 0;
+        auto finish = [&](int end) {
+            line.count = chars.size() - line.first;
+            line.end = end;
+            float w = 0;  // up to the last character that is not a space
+            for (size_t k = line.first; k < chars.size(); ++k)
+                if (chars[k].code != ' ') w = chars[k].x + advance(chars[k]);
+            line.width = w;
+            lines.push_back(line);
+            line = Line{};
+            line.first = chars.size();
+            pen = 0;
+        };
+        for (size_t i = 0; i < text.size();) {
+            int index = int(i);
+            uint32_t code = Decode(text, i);
+            if (code == '\n') {
+                finish(index);
+                continue;
+            }
+            Char c{index, code, pen, f.Find(code)};
+            if (chars.size() > line.first) c.x += float(f.Kerning(chars.back().code, code)) * scale;
+            float right = c.x + advance(c);
+            if (wraps && chars.size() > line.first && right > boxWidth && code != ' ') {
+                // Back to just after the last space of the line, if there is one.
+                size_t cut = chars.size();
+                for (size_t k = chars.size(); k > line.first + 1; --k)
+                    if (chars[k - 1].code == ' ') {
+                        cut = k;
+                        break;
+                    }
+                std::vector<Char> moved(chars.begin() + long(cut), chars.end());
+                chars.resize(cut);
+                finish(moved.empty() ? index : moved.front().index);
+                float shift = moved.empty() ? 0 : moved.front().x;
+                for (Char& m : moved) {
+                    m.x -= shift;
+                    chars.push_back(m);
+                }
+                pen = chars.size() > line.first ? chars.back().x + advance(chars.back()) : 0;
+                c.x = pen;
+                if (chars.size() > line.first) c.x += float(f.Kerning(chars.back().code, code)) * scale;
+            }
+            chars.push_back(c);
+            pen = c.x + advance(c);
+        }
+        finish(int(text.size()));
+        width = 0;
+        for (auto& l : lines) width = std::max(width, l.width);
+        height = lines.empty() ? 0 : float(lines.size()) * lineHeight + float(lines.size() - 1) * spacing;
+    }
+
+    // Where line `i` starts when the text is drawn into `box`.
+    engine::Vector2 LineOrigin(size_t i, const TextStyle& s, const engine::Rect& box) const {
+        float f = s.align == HAlign::Center ? 0.5f : s.align == HAlign::Right ? 1.f : 0.f;
+        float g = s.valign == VAlign::Middle ? 0.5f : s.valign == VAlign::Bottom ? 1.f : 0.f;
+        return {box.x + (box.width - lines[i].width) * f,
+                box.y + (box.height - height) * g + float(i) * (lineHeight + spacing)};
+    }
+
+    // The picture of each drawn glyph: fn(glyph, destination in box coordinates).
+    template <class Fn>
+    void ForEachGlyph(const TextStyle& s, const engine::Rect& box, Fn&& fn) const {
+        for (size_t i = 0; i < lines.size(); ++i) {
+            engine::Vector2 o = LineOrigin(i, s, box);
+            for (size_t k = lines[i].first; k < lines[i].first + lines[i].count; ++k) {
+                const Char& c = chars[k];
+                if (!c.glyph || c.glyph->width <= 0 || c.glyph->height <= 0) continue;
+                fn(*c.glyph, engine::Rect{o.x + c.x + float(c.glyph->xoffset) * scale,
+                                          o.y + float(c.glyph->yoffset) * scale, float(c.glyph->width) * scale,
+                                          float(c.glyph->height) * scale});
+            }
+        }
+    }
+};
+
 struct TextLayout::Impl {
     PangoLayout* layout = nullptr;
     std::string text;
     TextStyle style;
     float width = 0;
     bool fresh = false;
+    uint64_t fonts = 0;  // the font set the layout was made with
+    std::unique_ptr<BitmapRun> bitmap;  // text in a bitmap font (the Pango layout is unused)
 
     Impl() : layout(pango_layout_new(SharedContext())) {}
     ~Impl() { g_object_unref(layout); }
@@ -84,12 +235,24 @@ TextLayout& TextLayout::operator=(TextLayout&&) noexcept = default;
 
 void TextLayout::Set(std::string_view text, const TextStyle& style, float width) {
     Impl& m = *impl_;
-    if (m.fresh && m.text == text && m.style == style && m.width == width) return;
+    uint64_t fonts = FontRegistry::Generation();
+    if (m.fresh && m.text == text && m.style == style && m.width == width && m.fonts == fonts) return;
     m.text = std::string(text);
     m.style = style;
     m.width = width;
     m.fresh = true;
+    if (style.bitmapFont && !style.markup) {
+        if (!m.bitmap) m.bitmap = std::make_unique<BitmapRun>();
+        m.bitmap->Build(m.text, style, width);
+        return;
+    }
+    m.bitmap.reset();
     PangoLayout* l = m.layout;
+    if (m.fonts != fonts) {
+        SharedContext();
+        pango_layout_context_changed(l);
+        m.fonts = fonts;
+    }
 
     PangoFontDescription* desc = pango_font_description_new();
     pango_font_description_set_family(desc, ResolveFamily(style.font).c_str());
@@ -139,12 +302,27 @@ void TextLayout::Set(std::string_view text, const TextStyle& style, float width)
 
 engine::Vector2 TextLayout::Size() const {
     if (!impl_->fresh || impl_->text.empty()) return {0, 0};
+    if (impl_->bitmap) return {impl_->bitmap->width, impl_->bitmap->height};
     PangoRectangle logical;
     pango_layout_get_pixel_extents(impl_->layout, nullptr, &logical);
     return {float(logical.width), float(logical.height)};
 }
 
-int TextLayout::LineCount() const { return impl_->fresh ? pango_layout_get_line_count(impl_->layout) : 0; }
+int TextLayout::LineCount() const {
+    if (!impl_->fresh) return 0;
+    if (impl_->bitmap) return int(impl_->bitmap->lines.size());
+    return pango_layout_get_line_count(impl_->layout);
+}
+
+int TextLayout::UnknownGlyphs() const {
+    if (!impl_->fresh) return 0;
+    if (impl_->bitmap) {
+        int n = 0;
+        for (auto& c : impl_->bitmap->chars) n += !c.glyph && c.code != ' ';
+        return n;
+    }
+    return pango_layout_get_unknown_glyphs_count(impl_->layout);
+}
 
 namespace {
 // The layout's origin when drawn into `box` (see TextLayout::Draw).
@@ -167,6 +345,16 @@ void Place(PangoLayout* layout, const TextStyle& s, const engine::Rect& box, dou
 engine::Rect TextLayout::InkBounds(const engine::Rect& box) const {
     const Impl& m = *impl_;
     if (!m.fresh || m.text.empty()) return {box.x, box.y, 0, 0};
+    if (m.bitmap) {
+        float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        bool any = false;
+        m.bitmap->ForEachGlyph(m.style, box, [&](const BitmapFont::Glyph&, const engine::Rect& r) {
+            x0 = any ? std::min(x0, r.x) : r.x, y0 = any ? std::min(y0, r.y) : r.y;
+            x1 = any ? std::max(x1, r.x + r.width) : r.x + r.width, y1 = any ? std::max(y1, r.y + r.height) : r.y + r.height;
+            any = true;
+        });
+        return any ? engine::Rect{x0, y0, x1 - x0, y1 - y0} : engine::Rect{box.x, box.y, 0, 0};
+    }
     double x, y;
     Place(m.layout, m.style, box, x, y);
     PangoRectangle ink;
@@ -182,6 +370,17 @@ void TextLayout::Draw(Canvas& canvas, const engine::Rect& box) const {
     const TextStyle& s = m.style;
     float alpha = canvas.alpha();
     if (alpha <= 0) return;
+    if (m.bitmap) {
+        const BitmapFont& f = *s.bitmapFont;
+        ImagePaint paint;
+        paint.alpha = s.color.a;
+        if (f.tint) paint.tint = {s.color.r, s.color.g, s.color.b, 1};
+        m.bitmap->ForEachGlyph(s, box, [&](const BitmapFont::Glyph& g, const engine::Rect& dest) {
+            const Image* page = size_t(g.page) < f.pages.size() ? f.pages[size_t(g.page)].get() : nullptr;
+            if (page) canvas.DrawImage(page, {float(g.x), float(g.y), float(g.width), float(g.height)}, dest, paint);
+        });
+        return;
+    }
     cairo_t* cr = canvas.cairo();
     double x, y;
     Place(m.layout, s, box, x, y);
@@ -211,7 +410,7 @@ void TextLayout::Draw(Canvas& canvas, const engine::Rect& box) const {
 
 int TextLayout::IndexAt(const engine::Rect& box, engine::Vector2 point) const {
     const Impl& m = *impl_;
-    if (!m.fresh || m.text.empty()) return -1;
+    if (!m.fresh || m.text.empty() || m.bitmap) return -1;
     double x, y;
     Place(m.layout, m.style, box, x, y);
     int index = 0, trailing = 0;

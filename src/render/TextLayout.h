@@ -1,6 +1,8 @@
 #pragma once
 // Text shaped and laid out with Pango: wrapping, alignment, size, colour, measuring. Chinese
-// text uses the installed CJK font (WenQuanYi Micro Hei) through font fallback. A TextLayout
+// text uses the installed CJK font (WenQuanYi Micro Hei) through font fallback, other scripts
+// and colour emoji the installed Noto fonts; fonts a game ships come in through FontRegistry.
+// Text in a bitmap font is laid out here too, glyph by glyph. A TextLayout
 // keeps its Pango layout between frames and redoes it only when text, style or width change,
 // so a UI text object holds one.
 #include <memory>
@@ -11,6 +13,7 @@
 
 namespace vandra::render {
 
+class BitmapFont;
 class Canvas;
 
 enum class HAlign { Left, Center, Right };
@@ -31,6 +34,9 @@ struct TextStyle {
     engine::Color strokeColor{0, 0, 0, 1};
     // Text carries Pango markup (<b>, <i>, <span foreground="#f00">, ...); rich text uses it.
     bool markup = false;
+    // Glyphs from a bitmap font instead of `font` (plain text only): scaled by size / the
+    // font's size; bold, italic, underline and the outline do not apply.
+    std::shared_ptr<const BitmapFont> bitmapFont;
     bool operator==(const TextStyle&) const = default;
 };
 
@@ -49,6 +55,8 @@ public:
     // Size of the laid-out text in pixels (ink and line boxes).
     engine::Vector2 Size() const;
     int LineCount() const;
+    // Characters no installed or added font has a glyph for (drawn as boxes).
+    int UnknownGlyphs() const;
     // Draws into `box` on the canvas: aligned horizontally by style.align inside the box width
     // and vertically by style.valign inside the box height. Text past the box is not clipped.
     void Draw(Canvas& canvas, const engine::Rect& box) const;

@@ -11,6 +11,8 @@
 #include "engine/archive/Bundle.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
+#include "render/BitmapFont.h"
+#include "render/FontRegistry.h"
 #include "render/Image.h"
 #include "ui/GButton.h"
 #include "ui/GGraph.h"
@@ -44,6 +46,10 @@ struct UIPackage::Impl {
     std::map<std::string, NTexturePtr> textures;
     std::set<std::string> undecodable;
     uint64_t decodedPixels = 0;  // of the textures above, against the package's budget
+    // TrueType/OpenType files by font item, added to the font registry with the package.
+    std::map<std::string, std::vector<uint8_t>> fontBytes;
+    // Bitmap font pages, kept among imageBytes under PageKey: their files, for messages.
+    std::map<std::string, std::string> pageFiles;
 };
 
 namespace {
@@ -84,6 +90,9 @@ struct Scope {
 };
 
 std::string Quote(const std::string& s) { return "\"" + s + "\""; }
+
+// Where a bitmap font's page sits among the package's pictures (apart from the image items).
+std::string PageKey(const std::string& font, size_t page) { return "\x1f" + font + "\x1f" + std::to_string(page); }
 
 const json* Field(const json& j, const char* key) {
     auto it = j.find(key);
@@ -688,7 +697,7 @@ private:
 
         if (auto* t = dynamic_cast<GTextField*>(&o)) {
             TextFormat f = t->textFormat();
-            f.font = Text(w_, j, "font", f.font);
+            if (Field(j, "font")) f.font = FontName(Text(w_, j, "font"));
             f.size = static_cast<float>(Number(w_, j, "fontSize", f.size));
             f.align = Choice<AlignType>(
                 w_, j, "align", {{"left", AlignType::Left}, {"center", AlignType::Center}, {"right", AlignType::Right}},
@@ -757,6 +766,25 @@ private:
             ApplyKindProps(j, *com);
         }
         (void)parent;
+    }
+
+    // What a text's "font" names: a font item of this package (or "ui://Other/Item") becomes
+    // its family, or the address of its bitmap font; anything else is a family name.
+    std::string FontName(const std::string& font) {
+        const PackageItem* item = nullptr;
+        std::string own = "ui://" + pkg_.name() + "/";
+        std::string local = font.rfind(own, 0) == 0 ? font.substr(own.size()) : UIPackage::IsPackageURL(font) ? "" : font;
+        if (!local.empty()) {
+            auto it = impl_.items.find(local);
+            if (it != impl_.items.end() && it->second.type == PackageItemType::Font) item = &it->second;
+            else if (font.rfind(own, 0) == 0) w_.Fail("\"font\" names no font of the package: " + Quote(font));
+        } else if (UIPackage::IsPackageURL(font)) {
+            item = UIPackage::GetItemByURL(font);
+            if (item && item->type != PackageItemType::Font) w_.Fail("\"font\" names no font: " + Quote(font));
+        }
+        if (!item) return font;
+        if (item->bitmapFont) return "ui://" + item->owner->name() + "/" + item->name;
+        return item->fontFamily;
     }
 
     FillMethod FillChoice(const json& j, FillMethod def) {
@@ -1080,6 +1108,54 @@ std::unique_ptr<UIPackage> UIPackage::Load(const std::string& description, FileR
             addItem({nullptr, PackageItemType::Image, iname, ObjectKind::Image, file});
         }
     }
+    if (const json* fonts = Field(d, "fonts")) {
+        if (!fonts->is_array()) w.Fail("\"fonts\" must be a list");
+        if (fonts->size() > size_t(MAX_PACKAGE_FONTS))
+            w.Fail("more than " + std::to_string(MAX_PACKAGE_FONTS) + " fonts");
+        for (auto& fj : *fonts) {
+            if (!fj.is_object()) w.Fail("\"fonts\" must be a list of objects");
+            std::string fname = RequiredText(w, fj, "name");
+            Scope s(w, "font " + Quote(fname));
+            std::string file = RequiredText(w, fj, "file");
+            if (!SafeRelativePath(file)) w.Fail("\"file\" must be a path inside the package: " + Quote(file));
+            auto bytes = reader ? reader(file) : std::nullopt;
+            if (!bytes) w.Fail("missing font file " + Quote(file));
+            PackageItem item{nullptr, PackageItemType::Font, fname, ObjectKind::Object, file};
+            std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+            std::string error;
+            if (render::BitmapFont::LooksLike(text)) {
+                auto font = render::BitmapFont::Parse(text, &error);
+                if (!font) w.Fail("file " + Quote(file) + ": " + error);
+                font->tint = Boolean(w, fj, "tint", false);
+                // Pages are pictures beside the description, checked as image files are.
+                std::string folder = std::filesystem::path(file).parent_path().generic_string();
+                for (size_t i = 0; i < font->pageFiles.size(); ++i) {
+                    std::string page = folder.empty() ? font->pageFiles[i] : folder + "/" + font->pageFiles[i];
+                    if (!SafeRelativePath(page)) w.Fail("page file must be a path inside the package: " + Quote(page));
+                    auto pageBytes = reader ? reader(page) : std::nullopt;
+                    if (!pageBytes) w.Fail("missing page file " + Quote(page));
+                    int pw = 0, ph = 0;
+                    if (!render::Image::Probe(*pageBytes, &pw, &ph, &error))
+                        w.Fail("page file " + Quote(page) + " is not a picture: " + error);
+                    for (auto& [code, g] : font->glyphs)
+                        if (size_t(g.page) == i && (g.x + g.width > pw || g.y + g.height > ph))
+                            w.Fail("glyph " + std::to_string(code) + " lies outside its page " + Quote(page) + " (" +
+                                   std::to_string(pw) + "x" + std::to_string(ph) + ")");
+                    impl.imageBytes[PageKey(fname, i)] = std::move(*pageBytes);
+                    impl.pageFiles[PageKey(fname, i)] = page;
+                }
+                item.bitmapFont = std::move(font);
+            } else {
+                auto family = render::FontRegistry::Probe(*bytes, &error);
+                if (!family)
+                    w.Fail("file " + Quote(file) + ": " + error +
+                           (error.rfind("not a", 0) == 0 ? ", nor a bitmap font description (BMFont text)" : ""));
+                item.fontFamily = *family;
+                impl.fontBytes[fname] = std::move(*bytes);
+            }
+            addItem(std::move(item));
+        }
+    }
     const json* comps = Field(d, "components");
     if (comps && !comps->is_array()) w.Fail("\"components\" must be a list");
     if (comps) {
@@ -1121,6 +1197,14 @@ UIPackage* UIPackage::AddPackage(const std::string& description, FileReader read
     Registry& reg = Packages();
     auto it = reg.packages.find(pkg->name());
     if (it != reg.packages.end()) return it->second.get();
+    // Its fonts are usable by family from now on (for the whole process: fontconfig cannot
+    // take one back); one that cannot be added refuses the package.
+    for (auto& [fname, bytes] : pkg->impl_->fontBytes) {
+        std::string error;
+        if (!render::FontRegistry::Add(bytes, &error))
+            throw PackageError("UI package " + Quote(pkg->name()) + ": font " + Quote(fname) + ": " + error);
+    }
+    pkg->impl_->fontBytes.clear();
     pkg->impl_->textures.clear();
     UIPackage* raw = pkg.get();
     pkg->impl_->undecodable.clear();
@@ -1215,6 +1299,16 @@ GObjectPtr UIPackage::CreateObjectFromURL(const std::string& url) {
     return item ? item->owner->CreateObject(item->name) : nullptr;
 }
 
+std::shared_ptr<const render::BitmapFont> UIPackage::GetBitmapFont(const std::string& url) {
+    const PackageItem* item = GetItemByURL(url);
+    if (!item || !item->bitmapFont) return nullptr;
+    render::BitmapFont& font = *item->bitmapFont;
+    for (size_t i = 0; i < font.pages.size(); ++i)
+        if (!font.pages[i])
+            if (NTexturePtr t = item->owner->GetTexture(PageKey(item->name, i))) font.pages[i] = t->image();
+    return item->bitmapFont;
+}
+
 const PackageItem* UIPackage::GetItem(const std::string& itemName) const {
     auto it = impl_->items.find(itemName);
     return it == impl_->items.end() ? nullptr : &it->second;
@@ -1228,7 +1322,7 @@ std::vector<std::string> UIPackage::ItemNames() const {
 
 GObjectPtr UIPackage::CreateObject(const std::string& itemName) {
     const PackageItem* item = GetItem(itemName);
-    if (!item) return nullptr;
+    if (!item || item->type == PackageItemType::Font) return nullptr;
     Registry& reg = Packages();
     ViewBuild build(reg);
     if (item->type == PackageItemType::Image) {
@@ -1278,8 +1372,12 @@ NTexturePtr UIPackage::GetTexture(const std::string& imageName) {
     }
     if (!t && impl_->undecodable.insert(imageName).second) {
         const PackageItem* item = GetItem(imageName);
-        engine::Log::Error("UI package \"" + name_ + "\": image \"" + imageName + "\" (file \"" +
-                           (item ? item->file : std::string()) + "\") cannot be decoded: " + error);
+        auto page = impl_->pageFiles.find(imageName);
+        if (page != impl_->pageFiles.end())
+            engine::Log::Error("UI package \"" + name_ + "\": font page \"" + page->second + "\" cannot be decoded: " + error);
+        else
+            engine::Log::Error("UI package \"" + name_ + "\": image \"" + imageName + "\" (file \"" +
+                               (item ? item->file : std::string()) + "\") cannot be decoded: " + error);
     }
     impl_->textures[imageName] = t;
     return t;

@@ -12,7 +12,10 @@
 //                       "controllers": [ { "name": "c1", "pages": ["a", "b"] } ],
 //                       "children": [ { "name": "n0", "kind": "image", "image": "bg" },
 //                                     { "name": "n1", "src": "Button1", "x": 10 } ],
-//                       "transitions": [ { "name": "t0", "items": [ ... ] } ] } ] }
+//                       "transitions": [ { "name": "t0", "items": [ ... ] } ] } ],
+//     "fonts": [ { "name": "Digits", "file": "digits.ttf" },           // TrueType / OpenType
+//                { "name": "Score", "file": "score.fnt" } ] }           // bitmap (BMFont text)
+// A text's "font" names a font item of its package (or "ui://Other/Item"), or a family.
 // Item addresses: "ui://<package>/<item>". docs/ui-packages.md lists every property.
 // Numbers must fit what they set (whole numbers a 32-bit int, others a float); views are
 // bounded in depth and objects (MAX_NESTING_DEPTH, MAX_VIEW_OBJECTS), checked in time linear in
@@ -31,6 +34,9 @@
 namespace vandra::engine::archive {
 class Bundle;
 }
+namespace vandra::render {
+class BitmapFont;
+}
 
 namespace vandra::ui {
 
@@ -41,7 +47,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-enum class PackageItemType { Image, Component };
+enum class PackageItemType { Image, Component, Font };
 
 struct PackageItem {
     UIPackage* owner = nullptr;
@@ -54,6 +60,9 @@ struct PackageItem {
     int depth = 1;
     uint64_t objects = 1;
     float width = 0, height = 0;
+    // Fonts: the family of a TrueType/OpenType file, or the glyphs of a bitmap font.
+    std::string fontFamily;
+    std::shared_ptr<render::BitmapFont> bitmapFont;
 };
 
 class UIPackage {
@@ -63,6 +72,8 @@ public:
     // go beyond them is refused.
     static constexpr int MAX_NESTING_DEPTH = 64;
     static constexpr uint64_t MAX_VIEW_OBJECTS = 20000;
+    // Font files one package may ship (each bounded by render::FontRegistry::kMaxFontBytes).
+    static constexpr int MAX_PACKAGE_FONTS = 32;
 
     // Reads a file of the package's source by its path relative to the package; none if absent.
     using FileReader = std::function<std::optional<std::vector<uint8_t>>(const std::string& path)>;
@@ -91,6 +102,9 @@ public:
     static const PackageItem* GetItemByURL(const std::string& url);
     static GObjectPtr CreateObject(const std::string& packageName, const std::string& itemName);
     static GObjectPtr CreateObjectFromURL(const std::string& url);
+    // The bitmap font at "ui://<package>/<item>" with its pages decoded (under the package's
+    // pixel budget; a page that cannot be decoded draws nothing); null when there is none.
+    static std::shared_ptr<const render::BitmapFont> GetBitmapFont(const std::string& url);
 
     // Decodes picture bytes (PNG or JPEG) into a texture: the drawing layer's decoder unless
     // replaced. Null for bytes it refuses, with the reason in `error`.

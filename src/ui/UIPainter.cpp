@@ -17,6 +17,7 @@
 #include "ui/GRoot.h"
 #include "ui/GTextInput.h"
 #include "ui/ScrollPane.h"
+#include "ui/UIPackage.h"
 
 namespace vandra::ui {
 
@@ -30,7 +31,12 @@ struct TextCache {
 render::TextStyle StyleOf(const GTextField& t) {
     const TextFormat& f = t.textFormat();
     render::TextStyle s;
-    s.font = f.font;
+    if (UIPackage::IsPackageURL(f.font)) {
+        // A package's bitmap font; gone with its package, the default font stands in.
+        s.bitmapFont = UIPackage::GetBitmapFont(f.font);
+    } else {
+        s.font = f.font;
+    }
     s.size = f.size;
     s.color = f.color;
     s.align = f.align == AlignType::Center ? render::HAlign::Center

@@ -6,6 +6,7 @@
 
 #include "UiFixture.h"
 #include "engine/archive/Bundle.h"
+#include "render/BitmapFont.h"
 
 namespace {
 
@@ -36,6 +37,20 @@ TEST_F(UiTest, UipackPacksACheckedPackageIntoABundleTheShellAdds) {
     auto view = vandra::ui::UIPackage::CreateObject("Sample", "Main");
     ASSERT_NE(view, nullptr);
     EXPECT_NE(pkg->GetTexture("icon"), nullptr);  // the picture came along and decodes
+}
+
+TEST_F(UiTest, UipackCarriesAPackagesFontFilesAndBitmapFontPages) {
+    std::string out = dir / "out/fonts.assetbundles";
+    Result r = Uipack("pack " + std::string(VANDRA_SOURCE_DIR) + "/tests/fixtures/ui/Fonts " + out);
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_NE(r.output.find("3 files"), std::string::npos) << r.output;  // two fonts and a page
+    vandra::ui::UIPackage* pkg = vandra::ui::UIPackage::AddPackage(vandra::engine::archive::Bundle::Open(out, "fonts.assetbundles"));
+    ASSERT_NE(pkg, nullptr);
+    EXPECT_EQ(pkg->GetItem("Clock")->fontFamily, "DSEG7 Classic");
+    auto digits = vandra::ui::UIPackage::GetBitmapFont("ui://Fonts/Digits");
+    ASSERT_NE(digits, nullptr);
+    ASSERT_EQ(digits->pages.size(), 1u);
+    EXPECT_NE(digits->pages[0], nullptr);
 }
 
 TEST_F(UiTest, UipackRefusesBadPackagesNamingPackageAndItemAndWritesNothing) {

@@ -26,7 +26,7 @@ const char* kUsage =
     "       uipack pack [--with FOLDER]... FOLDER OUT\n"
     "\n"
     "  FOLDER holds the package description FOLDER/<name>.json (or its only .json file)\n"
-    "         and the image files it names\n"
+    "         and the image and font files it names\n"
     "  check  reads the description and reports the first problem, naming the package and\n"
     "         the item (unknown kinds, missing fields, wrong types, missing images, duplicate\n"
     "         names, components that contain each other)\n"
@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
         vandra::ui::UIPackage::Check(description, ReaderFor(folder, &used), desc.string());
         std::string name = nlohmann::json::parse(description).at("name").get<std::string>();
         if (command == "check") {
-            std::cout << "uipack: package \"" << name << "\" is fine (" << used.size() << " images)\n";
+            std::cout << "uipack: package \"" << name << "\" is fine (" << used.size() << " files)\n";
             return 0;
         }
         // The bundle holds the description under <name>/ and the images beside it.
@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
         if (out.has_parent_path()) fs::create_directories(out.parent_path());
         vandra::engine::archive::UpkWriter::Pack(stage, out);
         std::cout << "uipack: wrote " << out.string() << " (package \"" << name << "\", " << used.size()
-                  << " images)\n";
+                  << " files)\n";
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "uipack: " << e.what() << "\n";
