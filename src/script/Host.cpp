@@ -266,18 +266,56 @@ Value Function::CallValues(const Value* args, size_t count) const {
     return v;
 }
 
+thread_local CallBatch* CallBatch::innermost_ = nullptr;
+
 CallBatch::CallBatch(Host* host) {
     if (!host) host = Host::Current();
     if (!host) return;
     state_ = host->state();
     host->PushTraceback();
     base_ = lua_gettop(host->L());
+    outer_ = innermost_;
+    innermost_ = this;
 }
 
 CallBatch::~CallBatch() {
-    if (!state_ || !state_->L) return;
+    if (!state_) return;
+    if (innermost_ == this) innermost_ = outer_;
+    if (!state_->L) return;
     if (lua_gettop(state_->L) >= base_) lua_settop(state_->L, base_ - 1);
 }
+
+const CallBatch* CallBatch::Usable() {
+    const CallBatch* b = innermost_;
+    if (!b || !b->state_->L) return nullptr;
+    lua_State* L = b->state_->L;
+    // A call from a deeper Lua frame (a binding run by a script inside the batch) sees another
+    // stack: there the batch's handler is not at the top.
+    return lua_gettop(L) == b->base_ && lua_tocfunction(L, b->base_) == &HostTraceback ? b : nullptr;
+}
+
+void CallBatch::Call(int ref) const {
+    lua_State* L = state_->L;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+    if (const int rc = lua_pcall(L, 0, 0, base_)) Finish(rc);
+}
+
+void CallBatch::Call(int ref, double a) const {
+    lua_State* L = state_->L;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+    lua_pushnumber(L, a);
+    if (const int rc = lua_pcall(L, 1, 0, base_)) Finish(rc);
+}
+
+void CallBatch::Call(int ref, const Ref& a) const {
+    lua_State* L = state_->L;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+    a.Push(L);
+    if (const int rc = lua_pcall(L, 1, 0, base_)) Finish(rc);
+}
+
+// A call leaves the stack as it found it; a failure leaves its message, dropped here.
+void CallBatch::Finish(int rc) const { RaiseIfFailed(state_->L, rc, base_, base_); }
 
 namespace detail {
 
