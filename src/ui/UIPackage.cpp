@@ -274,7 +274,9 @@ const Keys kChildKeys = {"name", "kind", "src", "x", "y", "width", "height", "sc
                          "alpha", "visible", "grayed", "touchable", "enabled", "sortingOrder", "draggable",
                          "text", "icon", "color", "relations", "gear"};
 // By kind.
-const Keys kComponentKeys = {"scroll", "pageMode", "clip", "opaque", "title", "page"};
+const Keys kComponentKeys = {"scroll",      "pageMode",    "inertia",         "deceleration", "bounceBack",
+                             "wheelStep",   "vtScrollBar", "hzScrollBar",     "scrollBarDisplay",
+                             "clip",        "opaque",      "title",           "page"};
 const Keys kTextKeys = {"font", "fontSize", "align", "valign", "bold", "italic", "underline", "singleLine",
                         "lineSpacing", "letterSpacing", "stroke", "strokeColor"};
 const Keys kInputKeys = {"prompt", "maxLength", "editable"};
