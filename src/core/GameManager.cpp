@@ -12,7 +12,6 @@
 
 namespace vandra::core {
 
-GameManager* GameManager::mInst = nullptr;
 bool GameManager::initialize = false;
 
 std::string GameManager::DataFolder() {
@@ -65,7 +64,6 @@ void GameManager::Awake() {
 void GameManager::OnDestroy() {
     if (auto* lua = AppFacade::Instance().GetManager<framework::LuaManager>(ManagerName::Lua)) lua->Close();
     engine::Log::Info("~GameManager was destroyed");
-    if (mInst == this) mInst = nullptr;
     initialize = false;
 }
 

@@ -22,7 +22,7 @@ void registerCoreBindings(script::Host& host) {
         .Property("yuliuziduan_7", &G::yuliuziduan_7)
         .Property("yuliuziduan_8", &G::yuliuziduan_8)
         .Property("yuliuziduan_9", &G::yuliuziduan_9)
-        .StaticProperty("mInst", [] { return G::mInst; })
+        .StaticProperty("mInst", [] { return G::mInst.get(); })
         .Doc("the instance, made at start-up (nil before)");
 }
 

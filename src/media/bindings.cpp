@@ -78,7 +78,7 @@ void registerMediaBindings(script::Host& host) {
       .Method("unloadBundle", &AudioManager::unloadBundle)
       .Property("BackOrScreenPlayerType", &AudioManager::BackOrScreenPlayerType)
       .Doc("which music was requested last: -1 none yet, 1 scene, 0 background")
-      .StaticProperty("mInst", [] { return AudioManager::mInst; },
+      .StaticProperty("mInst", [] { return AudioManager::mInst.get(); },
                       [](AudioManager* inst) { AudioManager::mInst = inst; })
       .Doc("the instance, made at start-up (nil before); scripts may set it");
 
@@ -96,7 +96,7 @@ void registerMediaBindings(script::Host& host) {
       .Method("Play", [](SoundManager& s, Clip c, float x, float y, float z) { s.Play(c, {x, y, z}); })
       .Method("Play", [](SoundManager& s, Clip c, script::Ref position) { s.Play(c, ToPosition(position)); })
       .Doc("plays the clip once at a point given as x, y, z or as a Vector3 or {x, y, z}, when effects are allowed")
-      .StaticProperty("mInst", [] { return SoundManager::mInst; })
+      .StaticProperty("mInst", [] { return SoundManager::mInst.get(); })
       .Doc("the instance, made at start-up (nil before)");
 }
 

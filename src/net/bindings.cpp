@@ -175,7 +175,7 @@ void BindSessionData(script::Host& host) {
 void BindNetManager(script::Host& host) {
     using N = NetManager;
     host.Class<N>("GameFramework.NetManager")
-        .StaticProperty("mInst", [] { return N::mInst; }, [](N* n) { N::mInst = n; })
+        .StaticProperty("mInst", [] { return N::mInst.get(); }, [](N* n) { N::mInst = n; })
         .Method("ConnectAsync",
                 [](N& n, int type, std::string host_, int port, script::Function a, script::Function b,
                    script::Function c, script::Function d) {

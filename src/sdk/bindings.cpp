@@ -51,7 +51,7 @@ void registerSdkBindings(script::Host& host) {
       .Method("WhiteDebug", [](QuickSDKManager&, S text) { QuickSDKManager::WhiteDebug(text); })
       .Property("baseSDK", [](QuickSDKManager& m) { return m.baseSDK; },
                 [](QuickSDKManager& m, QuickBaseSDK* b) { m.baseSDK = b; })
-      .StaticProperty("mInst", [] { return QuickSDKManager::mInst; });
+      .StaticProperty("mInst", [] { return QuickSDKManager::mInst.get(); });
 }
 
 }  // namespace vandra::sdk

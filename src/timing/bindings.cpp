@@ -19,7 +19,7 @@ void registerTimingBindings(script::Host& host) {
       .Doc("runs f every `delay` fixed steps until cleared; returns the timer key")
       .Method("ClearTimer", &TimerManager::ClearTimer)
       .Doc("stops the timer of that key; an unknown or finished key does nothing")
-      .StaticProperty("mInst", [] { return TimerManager::mInst; });
+      .StaticProperty("mInst", [] { return TimerManager::mInst.get(); });
 
   host.Class<TimeManager>("TimeManager")
       .Method("AddTimeEvent", &TimeManager::AddTimeEvent)
@@ -29,7 +29,7 @@ void registerTimingBindings(script::Host& host) {
       .Doc("removes the event of that name")
       .Method("IsExistEventName", &TimeManager::IsExistEventName)
       .Doc("whether an event of that name exists")
-      .StaticProperty("mInst", [] { return TimeManager::mInst; },
+      .StaticProperty("mInst", [] { return TimeManager::mInst.get(); },
                       [](TimeManager* inst) { TimeManager::mInst = inst; });
 }
 

@@ -120,7 +120,7 @@ void RegisterPanelManager(script::Host& host) {
   using uibridge::PanelManager;
   host.Class<PanelManager>("Vandra.PanelManager")
       .CheckArgumentCounts()
-      .StaticProperty("mInst", [] { return PanelManager::mInst; })
+      .StaticProperty("mInst", [] { return PanelManager::mInst.get(); })
       .StaticProperty("LAYER_MASK_NAME", [] { return std::string(PanelManager::LAYER_MASK_NAME); })
       .StaticProperty("LAYER_DIALOG_NAME", [] { return std::string(PanelManager::LAYER_DIALOG_NAME); })
       .StaticProperty("LAYER_EFFECT_NAME", [] { return std::string(PanelManager::LAYER_EFFECT_NAME); })
@@ -313,7 +313,7 @@ void BindTransitions(PackageManagerClass& c) {
 void RegisterPackageManager(script::Host& host) {
   PackageManagerClass c = host.Class<P>("PackageManager");
   c.CheckArgumentCounts()
-      .StaticProperty("mInst", [] { return P::mInst; }, [](P* p) { P::mInst = p; })
+      .StaticProperty("mInst", [] { return P::mInst.get(); }, [](P* p) { P::mInst = p; })
       .ReadOnly("packageObjectCount", [](P& p) { return p.registry().packageObjectCount; });
   BindPackages(c);
   BindProperties(c);
@@ -445,7 +445,7 @@ void RegisterResources(script::Host& host) {
 
   using RM = uibridge::ResourceManager;
   host.Class<RM>("Vandra.ResourceManager", "Template objects out of resource bundles; bundles counted and unloaded with their dependencies.")
-      .StaticProperty("mInst", [] { return RM::mInst; })
+      .StaticProperty("mInst", [] { return RM::mInst.get(); })
       .Method("Initialize", [](RM& m, std::string manifestName, script::Function initOK) {
         m.Initialize(manifestName, initOK ? std::function<void()>([initOK] { initOK.Run(); }) : nullptr);
       })
@@ -483,7 +483,7 @@ void RegisterIcons(script::Host& host) {
               })
       .Method("UnloadSingleIcon", &IconManager::UnloadSingleIcon)
       .Method("UnloadIcon", &IconManager::UnloadIcon)
-      .StaticProperty("mInst", [] { return IconManager::mInst; });
+      .StaticProperty("mInst", [] { return IconManager::mInst.get(); });
 
   host.Class<MyNewGLoader>("MyNewGLoader")
       .Constructor([] { return std::make_shared<MyNewGLoader>(); })
