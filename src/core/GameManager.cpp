@@ -13,6 +13,7 @@
 namespace vandra::core {
 
 bool GameManager::initialize = false;
+GameManager::Start GameManager::start = GameManager::Start::None;
 
 std::string GameManager::DataFolder() {
     engine::Runtime& rt = *engine::Runtime::Current();
@@ -36,6 +37,7 @@ std::unique_ptr<script::ScriptSource> GameManager::MakeScriptSource() {
 
 void GameManager::Awake() {
     mInst = this;
+    start = Start::Created;
     engine::Runtime& rt = runtime();
     rt.GetApplication().runInBackground = true;
     rt.GetScreen().sleepTimeout = engine::Screen::NeverSleep;
@@ -47,16 +49,21 @@ void GameManager::Awake() {
     host.SetSource(MakeScriptSource());
     try {
         host.Run("logic/game");
-        if (!LuaCall::CallFunction("Game.OnInitOK", VersionFacts::CurrentHasSDK(), "newGame", "newName"))
+        start = Start::InitOKFailed;
+        if (!LuaCall::CallFunction("Game.OnInitOK", VersionFacts::CurrentHasSDK(), "newGame", "newName")) {
+            start = Start::NoInitOK;
             engine::Log::Warning(
                 "GameManager: logic/game defines no function Game.OnInitOK(hasSDK, gameName, name); "
                 "the scripts are loaded but nothing starts the game");
+        }
     } catch (const script::Error& e) {
         // The engine reports the failed creation step; the overlay stays, nothing retries.
+        if (start == Start::Created) start = Start::ScriptFailed;
         engine::Log::Error("GameManager: script start failed: " + e.message() +
                            (e.traceback().empty() ? "" : "\n" + e.traceback()));
         return;
     }
+    if (start != Start::NoInitOK) start = Start::Started;
     AppFacade::Instance().SendMessageCommand(NotiConst::START_UP_LOADING_COMPLETE);
     initialize = true;
 }
@@ -65,6 +72,7 @@ void GameManager::OnDestroy() {
     if (auto* lua = AppFacade::Instance().GetManager<framework::LuaManager>(ManagerName::Lua)) lua->Close();
     engine::Log::Info("~GameManager was destroyed");
     initialize = false;
+    start = Start::None;
 }
 
 }  // namespace vandra::core
