@@ -152,7 +152,7 @@ void RegisterPanelManager(script::Host& host) {
       .Doc("closes the panel object `name` .. \"Panel\": calls the script function OnDestroy() of the module named "
            "like it, unregisters it and destroys it; no such panel does nothing")
       .Method("CloseAllPanel", [](PanelManager& p) { p.CloseAllPanel(); })
-      .Doc("closes every open panel as ClosePanel does, the last opened first");
+      .Doc("closes every open panel as ClosePanel does: the last layer first, and in a layer the last opened first");
 }
 
 // Shipped bundles for scripts (a UI package to hand to PackageManager:AddPackage): a name
@@ -633,7 +633,7 @@ void RegisterResources(script::Host& host) {
       .ReadOnly("name", [](Asset& a) { return a.name(); })
       .Doc("the asset's name in its bundle")
       .ReadOnly("type", [](Asset& a) { return std::string(engine::archive::AssetTypeName(a.type())); })
-      .Doc("its kind: \"template\", \"text\", \"texture\", \"audio\"...")
+      .Doc("its kind: \"template\", \"texture\", \"audio\", \"text\", \"bytes\", \"uipackage\" or \"manifest\"")
       .ReadOnly("bundleName", [](Asset& a) { return a.bundleName(); })
       .Doc("the name of the bundle it came from")
       .ReadOnly("unloaded", [](Asset& a) { return a.unloaded(); })
@@ -731,12 +731,13 @@ void RegisterResources(script::Host& host) {
       })
       .Params("abName, assetName, func")
       .Doc("loads the template `assetName` from the bundle `abName` (and the bundles it depends on) over the next "
-           "frames, then calls func(objects) with a table holding the loaded asset (nil where missing)")
+           "frames, then calls func(assets) with a table holding the template Asset (nil where missing), for "
+           "GameObject.Instantiate")
       .Method("LoadPrefabArray", [](RM& m, std::string abName, std::vector<std::string> names, script::Function func) {
         m.LoadPrefabArray(abName, names, Wrap(std::move(func)));
       })
       .Params("abName, assetNames, func")
-      .Doc("as LoadPrefab for several names: func(objects) gets them in the order of `assetNames`")
+      .Doc("as LoadPrefab for several names: func(assets) gets them in the order of `assetNames`")
       .Method("LoadPrefabArray_Lua", [](RM& m, std::string abName, std::vector<std::string> names, script::Function func) {
         m.LoadPrefabArray_Lua(abName, names, std::move(func));
       })
