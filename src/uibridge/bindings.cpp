@@ -130,7 +130,7 @@ void RegisterPanelManager(script::Host& host) {
   using uibridge::PanelManager;
   host.Class<PanelManager>("Vandra.PanelManager", "Panels on the layers of the GUI camera; the one instance is mInst.")
       .CheckArgumentCounts()
-      .StaticProperty("mInst", [] { return PanelManager::mInst; })
+      .StaticProperty("mInst", [] { return PanelManager::mInst.get(); })
       .Doc("the instance, made at start-up (nil before)")
       .StaticProperty("LAYER_MASK_NAME", [] { return std::string(PanelManager::LAYER_MASK_NAME); })
       .Doc("\"Mask\", the rendering layer of masks")
@@ -542,7 +542,7 @@ void RegisterPackageManager(script::Host& host) {
           "view. A call on an id that resolves to nothing does nothing (getters answer 0 or \"\"), a call on the "
           "wrong kind of object raises an error; the one instance is mInst.");
   c.CheckArgumentCounts()
-      .StaticProperty("mInst", [] { return P::mInst; }, [](P* p) { P::mInst = p; })
+      .StaticProperty("mInst", [] { return P::mInst.get(); }, [](P* p) { P::mInst = p; })
       .Doc("the instance, made at start-up (nil before); scripts may set it")
       .ReadOnly("packageObjectCount", [](P& p) { return p.registry().packageObjectCount; })
       .Doc("the last object number handed out");
@@ -719,7 +719,7 @@ void RegisterResources(script::Host& host) {
 
   using RM = uibridge::ResourceManager;
   host.Class<RM>("Vandra.ResourceManager", "Template objects out of resource bundles; bundles counted and unloaded with their dependencies.")
-      .StaticProperty("mInst", [] { return RM::mInst; })
+      .StaticProperty("mInst", [] { return RM::mInst.get(); })
       .Doc("the instance, made at start-up (nil before)")
       .Method("Initialize", [](RM& m, std::string manifestName, script::Function initOK) {
         m.Initialize(manifestName, initOK ? std::function<void()>([initOK] { initOK.Run(); }) : nullptr);
@@ -784,7 +784,7 @@ void RegisterIcons(script::Host& host) {
       .Doc("drops the first queued request for `url` and unloads that icon, however many use it")
       .Method("UnloadIcon", &IconManager::UnloadIcon)
       .Doc("cancels every queued request and unloads the pooled icons nothing uses")
-      .StaticProperty("mInst", [] { return IconManager::mInst; })
+      .StaticProperty("mInst", [] { return IconManager::mInst.get(); })
       .Doc("the instance, made at start-up (nil before)");
 
   host.Class<MyNewGLoader>("MyNewGLoader", "The shell's loader object: an external address (not \"ui://\") is loaded "
