@@ -16,6 +16,7 @@
 #include "ui/GRichTextField.h"
 #include "ui/GRoot.h"
 #include "ui/GTextInput.h"
+#include "ui/ScrollPane.h"
 #include "ui/UIPackage.h"
 
 namespace vandra::ui {
@@ -249,9 +250,16 @@ void Paint(render::Canvas& c, GObject& o) {
     if (com) {
         render::Canvas::Scope clip(c);
         if (com->clipChildren()) c.ClipRect({0, 0, com->width(), com->height()});
-        engine::Vector2 off = com->childOffset();
-        if (off.x != 0 || off.y != 0) c.Translate(off.x, off.y);
-        for (const GObjectPtr& child : com->children()) Paint(c, *child);
+        {
+            render::Canvas::Scope scrolled(c);
+            engine::Vector2 off = com->childOffset();
+            if (off.x != 0 || off.y != 0) c.Translate(off.x, off.y);
+            for (const GObjectPtr& child : com->children()) Paint(c, *child);
+        }
+        // Scroll bars float over the content and do not scroll with it.
+        if (ScrollPane* pane = com->scrollPane())
+            for (GObject* bar : {static_cast<GObject*>(pane->vtScrollBar()), static_cast<GObject*>(pane->hzScrollBar())})
+                if (bar) Paint(c, *bar);
     }
     if (layer) c.EndLayer();
 }
@@ -363,6 +371,9 @@ PixelRect Account(GObject& o, const Affine& toScreen, const PixelRect& clip) {
         engine::Vector2 off = com->childOffset();
         Affine children = Translation(off.x, off.y).Then(m);
         for (auto& child : com->children()) out = out.Union(Account(*child, children, inner));
+        if (ScrollPane* pane = com->scrollPane())
+            for (GObject* bar : {static_cast<GObject*>(pane->vtScrollBar()), static_cast<GObject*>(pane->hzScrollBar())})
+                if (bar) out = out.Union(Account(*bar, m, inner));
     }
     o.screenBounds = out;
     return out;
