@@ -10,8 +10,12 @@
 //   30 touch down 100,200 [ID]      touch begin / move / end at a point (touch id 0 by default)
 //   31 touch move 100,300
 //   32 touch up 100,300
-//   40 key Escape                   Escape, Return, Space, Backspace, Tab, Up, Down, Left, Right, F1
+//   40 key Escape                   Escape, Return, Space, Backspace, Delete, Tab, Up, Down, Left,
+//                                   Right, Home, End, F1 or a letter, after "Shift+" and "Ctrl+"
+//                                   as held (42 key Shift+Left, 43 key Ctrl+C)
 //   41 text 你好                     the rest of the line goes to the focused text input
+//   44 compose にほ                  an input method's composition, shown at the caret (empty: none)
+//   45 clipboard some text          what the clipboard holds (the root's own, headless)
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,7 +28,7 @@ namespace vandra::ui {
 
 struct InputAction {
     long frame = 0;
-    std::string action;  // click, rightclick, down, move, up, key, text
+    std::string action;  // click, rightclick, down, move, up, key, text, compose, clipboard
     std::string target;  // path or "x,y"
     std::string text;    // key name or text
     int touchId = 0;

@@ -662,6 +662,7 @@ private:
             in->SetPromptText(Text(w_, j, "prompt"));
             in->maxLength = Integer(w_, j, "maxLength", 0);
             in->editable = Boolean(w_, j, "editable", true);
+            in->SetPassword(Boolean(w_, j, "password", false));
         }
         if (auto* img = dynamic_cast<GImage*>(&o)) {
             if (Field(j, "image")) {
