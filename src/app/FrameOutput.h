@@ -42,8 +42,12 @@ public:
     // The file name of frame `frame`'s screenshot.
     static std::string ShotPath(const std::string& file, long long frame, bool numbered);
 
+    // The window itself (null when headless).
+    Window* window() { return window_.get(); }
+
 private:
     bool Shoot(long long frame);
+    void FollowCaret();
 
     engine::Runtime& runtime_;
     OutputOptions options_;
