@@ -1,2 +1,5 @@
-# The idle headless frame at 60 fps against a bare 60 Hz sleep loop (CPU time, side by side).
+# The idle started game at 60 fps against a bare 60 Hz sleep loop: whole processes, steady state
+# (a long run less a short one), CPU time side by side; then the frame alone, back to back.
 vandra_benchmark(idle_frame DEPS vandra_app vandra_devserver)
+target_compile_definitions(bench_idle_frame PRIVATE VANDRA_EXECUTABLE="$<TARGET_FILE:vandra>")
+add_dependencies(bench_idle_frame vandra)

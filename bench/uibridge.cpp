@@ -47,11 +47,12 @@ struct Scene {
         // A registry as a game fills it: many views, one of them ours.
         for (int v = 0; v < 50; ++v) {
             std::string key = "Main#View" + std::to_string(v);
-            pm->packageList[key];
-            for (int i = 0; i < 20; ++i) pm->AddPackageChildObject(key, std::make_shared<vandra::ui::GObject>());
+            pm->registry().packageList[key];
+            for (int i = 0; i < 20; ++i)
+                pm->registry().AddPackageChildObject(key, std::make_shared<vandra::ui::GObject>());
         }
-        pm->packageList["Main#Login"];
-        id = pm->AddPackageChildObject("Main#Login", text);
+        pm->registry().packageList["Main#Login"];
+        id = pm->registry().AddPackageChildObject("Main#Login", text);
     }
 };
 
@@ -117,7 +118,7 @@ void BM_SetFairyTextManyIds(benchmark::State& state) {
         auto t = std::make_shared<vandra::ui::GTextField>();
         s.view->AddChild(t);
         texts.push_back(t);
-        ids += "'" + s.pm->AddPackageChildObject("Main#Login", t) + "',";
+        ids += "'" + s.pm->registry().AddPackageChildObject("Main#Login", t) + "',";
     }
     s.host.DoString(ids + "}");
     RunLua(state, s.host,

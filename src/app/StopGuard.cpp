@@ -3,7 +3,10 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 
@@ -17,6 +20,9 @@ volatile std::sig_atomic_t g_signal = 0;
 volatile std::sig_atomic_t g_signals = 0;
 std::atomic<int64_t> g_stopAt{0};  // steady nanoseconds of the first stop request
 pthread_t g_mainThread;
+// Wakes the watchdog: posted by a stop request (sem_post may be called from a signal handler)
+// and when the guard goes.
+sem_t g_wake;
 
 int64_t Now() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -33,6 +39,7 @@ void Stop() {
     g_stopAt.compare_exchange_strong(expected, Now());
     g_stop = true;
     script::Host::RequestStop();
+    sem_post(&g_wake);
 }
 
 void OnSignal(int sig) {
@@ -54,6 +61,7 @@ void OnBound(int) { Stop(); }
 
 StopGuard::StopGuard(double seconds, double graceSeconds) : seconds_(seconds), grace_(graceSeconds) {
     g_mainThread = pthread_self();
+    sem_init(&g_wake, 0, 0);
     struct sigaction sa {};
     sa.sa_handler = &OnSignal;
     sa.sa_flags = SA_RESTART;  // a blocking read in progress carries on after the handler
@@ -75,11 +83,8 @@ StopGuard::StopGuard(double seconds, double graceSeconds) : seconds_(seconds), g
 }
 
 StopGuard::~StopGuard() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        done_ = true;
-    }
-    wake_.notify_all();
+    done_ = true;
+    sem_post(&g_wake);
     thread_.join();
 }
 
@@ -87,21 +92,41 @@ const std::atomic<bool>& StopGuard::stop() const { return g_stop; }
 int StopGuard::signal() const { return g_signal; }
 
 void StopGuard::Watch() {
+    constexpr int64_t kSecond = 1'000'000'000;
     bool boundSent = false;
-    std::unique_lock<std::mutex> lock(mutex_);
-    while (!wake_.wait_for(lock, std::chrono::milliseconds(50), [this] { return done_; })) {
-        int64_t now = Now();
-        if (int64_t at = g_stopAt.load(); at && now - at > static_cast<int64_t>(grace_ * 1e9)) {
-            Say("vandra: the scripts did not stop after the stop request; exiting now\n");
-            ::_exit(g_signal ? 128 + g_signal : 1);
+    while (!done_.load()) {
+        const int64_t now = Now();
+        int64_t wakeAt = -1;  // none: sleep until woken
+        if (const int64_t at = g_stopAt.load()) {
+            const int64_t end = at + static_cast<int64_t>(grace_ * 1e9);
+            if (now > end) {
+                Say("vandra: the scripts did not stop after the stop request; exiting now\n");
+                ::_exit(g_signal ? 128 + g_signal : 1);
+            }
+            wakeAt = end + 1;
         }
-        if (seconds_ >= 0 && !boundSent && watch_.inFrame.load()) {
-            double left = seconds_ - watch_.gameTimeAtStart.load();
-            double inFrame = static_cast<double>(now - watch_.wallAtStart.load()) / 1e9;
-            if (inFrame > left + 1.0) {  // the bound passed while one frame kept running
-                boundSent = true;
-                Say("vandra: the run's --seconds bound passed during a frame that is still running; stopping it\n");
-                pthread_kill(g_mainThread, SIGALRM);
+        if (seconds_ >= 0 && !boundSent) {
+            // A frame that has not begun yet cannot pass the bound within a second.
+            int64_t look = now + kSecond;
+            if (watch_.inFrame.load()) {
+                const double left = seconds_ - watch_.gameTimeAtStart.load();
+                const int64_t due = watch_.wallAtStart.load() + static_cast<int64_t>((left + 1.0) * 1e9);
+                if (now > due) {  // the bound passed while one frame kept running
+                    boundSent = true;
+                    Say("vandra: the run's --seconds bound passed during a frame that is still running; stopping it\n");
+                    pthread_kill(g_mainThread, SIGALRM);
+                    continue;
+                }
+                look = std::min(look, due + 1);
+            }
+            wakeAt = wakeAt < 0 ? look : std::min(wakeAt, look);
+        }
+        if (wakeAt < 0) {
+            while (sem_wait(&g_wake) != 0 && errno == EINTR) {
+            }
+        } else {
+            timespec until{static_cast<time_t>(wakeAt / kSecond), static_cast<long>(wakeAt % kSecond)};
+            while (sem_clockwait(&g_wake, CLOCK_MONOTONIC, &until) != 0 && errno == EINTR) {
             }
         }
     }

@@ -4,12 +4,14 @@
 // process at once. A watchdog thread covers what no hook can reach: a frame that is still
 // running when the run's --seconds bound has passed on the wall clock gets the same stop, and
 // a stop that has not ended the process after a grace time (a loop LuaJIT compiled to machine
-// code runs no hooks) ends it at once.
+// code runs no hooks) ends it at once. The watchdog sleeps until there is something to look at:
+// a stop request wakes it, and with a --seconds bound it looks about once a second (a frame
+// can only overrun the bound by a second after it began); with neither it never wakes.
+#include <semaphore.h>
+
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <thread>
 
 namespace vandra::app {
@@ -39,9 +41,7 @@ private:
     double seconds_;
     double grace_;
     FrameWatch watch_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool done_ = false;
+    std::atomic<bool> done_{false};
     std::thread thread_;
 };
 

@@ -64,9 +64,10 @@ void Runtime::Tick(double seconds) {
     RunFixedSteps();
 
     {  // Start, for components that have not started yet
+        Walk walk(*this);
         size_t n = components_.size();
         for (size_t i = 0; i < n; ++i) {
-            auto c = components_[i];
+            Component* c = components_[i].get();
             if (c->started_ || !c->isActiveAndEnabled()) continue;
             c->started_ = true;
             Guard(*c, "Start", [&] { c->Start(); });
@@ -144,9 +145,12 @@ void Runtime::RunFixedSteps() {
 }
 
 void Runtime::ForEachLive(const char* hook, void (*step)(Component&), bool needsStart) {
+    // The list owns every component it holds until it is compacted, which waits for the walks
+    // to end: plain pointers are enough here, and the list may grow meanwhile.
+    Walk walk(*this);
     size_t n = components_.size();
     for (size_t i = 0; i < n; ++i) {
-        auto c = components_[i];
+        Component* c = components_[i].get();
         if (!c->isActiveAndEnabled() || (needsStart && !c->started_)) continue;
         Guard(*c, hook, [&] { step(*c); });
     }
@@ -358,7 +362,7 @@ void Runtime::RunDestructions() {
             if (auto o = w.lock()) objs.push_back(std::move(o));
         DestroyObjectsNow(objs);
     }
-    if (componentsDirty_) {
+    if (componentsDirty_ && walks_ == 0) {
         std::erase_if(components_, [](auto& c) { return c->destroyed_; });
         componentsDirty_ = false;
     }

@@ -197,6 +197,15 @@ private:
     std::vector<std::shared_ptr<SceneObject>> roots_;
     std::vector<std::shared_ptr<Component>> components_;  // creation order
     bool componentsDirty_ = false;
+    // Walks over components_ in progress: the list is compacted only when there are none.
+    int walks_ = 0;
+    struct Walk {
+        explicit Walk(Runtime& rt) : rt_(rt) { ++rt_.walks_; }
+        ~Walk() { --rt_.walks_; }
+        Walk(const Walk&) = delete;
+        Walk& operator=(const Walk&) = delete;
+        Runtime& rt_;
+    };
     std::vector<std::weak_ptr<Component>> destroyQueue_;
     std::vector<std::weak_ptr<SceneObject>> objectDestroyQueue_;
 

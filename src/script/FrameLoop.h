@@ -11,7 +11,7 @@ class Host;
 
 class FrameLoop {
 public:
-    explicit FrameLoop(Host& host) : host_(host) {}
+    explicit FrameLoop(Host& host);
 
     void Update(double deltaTime, double unscaledDeltaTime);
     void LateUpdate();
@@ -20,14 +20,15 @@ public:
 private:
     struct Entry {
         const char* name;
+        Ref key;     // the name as a script string, made once
         Ref failed;  // the function that failed last; skipped while it is still the global
     };
     void Call(Entry& entry, int nargs, double a, double b);
 
     Host& host_;
-    Entry update_{"Update", {}};
-    Entry late_{"LateUpdate", {}};
-    Entry fixed_{"FixedUpdate", {}};
+    Entry update_{"Update", {}, {}};
+    Entry late_{"LateUpdate", {}, {}};
+    Entry fixed_{"FixedUpdate", {}, {}};
 };
 
 }  // namespace vandra::script

@@ -68,6 +68,11 @@ void PushOne(Host& host, const A& a) {
 // Many calls in a row (a frame's timers, tweens, listeners): the error handler is pushed
 // once for all of them instead of once per call. Lives on the native stack around the calls;
 // the calls made meanwhile leave it in place. Does nothing without a host.
+//
+// Run calls a function straight under the batch's handler: the function is pushed, then its
+// arguments, then one protected call, and nothing else. It is for the code that made the
+// batch, in the same native frame (a loop over a step's callbacks); anywhere else, Usable()
+// says whether the innermost batch may be used from where the caller stands.
 class CallBatch {
 public:
     explicit CallBatch(Host* host = nullptr);  // nullptr: the current host
@@ -75,9 +80,39 @@ public:
     CallBatch(const CallBatch&) = delete;
     CallBatch& operator=(const CallBatch&) = delete;
 
+    // Calls fn with the arguments and drops its results; a Lua error becomes script::Error,
+    // as with Function::Run. A function of another host (or none) goes through Function::Run.
+    void Run(const Function& fn) const {
+        if (!Owns(fn)) return fn.Run();
+        Call(fn.data_->ref);
+    }
+    void Run(const Function& fn, double a) const {
+        if (!Owns(fn)) return fn.Run(a);
+        Call(fn.data_->ref, a);
+    }
+    void Run(const Function& fn, const Ref& a) const {
+        if (!Owns(fn)) return fn.Run(a);
+        Call(fn.data_->ref, a);
+    }
+
+    // The innermost batch alive on this thread when a call made here would find the stack
+    // as the batch left it (its handler on top, in this very Lua frame); null otherwise.
+    static const CallBatch* Usable();
+
 private:
+    bool Owns(const Ref& fn) const {
+        return fn.data_ && fn.data_->state.get() == state_.get() && state_ && state_->L;
+    }
+    // The function in the registry under `ref`, with its argument, in one protected call.
+    void Call(int ref) const;
+    void Call(int ref, double a) const;
+    void Call(int ref, const Ref& a) const;
+    void Finish(int rc) const;
+
     std::shared_ptr<detail::HostState> state_;
     int base_ = 0;
+    CallBatch* outer_ = nullptr;
+    static thread_local CallBatch* innermost_;
 };
 
 inline Value Function::CallValues(const std::vector<Value>& args) const { return CallValues(args.data(), args.size()); }

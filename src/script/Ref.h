@@ -7,6 +7,7 @@ struct lua_State;
 
 namespace vandra::script {
 
+class CallBatch;
 class Host;
 class Value;
 
@@ -40,6 +41,7 @@ public:
     void Push(lua_State* L) const;                  // pushes nil when empty or gone
 
 protected:
+    friend class CallBatch;
     std::shared_ptr<detail::RefData> data_;
 };
 

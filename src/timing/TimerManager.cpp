@@ -140,7 +140,11 @@ void TimerManager::RunDue() {
     running_ = info;
     runningCleared_ = false;
     try {
-      info->TimerUpdate();
+      // A script timer is called straight under the step's handler.
+      if (info->kind() == TimerBaseInfo::Kind::Lua)
+        batch.Run(static_cast<LuaTimerInfo*>(info)->func);
+      else
+        info->TimerUpdate();
     } catch (const std::exception& e) {
       engine::Log::Error("timer " + std::to_string(info->key) + " failed: " + e.what());
     } catch (...) {

@@ -6,8 +6,22 @@
 
 namespace vandra::tween {
 
+const TweenTag Tween::kNoTag;
+
 Tween::Tween(double duration)
-    : duration_(duration > 0 ? duration : 0), ease_(TweenManager::defaultEase) {}
+    : ease_(TweenManager::defaultEase), duration_(duration > 0 ? duration : 0) {}
+
+void Tween::Stopped(State end) {
+  state_ = end;
+  ++stops_;
+}
+
+void Tween::RunOnUpdate() const { cold_->onUpdate(); }
+
+Tween::Cold& Tween::ColdPart() {
+  if (!cold_) cold_ = std::make_unique<Cold>();
+  return *cold_;
+}
 
 Tween& Tween::SetEase(Ease ease) {
   ease_ = ease;
@@ -26,12 +40,12 @@ Tween& Tween::SetLoops(int loops, LoopType type) {
 }
 
 Tween& Tween::SetTarget(TweenTag target) {
-  target_ = std::move(target);
+  ColdPart().target = std::move(target);
   return *this;
 }
 
 Tween& Tween::SetId(TweenTag id) {
-  id_ = std::move(id);
+  ColdPart().id = std::move(id);
   return *this;
 }
 
@@ -41,12 +55,13 @@ Tween& Tween::SetUpdate(bool unscaledTime) {
 }
 
 Tween& Tween::OnUpdate(std::function<void()> callback) {
-  onUpdate_ = std::move(callback);
+  hasOnUpdate_ = static_cast<bool>(callback);
+  if (hasOnUpdate_ || cold_) ColdPart().onUpdate = std::move(callback);
   return *this;
 }
 
 Tween& Tween::OnComplete(std::function<void()> callback) {
-  onComplete_ = std::move(callback);
+  if (callback || cold_) ColdPart().onComplete = std::move(callback);
   return *this;
 }
 
@@ -55,11 +70,11 @@ void Tween::Start() {
   Begin();
 }
 
-void Tween::ApplyPosition(double positionInLoop, int loopIndex) {
+inline void Tween::ApplyPosition(double positionInLoop, int loopIndex) {
   double t = duration_ > 0 ? positionInLoop / duration_ : 1;
   if (loopType_ == LoopType::Yoyo && loopIndex % 2 == 1) t = 1 - t;
   Apply(EaseValue(ease_, t));
-  if (onUpdate_) onUpdate_();
+  if (hasOnUpdate_) RunOnUpdate();
 }
 
 void Tween::Advance(double seconds) {
@@ -78,7 +93,16 @@ void Tween::Advance(double seconds) {
       if (loops_ >= 0) return Finish();
       return ApplyPosition(duration_, 0);
     }
-    const double loopsDone = std::floor(elapsed_ / duration_);
+    const double played = elapsed_ / duration_;
+    if (played < 1) {
+      // Within the first play (the usual case) the share played is the position, exactly as
+      // the general form below gives it, without its second division.
+      completedLoops_ = 0;
+      Apply(EaseValue(ease_, played));
+      if (hasOnUpdate_) RunOnUpdate();
+      return;
+    }
+    const double loopsDone = std::floor(played);
     if (loops_ >= 0 && loopsDone >= loops_) {
       completedLoops_ = loops_;
       return Finish();
@@ -86,7 +110,7 @@ void Tween::Advance(double seconds) {
     completedLoops_ = static_cast<int>(loopsDone);
     ApplyPosition(elapsed_ - loopsDone * duration_, completedLoops_);
   } catch (...) {
-    if (IsActive()) state_ = State::Killed;
+    if (IsActive()) Stopped(State::Killed);
     throw;
   }
 }
@@ -94,21 +118,22 @@ void Tween::Advance(double seconds) {
 // The end state: the last play at its end, which for an even yoyo count is the start.
 void Tween::Finish() {
   const int lastLoop = loops_ < 0 ? 0 : loops_ - 1;
-  state_ = State::Complete;
+  Stopped(State::Complete);
   double t = 1;
   if (loopType_ == LoopType::Yoyo && lastLoop % 2 == 1) t = 0;
   Apply(EaseValue(ease_, t));
-  if (onUpdate_) onUpdate_();
+  if (hasOnUpdate_) RunOnUpdate();
   // The callback may replace itself or drop what it captures: call a moved-out copy.
-  auto complete = std::move(onComplete_);
-  onComplete_ = nullptr;
-  if (complete) complete();
+  if (!cold_ || !cold_->onComplete) return;
+  auto complete = std::move(cold_->onComplete);
+  cold_->onComplete = nullptr;
+  complete();
 }
 
 bool Tween::Kill(bool complete) {
   if (!IsActive()) return false;
   if (!complete) {
-    state_ = State::Killed;
+    Stopped(State::Killed);
     return true;
   }
   try {
@@ -118,7 +143,7 @@ bool Tween::Kill(bool complete) {
       Finish();
     }
   } catch (...) {
-    if (IsActive()) state_ = State::Killed;
+    if (IsActive()) Stopped(State::Killed);
     throw;
   }
   return true;

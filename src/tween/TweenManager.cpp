@@ -48,16 +48,37 @@ void TweenManager::Add(std::shared_ptr<Tween> tween) {
 
 void TweenManager::Update(double deltaTime, double unscaledDeltaTime) {
   std::shared_ptr<void> scope = stepScope && !tweens_.empty() ? stepScope() : nullptr;
+  void* const outerScope = scope_;
+  const Tween* const outerAdvancing = advancing_;
+  scope_ = scope.get();
   ++updating_;
-  // Only the tweens that existed when the step began; callbacks may add more.
+  // Only the tweens that existed when the step began; callbacks may add more. The list
+  // keeps every tween alive until the step ends (it is compacted only then), so the walk
+  // holds plain pointers; the list itself may grow meanwhile.
   const size_t count = tweens_.size();
+  const std::uint64_t stopsBefore = Tween::StopCount();
+  bool sawStopped = false;
+  constexpr size_t kAhead = 4;  // tweens fetched ahead of the one advanced: each lives apart
   for (size_t i = 0; i < count; ++i) {
-    std::shared_ptr<Tween> tween = tweens_[i];
-    if (!tween->IsActive()) continue;
+    if (i + kAhead < count) {
+      const char* next = reinterpret_cast<const char*>(tweens_[i + kAhead].get());
+      __builtin_prefetch(next);
+      __builtin_prefetch(next + 64);
+      __builtin_prefetch(next + 104);
+    }
+    Tween* tween = tweens_[i].get();
+    if (!tween->IsActive()) {
+      sawStopped = true;
+      continue;
+    }
+    advancing_ = tween;
     Guarded([&] { tween->Advance(tween->IsUnscaled() ? unscaledDeltaTime : deltaTime); });
   }
+  advancing_ = outerAdvancing;
+  scope_ = outerScope;
   --updating_;
-  Compact();
+  // The list is walked again only when some tween stopped (here or since the last step).
+  if (sawStopped || Tween::StopCount() != stopsBefore) Compact();
 }
 
 template <class Pred>

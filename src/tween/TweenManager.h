@@ -53,6 +53,17 @@ class TweenManager {
   // Made at the start of each step and dropped at its end: lets the layer that feeds tweens
   // to scripts hold one script call context for the whole step.
   std::function<std::shared_ptr<void>()> stepScope;
+  // The object stepScope made for the step running now on this thread (null outside one).
+  static void* StepScope() { return scope_; }
+  // Whether `tween` is the one a step is advancing right now, straight from its loop; the
+  // first call says so and takes the mark, so a tween's callbacks run in the step's own
+  // frame only until they call out. A callback reached any other way (a Kill that
+  // completes, run from a callback) finds another tween or none.
+  static bool TakeAdvancing(const Tween* tween) {
+    if (advancing_ != tween) return false;
+    advancing_ = nullptr;
+    return true;
+  }
 
   // Running tweens (stopped ones are not counted even before they are dropped).
   int ActiveCount() const;
@@ -65,6 +76,8 @@ class TweenManager {
 
   std::vector<std::shared_ptr<Tween>> tweens_;
   int updating_ = 0;
+  static inline thread_local void* scope_ = nullptr;
+  static inline thread_local const Tween* advancing_ = nullptr;
 };
 
 }  // namespace vandra::tween

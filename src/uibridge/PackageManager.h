@@ -1,17 +1,15 @@
 #pragma once
 // The scripts' UI facade. Scripts never hold UI objects: they create views from UI packages
 // and get back an object id, "<package>#<view>/<number>", which every later call names.
-// The number is one process-wide counter, so ids are unique for the life of the process.
 //
-// The registry only refers to objects: the UI tree owns them (the root or their parent), and
-// the manager disposes one only when a script removes it. An object the toolkit disposed
-// on its own (its parent went) no longer resolves: calls on it act as on a missing object.
-#include <array>
-#include <map>
+// The facade comes in groups, one file each: the ids and packages (UiRegistry, and the
+// package operations in PackageManager.cpp), properties, event bindings, lists, transitions
+// and object tweens, web requests. What every call does when its id names no object, or an
+// object of another kind, is decided once, in UiTarget.h. The manager disposes an object only
+// when a script removes it.
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "engine/Component.h"
 #include "engine/Math.h"
@@ -19,48 +17,30 @@
 #include "engine/Task.h"
 #include "engine/http/WWWForm.h"
 #include "script/Function.h"
+#include "uibridge/UiRegistry.h"
 
 namespace vandra::engine::archive {
 class Bundle;
 }
 namespace vandra::ui {
 class NTexture;
-class GObject;
-class GComponent;
-class GList;
-class ScrollPane;
 class Transition;
 }  // namespace vandra::ui
 
 namespace vandra::uibridge {
 
 class PackageManager : public engine::Component {
-    // Ids are short: an inline FNV-1a beats a call into the library's hash for them.
-    struct StringHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const {
-            uint64_t h = 14695981039346656037ull;
-            for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
-            return static_cast<size_t>(h);
-        }
-    };
-
 public:
     static PackageManager* mInst;
 
-    using ObjectRef = std::weak_ptr<ui::GObject>;
-    using ObjectPtr = std::shared_ptr<ui::GObject>;
+    using ObjectRef = UiRegistry::ObjectRef;
+    using ObjectPtr = UiRegistry::ObjectPtr;
     // The engine texture as scripts hold it: a picture with its size.
     using Texture = std::shared_ptr<ui::NTexture>;
 
-    // The last object number handed out; one counter for all views, never reset.
-    int32_t packageObjectCount = 0;
-    // view key -> object number -> object: resolves ids.
-    std::unordered_map<std::string, std::unordered_map<std::string, ObjectRef, StringHash, std::equal_to<>>,
-                       StringHash, std::equal_to<>>
-        packageList;
-    // view key -> object -> object number: gives a registered object its existing number.
-    std::unordered_map<std::string, std::map<ObjectRef, std::string, std::owner_less<ObjectRef>>> packageObjectList;
+    // The ids and the objects they name: the counter and the two maps.
+    UiRegistry& registry() { return registry_; }
+    const UiRegistry& registry() const { return registry_; }
 
     void Awake() override;
     void OnDestroy() override;
@@ -77,18 +57,11 @@ public:
     void RemovePackage(const std::string& comName);
     std::string GetFairyItemURL(const std::string& packageName, const std::string& itemName);
 
-    // Not for scripts.
-    static std::string GetPackageViewName(const std::string& packageName, const std::string& viewName);
-    std::string GetObjectId(const std::string& packageName, const ObjectPtr& obj);
-    // Null when the id does not resolve (empty, no "/", unknown view key, or an object the
-    // toolkit has disposed); throws for an unregistered number under a registered view key.
-    ObjectPtr GetFairyObject(std::string_view comName) const;
-    static std::string GetPackageName(std::string_view comName);
-    static std::string GetFairyObjectName(std::string_view comName);
-    std::string AddPackageChildObject(const std::string& packageName, const ObjectPtr& childObj);
-    void LogError(const std::string& str) {}
+    // Not for scripts: the id lookup (see UiRegistry.h and, for what a call does when it
+    // finds nothing, UiTarget.h).
+    ObjectPtr GetFairyObject(std::string_view comName) const { return registry_.GetFairyObject(comName); }
 
-    // ---- properties
+    // ---- properties (PackageProperties.cpp)
     void SetFairyObjectRotation(const std::string& comName, float rotation);
     void SetFairyObjectX(const std::string& comName, int x);
     void SetFairyObjectY(const std::string& comName, int y);
@@ -115,17 +88,11 @@ public:
     void SetFairySelected(const std::string& comName, bool isSelected);
     void SetFairyControllerSelectedIndex(const std::string& comName, const std::string& controllerName,
                                          int selectedIndex);
-    void SetFairyItemSelectedIndex(const std::string& comName, int selectedIndex);
-    void SetFairyItemSelected(const std::string& comName, int selectedIndex);
-    void SetFairyListNumItems(const std::string& comName, int numItems, bool isVirtual, int selectedIndex);
     void SetFairyProgressValue(const std::string& comName, float minValue, float maxValue);
     void SetFairySliderValue(const std::string& comName, float minValue, float maxValue);
     void SetFairySliderScrollPosX(const std::string& comName, float scrollPosX, bool ani);
     void SetFairySliderScrollPosY(const std::string& comName, float scrollPosY, bool ani);
     void SetFairySliderScrollPosXY(const std::string& comName, float scrollPosX, float scrollPosY, bool ani);
-    void SetFairySliderScrollPageX(const std::string& comName, int scrollPosX);
-    void SetFairySliderScrollPageY(const std::string& comName, int scrollPosY);
-    void SetFairySliderScrollPageXY(const std::string& comName, int scrollPosX, int scrollPosY);
     float GetFairySliderScrollX(const std::string& comName);
     float GetFairySliderScrollY(const std::string& comName);
     float GetFairySliderContentHeightOrWidth(const std::string& comName, int type);
@@ -140,7 +107,7 @@ public:
     // always none.
     engine::SceneObject* GetCachedTransform(const std::string& comName);
 
-    // ---- web requests: start the task and return at once
+    // ---- web requests (PackageWebRequests.cpp): start the task and return at once
     void GetWebRequest_Text(const std::string& url, std::shared_ptr<engine::http::WWWForm> wwwForm,
                             script::Function callFun, script::Function errorFun, int timeout);
     void GetWebRequest_Image(const std::string& url, std::shared_ptr<engine::http::WWWForm> wwwForm,
@@ -149,7 +116,7 @@ public:
                                      script::Function callFun, script::Function errorFun, int timeout,
                                      bool isTexture2D);
 
-    // ---- event bindings
+    // ---- event bindings (PackageEvents.cpp)
     void SetFairyClick(const std::string& comName, script::Function callback, bool stopPropagation);
     void SetFairyTouchBegin(const std::string& comName, script::Function callback);
     void SetFairyTouchEnd(const std::string& comName, script::Function callback);
@@ -160,10 +127,6 @@ public:
     void SetFairyOnDragMove(const std::string& comName, script::Function callback);
     void SetFairyOnDragEnd(const std::string& comName, script::Function callback);
     void SetFairyGObjectFun(const std::string& comName, const std::string& funName, script::Function callback);
-    void SetFairyListClickItem(const std::string& comName, script::Function callback, int selectedIndex,
-                               bool activeReturnIndex);
-    void SetFairyListRenderer(const std::string& comName, script::Function callback, int numItems,
-                              bool isVirtual);
     void SetFairyComboBoxOnChange(const std::string& comName, script::Function callback);
     void SetFairyInputTextOnFocusIn(const std::string& comName, script::Function callback);
     void SetFairyInputTextOnFocusOut(const std::string& comName, script::Function callback);
@@ -173,31 +136,28 @@ public:
     void SetFairySliderScroll(const std::string& comName, script::Function callback);
     void SetFairySliderScrollEnd(const std::string& comName, script::Function callback);
 
-    // ---- transitions and object tweens
+    // ---- lists (PackageLists.cpp): selection, item count, scroll pages, item clicks, renderer
+    void SetFairyItemSelectedIndex(const std::string& comName, int selectedIndex);
+    void SetFairyItemSelected(const std::string& comName, int selectedIndex);
+    void SetFairyListNumItems(const std::string& comName, int numItems, bool isVirtual, int selectedIndex);
+    void SetFairySliderScrollPageX(const std::string& comName, int scrollPosX);
+    void SetFairySliderScrollPageY(const std::string& comName, int scrollPosY);
+    void SetFairySliderScrollPageXY(const std::string& comName, int scrollPosX, int scrollPosY);
+    void SetFairyListClickItem(const std::string& comName, script::Function callback, int selectedIndex,
+                               bool activeReturnIndex);
+    void SetFairyListRenderer(const std::string& comName, script::Function callback, int numItems, bool isVirtual);
+
+    // ---- transitions and object tweens (PackageTransitions.cpp)
     void SetFairyTransitionPlay(const std::string& comName, const std::string& transitionName, bool isPlayer,
-                                script::Function playCallbackFun, script::Function reverseCallbackFun,
-                                float timeScale);
-    void SetFairyTransitionTimeScale(const std::string& comName, const std::string& transitionName,
-                                     float timeScale);
+                                script::Function playCallbackFun, script::Function reverseCallbackFun, float timeScale);
+    void SetFairyTransitionTimeScale(const std::string& comName, const std::string& transitionName, float timeScale);
     void SetFairyTransitionStop(const std::string& comName, const std::string& transitionName);
-    void SetFairyGObjectTween(const std::string& comName, const std::string& tweenName, float durate,
-                              float param1, engine::Vector2 vect);
+    void SetFairyGObjectTween(const std::string& comName, const std::string& tweenName, float durate, float param1,
+                              engine::Vector2 vect);
 
 private:
-    // Ids that resolved recently, so a script that sets the same objects every frame skips the
-    // two map lookups. Slots are picked by where the id's text lives (scripts pass the same
-    // interned string again) and checked against the text itself; a removal empties them all.
-    struct CachedId {
-        std::string id;
-        ObjectRef object;
-        uint64_t generation = 0;
-    };
-    static constexpr size_t kIdCacheSlots = 256;
-    mutable std::array<CachedId, kIdCacheSlots> idCache_;
-    uint64_t generation_ = 1;
-    void ForgetResolvedIds() { ++generation_; }
+    UiRegistry registry_;
 
-    ui::ScrollPane& NeedScrollPane(const ObjectPtr& obj) const;
     ui::Transition* FindTransition(const std::string& comName, const std::string& transitionName);
 };
 

@@ -7,37 +7,11 @@
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "script/Host.h"
+#include "tween/Lerp.h"
 #include "tween/TweenManager.h"
 
 namespace vandra::uibridge {
 namespace {
-
-// What a tween made here owns: its start value and the script function fed each step. A
-// vector tween hands the function the same vector object at every step (its value updated),
-// made on the first step.
-template <class T>
-struct ValueRecord {
-  T start;
-  script::Function onUpdate;
-  std::shared_ptr<T> current;
-  script::Ref object;
-};
-
-template <class T>
-void Feed(ValueRecord<T>& record, const T& value) {
-  if constexpr (std::is_arithmetic_v<T>) {
-    record.onUpdate.Run(static_cast<double>(value));
-  } else {
-    if (!record.object) {
-      script::Host* host = record.onUpdate.host();
-      if (!host) return;
-      record.current = std::make_shared<T>(value);
-      record.object = host->ToRef(script::Value(record.current));
-    }
-    *record.current = value;
-    record.onUpdate.Run(record.object);
-  }
-}
 
 void LogScriptError(const char* where, const std::exception& e) {
   engine::Log::Error(std::string("TweenUtils.") + where + ": " + e.what());
@@ -52,31 +26,85 @@ tween::TweenManager& Tweens() {
   return tweens;
 }
 
-// `catchErrors`: a failing update is logged and the tween goes on; otherwise the error
-// reaches the tween layer, which stops the tween.
+// A tween whose every step hands its value to a script function. Straight from the tween
+// layer's step the call goes under the step's handler (one protected call, nothing else);
+// reached any other way (a Kill that completes, run from a script) it is an ordinary call.
+// A vector tween hands the function the same vector object at every step (its value
+// updated), made on the first step. `catchErrors`: a failing update is logged and the tween
+// goes on; otherwise the error reaches the tween layer, which stops the tween.
+template <class T>
+class ScriptTween final : public tween::Tween {
+ public:
+  ScriptTween(T start, T end, double duration, script::Function onUpdate, bool catchErrors)
+      : Tween(duration), start_(start), end_(end), catchErrors_(catchErrors),
+        onUpdate_(std::move(onUpdate)) {
+    // The function goes with the completion, unless a later OnComplete replaced this one.
+    OnComplete([this] {
+      onUpdate_.Reset();
+      vector_.Reset();
+    });
+  }
+
+ protected:
+  void Begin() override {}
+  void Apply(double eased) override {
+    const bool direct = tween::TweenManager::TakeAdvancing(this);
+    if (!onUpdate_) return;
+    const T value = tween::Lerp(start_, end_, static_cast<float>(eased));
+    if (!catchErrors_) return Feed(value, direct);
+    try {
+      Feed(value, direct);
+    } catch (const std::exception& e) {
+      LogScriptError("OnUpdate", e);
+    }
+  }
+
+ private:
+  void Feed(const T& value, bool direct) {
+    const auto* batch = direct ? static_cast<const script::CallBatch*>(tween::TweenManager::StepScope()) : nullptr;
+    if constexpr (std::is_arithmetic_v<T>) {
+      if (batch)
+        batch->Run(onUpdate_, static_cast<double>(value));
+      else
+        onUpdate_.Run(static_cast<double>(value));
+    } else {
+      auto& [current, object] = vector_;
+      if (!object) {
+        script::Host* host = onUpdate_.host();
+        if (!host) return;
+        current = std::make_shared<T>(value);
+        object = host->ToRef(script::Value(current));
+      }
+      *current = value;
+      if (batch)
+        batch->Run(onUpdate_, object);
+      else
+        onUpdate_.Run(object);
+    }
+  }
+
+  struct VectorObject {
+    std::shared_ptr<T> current;
+    script::Ref object;
+    void Reset() { object.Reset(); }
+  };
+  struct NoObject {
+    void Reset() {}
+  };
+
+  T start_;
+  T end_;
+  bool catchErrors_;
+  script::Function onUpdate_;
+  [[no_unique_address]] std::conditional_t<std::is_arithmetic_v<T>, NoObject, VectorObject> vector_;
+};
+
 template <class T>
 std::shared_ptr<tween::Tween> Make(T start, T end, float duration, script::Function onUpdate,
                                    bool catchErrors) {
-  auto record = std::make_shared<ValueRecord<T>>(ValueRecord<T>{start, std::move(onUpdate), nullptr, {}});
-  auto tweener = Tweens().To<T>(
-      [record] { return record->start; },
-      [record, catchErrors](const T& value) {
-        if (!record->onUpdate) return;
-        if (!catchErrors) {
-          Feed(*record, value);
-          return;
-        }
-        try {
-          Feed(*record, value);
-        } catch (const std::exception& e) {
-          LogScriptError("OnUpdate", e);
-        }
-      },
-      end, duration);
-  tweener->OnComplete([record] {
-    record->onUpdate.Reset();
-    record->object.Reset();
-  });
+  tween::TweenManager& tweens = Tweens();
+  auto tweener = std::make_shared<ScriptTween<T>>(start, end, duration, std::move(onUpdate), catchErrors);
+  tweens.Add(tweener);
   return tweener;
 }
 

@@ -199,23 +199,24 @@ engine::Vector2 OptionalVector(const script::Value& v) {
   return ToVector<engine::Vector2>(v, "Vector2");
 }
 
-void RegisterPackageManager(script::Host& host) {
-  using P = PackageManager;
-  host.Class<P>("PackageManager")
-      .CheckArgumentCounts()
-      .StaticProperty("mInst", [] { return P::mInst; }, [](P* p) { P::mInst = p; })
-      .ReadOnly("packageObjectCount", &P::packageObjectCount)
-      // packages and registry
-      .Method("AddPackage", &P::AddPackage)
+using P = PackageManager;
+using PackageManagerClass = script::ClassBuilder<P>;
+
+// The packages and the id registry.
+void BindPackages(PackageManagerClass& c) {
+  c.Method("AddPackage", &P::AddPackage)
       .Method("AddPackageObject", &P::AddPackageObject)
       .Method("CreateObject", &P::CreateObject)
       .Method("AddChildObject", &P::AddChildObject)
       .Method("GetFairyChildObject", &P::GetFairyChildObject)
       .Method("RemovePackageObject", &P::RemovePackageObject)
       .Method("RemovePackage", &P::RemovePackage)
-      .Method("GetFairyItemURL", &P::GetFairyItemURL)
-      // properties
-      .Method("SetFairyObjectRotation", &P::SetFairyObjectRotation)
+      .Method("GetFairyItemURL", &P::GetFairyItemURL);
+}
+
+// The property getters and setters (list selection and scroll pages among them).
+void BindProperties(PackageManagerClass& c) {
+  c.Method("SetFairyObjectRotation", &P::SetFairyObjectRotation)
       .Method("SetFairyObjectX", &P::SetFairyObjectX)
       .Method("SetFairyObjectY", &P::SetFairyObjectY)
       .Method("SetFairyObjectXY", &P::SetFairyObjectXY)
@@ -265,12 +266,18 @@ void RegisterPackageManager(script::Host& host) {
       .Method("SetFairyBatching", &P::SetFairyBatching)
       .Method("GetCachedTransform", [](P& p, const std::string& id) { return Shared(p.GetCachedTransform(id)); })
       .Doc("always nil: the UI toolkit draws its own tree, so no UI object has a scene object behind it "
-           "(an id that is a lookup error still raises)")
-      // web requests
-      .Method("GetWebRequest_Text", &P::GetWebRequest_Text)
-      .Method("GetWebRequest_Image", &P::GetWebRequest_Image)
-      // event bindings
-      .Method("SetFairyClick", &P::SetFairyClick)
+           "(an id that is a lookup error still raises)");
+}
+
+// The web requests.
+void BindWebRequests(PackageManagerClass& c) {
+  c.Method("GetWebRequest_Text", &P::GetWebRequest_Text)
+      .Method("GetWebRequest_Image", &P::GetWebRequest_Image);
+}
+
+// The event bindings (list item clicks and renderer among them).
+void BindEvents(PackageManagerClass& c) {
+  c.Method("SetFairyClick", &P::SetFairyClick)
       .Method("SetFairyTouchBegin", &P::SetFairyTouchBegin)
       .Method("SetFairyTouchEnd", &P::SetFairyTouchEnd)
       .Method("SetFairyBtnOnTouchBegainOrOut", &P::SetFairyBtnOnTouchBegainOrOut)
@@ -289,15 +296,30 @@ void RegisterPackageManager(script::Host& host) {
       .Method("SetFairySliderOnChange", &P::SetFairySliderOnChange)
       .Method("SetFairySliderGripTouchEnd", &P::SetFairySliderGripTouchEnd)
       .Method("SetFairySliderScroll", &P::SetFairySliderScroll)
-      .Method("SetFairySliderScrollEnd", &P::SetFairySliderScrollEnd)
-      // transitions and object tweens
-      .Method("SetFairyTransitionPlay", &P::SetFairyTransitionPlay)
+      .Method("SetFairySliderScrollEnd", &P::SetFairySliderScrollEnd);
+}
+
+// The transitions and object tweens.
+void BindTransitions(PackageManagerClass& c) {
+  c.Method("SetFairyTransitionPlay", &P::SetFairyTransitionPlay)
       .Method("SetFairyTransitionTimeScale", &P::SetFairyTransitionTimeScale)
       .Method("SetFairyTransitionStop", &P::SetFairyTransitionStop)
       .Method("SetFairyGObjectTween", [](P& p, const std::string& id, const std::string& name, float durate,
                                          float param1, script::Value vect) {
         p.SetFairyGObjectTween(id, name, durate, param1, OptionalVector(vect));
       });
+}
+
+void RegisterPackageManager(script::Host& host) {
+  PackageManagerClass c = host.Class<P>("PackageManager");
+  c.CheckArgumentCounts()
+      .StaticProperty("mInst", [] { return P::mInst; }, [](P* p) { P::mInst = p; })
+      .ReadOnly("packageObjectCount", [](P& p) { return p.registry().packageObjectCount; });
+  BindPackages(c);
+  BindProperties(c);
+  BindWebRequests(c);
+  BindEvents(c);
+  BindTransitions(c);
 }
 
 void RegisterEases(script::Host& host) {

@@ -106,6 +106,53 @@ TEST_F(CallBatchTest, CallsInABatchShareOneHandlerAndLeaveTheStackAsTheyFoundIt)
     EXPECT_EQ(Number("n"), 131);
 }
 
+TEST_F(CallBatchTest, DirectCallsUseTheHandlerOnlyFromTheFrameThatMadeTheBatch) {
+    bool usableInside = true;
+    host.Table("Probe").Function("Inside", [&usableInside] { usableInside = vandra::script::CallBatch::Usable() != nullptr; });
+    Run(R"(
+        n = 0
+        function add(k) n = n + (k or 1) end
+        function fail() error("direct failure") end
+        function probe() Probe.Inside() end
+    )");
+    vandra::script::Function add(host.GetGlobal("add").AsRef()), fail(host.GetGlobal("fail").AsRef()),
+        probe(host.GetGlobal("probe").AsRef()), none;
+    lua_State* L = host.L();
+    const int top = lua_gettop(L);
+    {
+        vandra::script::CallBatch batch(&host);
+        const int inBatch = lua_gettop(L);
+        EXPECT_EQ(vandra::script::CallBatch::Usable(), &batch);
+        batch.Run(add);
+        batch.Run(add, 10.0);
+        batch.Run(none);  // an empty handle calls nothing
+        try {
+            batch.Run(fail);
+            FAIL() << "no error";
+        } catch (const vandra::script::Error& e) {
+            EXPECT_NE(e.message().find("direct failure"), std::string::npos);
+            EXPECT_NE(e.traceback().find("stack traceback"), std::string::npos);
+        }
+        EXPECT_EQ(lua_gettop(L), inBatch);
+        // A binding run by the script stands in a deeper frame: the batch is not usable there.
+        batch.Run(probe);
+        EXPECT_FALSE(usableInside);
+        lua_pushnil(L);  // nor with something of the caller's own on top
+        EXPECT_EQ(vandra::script::CallBatch::Usable(), nullptr);
+        lua_pop(L, 1);
+        {
+            vandra::script::Host other;  // a function of another host goes the ordinary way
+            other.DoString("m = 0 function bump(k) m = m + k end");
+            batch.Run(vandra::script::Function(other.GetGlobal("bump").AsRef()), 5.0);
+            EXPECT_EQ(other.GetGlobal("m").AsNumber(), 5);
+        }
+        EXPECT_EQ(lua_gettop(L), inBatch);
+    }
+    EXPECT_EQ(vandra::script::CallBatch::Usable(), nullptr);
+    EXPECT_EQ(lua_gettop(L), top);
+    EXPECT_EQ(Number("n"), 11);
+}
+
 }  // namespace
 
 namespace {

@@ -46,6 +46,40 @@ TEST(TweenCallbackTest, FailingUpdatesInOneStepLeaveTheStackAndTheOtherTweensAlo
   EXPECT_EQ(host.GetGlobal("ok").AsNumber(), 5);
 }
 
+// An update that completes tweens from inside the step runs their last updates from a deeper
+// frame than the step's own: before and after it in the list, and itself.
+TEST(TweenCallbackTest, UpdatesThatCompleteTweensFromInsideTheStepKeepEveryCallInItsPlace) {
+  vandra::engine::Runtime rt;
+  vandra::script::Host host;
+  vandra::uibridge::registerUibridgeBindings(host);
+  host.DoString(R"(
+    seen = {}
+    local function record(name) return function(v) seen[#seen + 1] = name .. "=" .. v end end
+    before = TweenUtils.TweenFloat(0, 10, 1, record("before"))
+    TweenUtils.SetTarget(before, "before")
+    killer = TweenUtils.TweenFloat(0, 1, 1, function(v)
+      seen[#seen + 1] = "killer"
+      DOTweenUtil.Kill("before", true)
+      DOTweenUtil.Kill("after", true)
+      DOTweenUtil.Kill("killer", true)
+    end)
+    TweenUtils.SetTarget(killer, "killer")
+    after = TweenUtils.TweenFloat(0, 10, 1, record("after"))
+    TweenUtils.SetTarget(after, "after")
+    TweenUtils.OnComplete(after, function() seen[#seen + 1] = "after done" end)
+    last = TweenUtils.TweenFloat(0, 10, 1, record("last"))
+  )");
+  const int top = lua_gettop(host.L());
+  rt.Tick(0.5);
+  EXPECT_EQ(lua_gettop(host.L()), top);
+  host.DoString("text = table.concat(seen, ' ')");
+  EXPECT_EQ(host.GetGlobal("text").AsString(), "before=5 killer before=10 after=10 after done killer last=5");
+  rt.Tick(0.25);
+  host.DoString("text = table.concat(seen, ' ', 8)");
+  EXPECT_EQ(host.GetGlobal("text").AsString(), "last=7.5");
+  EXPECT_EQ(lua_gettop(host.L()), top);
+}
+
 }  // namespace
 
 namespace {
