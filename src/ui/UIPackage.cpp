@@ -337,11 +337,13 @@ void CheckKeys(const Where& w, const json& j, const std::vector<const Keys*>& se
         for (const Keys* set : sets)
             for (const char* k : *set) known = known || key == k;
         if (known) continue;
+        // The nearest by its first 64 bytes: a hostile key costs no more than a long name.
+        const std::string head = key.substr(0, 64);
         const char* nearest = nullptr;
         size_t best = 0;
         for (const Keys* set : sets)
             for (const char* k : *set)
-                if (size_t d = Distance(key, k); !nearest || d < best) nearest = k, best = d;
+                if (size_t d = Distance(head, k); !nearest || d < best) nearest = k, best = d;
         // Long or odd keys are shown cut short and escaped.
         std::string shown = json(key.size() > 60 ? key.substr(0, 60) + "..." : key).dump(-1, ' ', false,
                                                                                           json::error_handler_t::replace);
