@@ -59,13 +59,12 @@ public:
     // What went wrong with the outputs and expectations, one short text each.
     const std::vector<std::string>& failures() const { return failures_; }
 
+    // The window of a `--window` run, else null.
+    Window* window() { return window_.get(); }
     // What the window feeds: the UI root (pointer) and the input simulator (keys, text).
     WindowInput& input() { return input_; }
     // The file name of frame `frame`'s screenshot.
     static std::string ShotPath(const std::string& file, long long frame, bool numbered);
-
-    // The window itself (null when headless).
-    Window* window() { return window_.get(); }
 
 private:
     bool Shoot(long long frame);
