@@ -83,9 +83,14 @@ render::TextStyle TextStyleOf(const GTextField& t, std::string* text) {
     if (t.kind() == ObjectKind::RichTextField) {
         s.markup = true;
         if (text) *text = static_cast<const GRichTextField&>(t).markup();
-    } else if (t.kind() == ObjectKind::TextInput && t.text().empty()) {
-        if (text) *text = static_cast<const GTextInput&>(t).promptText();
-        s.color.a *= 0.5f;  // the prompt shows faded
+    } else if (t.kind() == ObjectKind::TextInput) {
+        auto& in = static_cast<const GTextInput&>(t);
+        if (in.text().empty() && in.composition().empty()) {
+            if (text) *text = in.promptText();
+            s.color.a *= 0.5f;  // the prompt shows faded
+        } else if (text) {
+            *text = in.DisplayText();
+        }
     } else if (text) {
         *text = t.text();
     }
