@@ -1,6 +1,8 @@
 #include "app/FrameOutput.h"
 
 #include <cstdio>
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "engine/Log.h"
@@ -9,9 +11,32 @@
 #include "ui/InputSimulator.h"
 
 namespace vandra::app {
-namespace {
 
-}  // namespace
+bool Expectation::Parse(const std::string& text, Expectation& out) {
+    auto eq = text.find('=');
+    if (eq == std::string::npos || eq == 0) return false;
+    std::string frame = text.substr(0, eq), rest = text.substr(eq + 1);
+    if (frame.find_first_not_of("0123456789") != std::string::npos || frame.size() > 12) return false;
+    out.frame = std::stoll(frame);
+    if (out.frame < 1) return false;
+    out.tolerance = 0;
+    auto colon = rest.rfind(':');
+    if (colon != std::string::npos) {
+        std::string tol = rest.substr(colon + 1);
+        if (tol.empty() || tol.size() > 3 || tol.find_first_not_of("0123456789") != std::string::npos) return false;
+        out.tolerance = std::stoi(tol);
+        if (out.tolerance > 255) return false;
+        rest = rest.substr(0, colon);
+    }
+    if (rest.empty()) return false;
+    out.reference = rest;
+    return true;
+}
+
+std::string Expectation::DiffPath(const std::string& reference) {
+    std::filesystem::path p(reference);
+    return (p.parent_path() / (p.stem().string() + ".diff.png")).string();
+}
 
 FrameOutput::FrameOutput(engine::Runtime& runtime, OutputOptions options)
     : runtime_(runtime), options_(std::move(options)) {
@@ -50,9 +75,84 @@ bool FrameOutput::BeforeFrame() { return !window_ || window_->Poll(input_); }
 void FrameOutput::AfterFrame(long long frame) {
     if (window_) window_->Present(render::FrameBuffer::Of(runtime_));
     if (!options_.screenshot.empty() && options_.screenshotFrames.count(frame)) Shoot(frame);
+    for (const Expectation& e : options_.expectations)
+        if (e.frame == frame) Check(e, frame);
+}
+
+std::shared_ptr<render::Image> FrameOutput::Picture(const render::Image*& picture) {
+    std::shared_ptr<render::Image> readBack;
+    picture = &render::FrameBuffer::Of(runtime_).image();
+    if (window_) {
+        readBack = window_->ReadBack();
+        if (readBack) picture = readBack.get();
+    }
+    return readBack;
+}
+
+void FrameOutput::Check(const Expectation& e, long long frame) {
+    const render::Image* picture = nullptr;
+    auto keep = Picture(picture);
+    std::string error;
+    auto reference = render::Image::Load(e.reference, &error);
+    const std::string diffPath = Expectation::DiffPath(e.reference);
+    if (!reference) {
+        engine::Log::Error("vandra: --expect: cannot read the reference " + e.reference + ": " + error);
+        failures_.push_back("the reference " + e.reference + " cannot be read");
+        return;
+    }
+    render::ImageDifference d = render::Compare(*picture, *reference, e.tolerance);
+    if (d.sameSize && d.pixelsOver == 0) {
+        std::error_code ignored;
+        std::filesystem::remove(diffPath, ignored);
+        engine::Log::Info("vandra: frame " + std::to_string(frame) + " matches " + e.reference);
+        return;
+    }
+    std::string how;
+    if (!d.sameSize) {
+        how = "is " + std::to_string(picture->width()) + "x" + std::to_string(picture->height()) + ", the reference " +
+              std::to_string(reference->width()) + "x" + std::to_string(reference->height());
+    } else {
+        char mean[32];
+        std::snprintf(mean, sizeof mean, "%.2f", d.meanChannel);
+        how = "differs from " + e.reference + " in " + std::to_string(d.pixelsOver) + " pixels (tolerance " +
+              std::to_string(e.tolerance) + ", largest difference " + std::to_string(d.maxChannel) +
+              ", mean " + mean + ")";
+    }
+    // The difference picture: the frame in dimmed grey, every pixel beyond the tolerance red.
+    const int w = picture->width(), h = picture->height();
+    render::Image diff(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            render::Rgba8 p = picture->GetPixel(x, y);
+            render::Rgba8 q = reference->GetPixel(x, y);
+            bool inside = x < reference->width() && y < reference->height();
+            int m = std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b), std::abs(p.a - q.a)});
+            if (!inside || m > e.tolerance) {
+                diff.SetPixel(x, y, {255, 0, 0, 255});
+            } else {
+                auto grey = static_cast<uint8_t>(64 + (p.r * 3 + p.g * 6 + p.b) / 10 / 4);
+                diff.SetPixel(x, y, {grey, grey, grey, 255});
+            }
+        }
+    diff.MarkChanged();
+    std::string wrote;
+    if (diff.SavePng(diffPath, &error)) {
+        wrote = "; the difference is in " + diffPath;
+    } else {
+        engine::Log::Error("vandra: cannot write the difference picture " + diffPath + ": " + error);
+        failures_.push_back("the difference picture " + diffPath + " cannot be written");
+    }
+    engine::Log::Error("vandra: frame " + std::to_string(frame) + " " + how + wrote);
+    failures_.push_back("frame " + std::to_string(frame) + (d.sameSize ? " differs from " : " does not fit ") + e.reference);
 }
 
 bool FrameOutput::Finish(long long framesRun) {
+    for (const Expectation& e : options_.expectations)
+        if (e.frame > framesRun) {
+            engine::Log::Error("vandra: --expect: the run ended after " + std::to_string(framesRun) +
+                               " frames, before frame " + std::to_string(e.frame));
+            failures_.push_back("frame " + std::to_string(e.frame) + " was never reached");
+        }
     if (options_.screenshot.empty()) return true;
     if (options_.screenshotFrames.empty()) {
         if (framesRun > 0) Shoot(framesRun);
@@ -61,6 +161,7 @@ bool FrameOutput::Finish(long long framesRun) {
             if (f > framesRun) {
                 engine::Log::Error("vandra: no screenshot of frame " + std::to_string(f) + ": the run ended after " +
                                    std::to_string(framesRun) + " frames");
+                failures_.push_back("no screenshot of frame " + std::to_string(f));
                 failed_ = true;
             }
     }
@@ -89,6 +190,7 @@ bool FrameOutput::Shoot(long long frame) {
     std::string error;
     if (!picture->SavePng(path, &error)) {
         engine::Log::Error("vandra: cannot write screenshot " + path + ": " + error);
+        failures_.push_back("the screenshot " + path + " cannot be written");
         failed_ = true;
         return false;
     }

@@ -56,6 +56,7 @@ long long Shell::Run(const RunOptions& options, const std::atomic<bool>* stop, c
                 }
                 try {
                     watcher = std::make_unique<script::ScriptWatcher>(*host, folder);
+                    watcher->SetEntry("logic/game", "Game");
                     watched = host;
                     engine::Log::Info("--watch: watching " + folder);
                 } catch (const std::exception& e) {

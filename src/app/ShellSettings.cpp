@@ -18,7 +18,7 @@ namespace vandra::app {
 namespace fs = std::filesystem;
 namespace {
 
-enum class Kind { Text, Integer, Number, Boolean };
+enum class Kind { Text, Url, Integer, Number, Boolean };
 
 // Every key the shell reads. Sections marked open below also carry keys of the game's own
 // (scripts read `net.<key>` through NetManager.GetServerSetting).
@@ -39,9 +39,9 @@ const KeyRule kKeys[] = {
     {"device.streaming_assets_folder", Kind::Text},
     {"device.app_data_folder", Kind::Text},
     {"device.data_folder", Kind::Text},
-    {"build.update_server", Kind::Text},
-    {"build.web_server", Kind::Text},
-    {"build.login_server", Kind::Text},
+    {"build.update_server", Kind::Url},
+    {"build.web_server", Kind::Url},
+    {"build.login_server", Kind::Url},
     {"build.product_key", Kind::Text},
     {"build.xml_key", Kind::Text},
     {"update.download_read_size", Kind::Integer, 0, 1ll << 40},
@@ -122,6 +122,7 @@ std::size_t Distance(const std::string& a, const std::string& b) {
 const char* KindName(Kind k) {
     switch (k) {
         case Kind::Text: return "a string";
+        case Kind::Url: return "an http:// or https:// address";
         case Kind::Integer: return "an integer";
         case Kind::Number: return "a number";
         case Kind::Boolean: return "true or false";
@@ -153,6 +154,26 @@ std::string NumberText(double v) {
     throw std::runtime_error("settings " + file + ": " + key + " " + why);
 }
 
+// "http://host..." or "https://host..." (any case), with a host; empty means not set.
+bool IsWebAddress(const std::string& text) {
+    if (text.empty()) return true;
+    std::string lower = text;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    for (const char* scheme : {"http://", "https://"}) {
+        std::string sch = scheme;
+        if (lower.rfind(sch, 0) == 0) {
+            char first = lower.size() > sch.size() ? lower[sch.size()] : '\0';
+            return first && first != '/' && first != '?' && first != '#' &&
+                   text.find_first_of(" \t\r\n") == std::string::npos;
+        }
+    }
+    return false;
+}
+
+void CheckAddress(const std::string& file, const std::string& key, const std::string& value) {
+    if (!IsWebAddress(value)) Bad(file, key, "must be an http:// or https:// address, got \"" + value + "\"");
+}
+
 // The value of a known key as the shell stores it; throws when the type or range is wrong.
 std::string Checked(const std::string& file, const std::string& key, const KeyRule& rule, const toml::node& node) {
     const std::string want = "must be " + std::string(KindName(rule.kind));
@@ -160,6 +181,12 @@ std::string Checked(const std::string& file, const std::string& key, const KeyRu
         case Kind::Text:
             if (auto* s = node.as_string()) return s->get();
             Bad(file, key, want + ", got " + TypeName(node));
+        case Kind::Url:
+            if (auto* s = node.as_string()) {
+                CheckAddress(file, key, s->get());
+                return s->get();
+            }
+            Bad(file, key, "must be a string, got " + TypeName(node));
         case Kind::Boolean:
             if (auto* b = node.as_boolean()) return b->get() ? "true" : "false";
             Bad(file, key, want + ", got " + TypeName(node));
@@ -267,7 +294,11 @@ void ShellSettings::Load(const std::vector<std::string>& files, engine::Runtime&
     for (auto& k : buildKeys) {
         std::string env = "VANDRA_" + k;
         std::transform(env.begin(), env.end(), env.begin(), [](unsigned char c) { return std::toupper(c); });
-        if (const char* v = std::getenv(env.c_str())) settings.Set("build." + k, v);
+        if (const char* v = std::getenv(env.c_str())) {
+            const KeyRule* rule = FindKey("build." + k);
+            if (rule && rule->kind == Kind::Url) CheckAddress("from the environment (" + env + ")", "build." + k, v);
+            settings.Set("build." + k, v);
+        }
     }
     ApplyDevice(runtime, base);
 }

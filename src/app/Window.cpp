@@ -11,6 +11,17 @@
 namespace vandra::app {
 namespace {
 
+// Why no display driver took: no display named, or the named ones do not answer.
+std::string NoDisplayReason() {
+    const char* x = SDL_getenv("DISPLAY");
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    std::string named;
+    if (x && *x) named += std::string("DISPLAY=") + x;
+    if (wayland && *wayland) named += std::string(named.empty() ? "" : ", ") + "WAYLAND_DISPLAY=" + wayland;
+    if (named.empty()) return "no display (DISPLAY or WAYLAND_DISPLAY is not set)";
+    return "the display cannot be reached (" + named + "; is the X server or compositor running?)";
+}
+
 std::string KeyName(SDL_Keycode key) {
     switch (key) {
         case SDLK_ESCAPE: return "Escape";
@@ -198,13 +209,13 @@ Window::Window(int screenWidth, int screenHeight, const std::string& title, floa
     // rectangles to the display, without loading a GL driver.
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
+        throw std::runtime_error("cannot open a window: " + NoDisplayReason() + " (" + SDL_GetError() + ")");
     // SDL falls back to drivers that show nothing; only take one when asked for by name.
     const char* driver = SDL_GetCurrentVideoDriver();
     std::string name = driver ? driver : "";
     if ((name == "offscreen" || name == "dummy" || name == "evdev") && !SDL_getenv("SDL_VIDEODRIVER")) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        throw std::runtime_error("cannot open a window: no display (DISPLAY or WAYLAND_DISPLAY is not set)");
+        throw std::runtime_error("cannot open a window: " + NoDisplayReason());
     }
     if (scale <= 0) {
         SDL_Rect usable{0, 0, m.screenWidth, m.screenHeight};

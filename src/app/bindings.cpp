@@ -13,6 +13,14 @@ void registerAppBindings(script::Host& host) {
                              "called once `logic/game` has run; the game starts here");
     Host::DescribeEntryPoint("Game.OnApplicationPause(paused)", "the application was paused (true) or resumed");
     Host::DescribeEntryPoint("Game.OnApplicationFocus(focused)", "the application gained (true) or lost focus");
+    Host::DescribeEntryPoint("Game.SDKLogin(loginData, initInfo)",
+                             "the SDK login succeeded: the login server's answer as text (the maker's SDK adds "
+                             "its init-info text)");
+    Host::DescribeEntryPoint("Game.LoginOut(payload)", "the SDK logged the player out");
+    Host::DescribeEntryPoint("Game.SDKServiceExitGame()", "the SDK asks the game to exit (also the Escape key)");
+    Host::DescribeEntryPoint("Game.SDKCallFunSuccess(result)", "an SDK function finished; its result");
+    Host::DescribeEntryPoint("Game.OnCallFunSuccess(result)", "an SDK function finished; its result");
+    Host::DescribeEntryPoint("MusicManager.BackGroundDelayChange()", "a background music clip starts");
     Host::DescribeEntryPoint("Update(deltaTime, unscaledDeltaTime)",
                              "every frame, after the components' update step; times in seconds, the first "
                              "scaled by the time scale");

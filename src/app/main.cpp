@@ -7,22 +7,27 @@
 #include <string>
 
 #include "app/FrameOutput.h"
+#include "app/RunReport.h"
 #include "app/Shell.h"
 #include "app/ShellSettings.h"
 #include "app/StopGuard.h"
 #include "app/Subsystems.h"
+#include "engine/audio/AudioMixer.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
 #include "ui/InputScript.h"
 #include "script/Host.h"
+
+using namespace vandra;
 
 namespace {
 
 const char kUsage[] =
     "usage: vandra run [--settings FILE]... [--frames N] [--seconds S] [--fast] [--watch]\n"
     "                  [--window [--window-scale S]] [--screenshot FILE.png [--screenshot-frame N]...]\n"
-    "                  [--input FILE] [--audio-out FILE.wav]\n"
-    "       vandra api [FILE]\n"
+    "                  [--input FILE] [--audio-out FILE.wav] [--expect FRAME=REFERENCE.png[:TOLERANCE]]...\n"
+    "                  [--strict]\n"
+    "       vandra api [FILE] [--annotations FILE] [--luacheck FILE]\n"
     "  run                  the shell\n"
     "    --settings FILE    TOML settings (repeatable; later files override earlier keys)\n"
     "    --frames N         stop after N frames\n"
@@ -35,7 +40,13 @@ const char kUsage[] =
     "    --screenshot-frame N  the frame to write (repeatable; F gets -NNNN then)\n"
     "    --input FILE       play an input script: \"FRAME click PATH|X,Y\", touch, drag, key, text\n"
     "    --audio-out F      also write the audio mix of the run to the WAV file F\n"
-    "  api [FILE]           the script API reference (Markdown), to standard output or FILE\n";
+    "    --expect N=REF.png[:T]  compare frame N with the picture REF.png, each channel within T\n"
+    "                       (0-255, default 0); a difference is an error line and REF.diff.png\n"
+    "    --strict           exit 3 when the game did not start, a script error was logged, the\n"
+    "                       update never completed, an output failed or an expected frame differs\n"
+    "  api [FILE]           the script API reference (Markdown), to standard output or FILE\n"
+    "    --annotations F    also write the API as Lua language server annotations to F\n"
+    "    --luacheck F       also write a luacheck configuration naming the shell's globals to F\n";
 
 int Usage() {
     std::fputs(kUsage, stderr);
@@ -50,31 +61,74 @@ bool ParseNumber(const char* text, double& out) {
 
 bool Whole(double n) { return n == static_cast<double>(static_cast<long long>(n)); }
 
-// The reference of every binding the shell registers, from the binding layer itself: to
-// standard output, or into a file (left untouched when it already says the same).
-int PrintApi(const char* file) {
-    vandra::app::InstallSubsystems();
-    vandra::engine::Log::SetConsoleEnabled(false);
-    std::string text;
+// Writes `text` into `file` (left untouched when it already says the same).
+int WriteOut(const std::string& file, const std::string& text) {
+    if (auto old = engine::Files::ReadAll(file); old && *old == text) return 0;
+    try {
+        auto parent = std::filesystem::path(file).parent_path();
+        if (!parent.empty()) std::filesystem::create_directories(parent);
+        engine::Files::WriteAtomic(file, text);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vandra api: cannot write %s: %s\n", file.c_str(), e.what());
+        return 1;
+    }
+    return 0;
+}
+
+// `vandra api [FILE] [--annotations FILE] [--luacheck FILE]`: the reference of every binding
+// the shell registers, from the binding layer itself (to standard output, or into FILE),
+// and, from the same registry, the language server's annotations and a luacheck
+// configuration.
+int Api(int argc, char** argv) {
+    std::string reference, annotations, luacheck;
+    bool referenceToFile = false;
+    for (int i = 2; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (arg == "--annotations" || arg == "--luacheck") {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "vandra: %s needs a value\n", arg.c_str());
+                return Usage();
+            }
+            (arg == "--annotations" ? annotations : luacheck) = argv[++i];
+            continue;
+        }
+        if (arg.size() > 1 && arg[0] == '-') {
+            std::fprintf(stderr, "vandra: unknown option %s\n", arg.c_str());
+            return Usage();
+        }
+        if (referenceToFile) {
+            std::fprintf(stderr, "vandra: api takes one reference file, got %s too\n", arg.c_str());
+            return Usage();
+        }
+        reference = arg;
+        referenceToFile = true;
+    }
+    app::InstallSubsystems();
+    engine::Log::SetConsoleEnabled(false);
+    std::string text, lsp, check;
     {
         vandra::engine::Runtime runtime;
         vandra::script::Host host;
         host.ApplyBinders();
         text = host.ApiReference();
+        script::ApiModel model = host.Api();
+        if (!annotations.empty()) lsp = script::LuaAnnotations(model);
+        if (!luacheck.empty()) check = script::LuacheckConfig(model, host.OtherGlobals());
     }
-    if (!file) {
+    int rc = 0;
+    if (referenceToFile)
+        rc |= WriteOut(reference, text);
+    else if (annotations.empty() && luacheck.empty()) {
         std::fputs(text.c_str(), stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
+        rc |= std::fflush(stdout) == 0 ? 0 : 1;
     }
-    if (auto old = vandra::engine::Files::ReadAll(file); old && *old == text) return 0;
-    try {
-        std::filesystem::create_directories(std::filesystem::path(file).parent_path());
-        vandra::engine::Files::WriteAtomic(file, text);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "vandra api: cannot write %s: %s\n", file, e.what());
-        return 1;
-    }
-    return 0;
+    if (!annotations.empty()) rc |= WriteOut(annotations, lsp);
+    if (!luacheck.empty()) rc |= WriteOut(luacheck, check);
+    return rc;
 }
 
 }  // namespace
@@ -85,7 +139,7 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return 0;
     }
-    if (argc >= 2 && std::strcmp(argv[1], "api") == 0) return argc <= 3 ? PrintApi(argc == 3 ? argv[2] : nullptr) : Usage();
+    if (argc >= 2 && std::strcmp(argv[1], "api") == 0) return Api(argc, argv);
     if (argc < 2 || std::strcmp(argv[1], "run") != 0) {
         if (argc >= 2) std::fprintf(stderr, "vandra: unknown command %s\n", argv[1]);
         return Usage();
@@ -93,6 +147,7 @@ int main(int argc, char** argv) {
     vandra::app::RunOptions options;
     vandra::app::OutputOptions output;
     std::string inputScript;
+    bool strict = false;
     for (int i = 2; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -111,8 +166,12 @@ int main(int argc, char** argv) {
             options.watch = true;
             continue;
         }
-        const bool takesText =
-            arg == "--settings" || arg == "--screenshot" || arg == "--input" || arg == "--audio-out";
+        if (arg == "--strict") {
+            strict = true;
+            continue;
+        }
+        const bool takesText = arg == "--settings" || arg == "--screenshot" || arg == "--input" ||
+                               arg == "--audio-out" || arg == "--expect";
         const bool takesNumber =
             arg == "--frames" || arg == "--seconds" || arg == "--window-scale" || arg == "--screenshot-frame";
         if (!takesText && !takesNumber) {
@@ -138,6 +197,16 @@ int main(int argc, char** argv) {
         }
         if (arg == "--audio-out") {
             options.audioOut = value;
+            continue;
+        }
+        if (arg == "--expect") {
+            app::Expectation e;
+            if (!app::Expectation::Parse(value, e)) {
+                std::fprintf(stderr, "vandra: --expect wants FRAME=REFERENCE.png[:TOLERANCE] (a frame from 1, a "
+                                     "tolerance from 0 to 255), got \"%s\"\n", value);
+                return Usage();
+            }
+            output.expectations.push_back(e);
             continue;
         }
         double n = 0;
@@ -179,13 +248,17 @@ int main(int argc, char** argv) {
         bool secret = vandra::app::ShellSettings::IsSecret(key);
         used += (used.empty() ? "" : ", ") + key + "=" + (secret ? (value.empty() ? "(empty)" : "(set)") : value);
     }
-    vandra::engine::Log::Info("vandra: settings " + used);
-    vandra::app::Shell shell(runtime);
+    engine::Log::Info("vandra: settings " + used);
+    app::RunReport report;
+    app::Shell shell(runtime);
     if (!output.screenshotFrames.empty() && output.screenshot.empty()) {
         std::fprintf(stderr, "vandra: --screenshot-frame needs --screenshot FILE\n");
         return Usage();
     }
-    std::unique_ptr<vandra::app::FrameOutput> frameOutput;
+    // The audio mix's file is opened before the first frame: one that cannot be written
+    // ends the start, as a bad screenshot path ends the run.
+    if (runtime.GetSettings().Has("audio.out_file") && engine::audio::AudioMixer::Of(runtime).recordingFailed()) return 1;
+    std::unique_ptr<app::FrameOutput> frameOutput;
     try {
         frameOutput = std::make_unique<vandra::app::FrameOutput>(runtime, output);
     } catch (const std::exception& e) {
@@ -204,11 +277,24 @@ int main(int argc, char** argv) {
     vandra::app::FrameHooks hooks{[&] { return frameOutput->BeforeFrame(); },
                           [&](long long frame) { frameOutput->AfterFrame(frame); }};
     long long frames = shell.Run(options, &guard.stop(), hooks, &guard.watch());
-    bool shotsOk = frameOutput->Finish(frames);
-    vandra::engine::Log::Info("vandra: stopping after " + std::to_string(frames) + " frames" +
+    bool outputsOk = frameOutput->Finish(frames);
+    report.NoteRun(frames);
+    engine::Log::Info("vandra: stopping after " + std::to_string(frames) + " frames" +
                       (guard.signal() ? " (signal)" : guard.stop() ? " (stop)" : ""));
     vandra::script::Host::ClearStop();  // the scripts' quit handlers run in full
     runtime.Shutdown();         // application-quit notifications, then the scene goes
+    if (runtime.GetSettings().Has("audio.out_file") && engine::audio::AudioMixer::Of(runtime).recordingFailed()) {
+        report.NoteOutputFailure("the audio mix could not be written");
+        outputsOk = false;
+    }
+    for (const std::string& f : frameOutput->failures()) report.NoteOutputFailure(f);
     frameOutput.reset();
-    return shotsOk ? 0 : 1;
+    // The last lines of every run: what it did, and under --strict whether it failed.
+    engine::Log::Info(report.Summary());
+    if (strict && !report.Failures().empty()) {
+        std::string line = report.FailureLine();
+        engine::Log::Error(line);
+        return app::RunReport::kStrictFailure;
+    }
+    return outputsOk ? 0 : 1;
 }

@@ -14,6 +14,7 @@ namespace vandra::core {
 
 GameManager* GameManager::mInst = nullptr;
 bool GameManager::initialize = false;
+GameManager::Start GameManager::start = GameManager::Start::None;
 
 std::string GameManager::DataFolder() {
     engine::Runtime& rt = *engine::Runtime::Current();
@@ -37,6 +38,7 @@ std::unique_ptr<script::ScriptSource> GameManager::MakeScriptSource() {
 
 void GameManager::Awake() {
     mInst = this;
+    start = Start::Created;
     engine::Runtime& rt = runtime();
     rt.GetApplication().runInBackground = true;
     rt.GetScreen().sleepTimeout = engine::Screen::NeverSleep;
@@ -48,16 +50,21 @@ void GameManager::Awake() {
     host.SetSource(MakeScriptSource());
     try {
         host.Run("logic/game");
-        if (!LuaCall::CallFunction("Game.OnInitOK", VersionFacts::CurrentHasSDK(), "newGame", "newName"))
+        start = Start::InitOKFailed;
+        if (!LuaCall::CallFunction("Game.OnInitOK", VersionFacts::CurrentHasSDK(), "newGame", "newName")) {
+            start = Start::NoInitOK;
             engine::Log::Warning(
                 "GameManager: logic/game defines no function Game.OnInitOK(hasSDK, gameName, name); "
                 "the scripts are loaded but nothing starts the game");
+        }
     } catch (const script::Error& e) {
         // The engine reports the failed creation step; the overlay stays, nothing retries.
+        if (start == Start::Created) start = Start::ScriptFailed;
         engine::Log::Error("GameManager: script start failed: " + e.message() +
                            (e.traceback().empty() ? "" : "\n" + e.traceback()));
         return;
     }
+    if (start != Start::NoInitOK) start = Start::Started;
     AppFacade::Instance().SendMessageCommand(NotiConst::START_UP_LOADING_COMPLETE);
     initialize = true;
 }
@@ -67,6 +74,7 @@ void GameManager::OnDestroy() {
     engine::Log::Info("~GameManager was destroyed");
     if (mInst == this) mInst = nullptr;
     initialize = false;
+    start = Start::None;
 }
 
 }  // namespace vandra::core

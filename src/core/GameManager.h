@@ -12,6 +12,10 @@ class GameManager : public engine::Component {
 public:
     static GameManager* mInst;
     static bool initialize;  // true once the scripts started and Game.OnInitOK returned
+    // How the last script start went, for the run's summary: Created when this manager was
+    // made (the update completed), then one of the outcomes.
+    enum class Start { None, Created, ScriptFailed, NoInitOK, InitOKFailed, Started };
+    static Start start;
 
     void Awake() override;
     void OnDestroy() override;

@@ -29,6 +29,7 @@ int Guarded(lua_State* L, BoundBase* b, ErrorText& err) {
         Copy(err, b->name + ": bad argument #" + std::to_string(e.index) + " (" + e.message + ")", true);
     } catch (const Error& e) {
         Copy(err, e.what(), false);  // a script error from a nested call, already placed
+        Error::Raised().fetch_sub(1, std::memory_order_relaxed);  // back to the script that called
     } catch (const std::exception& e) {
         Copy(err, b->name + ": " + e.what(), true);
     } catch (...) {

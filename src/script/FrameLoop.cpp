@@ -2,6 +2,7 @@
 
 #include "engine/Log.h"
 #include "script/Bind.h"
+#include "script/Error.h"
 
 namespace vandra::script {
 
@@ -51,6 +52,7 @@ void FrameLoop::Call(Entry& entry, int nargs, double a, double b) {
     lua_rawget(L, LUA_GLOBALSINDEX);
     entry.failed = Ref::FromStack(L, -1);
     lua_pop(L, 1);
+    Error::Raised().fetch_add(1, std::memory_order_relaxed);
     engine::Log::Error(std::string("script ") + entry.name + " failed; it is not called again until the scripts " +
                        "define a new " + entry.name + ": " + message);
 }

@@ -512,7 +512,54 @@ void Host::Run(const std::string& module) {
         std::string refusal = BytecodeRefusal(*this, module, *code, chunk);
         if (!refusal.empty()) throw Error(refusal);
     }
+    ran_.insert(module);
     DoString(*code, chunk);
+}
+
+bool Host::Rerun(const std::string& module, const std::string& keep) {
+    if (!ran_.count(module) || !source_) return false;
+    std::string chunk;
+    auto code = source_->Load(module, chunk);
+    if (!code) throw Error("cannot find script '" + module + "' in " + source_->Describe());
+    if (options_.sandbox) {
+        std::string refusal = BytecodeRefusal(*this, module, *code, chunk);
+        if (!refusal.empty()) throw Error(refusal);
+    }
+    const int top = lua_gettop(L_);
+    if (luaL_loadbuffer(L_, code->data(), code->size(), chunk.c_str()) != 0) {
+        std::string msg = lua_tostring(L_, -1);
+        lua_settop(L_, top);
+        throw Error(msg);
+    }
+    lua_getfield(L_, LUA_GLOBALSINDEX, keep.c_str());  // the table to keep, below the chunk
+    lua_insert(L_, -2);
+    // Puts the fields of a new global table into the kept one and makes that the global again.
+    auto merge = [&] {
+        lua_settop(L_, top + 1);
+        if (!lua_istable(L_, top + 1)) return;
+        lua_getfield(L_, LUA_GLOBALSINDEX, keep.c_str());
+        if (lua_istable(L_, -1) && !lua_rawequal(L_, -1, top + 1)) {
+            lua_pushnil(L_);
+            while (lua_next(L_, -2) != 0) {
+                lua_pushvalue(L_, -2);
+                lua_insert(L_, -2);
+                lua_rawset(L_, top + 1);
+            }
+        }
+        lua_pop(L_, 1);
+        lua_pushvalue(L_, top + 1);
+        lua_setfield(L_, LUA_GLOBALSINDEX, keep.c_str());
+    };
+    try {
+        Invoke(0, 0);
+    } catch (const Error&) {
+        merge();
+        lua_settop(L_, top);
+        throw;
+    }
+    merge();
+    lua_settop(L_, top);
+    return true;
 }
 
 bool Host::Reload(const std::string& module) {
@@ -766,6 +813,155 @@ Value Host::ToValue(int index) {
         }
         default: return Value(Ref::FromStack(L_, index));
     }
+}
+
+namespace {
+
+// "(integer, string?) -> boolean, string" into its parameter types and results.
+void ParseSignature(const std::string& sig, std::vector<std::string>& params, std::vector<std::string>& results) {
+    auto split = [](std::string_view text, std::vector<std::string>& out) {
+        int depth = 0;
+        std::string cur;
+        for (char c : text) {
+            if (c == '{' || c == '(') ++depth;
+            if (c == '}' || c == ')') --depth;
+            if (c == ',' && depth == 0) {
+                out.push_back(cur);
+                cur.clear();
+                continue;
+            }
+            if (c == ' ' && cur.empty()) continue;
+            cur += c;
+        }
+        if (!cur.empty()) out.push_back(cur);
+    };
+    size_t close = sig.find(')');
+    if (sig.empty() || sig[0] != '(' || close == std::string::npos) return;
+    split(std::string_view(sig).substr(1, close - 1), params);
+    size_t arrow = sig.find("-> ", close);
+    if (arrow != std::string::npos) split(std::string_view(sig).substr(arrow + 3), results);
+}
+
+}  // namespace
+
+const ApiOwnerInfo* ApiModel::Find(const std::string& name) const {
+    for (const ApiOwnerInfo& o : owners)
+        if (o.name == name) return &o;
+    return nullptr;
+}
+
+std::string ApiModel::FullName(const std::string& shortName) const {
+    for (const ApiOwnerInfo& o : owners) {
+        auto dot = o.name.rfind('.');
+        if (o.isClass && (dot == std::string::npos ? o.name : o.name.substr(dot + 1)) == shortName) return o.name;
+    }
+    return shortName;
+}
+
+ApiModel Host::Api() const {
+    ApiModel model;
+    for (auto& [sig, text] : EntryPoints()) {
+        ApiEntryPoint e;
+        auto open = sig.find('(');
+        e.name = sig.substr(0, open);
+        if (open != std::string::npos) {
+            std::vector<std::string> results;
+            ParseSignature(sig.substr(open), e.params, results);
+        }
+        e.doc = text;
+        model.entryPoints.push_back(std::move(e));
+    }
+    using Kind = ApiMemberInfo::Kind;
+    for (auto& [owner, info] : owners_) {
+        ApiOwnerInfo o;
+        o.name = owner;
+        o.isClass = info.isClass;
+        o.base = info.base;
+        o.doc = info.doc;
+        auto memberOf = [&o](const std::string& key, Kind kind) -> ApiMemberInfo& {
+            for (ApiMemberInfo& m : o.members)
+                if (m.key == key && m.kind == kind) return m;
+            o.members.push_back({});
+            o.members.back().key = key;
+            o.members.back().kind = kind;
+            return o.members.back();
+        };
+        for (const ApiMember& m : api_) {
+            if (m.owner != owner) continue;
+            auto doc = docs_.find({owner, m.key});
+            std::string text = doc == docs_.end() ? std::string() : doc->second;
+            std::string sig = m.bound->signature ? m.bound->signature(*this, m.kind == ApiKind::Method ? 1 : 0) : "()";
+            ApiCallable call;
+            std::vector<std::string> types;
+            ParseSignature(sig, types, call.results);
+            for (size_t i = 0; i < types.size(); ++i) call.params.push_back({"arg" + std::to_string(i + 1), types[i]});
+            switch (m.kind) {
+                case ApiKind::Constructor:
+                case ApiKind::Method:
+                case ApiKind::Function: {
+                    Kind kind = m.kind == ApiKind::Constructor ? Kind::Constructor
+                                : m.kind == ApiKind::Method    ? Kind::Method
+                                                               : Kind::Function;
+                    ApiMemberInfo& member = memberOf(m.key, kind);
+                    member.overloads.push_back(std::move(call));
+                    if (member.doc.empty()) member.doc = text;
+                    break;
+                }
+                case ApiKind::Getter:
+                case ApiKind::StaticGetter: {
+                    ApiMemberInfo& member =
+                        memberOf(m.key, m.kind == ApiKind::Getter ? Kind::Property : Kind::StaticProperty);
+                    member.type = call.results.empty() ? "nil" : call.results.front();
+                    member.doc = text;
+                    break;
+                }
+                case ApiKind::Setter:
+                case ApiKind::StaticSetter:
+                    memberOf(m.key, m.kind == ApiKind::Setter ? Kind::Property : Kind::StaticProperty).writable = true;
+                    break;
+            }
+        }
+        model.owners.push_back(std::move(o));
+    }
+    return model;
+}
+
+std::vector<std::pair<std::string, std::vector<std::string>>> Host::OtherGlobals() {
+    // Lua 5.1's own globals, and LuaJIT's `jit`, which the PUC Lua build lacks.
+    static const std::set<std::string> kLua = {
+        "_G",       "_VERSION", "assert",   "collectgarbage", "coroutine", "debug",        "dofile",
+        "error",    "gcinfo",   "getfenv",  "getmetatable",   "io",        "ipairs",       "load",
+        "loadfile", "loadstring", "math",   "module",         "newproxy",  "next",         "os",
+        "package",  "pairs",    "pcall",    "print",          "rawequal",  "rawget",       "rawset",
+        "require",  "select",   "setfenv",  "setmetatable",   "string",    "table",        "tonumber",
+        "tostring", "type",     "unpack",   "xpcall",         "jit"};
+    std::set<std::string> bound;
+    for (auto& [owner, info] : owners_) bound.insert(owner.substr(0, owner.find('.')));
+    std::vector<std::pair<std::string, std::vector<std::string>>> out;
+    const int top = lua_gettop(L_);
+    lua_pushvalue(L_, LUA_GLOBALSINDEX);
+    lua_pushnil(L_);
+    while (lua_next(L_, -2) != 0) {
+        if (lua_type(L_, -2) == LUA_TSTRING) {
+            std::string name = lua_tostring(L_, -2);
+            if (!kLua.count(name) && !bound.count(name)) {
+                std::vector<std::string> fields;
+                if (lua_istable(L_, -1)) {
+                    lua_pushnil(L_);
+                    while (lua_next(L_, -2) != 0) {
+                        if (lua_type(L_, -2) == LUA_TSTRING) fields.push_back(lua_tostring(L_, -2));
+                        lua_pop(L_, 1);
+                    }
+                }
+                std::sort(fields.begin(), fields.end());
+                out.emplace_back(name, std::move(fields));
+            }
+        }
+        lua_pop(L_, 1);
+    }
+    lua_settop(L_, top);
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 }  // namespace vandra::script

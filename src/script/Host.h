@@ -2,6 +2,7 @@
 // The script host: one Lua 5.1 state (LuaJIT or PUC Lua) with the shell's modules, the
 // script search path, and the classes native code registers for scripts.
 #include <map>
+#include <set>
 #include <unordered_map>
 #include <utility>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "script/ApiModel.h"
 #include "script/Error.h"
 #include "script/Function.h"
 #include "script/Sandbox.h"
@@ -72,6 +74,12 @@ public:
     // package.loaded. A syntax or run-time error keeps the old module and throws
     // script::Error. False when the module was never loaded.
     bool Reload(const std::string& module);
+    // Runs a script file that Run ran before once more (the entry module, which is run rather
+    // than required), keeping the identity of the global table `keep` ("Game"): when the
+    // file assigns a new table to it, the new table's fields go into the old one, and the
+    // old one stays the global; fields the new table lacks are kept. A file that does not
+    // compile runs nothing. Throws script::Error; false when Run never ran the module.
+    bool Rerun(const std::string& module, const std::string& keep);
     void DoString(const std::string& code, const std::string& chunkName = "=(native)");
     // Looks up the global function "T.F" (or "F") and calls it; false when there is none.
     // A Lua error inside the call throws script::Error.
@@ -95,6 +103,11 @@ public:
     void Describe(const std::string& owner, const std::string& member, std::string_view text);
     // A global function the scripts define and the host calls ("Update(deltaTime, ...)").
     static void DescribeEntryPoint(const std::string& signature, const std::string& text);
+    // The registry as data (see ApiModel.h).
+    ApiModel Api() const;
+    // The globals of this state that are neither Lua's own nor bound classes and tables
+    // (the tables of modules opened at start), each with the names of its fields.
+    std::vector<std::pair<std::string, std::vector<std::string>>> OtherGlobals();
 
     // Binding-layer internals.
     ClassInfo* FindClass(const void* tag) const;
@@ -141,6 +154,7 @@ private:
     lua_State* L_ = nullptr;
     std::shared_ptr<detail::HostState> state_;
     std::unique_ptr<ScriptSource> source_;
+    std::set<std::string> ran_;  // the files Run ran
     SandboxGuards guards_;
     std::unordered_map<const void*, std::unique_ptr<ClassInfo>> classes_;
     mutable const void* lastTag_ = nullptr;  // the class found last

@@ -78,12 +78,19 @@ void ScriptWatcher::Changed(const std::string& path, std::vector<std::string>& r
         names.push_back(dotted.substr(0, dotted.size() - 5));
         names.push_back(rel.substr(0, rel.size() - 5));
     }
-    for (const std::string& name : names) {
+    for (std::string name : names) {
         try {
-            if (!host_.Reload(name)) continue;
+            if (!host_.Reload(name)) {
+                if (name != entryModule_ || !host_.Rerun(name, entryGlobal_)) continue;
+                name = dotted;  // OnReload gets the dotted name, as for required modules
+            }
         } catch (const Error& e) {
-            engine::Log::Error("script host: " + name + " changed but does not load; the old module stays: " +
-                               e.message());
+            if (name == entryModule_)
+                engine::Log::Error("script host: " + name + " changed but fails when run again (what ran before " +
+                                   "the error stays): " + e.message());
+            else
+                engine::Log::Error("script host: " + name + " changed but does not load; the old module stays: " +
+                                   e.message());
             return;
         }
         engine::Log::Info("script host: reloaded " + name);

@@ -3,7 +3,9 @@
 // script folder is written, the module it holds is loaded again (Host::Reload) and the
 // global OnReload(moduleName) is called if the scripts define one. A file that does not
 // compile is logged with its line, and the old module stays. Only modules the scripts have
-// required are reloaded; scripts that do not come from a folder (bundles) are never watched.
+// required are reloaded, and the entry module, which the host ran (Host::Rerun: it runs
+// again and its global table keeps its identity); scripts that do not come from a folder
+// (bundles) are never watched.
 #include <map>
 #include <string>
 #include <vector>
@@ -20,6 +22,12 @@ public:
     ScriptWatcher(const ScriptWatcher&) = delete;
     ScriptWatcher& operator=(const ScriptWatcher&) = delete;
 
+    // The entry module ("logic/game") and the global table it defines ("Game").
+    void SetEntry(std::string module, std::string global) {
+        entryModule_ = std::move(module);
+        entryGlobal_ = std::move(global);
+    }
+
     // Takes the changes that have come (never waits) and reloads their modules. Returns the
     // modules reloaded.
     std::vector<std::string> Poll();
@@ -32,6 +40,7 @@ private:
     std::string folder_;
     int fd_ = -1;
     std::map<int, std::string> folders_;  // watch descriptor -> folder
+    std::string entryModule_, entryGlobal_;
 };
 
 }  // namespace vandra::script

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "RunShell.h"
+#include "render/Image.h"
 
 #include <array>
 #include <cstdio>
@@ -34,7 +35,16 @@ TEST(ShellTest, TheDemoRunsFromFirstInstallToItsScriptsAndEndsByItself) {
         // The demo loads a template from its bundles, instantiates it and unloads the bundle.
         EXPECT_NE(out.find("components Rotator, AutoDestroy"), std::string::npos) << out;
         EXPECT_NE(out.find("0 assetbundle(s) in memory after unloading heroes.varnik3d"), std::string::npos) << out;
+        // The login button slides right and back; the chosen server stays highlighted.
+        EXPECT_NE(out.find("[demo.ui] server 2 chosen"), std::string::npos) << out;
+        EXPECT_NE(out.find("[demo.ui] the button slides back to x=225"), std::string::npos) << out;
+        EXPECT_NE(out.find("vandra: run summary: "), std::string::npos) << out;
     }
+    auto screen = vandra::render::Image::Load(std::string(VANDRA_BINARY_DIR) + "/demo/demo-screen.png");
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->GetPixel(790, 1048), (vandra::render::Rgba8{0x3d, 0x66, 0x88, 255}));  // the second server's row
+    EXPECT_EQ(screen->GetPixel(790, 920), (vandra::render::Rgba8{0x2a, 0x3c, 0x4e, 255}));   // the first one's
+    EXPECT_EQ(screen->GetPixel(340, 725), (vandra::render::Rgba8{0xc0, 0x89, 0x2f, 255}));   // the button, back home
 }
 
 TEST(ShellTest, BadCommandLinesAndSettingsAreRefusedClearly) {
@@ -102,6 +112,12 @@ TEST(ShellSettingsTest, WrongTypesAndRangesAreErrorsNamingTheKeyAndTheType) {
         {"update.progress_bar = \"yes\"\n", "update.progress_bar must be true or false, got a string"},
         {"update.stall_timeout = 0\n", "update.stall_timeout must be between 0.001 and infinity, got 0"},
         {"net.game_hosts = [1, 2]\n", "net.game_hosts must be a string, a number or true/false, got an array"},
+        // the build's addresses are web addresses
+        {"[build]\nupdate_server = \"htp://127.0.0.1:8080/\"\n",
+         "build.update_server must be an http:// or https:// address, got \"htp://127.0.0.1:8080/\""},
+        {"build.web_server = \"ftp://example.org\"\n", "build.web_server must be an http:// or https:// address"},
+        {"build.login_server = \"127.0.0.1:8080\"\n", "build.login_server must be an http:// or https:// address"},
+        {"build.update_server = \"http://\"\n", "build.update_server must be an http:// or https:// address"},
     };
     for (const auto& c : cases) {
         dir.Write("s.toml", c.toml);
@@ -112,6 +128,15 @@ TEST(ShellSettingsTest, WrongTypesAndRangesAreErrorsNamingTheKeyAndTheType) {
         } catch (const std::runtime_error& e) {
             EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
         }
+    }
+    dir.Write("s.toml", "build.update_server = \"HTTPS://Example.org/game\"\nbuild.web_server = \"\"\n");
+    {
+        vandra::engine::Runtime ok;
+        EXPECT_NO_THROW(vandra::app::ShellSettings::Load({dir / "s.toml"}, ok));
+        setenv("VANDRA_LOGIN_SERVER", "htps://x", 1);
+        vandra::engine::Runtime fromEnv;
+        EXPECT_THROW(vandra::app::ShellSettings::Load({dir / "s.toml"}, fromEnv), std::runtime_error);
+        unsetenv("VANDRA_LOGIN_SERVER");
     }
     vandra::engine::Runtime rt;
     EXPECT_THROW(vandra::app::ShellSettings::Load({dir.path()}, rt), std::runtime_error);

@@ -223,7 +223,12 @@ TEST(Window, ScreenshotProblemsAreReportedAndFailTheRun) {
     EXPECT_NE(unreached.output.find("no screenshot of frame 9"), std::string::npos) << unreached.output;
     EXPECT_EQ(unreached.code, 1);
     EXPECT_EQ(RunCommand(vandra + "--screenshot-frame 1").code, 2);
-    EXPECT_EQ(RunCommand("env -u DISPLAY " + vandra + "--window").code, 1);
+    auto none = RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY " + vandra + "--window");
+    EXPECT_EQ(none.code, 1);
+    EXPECT_NE(none.output.find("DISPLAY or WAYLAND_DISPLAY is not set"), std::string::npos) << none.output;
+    auto dead = RunCommand("env -u WAYLAND_DISPLAY DISPLAY=:7391 " + vandra + "--window");
+    EXPECT_EQ(dead.code, 1);
+    EXPECT_NE(dead.output.find("the display cannot be reached (DISPLAY=:7391;"), std::string::npos) << dead.output;
 }
 
 TEST(Window, MouseButtonsAndKeysReachTheUi) {

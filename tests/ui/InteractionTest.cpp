@@ -245,4 +245,81 @@ TEST_F(PaintTest, EllipsesDrawTheirOutline) {
     EXPECT_GT(Pixel(98, 130).g, 200);   // nothing outside
 }
 
+const char* kComboPackage = R"({ "name": "P", "components": [
+  { "name": "Choice", "kind": "button", "width": 120, "height": 30,
+    "controllers": [ { "name": "button", "pages": ["up", "down"] } ],
+    "children": [
+      { "name": "mark", "kind": "graph", "width": 120, "height": 30, "shape": "rect", "fillColor": "#ffcc00",
+        "gear": { "controller": "button", "pages": [1] } },
+      { "name": "title", "kind": "text", "width": 120, "height": 30 } ] },
+  { "name": "Popup", "width": 100, "height": 50, "children": [
+      { "name": "frame", "kind": "graph", "width": 100, "height": 50, "shape": "rect", "relations": ["size"] },
+      { "name": "list", "kind": "list", "x": 5, "y": 5, "width": 90, "height": 40, "defaultItem": "Choice" } ] },
+  { "name": "View", "width": 400, "height": 400, "children": [
+      { "name": "box", "kind": "comboBox", "width": 120, "height": 30, "items": ["a", "b", "c", "d"], "selectedIndex": 2,
+        "dropdown": "Popup", "visibleItemCount": 3 },
+      { "name": "plain", "kind": "comboBox", "y": 200, "width": 120, "height": 30, "items": ["x", "y"], "selectedIndex": 1 } ] } ] })";
+
+TEST_F(InteractionTest, AComboBoxDrawsItsDropdownFromThePackageAndMarksTheCurrentItem) {
+    auto view = Show(kComboPackage, "View");
+    auto* box = static_cast<ui::GComboBox*>(view->GetChild("box"));
+    auto marked = [](ui::GList* list) {
+        std::vector<int> out;
+        for (int i = 0; i < list->numItems(); ++i)
+            if (static_cast<ui::GComponent*>(list->ItemAt(i))->GetChild("mark")->IsShown()) out.push_back(i);
+        return out;
+    };
+    Play("1 click View/box", 2);
+    ASSERT_TRUE(box->dropdownShown());
+    ui::GComponent* popup = box->dropdownView();
+    EXPECT_EQ(popup->resourceURL, "ui://P/Popup");
+    EXPECT_EQ(popup->GetChild("list"), box->dropdown());
+    EXPECT_EQ(box->dropdown()->ItemAt(3)->text(), "d");
+    EXPECT_EQ(marked(box->dropdown()), (std::vector<int>{2}));
+    // Three items shown, the margins kept, as wide as the box.
+    EXPECT_FLOAT_EQ(box->dropdown()->height(), 90);
+    EXPECT_FLOAT_EQ(popup->height(), 100);
+    EXPECT_FLOAT_EQ(popup->width(), 120);
+
+    Play("3 click dropdown/list/[1]", 2);
+    EXPECT_FALSE(box->dropdownShown());
+    EXPECT_EQ(box->selectedIndex(), 1);
+    Play("5 click View/box", 2);
+    EXPECT_EQ(marked(box->dropdown()), (std::vector<int>{1}));
+    Play("7 click 300,300", 2);
+    EXPECT_FALSE(box->dropdownShown());
+
+    // Without a package drop-down the plain boxes mark the current item too.
+    auto* plain = static_cast<ui::GComboBox*>(view->GetChild("plain"));
+    Play("9 click View/plain", 2);
+    EXPECT_EQ(marked(plain->dropdown()), (std::vector<int>{1}));
+}
+
+TEST_F(InteractionTest, ASliderTitleFollowsItsTypeAndItsGripStaysOnTheTrack) {
+    struct Case {
+        const char* type;
+        double value;
+        const char* title;
+        float gripX;  // the grip is 20 wide on a track from 10 to 190
+    };
+    for (const Case& c : {Case{"percent", 7.8, "78%", 10 + 124.8f}, Case{"valueAndMax", 7.8, "7.8/10", 10 + 124.8f},
+                          Case{"value", 0, "0", 10}, Case{"max", 10, "10", 170}}) {
+        SCOPED_TRACE(c.type);
+        ui::UIPackage::RemoveAllPackages();
+        root().RemoveChildren(true);
+        auto view = Show(std::string(R"({ "name": "P", "components": [
+          { "name": "Slider", "kind": "slider", "width": 200, "height": 20, "children": [
+            { "name": "bar", "kind": "graph", "x": 10, "width": 180, "height": 20, "shape": "rect" },
+            { "name": "grip", "kind": "graph", "width": 20, "height": 20, "shape": "ellipse" },
+            { "name": "title", "kind": "text", "width": 200, "height": 20 } ] },
+          { "name": "V", "width": 300, "height": 100, "children": [
+            { "name": "s", "src": "Slider", "max": 10, "value": )") + std::to_string(c.value) +
+                             R"(, "titleType": ")" + c.type + R"(" } ] } ] })",
+                         "V");
+        auto* slider = static_cast<ui::GComponent*>(view->GetChild("s"));
+        EXPECT_EQ(slider->GetChild("title")->text(), c.title);
+        EXPECT_NEAR(slider->GetChild("grip")->x(), c.gripX, 0.01);
+    }
+}
+
 }  // namespace

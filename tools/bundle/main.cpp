@@ -18,12 +18,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int Usage() {
-    std::fprintf(stderr,
+// The usage: on standard output with exit 0 when asked for, else on standard error with 2.
+int Usage(bool asked = false) {
+    std::fprintf(asked ? stdout : stderr,
                  "usage: bundle build SOURCE OUTDIR\n"
                  "       bundle scripts LUAFOLDER OUTDIR\n"
                  "       bundle list FILE\n");
-    return 2;
+    return asked ? 0 : 2;
 }
 
 void Print(const std::vector<bundletool::PackedBundle>& packed) {
@@ -49,6 +50,8 @@ int List(const fs::path& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") return Usage(true);
     if (argc < 2) return Usage();
     std::string cmd = argv[1];
     try {

@@ -10,12 +10,13 @@
 
 namespace {
 
-int Usage() {
-    std::fprintf(stderr,
+// The usage: on standard output with exit 0 when asked for, else on standard error with 2.
+int Usage(bool asked = false) {
+    std::fprintf(asked ? stdout : stderr,
                  "usage: fxcapture TEMPLATE.json [--texture NAME=FILE]... [--frames N] [--rate FPS]\n"
                  "                 [--size WxH] [--camera-size S] [--prefix NAME] [--folder DIR] [--split]\n"
                  "  writes DIR/NAME0001.png ... (DIR, or DIR1, DIR2... when it exists; default ParticlePng)\n");
-    return 2;
+    return asked ? 0 : 2;
 }
 
 bool Int(const char* text, int& out, int min) {
@@ -29,6 +30,8 @@ bool Int(const char* text, int& out, int min) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") return Usage(true);
     vandra::fx::EffectCaptureOptions o;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];

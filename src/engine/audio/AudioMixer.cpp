@@ -37,6 +37,7 @@ void AudioMixer::Configure(const Settings& settings) {
         try {
             recording_ = AudioOutput::WavFile(file);
         } catch (const std::exception& e) {
+            recordingFailed_ = true;
             Log::Error(std::string("audio: ") + e.what());
         }
     }

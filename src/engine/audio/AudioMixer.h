@@ -31,6 +31,8 @@ public:
     void SetOutput(std::unique_ptr<AudioOutput> output) { output_ = std::move(output); }
     void SetRecording(std::unique_ptr<AudioOutput> recording) { recording_ = std::move(recording); }
     const char* outputKind() const { return output_->kind(); }
+    // True when the recording asked for (audio.out_file) could not be opened or written.
+    bool recordingFailed() const { return recordingFailed_ || (recording_ && recording_->failed()); }
 
     // Mixes `seconds` of audio (whole frames; the remainder carries over) and writes it out.
     void Advance(double seconds);
@@ -46,6 +48,7 @@ private:
     std::vector<float> buffer_;
     double pending_ = 0;
     int64_t framesMixed_ = 0;
+    bool recordingFailed_ = false;
 };
 
 }  // namespace vandra::engine::audio

@@ -4,7 +4,9 @@
 #include <sndfile.h>
 
 #include <stdexcept>
+#include <string>
 
+#include "engine/Log.h"
 #include "engine/audio/AudioClip.h"
 
 namespace vandra::engine::audio {
@@ -18,7 +20,7 @@ public:
 
 class WavOutput : public AudioOutput {
 public:
-    explicit WavOutput(const std::string& path) {
+    explicit WavOutput(const std::string& path) : path_(path) {
         SF_INFO info{};
         info.samplerate = AudioClip::kRate;
         info.channels = AudioClip::kChannels;
@@ -30,11 +32,20 @@ public:
         sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     }
     ~WavOutput() override { sf_close(file_); }
-    void Write(const float* stereo, int64_t frames) override { sf_writef_float(file_, stereo, frames); }
+    void Write(const float* stereo, int64_t frames) override {
+        if (failed_) return;
+        if (sf_writef_float(file_, stereo, frames) != frames) {
+            failed_ = true;
+            Log::Error("audio: cannot write the audio mix to " + path_ + ": " + sf_strerror(file_));
+        }
+    }
     const char* kind() const override { return "wav"; }
+    bool failed() const override { return failed_; }
 
 private:
     SNDFILE* file_ = nullptr;
+    std::string path_;
+    bool failed_ = false;
 };
 
 class SdlOutput : public AudioOutput {

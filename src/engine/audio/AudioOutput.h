@@ -13,6 +13,8 @@ public:
     // Interleaved stereo float frames at AudioClip::kRate.
     virtual void Write(const float* stereo, int64_t frames) = 0;
     virtual const char* kind() const = 0;
+    // True once a write failed (a file output: the disk is full, the file went away).
+    virtual bool failed() const { return false; }
 
     static std::unique_ptr<AudioOutput> Null();
     // Throws std::runtime_error naming the file when it cannot be created.

@@ -29,7 +29,7 @@ NM:AddListener(SERVER, LOGIN, function(serverType, sd)
   log("request context: %s", sd.RequestData and sd.RequestData.note or "none")
 end)
 
-NM:AddListener(SERVER, HELLO, function(serverType, sd)
+NM:AddListener(SERVER, HELLO, function(_, sd)
   local body = sd.LuaReceiveData
   local reply = pb.decode("demo.Hello", body:ReadBytes(body:ReadInt()))
   log("pb reply: name=%s level=%d items=%s id=%s where=(%.1f, %.1f)", reply.name, reply.level,

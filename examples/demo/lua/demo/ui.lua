@@ -29,12 +29,18 @@ pm:SetFairyInputOnChange(input, function()
   log("input now %q", pm:GetFairyText(input))
 end)
 
+local home = pm:GetFairyObjectX(button)
 pm:SetFairyClick(button, function()
   local name = pm:GetFairyText(input)
   log("login clicked with name %q", name)
   pm:SetFairyText(hint, "欢迎, " .. name, false)
-  -- An object tween: the button slides right and back.
-  pm:SetFairyGObjectTween(button, "TweenMoveX", 0.3, 300, nil)
+  -- An object tween: the button slides right (TweenMoveX moves to an x), and a timer sends
+  -- it back once it is there.
+  pm:SetFairyGObjectTween(button, "TweenMoveX", 0.3, home + 75, nil)
+  Vandra.TimerManager.mInst:DoOnce(300, function()
+    pm:SetFairyGObjectTween(button, "TweenMoveX", 0.3, home, nil)
+    log("the button slides back to x=%d", home)
+  end)
 end, false)
 
 -- The designer's transition: the title drops in.

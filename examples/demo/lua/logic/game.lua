@@ -27,9 +27,9 @@ function Game.OnInitOK(hasSDK, kind, name)
   log("Utility.ReadFile = %q", Utility.ReadFile("demo-note.txt"))
 
   -- The other demo parts, one module each.
-  for _, name in ipairs(require "demo.list") do
-    local ok, err = pcall(require, name)
-    if not ok then log("%s failed: %s", name, tostring(err)) end
+  for _, part in ipairs(require "demo.list") do
+    local ok, err = pcall(require, part)
+    if not ok then log("%s failed: %s", part, tostring(err)) end
   end
 end
 
