@@ -153,7 +153,7 @@ private:
 
     void Register(const std::shared_ptr<Component>& c);
     void RunFixedSteps();
-    void ForEachLive(const char* hook, void (*step)(Component&), bool needsStart);
+    void ForEachLive(const char* hook, void (*step)(Component&), bool needsStart, unsigned char idle);
     void ResumeTasks(bool endOfFrame);
     void CompactTasks();
     void FireInvokes();
