@@ -35,6 +35,7 @@ public:
     virtual void Start() {}
     // The per-frame hooks. A kind that does not override one has nothing to do there: the
     // empty body notes that, and the frame loop stops visiting this component for that step.
+    // So an override never calls these empty bodies (one that did would be taken as empty).
     virtual void Update() { idleHooks_ |= kIdleUpdate; }
     virtual void FixedUpdate() { idleHooks_ |= kIdleFixedUpdate; }
     virtual void LateUpdate() { idleHooks_ |= kIdleLateUpdate; }

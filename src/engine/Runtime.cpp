@@ -3,6 +3,7 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 
 #include "engine/ComponentKinds.h"
@@ -27,12 +28,18 @@ Runtime::~Runtime() {
     for (auto& t : tasks_)
         if (t.root) t.root.destroy();
     tasks_.clear();
+    serial_ = NextSerial();  // instances kept by Singleton lookups are gone from here on
     singletons_.clear();
     display_.reset();
     if (g_current == this) g_current = previous_;
 }
 
 Runtime* Runtime::Current() { return g_current; }
+
+std::uint64_t Runtime::NextSerial() {
+    static std::atomic<std::uint64_t> next{1};
+    return next++;
+}
 
 std::string Runtime::KindName(const Component& c) {
     int status = 0;
