@@ -42,7 +42,8 @@ FrameOutput::FrameOutput(engine::Runtime& runtime, OutputOptions options)
     : runtime_(runtime), options_(std::move(options)) {
     render::FrameBuffer::Of(runtime_);
     // Mouse and touch-as-mouse go to the UI root as touch 0 (motion without a button hovers);
-    // keys and text go to the UI (keys reach the engine's key input too).
+    // the wheel, keys and text go to the UI the way an input script's do (keys reach the engine's
+    // key input too).
     input_.pointer = [](PointerPhase phase, float x, float y, bool pressed) {
         engine::Vector2 p{x, y};
         auto& root = ui::GRoot::inst();
@@ -57,6 +58,7 @@ FrameOutput::FrameOutput(engine::Runtime& runtime, OutputOptions options)
             case PointerPhase::Up: root.TouchEnd(p, 0); break;
         }
     };
+    input_.wheel = [](float x, float y, float dx, float dy) { ui::InputSimulator::Wheel({x, y}, dx, dy); };
     input_.key = [](const std::string& name) { ui::InputSimulator::Key(name); };
     input_.text = [](const std::string& text) { ui::InputSimulator::Text(text); };
     if (options_.window) {

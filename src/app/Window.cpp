@@ -60,6 +60,7 @@ struct Window::Impl {
     uint64_t shownVersion = ~0ull;
     const void* shownFrame = nullptr;
     bool mouseDown = false;
+    int mouseX = 0, mouseY = 0;  // where the pointer was last seen (the wheel turns there)
     bool needsRedraw = true;
     Stats stats;
 
@@ -259,6 +260,8 @@ bool Window::Poll(const WindowInput& input) {
                     m.needsRedraw = true;
                 break;
             case SDL_MOUSEBUTTONDOWN:
+                m.mouseX = e.button.x;
+                m.mouseY = e.button.y;
                 if (e.button.button == SDL_BUTTON_LEFT && input.pointer) {
                     m.mouseDown = true;
                     float x, y;
@@ -266,7 +269,18 @@ bool Window::Poll(const WindowInput& input) {
                     input.pointer(PointerPhase::Down, x, y, true);
                 }
                 break;
+            case SDL_MOUSEWHEEL:
+                if (input.wheel) {
+                    float x, y;
+                    m.ToScreen(m.mouseX, m.mouseY, x, y);
+                    float dx = static_cast<float>(e.wheel.x), dy = static_cast<float>(e.wheel.y);
+                    if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dx = -dx, dy = -dy;
+                    input.wheel(x, y, dx, dy);
+                }
+                break;
             case SDL_MOUSEMOTION:
+                m.mouseX = e.motion.x;
+                m.mouseY = e.motion.y;
                 if (input.pointer) {
                     float x, y;
                     m.ToScreen(e.motion.x, e.motion.y, x, y);
@@ -274,6 +288,8 @@ bool Window::Poll(const WindowInput& input) {
                 }
                 break;
             case SDL_MOUSEBUTTONUP:
+                m.mouseX = e.button.x;
+                m.mouseY = e.button.y;
                 if (e.button.button == SDL_BUTTON_LEFT && m.mouseDown && input.pointer) {
                     m.mouseDown = false;
                     float x, y;

@@ -1,6 +1,6 @@
 #pragma once
 // The desktop window (SDL2): shows the frame buffer, scaled to fit the desktop, and turns
-// mouse, touch (as mouse) and keyboard events into calls of a WindowInput. Only made for
+// mouse, wheel, touch (as mouse) and keyboard events into calls of a WindowInput. Only made for
 // `vandra run --window`; headless runs never touch SDL's video.
 //
 // Presenting draws into the window's own surface, at the window's pixel size. Each frame only
@@ -28,6 +28,8 @@ struct WindowInput {
     // Key names as the input script writes them ("Escape", "Return", "Up", "a", ...).
     std::function<void(const std::string& key)> key;
     std::function<void(const std::string& utf8)> text;
+    // The mouse wheel turned over a point, in notches (dy > 0: away from the user).
+    std::function<void(float x, float y, float dx, float dy)> wheel;
 };
 
 class Window {

@@ -10,7 +10,6 @@
 
 namespace vandra::core {
 
-Game* Game::mInst = nullptr;
 int Game::exitRequests = 0;
 
 const char* const Game::kCreationOrder[] = {
@@ -58,10 +57,6 @@ void Game::Update() {
 
 void Game::OnApplicationPause(bool paused) { LuaCall::CallFunction("Game.OnApplicationPause", paused); }
 void Game::OnApplicationFocus(bool focused) { LuaCall::CallFunction("Game.OnApplicationFocus", focused); }
-
-void Game::OnDestroy() {
-    if (mInst == this) mInst = nullptr;
-}
 
 std::function<void()>& Game::ExitHandler() {
     static std::function<void()> handler;

@@ -3,13 +3,14 @@
 // then forwards pause, focus and the Escape key.
 #include <functional>
 
+#include "engine/Instance.h"
 #include "engine/Component.h"
 
 namespace vandra::core {
 
 class Game : public engine::Component {
 public:
-    static Game* mInst;
+    static inline engine::Instance<Game> mInst;
     static constexpr int kDesignWidth = 750;
     static constexpr int kDesignHeight = 1334;
     // The design's width over its height (750 / 1334), as the layouts were made for it.
@@ -23,7 +24,6 @@ public:
     void Update() override;
     void OnApplicationPause(bool paused) override;
     void OnApplicationFocus(bool focused) override;
-    void OnDestroy() override;
 
     static void SetContentScaleFactor(int width, int height);
 

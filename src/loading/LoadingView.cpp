@@ -21,7 +21,6 @@
 
 namespace vandra::loading {
 
-LoadingView* LoadingView::mInst = nullptr;
 std::function<void()> LoadingView::sdkServiceCheck;
 std::function<void()> LoadingView::sdkServiceQuickInit;
 
@@ -56,7 +55,6 @@ void LoadingView::Awake() { mInst = this; }
 
 void LoadingView::OnDestroy() {
     if (progressBar_) progressBar_->Detach();
-    if (mInst == this) mInst = nullptr;
 }
 
 void LoadingView::OnDisable() {

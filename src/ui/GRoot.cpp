@@ -7,6 +7,7 @@
 #include "render/FrameBuffer.h"
 #include "ui/GGraph.h"
 #include "ui/GTextInput.h"
+#include "ui/ScrollPane.h"
 #include "ui/UIPainter.h"
 
 namespace vandra::ui {
@@ -251,6 +252,13 @@ void GRoot::Hover(engine::Vector2 screen) {
         EventContext c = MakeContext(screen, 0, 0);
         c.sender = c.initiator = now.get();
         now->DispatchEvent(EventType::RollOver, c);
+    }
+}
+
+void GRoot::Wheel(engine::Vector2 screen, float dx, float dy) {
+    for (GObject* o = HitTest(screen); o; o = o->parent()) {
+        auto* com = dynamic_cast<GComponent*>(o);
+        if (com && com->scrollPane() && com->scrollPane()->Wheel(dx, dy)) return;
     }
 }
 

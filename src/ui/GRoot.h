@@ -48,6 +48,9 @@ public:
     void TouchEnd(engine::Vector2 screen, int touchId = 0);
     // The pointer moved with no button down (roll over / out).
     void Hover(engine::Vector2 screen);
+    // The mouse wheel turned over a screen point, in notches (dy > 0: away from the user). The
+    // nearest scroll pane around the object there that can move that way takes it.
+    void Wheel(engine::Vector2 screen, float dx, float dy);
     bool IsTouchDown(int touchId = 0) const { return touches_.count(touchId) > 0; }
 
     // Keys and text go to the focused object (a text input edits itself).

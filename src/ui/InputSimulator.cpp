@@ -69,6 +69,8 @@ void InputSimulator::Drag(engine::Vector2 from, engine::Vector2 to, int steps) {
     root.TouchEnd(to);
 }
 
+void InputSimulator::Wheel(engine::Vector2 screen, float dx, float dy) { GRoot::inst().Wheel(screen, dx, dy); }
+
 std::optional<engine::KeyCode> InputSimulator::KeyByName(const std::string& name) {
     using engine::KeyCode;
     static const std::pair<const char*, KeyCode> keys[] = {

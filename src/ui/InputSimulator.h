@@ -27,6 +27,8 @@ public:
     static void TouchEnd(engine::Vector2 screen, int touchId = 0);
     // Press at `from`, move in `steps` even steps to `to`, release there.
     static void Drag(engine::Vector2 from, engine::Vector2 to, int steps = 4);
+    // The mouse wheel over a screen point, in notches (dy > 0: away from the user).
+    static void Wheel(engine::Vector2 screen, float dx, float dy);
     // A key: to the focused object, and to the engine's key input for this frame.
     static void Key(engine::KeyCode key);
     static bool Key(const std::string& keyName);

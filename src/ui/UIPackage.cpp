@@ -262,7 +262,7 @@ bool IsComponentKind(ObjectKind k) {
 using Keys = std::vector<const char*>;
 
 const Keys kPackageKeys = {"name", "images", "fonts", "components"};
-const Keys kImageKeys = {"name", "file"};
+const Keys kImageKeys = {"name", "file", "slice9", "tile"};
 const Keys kFontKeys = {"name", "file", "tint"};
 const Keys kControllerKeys = {"name", "pages", "selected"};
 const Keys kGearKeys = {"controller", "pages"};
@@ -274,7 +274,9 @@ const Keys kChildKeys = {"name", "kind", "src", "x", "y", "width", "height", "sc
                          "alpha", "visible", "grayed", "touchable", "enabled", "sortingOrder", "draggable",
                          "text", "icon", "color", "relations", "gear"};
 // By kind.
-const Keys kComponentKeys = {"scroll", "pageMode", "clip", "opaque", "title", "page"};
+const Keys kComponentKeys = {"scroll",      "pageMode",    "inertia",         "deceleration", "bounceBack",
+                             "wheelStep",   "vtScrollBar", "hzScrollBar",     "scrollBarDisplay",
+                             "clip",        "opaque",      "title",           "page"};
 const Keys kTextKeys = {"font", "fontSize", "align", "valign", "bold", "italic", "underline", "singleLine",
                         "lineSpacing", "letterSpacing", "stroke", "strokeColor"};
 const Keys kInputKeys = {"prompt", "maxLength", "editable"};
@@ -335,11 +337,13 @@ void CheckKeys(const Where& w, const json& j, const std::vector<const Keys*>& se
         for (const Keys* set : sets)
             for (const char* k : *set) known = known || key == k;
         if (known) continue;
+        // The nearest by its first 64 bytes: a hostile key costs no more than a long name.
+        const std::string head = key.substr(0, 64);
         const char* nearest = nullptr;
         size_t best = 0;
         for (const Keys* set : sets)
             for (const char* k : *set)
-                if (size_t d = Distance(key, k); !nearest || d < best) nearest = k, best = d;
+                if (size_t d = Distance(head, k); !nearest || d < best) nearest = k, best = d;
         // Long or odd keys are shown cut short and escaped.
         std::string shown = json(key.size() > 60 ? key.substr(0, 60) + "..." : key).dump(-1, ' ', false,
                                                                                           json::error_handler_t::replace);
@@ -527,10 +531,69 @@ private:
                 w_, c, "scroll",
                 {{"vertical", ScrollType::Vertical}, {"horizontal", ScrollType::Horizontal}, {"both", ScrollType::Both}},
                 ScrollType::Vertical);
-            pane->pageMode = Boolean(w_, c, "pageMode", false);
         }
+        ApplyScrollProps(c, com);
         com.SetClipChildren(Boolean(w_, c, "clip", com.clipChildren()));
         com.opaque = Boolean(w_, c, "opaque", com.opaque);
+    }
+
+    // How a component with a scroll pane (a list has one) scrolls and shows its scroll bars.
+    void ApplyScrollProps(const json& c, GComponent& com) {
+        ScrollPane* pane = com.scrollPane();
+        static const char* const keys[] = {"pageMode",    "inertia",     "deceleration",    "bounceBack",
+                                           "wheelStep",   "vtScrollBar", "hzScrollBar",     "scrollBarDisplay"};
+        if (!pane) {
+            for (const char* key : keys)
+                if (Field(c, key)) w_.Fail(Quote(key) + " needs a component that scrolls (\"scroll\")");
+            return;
+        }
+        pane->pageMode = Boolean(w_, c, "pageMode", pane->pageMode);
+        pane->inertia = Boolean(w_, c, "inertia", pane->inertia);
+        pane->bounceBack = Boolean(w_, c, "bounceBack", pane->bounceBack);
+        double decel = Number(w_, c, "deceleration", pane->deceleration);
+        if (!(decel > 0)) w_.Fail("\"deceleration\" must be more than 0");
+        pane->deceleration = static_cast<float>(decel);
+        double step = Number(w_, c, "wheelStep", pane->wheelStep);
+        if (step < 0) w_.Fail("\"wheelStep\" must not be negative");
+        pane->wheelStep = static_cast<float>(step);
+        pane->scrollBarDisplay = Choice<ScrollBarDisplay>(
+            w_, c, "scrollBarDisplay",
+            {{"scrolling", ScrollBarDisplay::Scrolling}, {"always", ScrollBarDisplay::Always}}, pane->scrollBarDisplay);
+        if (Field(c, "vtScrollBar")) pane->SetVtScrollBar(ScrollBar(c, "vtScrollBar"));
+        if (Field(c, "hzScrollBar")) pane->SetHzScrollBar(ScrollBar(c, "hzScrollBar"));
+    }
+
+    // A scroll bar: a component of the package (or "ui://Other/Item") with a child "grip". A check
+    // counts what it makes and builds nothing.
+    GObjectPtr ScrollBar(const json& c, const char* key) {
+        std::string name = RequiredText(w_, c, key);
+        auto noGrip = [&] { w_.Fail(Quote(key) + " names a component without a child \"grip\": " + Quote(name)); };
+        if (UIPackage::IsPackageURL(name)) {
+            const PackageItem* item = UIPackage::GetItemByURL(name);
+            if (!item || item->type != PackageItemType::Component) w_.Fail(Quote(key) + " names no component: " + Quote(name));
+            if (w_.checkOnly) {
+                if (counting_) Count(item->objects, level_ + item->depth);
+                return nullptr;
+            }
+            GObjectPtr bar = item->owner->CreateObject(item->name);
+            auto* com = dynamic_cast<GComponent*>(bar.get());
+            if (!com || !com->GetChild("grip")) noGrip();
+            return bar;
+        }
+        auto it = impl_.items.find(name);
+        if (it == impl_.items.end() || it->second.type != PackageItemType::Component)
+            w_.Fail(Quote(key) + " names no component of the package: " + Quote(name));
+        bool grip = false;
+        if (const json* kids = Field(*impl_.components.at(name), "children"); kids && kids->is_array())
+            for (auto& kj : *kids)
+                if (kj.is_object())
+                    if (const json* n = Field(kj, "name"); n && *n == "grip") grip = true;
+        if (!grip) noGrip();
+        if (w_.checkOnly) {
+            if (counting_) Count(it->second.objects, level_ + it->second.depth);
+            return nullptr;
+        }
+        return BuildComponent(name);
     }
 
     // Properties that kinds of components take, in a component's own entry or on a child.
@@ -984,6 +1047,8 @@ std::vector<std::string> CheckOrder(Where& w, const UIPackage::Impl& impl) {
         std::vector<Edge> out;
         if (makesItems(c))
             if (auto* t = componentNamed(Field(c, "defaultItem"))) out.push_back({"", *t});
+        for (const char* bar : {"vtScrollBar", "hzScrollBar"})
+            if (auto* t = componentNamed(Field(c, bar))) out.push_back({"", *t});
         const json* kids = Field(c, "children");
         if (!kids || !kids->is_array()) return out;
         for (auto& kj : *kids) {
@@ -992,6 +1057,8 @@ std::vector<std::string> CheckOrder(Where& w, const UIPackage::Impl& impl) {
             std::string where = "child " + Quote(n && n->is_string() ? n->get<std::string>() : "");
             const std::string* src = componentNamed(Field(kj, "src"));
             if (src) out.push_back({where, *src});
+            for (const char* bar : {"vtScrollBar", "hzScrollBar"})
+                if (auto* t = componentNamed(Field(kj, bar))) out.push_back({where, *t});
             if (makesItems(kj)) {
                 // The child's own item, or the one of the list it is.
                 const json* item = Field(kj, "defaultItem");
@@ -1134,6 +1201,32 @@ bool SafeRelativePath(const std::string& p) {
     return true;
 }
 
+// An image item's "slice9" grid ([left, top, right, bottom] in the picture's pixels) or "tile".
+void ReadStretch(const Where& w, const json& j, const std::vector<uint8_t>& bytes, PackageItem& item) {
+    item.tiled = Boolean(w, j, "tile", false);
+    const json* grid = Field(j, "slice9");
+    if (!grid) return;
+    if (item.tiled) w.Fail("\"slice9\" and \"tile\" exclude each other");
+    if (!grid->is_array() || grid->size() != 4)
+        w.Fail("\"slice9\" must be a list of 4 whole numbers: [left, top, right, bottom]");
+    int v[4];
+    for (int i = 0; i < 4; ++i) {
+        const json& e = (*grid)[i];
+        if (!e.is_number_integer() || e.get<long long>() < 0 || e.get<long long>() > 1 << 16)
+            w.Fail("\"slice9\" must be a list of 4 whole numbers from 0: [left, top, right, bottom]");
+        v[i] = e.get<int>();
+    }
+    item.slice9 = {v[0], v[1], v[2], v[3]};
+    // The grid must fit the picture (read from its header; a picture that has none is
+    // refused where pictures are decoded).
+    int width = 0, height = 0;
+    std::string error;
+    if (render::Image::Probe(bytes, &width, &height, &error) && (v[0] + v[2] > width || v[1] + v[3] > height))
+        w.Fail("\"slice9\" [" + std::to_string(v[0]) + ", " + std::to_string(v[1]) + ", " + std::to_string(v[2]) +
+               ", " + std::to_string(v[3]) + "] does not fit the " + std::to_string(width) + "x" +
+               std::to_string(height) + " picture (left + right must not pass its width, top + bottom its height)");
+}
+
 }  // namespace
 
 UIPackage::~UIPackage() {
@@ -1181,8 +1274,10 @@ std::unique_ptr<UIPackage> UIPackage::Load(const std::string& description, FileR
                 if (!render::Image::Decode(*bytes, &why))
                     w.Fail("file " + Quote(file) + " is not a picture that can be decoded: " + why);
             }
+            PackageItem item{nullptr, PackageItemType::Image, iname, ObjectKind::Image, file};
+            ReadStretch(w, ij, *bytes, item);
             impl.imageBytes[iname] = std::move(*bytes);
-            addItem({nullptr, PackageItemType::Image, iname, ObjectKind::Image, file});
+            addItem(std::move(item));
         }
     }
     if (const json* fonts = Field(d, "fonts")) {
@@ -1457,6 +1552,11 @@ NTexturePtr UIPackage::GetTexture(const std::string& imageName) {
             engine::Log::Error("UI package \"" + name_ + "\": image \"" + imageName + "\" (file \"" +
                                (item ? item->file : std::string()) + "\") cannot be decoded: " + error);
     }
+    if (t)
+        if (const PackageItem* item = GetItem(imageName)) {
+            t->slice9 = item->slice9;
+            t->tiled = item->tiled;
+        }
     impl_->textures[imageName] = t;
     return t;
 }

@@ -16,6 +16,7 @@
 #include "ui/GRichTextField.h"
 #include "ui/GRoot.h"
 #include "ui/GTextInput.h"
+#include "ui/ScrollPane.h"
 #include "ui/UIPackage.h"
 
 namespace vandra::ui {
@@ -76,6 +77,12 @@ render::TextLayout& LayoutOf(const GTextField& t) {
     return layout;
 }
 
+// How a texture stretches (its package item's nine-slice grid or tiling).
+void Stretch(render::ImagePaint& paint, const NTexture& t) {
+    paint.slice9 = {float(t.slice9.left), float(t.slice9.top), float(t.slice9.right), float(t.slice9.bottom)};
+    paint.tiled = t.tiled;
+}
+
 // Where a focused input's caret is drawn: from the layout of the text as it is drawn (the
 // prompt's place when the text is empty), kept inside the box.
 engine::Rect CaretOf(const GTextInput& in) {
@@ -125,6 +132,7 @@ void DrawImage(render::Canvas& c, const GImage& img) {
     paint.fillOrigin = img.fillOrigin;
     paint.fillAmount = img.fillAmount();
     paint.fillClockwise = img.fillClockwise;
+    Stretch(paint, *t);
     c.DrawImage(t->image().get(), {}, {0, 0, img.width(), img.height()}, paint, img.resourceURL);
 }
 
@@ -167,6 +175,7 @@ void DrawLoader(render::Canvas& c, GLoader& ld) {
     paint.fillOrigin = ld.fillOrigin;
     paint.fillAmount = ld.fillAmount;
     paint.fillClockwise = ld.fillClockwise;
+    Stretch(paint, *t);
     c.DrawImage(t->image().get(), {}, LoaderDest(ld, *t), paint, ld.url());
 }
 
@@ -241,9 +250,16 @@ void Paint(render::Canvas& c, GObject& o) {
     if (com) {
         render::Canvas::Scope clip(c);
         if (com->clipChildren()) c.ClipRect({0, 0, com->width(), com->height()});
-        engine::Vector2 off = com->childOffset();
-        if (off.x != 0 || off.y != 0) c.Translate(off.x, off.y);
-        for (const GObjectPtr& child : com->children()) Paint(c, *child);
+        {
+            render::Canvas::Scope scrolled(c);
+            engine::Vector2 off = com->childOffset();
+            if (off.x != 0 || off.y != 0) c.Translate(off.x, off.y);
+            for (const GObjectPtr& child : com->children()) Paint(c, *child);
+        }
+        // Scroll bars float over the content and do not scroll with it.
+        if (ScrollPane* pane = com->scrollPane())
+            for (GObject* bar : {static_cast<GObject*>(pane->vtScrollBar()), static_cast<GObject*>(pane->hzScrollBar())})
+                if (bar) Paint(c, *bar);
     }
     if (layer) c.EndLayer();
 }
@@ -355,6 +371,9 @@ PixelRect Account(GObject& o, const Affine& toScreen, const PixelRect& clip) {
         engine::Vector2 off = com->childOffset();
         Affine children = Translation(off.x, off.y).Then(m);
         for (auto& child : com->children()) out = out.Union(Account(*child, children, inner));
+        if (ScrollPane* pane = com->scrollPane())
+            for (GObject* bar : {static_cast<GObject*>(pane->vtScrollBar()), static_cast<GObject*>(pane->hzScrollBar())})
+                if (bar) out = out.Union(Account(*bar, m, inner));
     }
     o.screenBounds = out;
     return out;

@@ -13,11 +13,7 @@
 
 namespace vandra::uibridge {
 
-IconManager* IconManager::mInst = nullptr;
-
-IconManager::~IconManager() {
-    if (mInst == this) mInst = nullptr;
-}
+IconManager::~IconManager() = default;
 
 void IconManager::Awake() {
     RegisterInvoke("ReleaseIdle", [this] { ReleaseIdle(); });
@@ -26,10 +22,6 @@ void IconManager::Awake() {
 void IconManager::Start() {
     mInst = this;
     InvokeRepeating("ReleaseIdle", POOL_CHECK_TIME, POOL_CHECK_TIME);
-}
-
-void IconManager::OnDestroy() {
-    if (mInst == this) mInst = nullptr;
 }
 
 void IconManager::LoadIcon(const std::string& url, LoadCompleteCallback onSuccess, LoadErrorCallback onFail) {

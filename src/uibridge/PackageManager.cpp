@@ -12,13 +12,7 @@
 
 namespace vandra::uibridge {
 
-PackageManager* PackageManager::mInst = nullptr;
-
 void PackageManager::Awake() { mInst = this; }
-
-void PackageManager::OnDestroy() {
-    if (mInst == this) mInst = nullptr;
-}
 
 void PackageManager::AddPackage(std::shared_ptr<engine::archive::Bundle> bundle) {
     if (bundle) ui::UIPackage::AddPackage(bundle);

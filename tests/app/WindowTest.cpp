@@ -18,6 +18,7 @@
 #include "app/FrameOutput.h"
 #include "ui/GGraph.h"
 #include "ui/GRoot.h"
+#include "ui/ScrollPane.h"
 #include "engine/Runtime.h"
 #include "render/FrameBuffer.h"
 #include "support/TempDir.h"
@@ -275,6 +276,47 @@ TEST(Window, MouseButtonsAndKeysReachTheUi) {
         quit.type = SDL_QUIT;
         SDL_PushEvent(&quit);
         EXPECT_FALSE(output.BeforeFrame());  // closing the window ends the run
+    }
+    unsetenv("DISPLAY");
+}
+
+TEST(Window, TheWheelScrollsWhatIsUnderThePointer) {
+    Xvfb x;
+    if (x.display().empty()) GTEST_SKIP() << "Xvfb is not available";
+    setenv("DISPLAY", x.display().c_str(), 1);
+    vandra::engine::Runtime runtime;
+    runtime.GetScreen() = {80, 48};
+    auto& root = vandra::ui::GRoot::inst();
+    root.FollowScreen();
+    auto pane = std::make_shared<vandra::ui::GComponent>();
+    pane->SetSize(40, 48);
+    auto content = std::make_shared<vandra::ui::GGraph>();
+    content->SetSize(40, 200);
+    pane->AddChild(content);
+    pane->EnsureScrollPane();
+    root.AddChild(pane);
+    {
+        vandra::app::OutputOptions options;
+        options.window = true;
+        options.windowScale = 1;
+        vandra::app::FrameOutput output(runtime, options);
+        auto wheelAt = [](int px, int py, int notches) {
+            SDL_Event move{};
+            move.type = SDL_MOUSEMOTION;
+            move.motion.x = px;
+            move.motion.y = py;
+            SDL_PushEvent(&move);
+            SDL_Event wheel{};
+            wheel.type = SDL_MOUSEWHEEL;
+            wheel.wheel.y = notches;
+            wheel.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+            SDL_PushEvent(&wheel);
+        };
+        wheelAt(10, 20, -1);  // over the pane: one notch down the content
+        wheelAt(60, 20, -1);  // beside it: nothing
+        ASSERT_TRUE(output.BeforeFrame());
+        runtime.Tick(1.0 / 60);
+        EXPECT_FLOAT_EQ(pane->scrollPane()->posY(), 60);
     }
     unsetenv("DISPLAY");
 }

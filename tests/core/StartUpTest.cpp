@@ -67,7 +67,7 @@ TEST_F(StartUpTest, StartUpCreatesTheManagersInOrderAndHandsOverToTheScripts) {
     StartScene();
     AppFacade::Instance().StartUp();
 
-    auto* lua = vandra::framework::LuaManager::mInst;
+    auto* lua = vandra::framework::LuaManager::mInst.get();
     ASSERT_TRUE(lua && lua->host());
     EXPECT_EQ(lua->host()->GetGlobal("args").AsString(), "true,newGame,newName");
     EXPECT_TRUE(GameManager::initialize);

@@ -1,19 +1,24 @@
 // What a player feels: scrolling, links, the caret, radio groups, disabled objects, and the
 // details of sliders and combo boxes. Each scene is a small package driven by simulated input.
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "UiFixture.h"
+#include "render/BitmapFont.h"
 #include "render/FrameBuffer.h"
+#include "render/Image.h"
 #include "render/TextLayout.h"
 #include "ui/GButton.h"
+#include "ui/GList.h"
 #include "ui/GRichTextField.h"
 #include "ui/GTextInput.h"
-#include "ui/UIPainter.h"
-#include "ui/GList.h"
 #include "ui/InputScript.h"
 #include "ui/InputSimulator.h"
 #include "ui/ScrollPane.h"
+#include "ui/UIPainter.h"
 
 namespace {
 
@@ -135,6 +140,21 @@ TEST_F(InteractionTest, TheCaretFollowsTheTextAsItIsLaidOut) {
     EXPECT_NEAR(caret.x, vandra::render::MeasureText("WW", style).x, 2);
     EXPECT_NEAR(caret.y, lineHeight, 2);
     EXPECT_NEAR(caret.height, lineHeight, 2);
+
+    // In a bitmap font too, from its own glyphs.
+    std::ifstream in(std::string(VANDRA_SOURCE_DIR) + "/tests/fixtures/ui/Fonts/digits.fnt");
+    std::string fnt((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    render::TextStyle digits;
+    digits.bitmapFont = render::BitmapFont::Parse(fnt);
+    ASSERT_TRUE(digits.bitmapFont);
+    digits.size = 24;
+    digits.align = render::HAlign::Center;
+    render::TextLayout numbers;
+    numbers.Set("12", digits, 200);
+    EXPECT_NEAR(numbers.CaretRect({0, 0, 200, 40}, 2).x, (200 + numbers.Size().x) / 2, 2);
+    EXPECT_NEAR(numbers.CaretRect({0, 0, 200, 40}, 0).x, (200 - numbers.Size().x) / 2, 0.01);
+    // "1" advances 20 at this size, less the pair's kerning of 4.
+    EXPECT_FLOAT_EQ(numbers.CaretRect({0, 0, 200, 40}, 1).x, numbers.CaretRect({0, 0, 200, 40}, 0).x + 16);
 
     // And it is drawn there.
     runtime.Tick(0.1);
@@ -320,6 +340,43 @@ TEST_F(InteractionTest, ASliderTitleFollowsItsTypeAndItsGripStaysOnTheTrack) {
         EXPECT_EQ(slider->GetChild("title")->text(), c.title);
         EXPECT_NEAR(slider->GetChild("grip")->x(), c.gripX, 0.01);
     }
+}
+
+// The controls above in one screen, drawn after a few inputs, against its reference picture
+// (VANDRA_WRITE_REFERENCE=1 writes it anew).
+TEST_F(InteractionTest, AScreenOfControlsDrawsLikeItsReferencePicture) {
+    runtime.GetScreen().width = 400;
+    runtime.GetScreen().height = 300;
+    root().FollowScreen();
+    render::FrameBuffer& fb = render::FrameBuffer::Of(runtime);
+    const std::string fixture = std::string(VANDRA_SOURCE_DIR) + "/tests/fixtures/ui/Controls";
+    ui::UIPackage::AddPackage(fixture + "/Controls");
+    auto view = ui::UIPackage::CreateObject("Controls", "Main");
+    root().AddChild(view);
+    Play("1 click Main/tabMail\n2 click Main/locked\n3 click Main/name\n4 text Ada\n5 click Main/quality", 8);
+    const render::Image& frame = fb.image();
+    std::string reference = fixture + "/reference.png";
+    if (std::getenv("VANDRA_WRITE_REFERENCE")) ASSERT_TRUE(frame.SavePng(reference));
+    std::string error;
+    auto expected = render::Image::Load(reference, &error);
+    ASSERT_TRUE(expected) << error;
+    long differ = 0;
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x) {
+            render::Rgba8 p = frame.GetPixel(x, y), q = expected->GetPixel(x, y);
+            differ += std::abs(p.r - q.r) > 48 || std::abs(p.g - q.g) > 48 || std::abs(p.b - q.b) > 48;
+        }
+    // Text antialiasing may move a little between font versions; shapes may not.
+    EXPECT_LT(double(differ) / (frame.width() * frame.height()), 0.01);
+    if (HasFailure()) frame.SavePng(std::string(VANDRA_BINARY_DIR) + "/ui-controls-actual.png");
+
+    // Spot checks: the tab clicked is the one on, the disabled one grey, the drop-down open
+    // below the box with "Medium" marked.
+    EXPECT_EQ(frame.GetPixel(205, 14), (render::Rgba8{0xf0, 0xa0, 0x30, 255}));
+    EXPECT_NE(frame.GetPixel(15, 14), (render::Rgba8{0xf0, 0xa0, 0x30, 255}));
+    render::Rgba8 locked = frame.GetPixel(305, 14);
+    EXPECT_TRUE(locked.r == locked.g && locked.g == locked.b);
+    EXPECT_EQ(frame.GetPixel(335, 208 + 2 + 26 + 3), (render::Rgba8{0xff, 0xd0, 0x70, 255}));
 }
 
 }  // namespace
