@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <tuple>
 
 #include "engine/archive/Bundle.h"
 #include "engine/Log.h"
@@ -266,6 +267,7 @@ const Keys kImageKeys = {"name", "file", "slice9", "tile"};
 const Keys kFontKeys = {"name", "file", "tint"};
 const Keys kControllerKeys = {"name", "pages", "selected"};
 const Keys kGearKeys = {"controller", "pages"};
+const Keys kRelationKeys = {"target", "type"};
 const Keys kTransitionKeys = {"name", "items"};
 const Keys kKeyframeKeys = {"time", "target", "type", "duration", "ease", "start", "end", "value", "controller"};
 // A component's own entry, and a child (of any kind).
@@ -287,7 +289,8 @@ const Keys kButtonKeys = {"mode", "selected"};
 const Keys kButtonChildKeys = {"controller", "controllerPage"};
 const Keys kProgressKeys = {"min", "max", "value", "titleType"};
 const Keys kComboKeys = {"items", "values", "selectedIndex", "dropdown", "visibleItemCount"};
-const Keys kListKeys = {"defaultItem", "layout", "lineGap", "columnGap", "selectionMode", "virtual", "numItems"};
+const Keys kListKeys = {"defaultItem", "layout",   "lineGap", "columnGap", "columnCount",
+                        "lineCount",   "selectionMode", "virtual", "numItems"};
 
 // What an entry of `kind` may hold: a component's own entry, or a child.
 std::vector<const Keys*> KeysOf(ObjectKind kind, bool child) {
@@ -440,6 +443,8 @@ public:
                 if (!names.insert(kname).second) w_.Fail("duplicate child name " + Quote(kname));
                 BuildChild(kj, *com);
             }
+            // Once every child is there, as a relation may name a sibling further down.
+            for (auto& kj : *kids) BuildRelations(kj, *com);
         }
         if (const json* trans = Field(c, "transitions")) BuildTransitions(*trans, *com);
         ApplyKindProps(c, *com);
@@ -497,10 +502,19 @@ private:
         uint64_t made = static_cast<uint64_t>(n);
         if (isVirtual) {
             // Only the items in view are made: as many as fit in the list's length, and one more.
-            bool column = l.layout == ListLayout::SingleColumn;
+            // In a flow, each line of them holds its count of items, or as many as fit across.
+            bool column = l.scrollsVertically();
             double step = column ? item->height + l.lineGap : item->width + l.columnGap;
             double length = column ? l.height() : l.width();
-            double fit = std::floor(std::max(length, 0.0) / std::max(step, 1.0)) + 2;
+            double perLine = 1;
+            if (l.layout == ListLayout::FlowHorizontal || l.layout == ListLayout::FlowVertical) {
+                bool rows = l.layout == ListLayout::FlowHorizontal;
+                int count = rows ? l.columnCount : l.lineCount;
+                double across = rows ? item->width + l.columnGap : item->height + l.lineGap;
+                double room = rows ? l.width() + l.columnGap : l.height() + l.lineGap;
+                perLine = count > 0 ? count : std::max(1.0, std::floor(std::max(room, 0.0) / std::max(across, 1.0)));
+            }
+            double fit = (std::floor(std::max(length, 0.0) / std::max(step, 1.0)) + 2) * perLine;
             if (fit < static_cast<double>(made)) made = static_cast<uint64_t>(fit);
         }
         Count(CappedMul(made, item->objects), level_ + item->depth);
@@ -658,10 +672,23 @@ private:
                         w_.Fail("\"defaultItem\" names no component: " + Quote(item));
                 }
             }
-            l->layout = Choice<ListLayout>(
-                w_, j, "layout", {{"column", ListLayout::SingleColumn}, {"row", ListLayout::SingleRow}}, l->layout);
-            if (l->layout == ListLayout::SingleRow && !Field(j, "scroll"))
-                l->scrollPane()->scrollType = ScrollType::Horizontal;
+            l->layout = Choice<ListLayout>(w_, j, "layout",
+                                           {{"column", ListLayout::SingleColumn},
+                                            {"row", ListLayout::SingleRow},
+                                            {"flowHorizontal", ListLayout::FlowHorizontal},
+                                            {"flowVertical", ListLayout::FlowVertical}},
+                                           l->layout);
+            if (!l->scrollsVertically() && !Field(j, "scroll")) l->scrollPane()->scrollType = ScrollType::Horizontal;
+            for (auto [key, layout, count] : {std::tuple{"columnCount", ListLayout::FlowHorizontal, &l->columnCount},
+                                              std::tuple{"lineCount", ListLayout::FlowVertical, &l->lineCount}}) {
+                if (!Field(j, key)) continue;
+                if (l->layout != layout)
+                    w_.Fail(Quote(key) + " needs the layout " +
+                            Quote(layout == ListLayout::FlowHorizontal ? "flowHorizontal" : "flowVertical"));
+                *count = Integer(w_, j, key, 0);
+                if (*count < 0 || static_cast<uint64_t>(*count) > UIPackage::MAX_VIEW_OBJECTS)
+                    w_.Fail(Quote(key) + " must be a number from 0 to " + std::to_string(UIPackage::MAX_VIEW_OBJECTS));
+            }
             l->lineGap = static_cast<float>(Number(w_, j, "lineGap", l->lineGap));
             l->columnGap = static_cast<float>(Number(w_, j, "columnGap", l->columnGap));
             l->selectionMode = Choice<ListSelectionMode>(w_, j, "selectionMode",
@@ -745,12 +772,6 @@ private:
         obj->SetName(name);
         ApplyObjectProps(j, *obj, parent);
         parent.AddChild(obj);
-        for (auto& rel : Texts(w_, j, "relations")) {
-            if (rel == "width") obj->AddRelation(&parent, RelationType::Width);
-            else if (rel == "height") obj->AddRelation(&parent, RelationType::Height);
-            else if (rel == "size") obj->AddRelation(&parent, RelationType::Size);
-            else w_.Fail("unknown relation " + Quote(rel) + " (width, height or size)");
-        }
         if (const json* gear = Field(j, "gear")) {
             if (!gear->is_object()) w_.Fail("\"gear\" must be an object");
             if (w_.checkOnly) CheckKeys(w_, *gear, {&kGearKeys});
@@ -810,6 +831,41 @@ private:
         b->radioPage = page;
         if (b->selected()) ctrl->SetSelectedIndex(page);
         else b->RadioControllerChanged(ctrl);
+    }
+
+    // "relations": ["size", "bottom-bottom", {"target": "title", "type": "top-bottom"}]: a name
+    // relates to the parent, an object to the sibling it names.
+    void BuildRelations(const json& j, GComponent& parent) {
+        const json* list = Field(j, "relations");
+        if (!list) return;
+        std::string name = Text(w_, j, "name");
+        Scope scope(w_, "child " + Quote(name));
+        GObject* obj = parent.GetChild(name);
+        if (!list->is_array()) w_.Fail("\"relations\" must be a list");
+        for (auto& rj : *list) {
+            GObject* target = &parent;
+            std::string type;
+            if (rj.is_string()) {
+                type = rj.get<std::string>();
+            } else if (rj.is_object()) {
+                CheckKeys(w_, rj, {&kRelationKeys});
+                std::string to = Text(w_, rj, "target");
+                if (!to.empty() && to != "parent") {
+                    target = parent.GetChild(to);
+                    if (!target) w_.Fail("a relation's \"target\" names no sibling: " + Quote(to));
+                    if (target == obj) w_.Fail("a relation's \"target\" is the object itself");
+                }
+                type = RequiredText(w_, rj, "type");
+            } else {
+                w_.Fail("\"relations\" must be a list of relation names or {\"target\", \"type\"} objects");
+            }
+            RelationType t;
+            if (!RelationTypeByName(type, &t))
+                w_.Fail("unknown relation " + Quote(type) +
+                        " (width, height, size, or side-side: left, center, right across; top, middle, bottom down; "
+                        "as \"left-right\" or \"bottom-bottom\")");
+            obj->AddRelation(target, t);
+        }
     }
 
     void ApplyObjectProps(const json& j, GObject& o, GComponent& parent) {
