@@ -44,11 +44,11 @@ FrameOutput::FrameOutput(engine::Runtime& runtime, OutputOptions options)
     // Mouse and touch-as-mouse go to the UI root as touch 0 (motion without a button hovers);
     // the wheel, keys and text go to the UI the way an input script's do (keys reach the engine's
     // key input too).
-    input_.pointer = [](PointerPhase phase, float x, float y, bool pressed) {
+    input_.pointer = [](PointerPhase phase, float x, float y, bool pressed, int button) {
         engine::Vector2 p{x, y};
         auto& root = ui::GRoot::inst();
         switch (phase) {
-            case PointerPhase::Down: root.TouchBegin(p, 0); break;
+            case PointerPhase::Down: root.TouchBegin(p, 0, button); break;
             case PointerPhase::Move:
                 if (pressed)
                     root.TouchMove(p, 0);
@@ -61,6 +61,17 @@ FrameOutput::FrameOutput(engine::Runtime& runtime, OutputOptions options)
     input_.wheel = [](float x, float y, float dx, float dy) { ui::InputSimulator::Wheel({x, y}, dx, dy); };
     input_.key = [](const std::string& name) { ui::InputSimulator::Key(name); };
     input_.text = [](const std::string& text) { ui::InputSimulator::Text(text); };
+    // A resized window is a new screen, as a rotated device's is: the frame buffer takes the
+    // size at the next frame and the UI root follows it at once (the game's entry component
+    // fits its content scale again in its next update).
+    input_.resize = [this](int width, int height) {
+        engine::Screen& screen = runtime_.GetScreen();
+        if (screen.width == width && screen.height == height) return;
+        screen.width = width, screen.height = height;
+        ui::GRoot::inst().FollowScreen();
+        engine::Log::Info("vandra: the window is now " + std::to_string(width) + "x" + std::to_string(height) +
+                          "; the screen follows it");
+    };
     if (options_.window) {
         auto& screen = runtime_.GetScreen();
         window_ = std::make_unique<Window>(screen.width, screen.height, "Vandra", options_.windowScale);

@@ -59,6 +59,8 @@ public:
     // What went wrong with the outputs and expectations, one short text each.
     const std::vector<std::string>& failures() const { return failures_; }
 
+    // The window of a `--window` run, else null.
+    Window* window() { return window_.get(); }
     // What the window feeds: the UI root (pointer) and the input simulator (keys, text).
     WindowInput& input() { return input_; }
     // The file name of frame `frame`'s screenshot.

@@ -59,7 +59,8 @@ struct Window::Impl {
     bool pictureValid = false;  // the window's pixels show the frame last presented
     uint64_t shownVersion = ~0ull;
     const void* shownFrame = nullptr;
-    bool mouseDown = false;
+    int pressedButton = -1;  // the button a press began with (0 left, 1 right), -1 none
+    int reportedWidth = 0, reportedHeight = 0;  // the pixel size `resize` was last told
     int mouseX = 0, mouseY = 0;  // where the pointer was last seen (the wheel turns there)
     bool needsRedraw = true;
     Stats stats;
@@ -225,13 +226,15 @@ Window::Window(int screenWidth, int screenHeight, const std::string& title, floa
     }
     int w = std::max(1, int(std::lround(m.screenWidth * scale)));
     int h = std::max(1, int(std::lround(m.screenHeight * scale)));
-    m.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, SDL_WINDOW_SHOWN);
+    m.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!m.window || !m.FitOutput()) {
         std::string error = SDL_GetError();
         if (m.window) SDL_DestroyWindow(m.window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         throw std::runtime_error("cannot open a window: " + error);
     }
+    m.reportedWidth = m.outWidth, m.reportedHeight = m.outHeight;
     SDL_StartTextInput();
 }
 
@@ -262,11 +265,12 @@ bool Window::Poll(const WindowInput& input) {
             case SDL_MOUSEBUTTONDOWN:
                 m.mouseX = e.button.x;
                 m.mouseY = e.button.y;
-                if (e.button.button == SDL_BUTTON_LEFT && input.pointer) {
-                    m.mouseDown = true;
+                if (m.pressedButton < 0 && input.pointer &&
+                    (e.button.button == SDL_BUTTON_LEFT || e.button.button == SDL_BUTTON_RIGHT)) {
+                    m.pressedButton = e.button.button == SDL_BUTTON_LEFT ? 0 : 1;
                     float x, y;
                     m.ToScreen(e.button.x, e.button.y, x, y);
-                    input.pointer(PointerPhase::Down, x, y, true);
+                    input.pointer(PointerPhase::Down, x, y, true, m.pressedButton);
                 }
                 break;
             case SDL_MOUSEWHEEL:
@@ -284,17 +288,20 @@ bool Window::Poll(const WindowInput& input) {
                 if (input.pointer) {
                     float x, y;
                     m.ToScreen(e.motion.x, e.motion.y, x, y);
-                    input.pointer(PointerPhase::Move, x, y, m.mouseDown);
+                    input.pointer(PointerPhase::Move, x, y, m.pressedButton >= 0, std::max(0, m.pressedButton));
                 }
                 break;
             case SDL_MOUSEBUTTONUP:
                 m.mouseX = e.button.x;
                 m.mouseY = e.button.y;
-                if (e.button.button == SDL_BUTTON_LEFT && m.mouseDown && input.pointer) {
-                    m.mouseDown = false;
+                if (m.pressedButton >= 0 && input.pointer &&
+                    (e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1 : -1) ==
+                        m.pressedButton) {
+                    int button = m.pressedButton;
+                    m.pressedButton = -1;
                     float x, y;
                     m.ToScreen(e.button.x, e.button.y, x, y);
-                    input.pointer(PointerPhase::Up, x, y, false);
+                    input.pointer(PointerPhase::Up, x, y, false, button);
                 }
                 break;
             case SDL_KEYDOWN:
@@ -306,8 +313,16 @@ bool Window::Poll(const WindowInput& input) {
             default: break;
         }
     }
+    // The screen follows the window's pixel size once it differs from the size the window
+    // opened at (a resize, or another display density).
+    if (open && m.FitOutput() && (m.outWidth != m.reportedWidth || m.outHeight != m.reportedHeight)) {
+        m.reportedWidth = m.outWidth, m.reportedHeight = m.outHeight;
+        if (input.resize) input.resize(m.outWidth, m.outHeight);
+    }
     return open;
 }
+
+void Window::RequestSize(int width, int height) { SDL_SetWindowSize(impl_->window, std::max(1, width), std::max(1, height)); }
 
 void Window::Present(const render::FrameBuffer& fb) { impl_->Present(fb.image(), &fb.repaint().rects, fb.version()); }
 

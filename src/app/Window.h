@@ -1,7 +1,10 @@
 #pragma once
 // The desktop window (SDL2): shows the frame buffer, scaled to fit the desktop, and turns
-// mouse, wheel, touch (as mouse) and keyboard events into calls of a WindowInput. Only made for
-// `vandra run --window`; headless runs never touch SDL's video.
+// mouse (left and right button), wheel, touch (as mouse) and keyboard events into calls of a
+// WindowInput. The window can be resized (and is HiDPI-aware): once its pixel size changes the
+// input's `resize` is told, the screen takes the window's pixel size, and from then on frames
+// are drawn at that size and shown unscaled. Only made for `vandra run --window`; headless runs
+// never touch SDL's video.
 //
 // Presenting draws into the window's own surface, at the window's pixel size. Each frame only
 // the rectangles the frame buffer repainted are brought over: copied as they are when the
@@ -23,13 +26,16 @@ enum class PointerPhase { Down, Move, Up };
 
 struct WindowInput {
     // Positions are in screen (frame buffer) pixels whatever the window's scale.
-    // `pressed`: the left button is down (a move without it is a hover).
-    std::function<void(PointerPhase, float x, float y, bool pressed)> pointer;
+    // `pressed`: a button is down (a move without one is a hover); `button`: 0 left, 1 right.
+    std::function<void(PointerPhase, float x, float y, bool pressed, int button)> pointer;
     // Key names as the input script writes them ("Escape", "Return", "Up", "a", ...).
     std::function<void(const std::string& key)> key;
     std::function<void(const std::string& utf8)> text;
     // The mouse wheel turned over a point, in notches (dy > 0: away from the user).
     std::function<void(float x, float y, float dx, float dy)> wheel;
+    // The window's pixel size changed (the user resized it, or it moved to a display of
+    // another density): the screen should follow, as it does when a device rotates.
+    std::function<void(int width, int height)> resize;
 };
 
 class Window {
@@ -52,6 +58,9 @@ public:
     // The window's size in pixels (what it draws at).
     int windowWidth() const;
     int windowHeight() const;
+    // Asks for a new size in window units, as a user dragging its border would; the change
+    // reaches `resize` at the next Poll.
+    void RequestSize(int width, int height);
 
     // What presenting did so far (tests and benchmarks).
     struct Stats {

@@ -41,11 +41,17 @@ void Game::Awake() {
     mInst = this;
     const engine::Screen& screen = runtime().GetScreen();
     SetContentScaleFactor(screen.width, screen.height);
+    fittedWidth_ = screen.width, fittedHeight_ = screen.height;
     ComponentKinds::RegisterCore();
     for (const char* name : kCreationOrder) ComponentKinds::Add(name, gameObject());
 }
 
 void Game::Update() {
+    const engine::Screen& screen = runtime().GetScreen();
+    if (screen.width != fittedWidth_ || screen.height != fittedHeight_) {
+        fittedWidth_ = screen.width, fittedHeight_ = screen.height;
+        SetContentScaleFactor(screen.width, screen.height);
+    }
     if (runtime().GetInput().GetKeyDown(engine::KeyCode::Escape)) {
         ++exitRequests;
         if (auto& handler = ExitHandler())

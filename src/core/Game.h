@@ -1,6 +1,7 @@
 #pragma once
 // The entry component: fixes the UI scale and adds the shell's managers in their fixed order,
-// then forwards pause, focus and the Escape key.
+// then forwards pause, focus and the Escape key. When the screen changes size it fits the scale
+// again.
 #include <functional>
 
 #include "engine/Instance.h"
@@ -34,6 +35,9 @@ public:
 
 private:
     static std::function<void()>& ExitHandler();
+    // The screen size the content scale was last fitted to; a new one (a rotation, a resized
+    // window) is fitted again in the next update.
+    int fittedWidth_ = 0, fittedHeight_ = 0;
 };
 
 }  // namespace vandra::core

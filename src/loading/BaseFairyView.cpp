@@ -72,9 +72,8 @@ void BaseFairyView::EnterView(const std::string& package, const std::string& vie
         }
     }
     ui::GRoot& root = ui::GRoot::inst();
-    view->SetSize(root.width(), root.height());
-    view->AddRelation(&root, ui::RelationType::Size);
-    root.AddChild(view);
+    // Sized to the root (its safe area) and following it.
+    root.ShowView(view);
     mainView = view;
 
     if (package != "Loading") return;

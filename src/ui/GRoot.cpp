@@ -1,5 +1,6 @@
 #include "ui/GRoot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -75,7 +76,30 @@ void GRoot::FollowScreen() {
     const engine::Screen& screen = runtime_->GetScreen();
     float w = scale.x != 0 ? screen.width / scale.x : 0;
     float h = scale.y != 0 ? screen.height / scale.y : 0;
-    SetSize(w, h);
+    float safe[4] = {scale.x != 0 ? screen.safeLeft / scale.x : 0, scale.y != 0 ? screen.safeTop / scale.y : 0,
+                     scale.x != 0 ? screen.safeRight / scale.x : 0, scale.y != 0 ? screen.safeBottom / scale.y : 0};
+    bool insetsChanged = !std::equal(std::begin(safe), std::end(safe), std::begin(safe_));
+    std::copy(std::begin(safe), std::end(safe), std::begin(safe_));
+    if (w != width() || h != height()) SetSize(w, h);
+    else if (insetsChanged) RelationTargetChanged();
+}
+
+void GRoot::ShowView(const GObjectPtr& view) {
+    if (!view) return;
+    AddChild(view);
+    engine::Rect safe = RelationRect();
+    view->SetXY(safe.x, safe.y);
+    view->SetSize(safe.width, safe.height);
+    view->AddRelation(this, RelationType::Size);
+    view->AddRelation(this, RelationType::LeftLeft);
+    view->AddRelation(this, RelationType::TopTop);
+}
+
+engine::Rect GRoot::RelationRect() const {
+    float l = std::max(0.f, safe_[0]), t = std::max(0.f, safe_[1]);
+    float w = std::max(0.f, width() - l - std::max(0.f, safe_[2]));
+    float h = std::max(0.f, height() - t - std::max(0.f, safe_[3]));
+    return {l, t, w, h};
 }
 
 engine::Vector2 GRoot::ScreenToRoot(engine::Vector2 s) const {

@@ -30,8 +30,16 @@ public:
     float contentScaleFactor = 1;
     int designWidth = 0;
     int designHeight = 0;
-    // Takes the size of the screen in design units (every frame, and after scale changes).
+    // Takes the size of the screen in design units (every frame, and after scale changes),
+    // and its safe area.
     void FollowScreen();
+    // The part of the root that no notch or system bar covers, in design units. Relations to
+    // the root resolve against it, so views placed on it keep their edges inside.
+    engine::Rect safeArea() const { return RelationRect(); }
+    engine::Rect RelationRect() const override;
+    // Adds a view on top of the root's children, placed on the safe area and following it (its
+    // size and top-left corner) as the screen changes.
+    void ShowView(const GObjectPtr& view);
 
     engine::Vector2 ScreenToRoot(engine::Vector2 screen) const;
     engine::Vector2 RootToScreen(engine::Vector2 p) const;
@@ -88,6 +96,8 @@ private:
     void AttachDisplay();
     void RefreshLiveContent();
 
+    // The screen's safe-area insets in design units: left, top, right, bottom.
+    float safe_[4] = {0, 0, 0, 0};
     EventDispatcher stage_;
     std::map<int, Touch> touches_;
     GObjectRef focus_;

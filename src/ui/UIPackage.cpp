@@ -270,6 +270,7 @@ const Keys kGearKeys = {"controller", "pages"};
 const Keys kGearsKeys = {"controller", "type", "values", "tween"};
 const Keys kGearTweenKeys = {"duration", "ease", "delay"};
 const Keys kLookKeys = {"alpha", "rotation", "grayed"};
+const Keys kRelationKeys = {"target", "type"};
 const Keys kTransitionKeys = {"name", "items"};
 const Keys kKeyframeKeys = {"time", "target", "type", "duration", "ease", "start", "end", "value", "controller"};
 // A component's own entry, and a child (of any kind).
@@ -444,6 +445,8 @@ public:
                 if (!names.insert(kname).second) w_.Fail("duplicate child name " + Quote(kname));
                 BuildChild(kj, *com);
             }
+            // Once every child is there, as a relation may name a sibling further down.
+            for (auto& kj : *kids) BuildRelations(kj, *com);
         }
         if (const json* trans = Field(c, "transitions")) BuildTransitions(*trans, *com);
         ApplyKindProps(c, *com);
@@ -749,12 +752,6 @@ private:
         obj->SetName(name);
         ApplyObjectProps(j, *obj, parent);
         parent.AddChild(obj);
-        for (auto& rel : Texts(w_, j, "relations")) {
-            if (rel == "width") obj->AddRelation(&parent, RelationType::Width);
-            else if (rel == "height") obj->AddRelation(&parent, RelationType::Height);
-            else if (rel == "size") obj->AddRelation(&parent, RelationType::Size);
-            else w_.Fail("unknown relation " + Quote(rel) + " (width, height or size)");
-        }
         if (const json* gear = Field(j, "gear")) {
             if (!gear->is_object()) w_.Fail("\"gear\" must be an object");
             if (w_.checkOnly) CheckKeys(w_, *gear, {&kGearKeys});
@@ -896,6 +893,41 @@ private:
         b->radioPage = page;
         if (b->selected()) ctrl->SetSelectedIndex(page);
         else b->RadioControllerChanged(ctrl);
+    }
+
+    // "relations": ["size", "bottom-bottom", {"target": "title", "type": "top-bottom"}]: a name
+    // relates to the parent, an object to the sibling it names.
+    void BuildRelations(const json& j, GComponent& parent) {
+        const json* list = Field(j, "relations");
+        if (!list) return;
+        std::string name = Text(w_, j, "name");
+        Scope scope(w_, "child " + Quote(name));
+        GObject* obj = parent.GetChild(name);
+        if (!list->is_array()) w_.Fail("\"relations\" must be a list");
+        for (auto& rj : *list) {
+            GObject* target = &parent;
+            std::string type;
+            if (rj.is_string()) {
+                type = rj.get<std::string>();
+            } else if (rj.is_object()) {
+                CheckKeys(w_, rj, {&kRelationKeys});
+                std::string to = Text(w_, rj, "target");
+                if (!to.empty() && to != "parent") {
+                    target = parent.GetChild(to);
+                    if (!target) w_.Fail("a relation's \"target\" names no sibling: " + Quote(to));
+                    if (target == obj) w_.Fail("a relation's \"target\" is the object itself");
+                }
+                type = RequiredText(w_, rj, "type");
+            } else {
+                w_.Fail("\"relations\" must be a list of relation names or {\"target\", \"type\"} objects");
+            }
+            RelationType t;
+            if (!RelationTypeByName(type, &t))
+                w_.Fail("unknown relation " + Quote(type) +
+                        " (width, height, size, or side-side: left, center, right across; top, middle, bottom down; "
+                        "as \"left-right\" or \"bottom-bottom\")");
+            obj->AddRelation(target, t);
+        }
     }
 
     void ApplyObjectProps(const json& j, GObject& o, GComponent& parent) {

@@ -31,9 +31,8 @@ std::string PackageManager::CreateObject(const std::string& packageName, const s
     if (!view)
         throw std::runtime_error(packageName + "/" + viewName + " is a " + KindName(*made) + ", not a component");
     ui::GRoot& root = ui::GRoot::inst();
-    view->SetSize(root.width(), root.height());
-    view->AddRelation(&root, ui::RelationType::Size);
-    root.AddChild(made);
+    // Sized to the root (its safe area) and following it.
+    root.ShowView(made);
     return registry_.Add(UiRegistry::GetPackageViewName(packageName, viewName), view);
 }
 

@@ -321,6 +321,60 @@ TEST(Window, TheWheelScrollsWhatIsUnderThePointer) {
     unsetenv("DISPLAY");
 }
 
+// The right button gives a right click, not a click; a resized window becomes the screen, and
+// the UI root and the frame follow it, drawn unscaled at the window's size.
+TEST(Window, TheRightButtonAndResizingReachTheUi) {
+    Xvfb x;
+    if (x.display().empty()) GTEST_SKIP() << "Xvfb is not available";
+    setenv("DISPLAY", x.display().c_str(), 1);
+    vandra::engine::Runtime runtime;
+    runtime.GetScreen() = {80, 48};
+    auto& root = vandra::ui::GRoot::inst();
+    root.FollowScreen();
+    auto button = std::make_shared<vandra::ui::GGraph>();
+    button->shape = vandra::ui::GraphShape::Rect;
+    button->SetSize(40, 48);
+    root.AddChild(button);
+    int clicks = 0, rightClicks = 0;
+    button->On(vandra::ui::EventType::Click, [&] { ++clicks; });
+    button->On(vandra::ui::EventType::RightClick, [&] { ++rightClicks; });
+    {
+        vandra::app::OutputOptions options;
+        options.window = true;
+        options.windowScale = 1;
+        vandra::app::FrameOutput output(runtime, options);
+        for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+            SDL_Event e{};
+            e.type = type;
+            e.button.button = SDL_BUTTON_RIGHT;
+            e.button.x = 20;
+            e.button.y = 20;
+            SDL_PushEvent(&e);
+        }
+        ASSERT_TRUE(output.BeforeFrame());
+        runtime.Tick(1.0 / 60);
+        EXPECT_EQ(rightClicks, 1);
+        EXPECT_EQ(clicks, 0);
+
+        ASSERT_NE(output.window(), nullptr);
+        output.window()->RequestSize(120, 64);
+        ASSERT_TRUE(output.BeforeFrame());
+        ASSERT_EQ(output.window()->windowWidth(), 120) << "the X server did not take the new size";
+        EXPECT_EQ(runtime.GetScreen().width, 120);
+        EXPECT_EQ(runtime.GetScreen().height, 64);
+        EXPECT_FLOAT_EQ(root.width(), 120);
+        EXPECT_FLOAT_EQ(root.height(), 64);
+        runtime.Tick(1.0 / 60);
+        output.AfterFrame(2);
+        auto& fb = vandra::render::FrameBuffer::Of(runtime);
+        EXPECT_EQ(fb.image().width(), 120);
+        auto shown = output.window()->ReadBack();
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(vandra::render::Compare(*shown, fb.image(), 0).pixelsOver, 0);
+    }
+    unsetenv("DISPLAY");
+}
+
 TEST(Window, NumberedScreenshotNames) {
     EXPECT_EQ(vandra::app::FrameOutput::ShotPath("out/shot.png", 7, false), "out/shot.png");
     EXPECT_EQ(vandra::app::FrameOutput::ShotPath("out/shot.png", 7, true), "out/shot-0007.png");
