@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <tuple>
 
 #include "engine/archive/Bundle.h"
 #include "engine/Log.h"
@@ -292,7 +293,8 @@ const Keys kButtonKeys = {"mode", "selected"};
 const Keys kButtonChildKeys = {"controller", "controllerPage"};
 const Keys kProgressKeys = {"min", "max", "value", "titleType"};
 const Keys kComboKeys = {"items", "values", "selectedIndex", "dropdown", "visibleItemCount"};
-const Keys kListKeys = {"defaultItem", "layout", "lineGap", "columnGap", "selectionMode", "virtual", "numItems"};
+const Keys kListKeys = {"defaultItem", "layout",   "lineGap", "columnGap", "columnCount",
+                        "lineCount",   "selectionMode", "virtual", "numItems"};
 
 // What an entry of `kind` may hold: a component's own entry, or a child.
 std::vector<const Keys*> KeysOf(ObjectKind kind, bool child) {
@@ -504,10 +506,19 @@ private:
         uint64_t made = static_cast<uint64_t>(n);
         if (isVirtual) {
             // Only the items in view are made: as many as fit in the list's length, and one more.
-            bool column = l.layout == ListLayout::SingleColumn;
+            // In a flow, each line of them holds its count of items, or as many as fit across.
+            bool column = l.scrollsVertically();
             double step = column ? item->height + l.lineGap : item->width + l.columnGap;
             double length = column ? l.height() : l.width();
-            double fit = std::floor(std::max(length, 0.0) / std::max(step, 1.0)) + 2;
+            double perLine = 1;
+            if (l.layout == ListLayout::FlowHorizontal || l.layout == ListLayout::FlowVertical) {
+                bool rows = l.layout == ListLayout::FlowHorizontal;
+                int count = rows ? l.columnCount : l.lineCount;
+                double across = rows ? item->width + l.columnGap : item->height + l.lineGap;
+                double room = rows ? l.width() + l.columnGap : l.height() + l.lineGap;
+                perLine = count > 0 ? count : std::max(1.0, std::floor(std::max(room, 0.0) / std::max(across, 1.0)));
+            }
+            double fit = (std::floor(std::max(length, 0.0) / std::max(step, 1.0)) + 2) * perLine;
             if (fit < static_cast<double>(made)) made = static_cast<uint64_t>(fit);
         }
         Count(CappedMul(made, item->objects), level_ + item->depth);
@@ -665,10 +676,23 @@ private:
                         w_.Fail("\"defaultItem\" names no component: " + Quote(item));
                 }
             }
-            l->layout = Choice<ListLayout>(
-                w_, j, "layout", {{"column", ListLayout::SingleColumn}, {"row", ListLayout::SingleRow}}, l->layout);
-            if (l->layout == ListLayout::SingleRow && !Field(j, "scroll"))
-                l->scrollPane()->scrollType = ScrollType::Horizontal;
+            l->layout = Choice<ListLayout>(w_, j, "layout",
+                                           {{"column", ListLayout::SingleColumn},
+                                            {"row", ListLayout::SingleRow},
+                                            {"flowHorizontal", ListLayout::FlowHorizontal},
+                                            {"flowVertical", ListLayout::FlowVertical}},
+                                           l->layout);
+            if (!l->scrollsVertically() && !Field(j, "scroll")) l->scrollPane()->scrollType = ScrollType::Horizontal;
+            for (auto [key, layout, count] : {std::tuple{"columnCount", ListLayout::FlowHorizontal, &l->columnCount},
+                                              std::tuple{"lineCount", ListLayout::FlowVertical, &l->lineCount}}) {
+                if (!Field(j, key)) continue;
+                if (l->layout != layout)
+                    w_.Fail(Quote(key) + " needs the layout " +
+                            Quote(layout == ListLayout::FlowHorizontal ? "flowHorizontal" : "flowVertical"));
+                *count = Integer(w_, j, key, 0);
+                if (*count < 0 || static_cast<uint64_t>(*count) > UIPackage::MAX_VIEW_OBJECTS)
+                    w_.Fail(Quote(key) + " must be a number from 0 to " + std::to_string(UIPackage::MAX_VIEW_OBJECTS));
+            }
             l->lineGap = static_cast<float>(Number(w_, j, "lineGap", l->lineGap));
             l->columnGap = static_cast<float>(Number(w_, j, "columnGap", l->columnGap));
             l->selectionMode = Choice<ListSelectionMode>(w_, j, "selectionMode",
