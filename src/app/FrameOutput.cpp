@@ -68,7 +68,7 @@ FrameOutput::FrameOutput(engine::Runtime& runtime, OutputOptions options)
         engine::Screen& screen = runtime_.GetScreen();
         if (screen.width == width && screen.height == height) return;
         screen.width = width, screen.height = height;
-        ui::GRoot::inst().FollowScreen();
+        ui::GRoot::Of(runtime_).FollowScreen();
         engine::Log::Info("vandra: the window is now " + std::to_string(width) + "x" + std::to_string(height) +
                           "; the screen follows it");
     };
