@@ -44,9 +44,9 @@ FrameOutput::FrameOutput(engine::Runtime& runtime, OutputOptions options)
     // Mouse and touch-as-mouse go to the UI root as touch 0 (motion without a button hovers);
     // the wheel, keys and text go to the UI the way an input script's do (keys reach the engine's
     // key input too).
-    input_.pointer = [](PointerPhase phase, float x, float y, bool pressed, int button) {
+    input_.pointer = [&runtime](PointerPhase phase, float x, float y, bool pressed, int button) {
         engine::Vector2 p{x, y};
-        auto& root = ui::GRoot::inst();
+        auto& root = ui::GRoot::Of(runtime);
         switch (phase) {
             case PointerPhase::Down: root.TouchBegin(p, 0, button); break;
             case PointerPhase::Move:

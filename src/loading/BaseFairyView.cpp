@@ -71,7 +71,7 @@ void BaseFairyView::EnterView(const std::string& package, const std::string& vie
             throw std::runtime_error("UI package " + package + " has no component " + viewName);
         }
     }
-    ui::GRoot& root = ui::GRoot::inst();
+    ui::GRoot& root = ui::GRoot::Of(runtime());
     // Sized to the root (its safe area) and following it.
     root.ShowView(view);
     mainView = view;

@@ -24,13 +24,17 @@ GRoot::~GRoot() {
     if (painting_) UIPainter::Detach();
 }
 
+GRoot& GRoot::Of(engine::Runtime& runtime) {
+    bool created = false;
+    GRoot& root = runtime.Singleton<GRoot>(&created);
+    if (created) root.Attach(runtime);
+    return root;
+}
+
 GRoot& GRoot::inst() {
     engine::Runtime* rt = engine::Runtime::Current();
     if (!rt) throw std::logic_error("the UI needs a runtime");
-    bool created = false;
-    GRoot& root = rt->Singleton<GRoot>(&created);
-    if (created) root.Attach(*rt);
-    return root;
+    return Of(*rt);
 }
 
 void GRoot::Attach(engine::Runtime& runtime) {

@@ -21,7 +21,10 @@ class GRoot : public GComponent {
 public:
     GRoot();
     ~GRoot() override;
-    // The root of the current runtime (made on first use).
+    // The root of a runtime's UI (made on first use, destroyed with the runtime).
+    static GRoot& Of(engine::Runtime& runtime);
+    // The root of the live runtime, for the toolkit's own objects, which do not know their
+    // runtime; code that has its runtime at hand asks Of(runtime).
     static GRoot& inst();
     ObjectKind kind() const override { return ObjectKind::Root; }
 

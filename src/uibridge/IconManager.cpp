@@ -92,7 +92,7 @@ std::vector<std::string> IconManager::BundleLocations(const std::string& url) co
     const std::string file = url + ".assetbundles";
     std::vector<std::string> out{paths::Utility::GetLocalFilePath() + file};
     if (std::find(streamAssestABNameList.begin(), streamAssestABNameList.end(), url) != streamAssestABNameList.end()) {
-        const auto& platform = engine::Runtime::Current()->GetPlatform();
+        const auto& platform = runtime().GetPlatform();
         if (platform.kind == engine::PlatformKind::Android)
             out.push_back("jar:file://" + platform.dataPath + "!/assets/assetbundles/" + file);
         else

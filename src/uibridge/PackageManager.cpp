@@ -30,7 +30,7 @@ std::string PackageManager::CreateObject(const std::string& packageName, const s
     auto view = std::dynamic_pointer_cast<ui::GComponent>(made);
     if (!view)
         throw std::runtime_error(packageName + "/" + viewName + " is a " + KindName(*made) + ", not a component");
-    ui::GRoot& root = ui::GRoot::inst();
+    ui::GRoot& root = ui::GRoot::Of(runtime());
     // Sized to the root (its safe area) and following it.
     root.ShowView(made);
     return registry_.Add(UiRegistry::GetPackageViewName(packageName, viewName), view);
