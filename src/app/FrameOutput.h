@@ -68,6 +68,7 @@ public:
 
 private:
     bool Shoot(long long frame);
+    void FollowCaret();
     void Check(const Expectation& e, long long frame);
     // The picture of the frame just run: the window's, else the frame buffer.
     std::shared_ptr<render::Image> Picture(const render::Image*& picture);

@@ -35,11 +35,22 @@ std::string KeyName(SDL_Keycode key) {
         case SDLK_LEFT: return "Left";
         case SDLK_RIGHT: return "Right";
         case SDLK_DELETE: return "Delete";
+        case SDLK_HOME: return "Home";
+        case SDLK_END: return "End";
         case SDLK_F1: return "F1";
         default: break;
     }
     const char* name = SDL_GetKeyName(key);
     return name ? name : "";
+}
+
+// A key with the modifiers held: "Shift+Left", "Ctrl+V" (the Command key counts as Ctrl).
+std::string KeyWithModifiers(const SDL_Keysym& key) {
+    std::string name = KeyName(key.sym);
+    if (name.empty()) return name;
+    if (key.mod & (KMOD_CTRL | KMOD_GUI)) name = "Ctrl+" + name;
+    if (key.mod & KMOD_SHIFT) name = "Shift+" + name;
+    return name;
 }
 
 }  // namespace
@@ -63,6 +74,7 @@ struct Window::Impl {
     int reportedWidth = 0, reportedHeight = 0;  // the pixel size `resize` was last told
     int mouseX = 0, mouseY = 0;  // where the pointer was last seen (the wheel turns there)
     bool needsRedraw = true;
+    SDL_Rect textRect{0, 0, 0, 0};  // where the input method's window goes, set last
     Stats stats;
 
     // Takes the window's surface at its current pixel size; false when there is none.
@@ -305,10 +317,13 @@ bool Window::Poll(const WindowInput& input) {
                 }
                 break;
             case SDL_KEYDOWN:
-                if (input.key) input.key(KeyName(e.key.keysym.sym));
+                if (input.key) input.key(KeyWithModifiers(e.key.keysym));
                 break;
             case SDL_TEXTINPUT:
                 if (input.text) input.text(e.text.text);
+                break;
+            case SDL_TEXTEDITING:
+                if (input.editing) input.editing(e.edit.text, e.edit.start);
                 break;
             default: break;
         }
@@ -320,6 +335,32 @@ bool Window::Poll(const WindowInput& input) {
         if (input.resize) input.resize(m.outWidth, m.outHeight);
     }
     return open;
+}
+
+std::string Window::ClipboardText() const {
+    char* text = SDL_GetClipboardText();
+    std::string out = text ? text : "";
+    SDL_free(text);
+    return out;
+}
+
+void Window::SetClipboardText(const std::string& text) { SDL_SetClipboardText(text.c_str()); }
+
+void Window::SetTextInputRect(float x, float y, float width, float height) {
+    Impl& m = *impl_;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(m.window, &w, &h);
+    float kx = m.screenWidth > 0 ? float(w) / float(m.screenWidth) : 1, ky = m.screenHeight > 0 ? float(h) / float(m.screenHeight) : 1;
+    SDL_Rect r{int(std::lround(x * kx)), int(std::lround(y * ky)), std::max(1, int(std::lround(width * kx))),
+               std::max(1, int(std::lround(height * ky)))};
+    if (r.x == m.textRect.x && r.y == m.textRect.y && r.w == m.textRect.w && r.h == m.textRect.h) return;
+    m.textRect = r;
+    SDL_SetTextInputRect(&r);
+}
+
+Window::Area Window::textInputRect() const {
+    const SDL_Rect& r = impl_->textRect;
+    return {r.x, r.y, r.w, r.h};
 }
 
 void Window::RequestSize(int width, int height) { SDL_SetWindowSize(impl_->window, std::max(1, width), std::max(1, height)); }

@@ -31,6 +31,8 @@ struct WindowInput {
     // Key names as the input script writes them ("Escape", "Return", "Up", "a", ...).
     std::function<void(const std::string& key)> key;
     std::function<void(const std::string& utf8)> text;
+    // The input method's composition in progress (empty: ended), its caret in characters.
+    std::function<void(const std::string& utf8, int cursor)> editing;
     // The mouse wheel turned over a point, in notches (dy > 0: away from the user).
     std::function<void(float x, float y, float dx, float dy)> wheel;
     // The window's pixel size changed (the user resized it, or it moved to a display of
@@ -54,6 +56,18 @@ public:
     void Present(const render::FrameBuffer& frameBuffer);
     // What the window shows now, read back from its own pixels, at the window's size.
     std::shared_ptr<render::Image> ReadBack();
+
+    // The system clipboard (SDL's), as UTF-8.
+    std::string ClipboardText() const;
+    void SetClipboardText(const std::string& text);
+    // Where the text being typed is, in screen pixels, so the input method shows its
+    // candidates beside it (SDL_SetTextInputRect; only a change is passed on).
+    void SetTextInputRect(float x, float y, float width, float height);
+    // The last such rectangle, in the window's units.
+    struct Area {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    Area textInputRect() const;
 
     // The window's size in pixels (what it draws at).
     int windowWidth() const;

@@ -154,8 +154,8 @@ void registerMediaBindings(script::Host& host) {
       .Doc("plays the clip once at the point (x, y, z), when sound effects are allowed")
       .Method("Play", [](SoundManager& s, Clip c, script::Ref position) { s.Play(c, ToPosition(position)); })
       .Params("clip, position")
-      .Doc("plays the clip once at `position` (a Vector3, {x = , y = , z = } or {x, y, z}), when sound effects are "
-           "allowed")
+      .Doc("plays the clip once at `position` (a Vector3, {x = 1, y = 2, z = 3} or {1, 2, 3}), when sound effects "
+           "are allowed")
       .StaticProperty("mInst", [] { return SoundManager::mInst.get(); })
       .Doc("the instance, made at start-up (nil before)");
 }

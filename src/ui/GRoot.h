@@ -5,7 +5,9 @@
 // hit testing (visible, touchable, clipping), touch begin/move/end bubbling from the object
 // under the pointer, clicks, drags of draggable objects, roll over/out, focus and keys.
 // Stage-wide touch begin and end go to the stage's own listener lists.
+#include <functional>
 #include <map>
+#include <string>
 
 #include "engine/Input.h"
 #include "engine/Math.h"
@@ -64,11 +66,28 @@ public:
     void Wheel(engine::Vector2 screen, float dx, float dy);
     bool IsTouchDown(int touchId = 0) const { return touches_.count(touchId) > 0; }
 
-    // Keys and text go to the focused object (a text input edits itself).
+    // Keys and text go to the focused object (a text input edits itself, see GTextInput); Tab
+    // and Shift+Tab move the focus to the next and previous text input that can be edited.
+    // Key names may carry modifiers: "Shift+Left", "Ctrl+V".
     void KeyDown(engine::KeyCode key, const std::string& keyName = {});
     void InputText(const std::string& text);
+    // An input method's composition for the focused input (empty: none); `cursor` in characters.
+    void InputComposition(const std::string& text, int cursor);
     GObject* focus() const { return focus_.lock().get(); }
     void SetFocus(GObject* object);
+    // Moves the focus to the next (or previous) shown, touchable, editable text input in the
+    // tree's order, around the end; false when there is none.
+    bool FocusNextInput(bool backwards = false);
+
+    // The clipboard: the system's when a window gives it (`clipboard`), otherwise one of this
+    // root's own, so headless runs copy and paste too.
+    struct Clipboard {
+        std::function<std::string()> read;
+        std::function<void(const std::string&)> write;
+    };
+    Clipboard clipboard;
+    std::string ReadClipboard() const;
+    void WriteClipboard(const std::string& text);
 
     // A moving pointer is taken by one owner (a scroll pane, a slider, a dragged object);
     // once taken, the press no longer makes a click. True when `owner` has it.
@@ -109,6 +128,7 @@ private:
     int poller_ = 0;
     bool painting_ = false;
     std::vector<GObjectRef> live_;
+    std::string clipboardText_;
 };
 
 }  // namespace vandra::ui

@@ -8,6 +8,7 @@
 
 #include "engine/Log.h"
 #include "engine/Runtime.h"
+#include "ui/GRoot.h"
 #include "ui/InputSimulator.h"
 
 namespace vandra::ui {
@@ -170,15 +171,23 @@ InputScript InputScript::Parse(const std::string& text) {
             script.actions_.push_back(a);
         } else if (action == "key") {
             if (rest.empty()) fail("key needs a key name");
-            if (!InputSimulator::KeyByName(rest) && rest.size() != 1) fail("unknown key " + rest);
+            std::string base = InputSimulator::BaseKey(rest);
+            if (!InputSimulator::KeyByName(base) && base.size() != 1) fail("unknown key " + rest);
             a.text = rest;
             script.actions_.push_back(a);
         } else if (action == "text") {
             if (rest.empty()) fail("text needs the text to type");
             a.text = rest;
             script.actions_.push_back(a);
+        } else if (action == "compose") {
+            // The rest of the line is the composition, its caret at its end; none ends it.
+            a.text = rest;
+            script.actions_.push_back(a);
+        } else if (action == "clipboard") {
+            a.text = rest;
+            script.actions_.push_back(a);
         } else {
-            fail("unknown action \"" + action + "\" (click, rightclick, drag, touch, wheel, key, text)");
+            fail("unknown action \"" + action + "\" (click, rightclick, drag, touch, wheel, key, text, compose, clipboard)");
         }
     }
     std::stable_sort(script.actions_.begin(), script.actions_.end(),
@@ -204,6 +213,16 @@ void InputScript::Run(const InputAction& a) {
     }
     if (a.action == "text") {
         InputSimulator::Text(a.text);
+        return;
+    }
+    if (a.action == "compose") {
+        size_t chars = 0;
+        for (unsigned char c : a.text) chars += (c & 0xC0) != 0x80;
+        InputSimulator::Compose(a.text, int(chars));
+        return;
+    }
+    if (a.action == "clipboard") {
+        GRoot::inst().WriteClipboard(a.text);
         return;
     }
     // A drag keeps the point it pressed at: later moves go from there, even when the target

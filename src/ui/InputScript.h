@@ -12,8 +12,12 @@
 //   32 touch up 100,300
 //   35 wheel Main/list -3            turn the mouse wheel over the target: three notches towards
 //                                   the user (down the content); "2,0" is two to the right
-//   40 key Escape                   Escape, Return, Space, Backspace, Tab, Up, Down, Left, Right, F1
+//   40 key Escape                   Escape, Return, Space, Backspace, Delete, Tab, Up, Down, Left,
+//                                   Right, Home, End, F1 or a letter, after "Shift+" and "Ctrl+"
+//                                   as held (42 key Shift+Left, 43 key Ctrl+C)
 //   41 text 你好                     the rest of the line goes to the focused text input
+//   44 compose にほ                  an input method's composition, shown at the caret (empty: none)
+//   45 clipboard some text          what the clipboard holds (the root's own, headless)
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,7 +30,7 @@ namespace vandra::ui {
 
 struct InputAction {
     long frame = 0;
-    std::string action;  // click, rightclick, wheel, down, move, up, key, text
+    std::string action;  // click, rightclick, wheel, down, move, up, key, text, compose, clipboard
     std::string target;  // path or "x,y"
     std::string text;    // key name or text
     int touchId = 0;

@@ -281,7 +281,7 @@ const Keys kComponentKeys = {"scroll",      "pageMode",    "inertia",         "d
                              "clip",        "opaque",      "title",           "page"};
 const Keys kTextKeys = {"font", "fontSize", "align", "valign", "bold", "italic", "underline", "singleLine",
                         "lineSpacing", "letterSpacing", "stroke", "strokeColor"};
-const Keys kInputKeys = {"prompt", "maxLength", "editable"};
+const Keys kInputKeys = {"prompt", "maxLength", "editable", "password"};
 const Keys kImageObjectKeys = {"image", "fillMethod", "fillOrigin", "fillAmount", "fillClockwise"};
 const Keys kLoaderKeys = {"url", "fill", "autoSize", "fillMethod", "fillOrigin", "fillAmount"};
 const Keys kGraphKeys = {"shape", "fillColor", "lineColor", "lineSize"};
@@ -912,6 +912,7 @@ private:
             in->SetPromptText(Text(w_, j, "prompt"));
             in->maxLength = Integer(w_, j, "maxLength", 0);
             in->editable = Boolean(w_, j, "editable", true);
+            in->SetPassword(Boolean(w_, j, "password", false));
         }
         if (auto* img = dynamic_cast<GImage*>(&o)) {
             if (Field(j, "image")) {

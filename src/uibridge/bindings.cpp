@@ -100,7 +100,7 @@ void RegisterVectors(script::Host& host) {
   using engine::Vector2;
   using engine::Vector3;
   if (!host.FindClass(script::TypeTag<Vector2>()))
-    host.Class<Vector2>("Vector2", "A 2-D vector (x, y); functions that take one also accept a table {x = , y = }.")
+    host.Class<Vector2>("Vector2", "A 2-D vector (x, y); functions that take one also accept a table {x = 1, y = 2}.")
         .Constructor([](float x, float y) { return std::make_shared<Vector2>(Vector2{x, y}); })
         .Params("x, y")
         .Doc("a new vector")
@@ -109,8 +109,8 @@ void RegisterVectors(script::Host& host) {
         .Property("y", &Vector2::y)
         .Doc("the y component");
   if (!host.FindClass(script::TypeTag<Vector3>()))
-    host.Class<Vector3>("Vector3", "A 3-D vector (x, y, z); functions that take one also accept a table {x = , y = , z "
-            "= }.")
+    host.Class<Vector3>("Vector3", "A 3-D vector (x, y, z); functions that take one also accept a table "
+            "{x = 1, y = 2, z = 3}.")
         .Constructor([](float x, float y, float z) { return std::make_shared<Vector3>(Vector3{x, y, z}); })
         .Params("x, y, z")
         .Doc("a new vector")

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -18,6 +19,7 @@
 #include "app/FrameOutput.h"
 #include "ui/GGraph.h"
 #include "ui/GRoot.h"
+#include "ui/GTextInput.h"
 #include "ui/ScrollPane.h"
 #include "engine/Runtime.h"
 #include "render/FrameBuffer.h"
@@ -371,6 +373,78 @@ TEST(Window, TheRightButtonAndResizingReachTheUi) {
         auto shown = output.window()->ReadBack();
         ASSERT_TRUE(shown);
         EXPECT_EQ(vandra::render::Compare(*shown, fb.image(), 0).pixelsOver, 0);
+    }
+    unsetenv("DISPLAY");
+}
+
+// Copy and paste in a window use the system's clipboard; an input method's composition shows
+// in the focused input and its candidates go beside the caret.
+TEST(Window, TextInputUsesTheClipboardAndTheInputMethod) {
+    Xvfb x;
+    if (x.display().empty()) GTEST_SKIP() << "Xvfb is not available";
+    setenv("DISPLAY", x.display().c_str(), 1);
+    vandra::engine::Runtime runtime;
+    runtime.GetScreen() = {200, 60};
+    auto& root = vandra::ui::GRoot::inst();
+    root.FollowScreen();
+    auto input = std::make_shared<vandra::ui::GTextInput>();
+    input->SetXY(20, 10);
+    input->SetSize(160, 40);
+    input->singleLine = true;
+    root.AddChild(input);
+    {
+        vandra::app::OutputOptions options;
+        options.window = true;
+        options.windowScale = 1;
+        vandra::app::FrameOutput output(runtime, options);
+        auto key = [](SDL_Keycode sym, Uint16 mod) {
+            SDL_Event e{};
+            e.type = SDL_KEYDOWN;
+            e.key.keysym.sym = sym;
+            e.key.keysym.mod = mod;
+            SDL_PushEvent(&e);
+        };
+        auto frame = [&] {
+            ASSERT_TRUE(output.BeforeFrame());
+            runtime.Tick(1.0 / 60);
+            output.AfterFrame(1);
+        };
+        root.SetFocus(input.get());
+        input->SetText("hello");
+        key(SDLK_a, KMOD_LCTRL);
+        key(SDLK_c, KMOD_LCTRL);
+        frame();
+        char* copied = SDL_GetClipboardText();
+        EXPECT_STREQ(copied, "hello");
+        SDL_free(copied);
+
+        SDL_SetClipboardText("pasted");
+        key(SDLK_END, KMOD_NONE);
+        key(SDLK_v, KMOD_LCTRL);
+        frame();
+        EXPECT_EQ(input->text(), "hellopasted");
+
+        SDL_Event edit{};
+        edit.type = SDL_TEXTEDITING;
+        std::strcpy(edit.edit.text, "\xE3\x81\xAB");  // に
+        edit.edit.start = 1;
+        SDL_PushEvent(&edit);
+        frame();
+        EXPECT_EQ(input->composition(), "\xE3\x81\xAB");
+        // The candidates' place follows the caret: right of the text, inside the input.
+        auto area = output.window()->textInputRect();
+        EXPECT_GT(area.x, 60);
+        EXPECT_LT(area.x, 180);
+        EXPECT_GE(area.y, 10);
+        EXPECT_GT(area.height, 10);
+
+        SDL_Event commit{};
+        commit.type = SDL_TEXTINPUT;
+        std::strcpy(commit.text.text, "\xE6\x97\xA5");  // 日
+        SDL_PushEvent(&commit);
+        frame();
+        EXPECT_EQ(input->text(), "hellopasted\xE6\x97\xA5");
+        EXPECT_EQ(input->composition(), "");
     }
     unsetenv("DISPLAY");
 }
