@@ -42,9 +42,10 @@ TEST(ShellTest, TheDemoRunsFromFirstInstallToItsScriptsAndEndsByItself) {
     }
     auto screen = vandra::render::Image::Load(std::string(VANDRA_BINARY_DIR) + "/demo/demo-screen.png");
     ASSERT_TRUE(screen);
-    EXPECT_EQ(screen->GetPixel(790, 1048), (vandra::render::Rgba8{0x3d, 0x66, 0x88, 255}));  // the second server's row
-    EXPECT_EQ(screen->GetPixel(790, 920), (vandra::render::Rgba8{0x2a, 0x3c, 0x4e, 255}));   // the first one's
-    EXPECT_EQ(screen->GetPixel(340, 725), (vandra::render::Rgba8{0xc0, 0x89, 0x2f, 255}));   // the button, back home
+    EXPECT_EQ(screen->GetPixel(790, 1141), (vandra::render::Rgba8{0x3d, 0x66, 0x88, 255}));  // the second server's row
+    EXPECT_EQ(screen->GetPixel(790, 1015), (vandra::render::Rgba8{0x2a, 0x3c, 0x4e, 255}));  // the first one's
+    // The button, back home: the middle of its nine-slice picture, stretched.
+    EXPECT_EQ(screen->GetPixel(340, 828), (vandra::render::Rgba8{0xc8, 0x88, 0x30, 255}));
 }
 
 TEST(ShellTest, BadCommandLinesAndSettingsAreRefusedClearly) {

@@ -46,5 +46,5 @@ end, false)
 -- The designer's transition: the title drops in.
 pm:SetFairyTransitionPlay(login, "t0", true, function()
   log("transition t0 finished")
-  pm:SetFairyGObjectTween(pm:GetFairyChildObject(login, "title"), "TweenFade", 0.5, 0, Vector2.New(0, 170))
+  pm:SetFairyGObjectTween(pm:GetFairyChildObject(login, "title"), "TweenFade", 0.5, 0, Vector2.New(75, 170))
 end, nil, 1)
