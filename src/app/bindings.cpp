@@ -29,6 +29,7 @@ void registerAppBindings(script::Host& host) {
                              "at each fixed step (0.02 s of game time by default), after the components' fixed step");
     Host::DescribeEntryPoint("OnReload(moduleName)",
                              "with `vandra run --watch`: a module was loaded again after its file changed");
+    host.Section("The game and the shell", "");
     host.Table("Application", "The shell process.")
         .Function("Quit", [] { engine::Runtime::Current()->RequestQuit(); })
         .Doc("ends the run after this frame")

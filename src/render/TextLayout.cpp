@@ -423,6 +423,28 @@ int TextLayout::IndexAt(const engine::Rect& box, engine::Vector2 point) const {
 engine::Rect TextLayout::CaretRect(const engine::Rect& box, int index) const {
     const Impl& m = *impl_;
     if (!m.fresh) return {box.x, box.y, 0, 0};
+    if (m.bitmap && !m.bitmap->lines.empty()) {
+        // The line holding the index, and the pen before its character there (or after its last).
+        const BitmapRun& b = *m.bitmap;
+        size_t li = b.lines.size() - 1;
+        for (size_t i = 0; i < b.lines.size(); ++i)
+            if (index <= b.lines[i].end) {
+                li = i;
+                break;
+            }
+        const BitmapRun::Line& line = b.lines[li];
+        float x = 0;
+        bool found = false;
+        for (size_t k = line.first; k < line.first + line.count && !found; ++k)
+            if (b.chars[k].index >= index) x = b.chars[k].x, found = true;
+        if (!found && line.count > 0) {
+            const BitmapRun::Char& last = b.chars[line.first + line.count - 1];
+            const BitmapFont::Glyph* g = last.glyph ? last.glyph : m.style.bitmapFont->Find(' ');
+            x = last.x + (g ? float(g->xadvance) : 0.f) * b.scale + m.style.letterSpacing;
+        }
+        engine::Vector2 o = b.LineOrigin(li, m.style, box);
+        return {o.x + x, o.y, 0, b.lineHeight};
+    }
     double x, y;
     Place(m.layout, m.style, box, x, y);
     index = std::clamp(index, 0, int(m.text.size()));

@@ -489,6 +489,8 @@ struct BoundBase {
     int arity = 0;        // native parameters
     int self = 0;         // 1 for a method: its first parameter is the object
     bool checkCount = false;  // too many or too few arguments is an error naming the member
+    std::vector<std::string> params;  // the parameters' names for the reference ("id", "onClick")
+    std::string doc;                  // this overload's description, when it has its own
     virtual ~BoundBase() = default;
 };
 
@@ -614,7 +616,8 @@ void EnableGetters(lua_State* L, ClassInfo& info);
 //
 // Every builder takes an optional one-line description for the API reference (`vandra api`,
 // docs/scripting.md): `.Doc("...")` describes the member registered just before it, or the
-// class or table itself when it comes first.
+// class or table itself when it comes first. `.Params("id, onClick, stopPropagation")` names
+// the parameters of the function registered just before it (an overload names its own).
 
 // Functions and properties on a table: a class's static side, or a plain table of helpers.
 class StaticBuilder {
@@ -660,6 +663,10 @@ public:
     }
     StaticBuilder& Doc(std::string_view text) {
         host_.Describe(owner_, last_, text);
+        return *this;
+    }
+    StaticBuilder& Params(std::string_view names) {
+        host_.NameParams(owner_, last_, names);
         return *this;
     }
     void MarkClass() { isClass_ = true; }
@@ -763,6 +770,10 @@ public:
 
     ClassBuilder& Doc(std::string_view text) {
         host_.Describe(info_.name, last_, text);
+        return *this;
+    }
+    ClassBuilder& Params(std::string_view names) {
+        host_.NameParams(info_.name, last_, names);
         return *this;
     }
 

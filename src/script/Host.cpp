@@ -435,7 +435,11 @@ void Host::AddBinder(Binder binder) {
 }
 
 void Host::ApplyBinders() {
-    for (Binder b : Binders()) b(*this);
+    for (Binder b : Binders()) {
+        section_.clear();  // each binder names the sections of what it registers
+        b(*this);
+    }
+    section_.clear();
 }
 
 void Host::OpenModules() {
@@ -658,6 +662,7 @@ void Host::NoteOwner(const std::string& owner, bool isClass, std::string_view do
     ApiOwner& o = owners_[owner];
     o.isClass = o.isClass || isClass;
     if (!doc.empty()) o.doc = doc;
+    if (o.section.empty()) o.section = section_;
 }
 
 void Host::NoteBase(const std::string& owner, const std::string& base) { owners_[owner].base = base; }
@@ -668,10 +673,50 @@ void Host::NoteMember(const std::string& owner, const std::string& key, ApiKind 
 }
 
 void Host::Describe(const std::string& owner, const std::string& member, std::string_view text) {
-    if (member.empty())
+    if (member.empty()) {
         owners_[owner].doc = text;
-    else
-        docs_[{owner, member}] = text;
+        return;
+    }
+    docs_[{owner, member}] = text;
+    // An overload keeps its own description as well.
+    for (auto it = api_.rbegin(); it != api_.rend(); ++it)
+        if (it->owner == owner && it->key == member) {
+            if (it->kind == ApiKind::Constructor || it->kind == ApiKind::Method || it->kind == ApiKind::Function)
+                it->bound->doc = text;
+            break;
+        }
+}
+
+void Host::NameParams(const std::string& owner, const std::string& member, std::string_view names) {
+    for (auto it = api_.rbegin(); it != api_.rend(); ++it) {
+        if (it->owner != owner || it->key != member) continue;
+        if (it->kind != ApiKind::Constructor && it->kind != ApiKind::Method && it->kind != ApiKind::Function) continue;
+        std::vector<std::string>& out = it->bound->params;
+        out.clear();
+        // Every comma separates two names, so "a, " names one parameter and leaves one unnamed.
+        if (names.find_first_not_of(' ') == std::string_view::npos) return;
+        size_t start = 0;
+        while (true) {
+            size_t comma = names.find(',', start);
+            std::string_view one = names.substr(start, comma == std::string_view::npos ? names.npos : comma - start);
+            while (!one.empty() && one.front() == ' ') one.remove_prefix(1);
+            while (!one.empty() && one.back() == ' ') one.remove_suffix(1);
+            out.emplace_back(one);
+            if (comma == std::string_view::npos) break;
+            start = comma + 1;
+        }
+        return;
+    }
+}
+
+void Host::Section(const std::string& title, std::string_view intro) {
+    section_ = title;
+    for (auto& s : sections_)
+        if (s.first == title) {
+            if (!intro.empty()) s.second = intro;
+            return;
+        }
+    sections_.emplace_back(title, std::string(intro));
 }
 
 void Host::DescribeEntryPoint(const std::string& signature, const std::string& text) {
@@ -681,6 +726,65 @@ void Host::DescribeEntryPoint(const std::string& signature, const std::string& t
     list.emplace_back(signature, text);
 }
 
+namespace {
+
+// "(integer, {string}?) -> boolean" into the parameters' types and the result ("" for none).
+std::vector<std::string> ParamTypes(const std::string& sig, std::string& result) {
+    std::vector<std::string> types;
+    size_t close = std::string::npos;
+    int depth = 0;
+    std::string cur;
+    for (size_t i = 1; i < sig.size(); ++i) {
+        char c = sig[i];
+        if (c == '{' || c == '(') ++depth;
+        if (c == '}') --depth;
+        if (c == ')' && depth-- == 0) {
+            close = i;
+            break;
+        }
+        if (c == ',' && depth == 0) {
+            types.push_back(cur);
+            cur.clear();
+        } else if (c != ' ' || !cur.empty()) {
+            cur += c;
+        }
+    }
+    if (!cur.empty()) types.push_back(cur);
+    size_t arrow = close == std::string::npos ? close : sig.find("-> ", close);
+    result = arrow == std::string::npos ? std::string() : sig.substr(arrow + 3);
+    return types;
+}
+
+bool IsCallable(ApiKind k) { return k == ApiKind::Constructor || k == ApiKind::Method || k == ApiKind::Function; }
+
+}  // namespace
+
+std::vector<std::string> Host::ApiGaps() const {
+    std::vector<std::string> gaps;
+    for (auto& [owner, info] : owners_) {
+        if (info.doc.empty()) gaps.push_back(owner + ": no description");
+        if (info.section.empty()) gaps.push_back(owner + ": in no section");
+    }
+    std::set<std::pair<std::string, std::string>> seen;
+    for (const ApiMember& m : api_) {
+        if (m.kind == ApiKind::Setter || m.kind == ApiKind::StaticSetter) continue;
+        std::string name = m.owner + "." + m.key;
+        if (seen.insert({m.owner, m.key}).second && !docs_.count({m.owner, m.key}))
+            gaps.push_back(name + ": no description");
+        if (!IsCallable(m.kind) || !m.bound->signature) continue;
+        std::string result;
+        std::string sig = m.bound->signature(*this, m.kind == ApiKind::Method ? 1 : 0);
+        size_t want = ParamTypes(sig, result).size();
+        const auto& names = m.bound->params;
+        bool named = names.size() == want &&
+                     std::none_of(names.begin(), names.end(), [](const std::string& n) { return n.empty(); });
+        if (!named)
+            gaps.push_back(name + sig + ": " + std::to_string(want) + " parameters, " + std::to_string(names.size()) +
+                           " names");
+    }
+    return gaps;
+}
+
 std::string Host::ApiReference() const {
     std::string out =
         "# Script API reference\n\n"
@@ -688,8 +792,10 @@ std::string Host::ApiReference() const {
         "`number` are Lua numbers (an integer argument drops its fraction), `int64` is a 64-bit\n"
         "integer (a plain number up to 2^53, beyond that a boxed 64-bit integer in the LuaJIT\n"
         "build and a decimal string in the PUC Lua build; both forms and decimal strings are\n"
-        "accepted back), `T?` may be nil, `{T}` is an array, `any` is any script value, and a\n"
-        "class name is an object of that class. Methods are called as `obj:Name(...)`.\n\n";
+        "accepted back), `T?` may be nil (a parameter of that type may be left out), `{T}` is an\n"
+        "array, `any` is any script value, and a class name is an object of that class. Methods\n"
+        "are called as `obj:Name(...)`, functions and properties of a class or table as\n"
+        "`Name.F(...)`. Times are in seconds unless a member says otherwise.\n\n";
     if (!EntryPoints().empty()) {
         out += "## Functions the scripts define\n\n";
         for (auto& [sig, text] : EntryPoints()) out += "- `" + sig + "`: " + text + "\n";
@@ -699,27 +805,39 @@ std::string Host::ApiReference() const {
         auto it = docs_.find({owner, key});
         return it == docs_.end() ? std::string() : ": " + it->second;
     };
-    for (auto& [owner, info] : owners_) {
-        std::string shortName = owner.substr(owner.rfind('.') == std::string::npos ? 0 : owner.rfind('.') + 1);
-        out += "## " + owner + (info.isClass ? " (class" + (info.base.empty() ? "" : ", from " + info.base) + ")" : "") +
-               "\n\n";
+    // "(id: string, onClick: function)" with the names the binding gives.
+    auto call = [this](const ApiMember& m) {
+        if (!m.bound->signature) return std::string("()");
+        std::string result;
+        std::vector<std::string> types =
+            ParamTypes(m.bound->signature(*this, m.kind == ApiKind::Method ? 1 : 0), result);
+        std::string text = "(";
+        for (size_t i = 0; i < types.size(); ++i) {
+            if (i) text += ", ";
+            if (i < m.bound->params.size() && !m.bound->params[i].empty()) text += m.bound->params[i] + ": ";
+            text += types[i];
+        }
+        text += ")";
+        if (!result.empty()) text += " -> " + result;
+        return text;
+    };
+    auto docOfCall = [&docOf](const ApiMember& m) {
+        return m.bound->doc.empty() ? docOf(m.owner, m.key) : ": " + m.bound->doc;
+    };
+    auto writeOwner = [&](const std::string& owner, const ApiOwner& info) {
+        out += "### " + owner +
+               (info.isClass ? " (class" + (info.base.empty() ? "" : ", from " + info.base) + ")" : "") + "\n\n";
         if (!info.doc.empty()) out += info.doc + "\n\n";
         std::set<std::string> seenProps;
         std::string lines;
         for (const ApiMember& m : api_) {
             if (m.owner != owner) continue;
-            std::string sig = m.bound->signature ? m.bound->signature(*this, 0) : "()";
             switch (m.kind) {
                 case ApiKind::Constructor:
-                    lines += "- `" + owner + ".New" + sig + "`" + docOf(owner, m.key) + "\n";
-                    break;
-                case ApiKind::Method:
-                    lines += "- `obj:" + m.key + (m.bound->signature ? m.bound->signature(*this, 1) : "()") + "`" +
-                             docOf(owner, m.key) + "\n";
-                    break;
                 case ApiKind::Function:
-                    lines += "- `" + owner + "." + m.key + sig + "`" + docOf(owner, m.key) + "\n";
+                    lines += "- `" + owner + "." + m.key + call(m) + "`" + docOfCall(m) + "\n";
                     break;
+                case ApiKind::Method: lines += "- `obj:" + m.key + call(m) + "`" + docOfCall(m) + "\n"; break;
                 case ApiKind::Getter:
                 case ApiKind::StaticGetter: {
                     if (!seenProps.insert(m.key).second) break;
@@ -727,8 +845,9 @@ std::string Host::ApiReference() const {
                     ApiKind setter = m.kind == ApiKind::Getter ? ApiKind::Setter : ApiKind::StaticSetter;
                     for (const ApiMember& o : api_)
                         if (o.owner == owner && o.key == m.key && o.kind == setter) writable = true;
-                    auto arrow = sig.find("-> ");
-                    std::string type = arrow == std::string::npos ? "nil" : sig.substr(arrow + 3);
+                    std::string type;
+                    if (m.bound->signature) ParamTypes(m.bound->signature(*this, 0), type);
+                    if (type.empty()) type = "nil";
                     std::string where = m.kind == ApiKind::Getter ? "obj." : owner + ".";
                     lines += "- `" + where + m.key + "`: " + type + (writable ? ", read-write" : ", read-only") +
                              " property" + docOf(owner, m.key) + "\n";
@@ -738,6 +857,20 @@ std::string Host::ApiReference() const {
             }
         }
         out += lines.empty() ? "(no members)\n\n" : lines + "\n";
+    };
+    std::vector<std::pair<std::string, std::string>> parts = sections_;
+    parts.emplace_back("", "");  // what no section claims, last
+    for (auto& [title, intro] : parts) {
+        bool any = false;
+        for (auto& [owner, info] : owners_) {
+            if (info.section != title) continue;
+            if (!any) {
+                out += "## " + (title.empty() ? std::string("Other") : title) + "\n\n";
+                if (!intro.empty()) out += intro + "\n\n";
+                any = true;
+            }
+            writeOwner(owner, info);
+        }
     }
     return out;
 }
@@ -894,7 +1027,11 @@ ApiModel Host::Api() const {
             ApiCallable call;
             std::vector<std::string> types;
             ParseSignature(sig, types, call.results);
-            for (size_t i = 0; i < types.size(); ++i) call.params.push_back({"arg" + std::to_string(i + 1), types[i]});
+            for (size_t i = 0; i < types.size(); ++i) {
+                const auto& names = m.bound->params;
+                bool named = i < names.size() && !names[i].empty();
+                call.params.push_back({named ? names[i] : "arg" + std::to_string(i + 1), types[i]});
+            }
             switch (m.kind) {
                 case ApiKind::Constructor:
                 case ApiKind::Method:

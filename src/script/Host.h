@@ -101,6 +101,15 @@ public:
     std::string ApiReference() const;
     // A description for a member (or, with an empty member, for the class or table).
     void Describe(const std::string& owner, const std::string& member, std::string_view text);
+    // Names the parameters of the member registered last under that name: "id, onClick".
+    void NameParams(const std::string& owner, const std::string& member, std::string_view names);
+    // Classes and tables registered from here on belong to this part of the reference, which
+    // opens with `intro`. Parts appear in the order they are first named.
+    void Section(const std::string& title, std::string_view intro);
+    // What the reference still lacks: a class, table or member without a description, a
+    // function whose parameters are not all named, a class or table in no section. One line
+    // each ("PackageManager.SetFairyClick: no description"); empty when complete.
+    std::vector<std::string> ApiGaps() const;
     // A global function the scripts define and the host calls ("Update(deltaTime, ...)").
     static void DescribeEntryPoint(const std::string& signature, const std::string& text);
     // The registry as data (see ApiModel.h).
@@ -144,12 +153,14 @@ private:
     };
     struct ApiOwner {
         bool isClass = false;
-        std::string doc, base;
+        std::string doc, base, section;
     };
     HostOptions options_;
     std::vector<ApiMember> api_;
     std::map<std::string, ApiOwner> owners_;
     std::map<std::pair<std::string, std::string>, std::string> docs_;
+    std::vector<std::pair<std::string, std::string>> sections_;  // title, introduction
+    std::string section_;                                       // the current one
 
     lua_State* L_ = nullptr;
     std::shared_ptr<detail::HostState> state_;

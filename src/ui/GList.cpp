@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "ui/GButton.h"
 #include "ui/GGraph.h"
@@ -307,53 +308,100 @@ void GComboBox::ConstructParts() {
 
 bool GComboBox::dropdownShown() const { return dropdown_ && dropdown_->parent(); }
 
-void GComboBox::ShowDropdown() {
-    if (items_.empty() || !onStage()) return;
-    GRoot& root = GRoot::inst();
-    if (!dropdown_) {
-        dropdown_ = std::make_shared<GList>();
-        dropdown_->SetName("dropdown");
+// Plain boxes: a white box per item, the current one marked in blue.
+namespace {
+GObjectPtr PlainDropdownItem(float w, float h) {
+    auto b = std::make_shared<GButton>();
+    b->SetSize(w, h);
+    Controller* state = b->AddController("button", {"up", "down"});
+    auto back = std::make_shared<GGraph>();
+    back->SetName("bg");
+    back->SetSize(w, h);
+    back->shape = GraphShape::Rect;
+    back->fillColor = {1, 1, 1, 1};
+    back->lineColor = {0.7f, 0.7f, 0.7f, 1};
+    back->lineSize = 1;
+    b->AddChild(back);
+    auto mark = std::make_shared<GGraph>();
+    mark->SetName("mark");
+    mark->SetSize(w, h);
+    mark->shape = GraphShape::Rect;
+    mark->fillColor = {0.8f, 0.88f, 1, 1};
+    mark->lineColor = {0.35f, 0.55f, 0.9f, 1};
+    mark->lineSize = 1;
+    mark->SetGearDisplay(state, {1});
+    b->AddChild(mark);
+    auto title = std::make_shared<GTextField>();
+    title->SetName("title");
+    title->SetXY(6, 0);
+    title->SetSize(std::max(0.f, w - 12), h);
+    TextFormat f = title->textFormat();
+    f.size = std::min(f.size, h * 0.7f);
+    f.verticalAlign = VertAlignType::Middle;
+    title->SetTextFormat(f);
+    b->AddChild(title);
+    return b;
+}
+}  // namespace
+
+bool GComboBox::MakeDropdown() {
+    if (dropdown_) return true;
+    if (!dropdownURL.empty()) {
+        auto view = std::dynamic_pointer_cast<GComponent>(UIPackage::CreateObjectFromURL(dropdownURL));
+        auto* list = view ? dynamic_cast<GList*>(view->GetChild("list")) : nullptr;
+        if (!list) {
+            engine::Log::Warning("ui: combo box \"" + Path() + "\": drop-down \"" + dropdownURL +
+                                 "\" has no list \"list\"; showing plain boxes");
+            dropdownURL.clear();
+            if (view) view->Dispose();
+            return MakeDropdown();
+        }
+        dropdown_ = view;
+        list_ = list;
+    } else {
+        auto list = std::make_shared<GList>();
         float w = width(), h = std::max(height(), 1.f);
-        dropdown_->itemFactory = [w, h]() {
-            auto b = std::make_shared<GButton>();
-            b->SetSize(w, h);
-            auto back = std::make_shared<GGraph>();
-            back->SetName("bg");
-            back->SetSize(w, h);
-            back->shape = GraphShape::Rect;
-            back->fillColor = {1, 1, 1, 1};
-            back->lineColor = {0.7f, 0.7f, 0.7f, 1};
-            back->lineSize = 1;
-            b->AddChild(back);
-            auto title = std::make_shared<GTextField>();
-            title->SetName("title");
-            title->SetXY(6, 0);
-            title->SetSize(std::max(0.f, w - 12), h);
-            TextFormat f = title->textFormat();
-            f.size = std::min(f.size, h * 0.7f);
-            f.verticalAlign = VertAlignType::Middle;
-            title->SetTextFormat(f);
-            b->AddChild(title);
-            return b;
-        };
-        dropdown_->itemRenderer = [this, self = weak_from_this()](int i, GObject* item) {
-            if (!self.expired() && i < static_cast<int>(items_.size())) item->SetText(items_[i]);
-        };
-        GObject* raw = dropdown_.get();
-        dropdown_->On(EventType::ClickItem, [this, raw, self = weak_from_this()](EventContext& ctx) {
-            if (self.expired() || dropdown_.get() != raw) return;
-            Choose(static_cast<int>(ctx.dataNumber));
-        });
+        list->itemFactory = [w, h]() { return PlainDropdownItem(w, h); };
+        dropdown_ = list;
+        list_ = list.get();
     }
+    dropdown_->SetName("dropdown");
+    list_->itemRenderer = [this, self = weak_from_this()](int i, GObject* item) {
+        if (!self.expired() && i < static_cast<int>(items_.size())) item->SetText(items_[i]);
+    };
+    GObject* raw = list_;
+    list_->On(EventType::ClickItem, [this, raw, self = weak_from_this()](EventContext& ctx) {
+        if (self.expired() || list_ != raw) return;
+        Choose(static_cast<int>(ctx.dataNumber));
+    });
+    return true;
+}
+
+void GComboBox::ShowDropdown() {
+    if (items_.empty() || !onStage() || !MakeDropdown()) return;
+    GRoot& root = GRoot::inst();
     engine::Vector2 at = LocalToRoot({0, height()});
     dropdown_->SetXY(at.x, at.y);
-    int shown = std::min<int>(visibleItemCount, static_cast<int>(items_.size()));
-    dropdown_->SetSize(width(), shown * std::max(height(), 1.f));
+    int shown = std::min<int>(std::max(1, visibleItemCount), static_cast<int>(items_.size()));
+    list_->SetNumItems(static_cast<int>(items_.size()));
+    if (list_ == dropdown_.get()) {
+        dropdown_->SetSize(width(), shown * std::max(height(), 1.f));
+    } else {
+        // The package's drop-down keeps its margins around a list as long as the items shown.
+        GObject* probe = list_->numChildren() > 0 ? list_->GetChildAt(0) : nullptr;
+        float itemH = probe ? probe->height() : height();
+        float listH = shown * itemH + (shown - 1) * list_->lineGap;
+        float dh = listH - list_->height(), dw = width() - dropdown_->width();
+        float listW = list_->width() + dw;
+        dropdown_->SetSize(width(), dropdown_->height() + dh);
+        list_->SetSize(listW, listH);
+    }
     root.AddChild(dropdown_);
-    dropdown_->SetNumItems(static_cast<int>(items_.size()));
-    dropdown_->SetSelectedIndex(selectedIndex_);
+    list_->ClearSelection();
+    if (selectedIndex_ >= 0) list_->AddSelection(selectedIndex_, true);
     // A touch anywhere else closes it.
     GObjectRef self = weak_from_this();
+    if (stageListener_) root.stage().Off(EventType::TouchBegin, stageListener_);
     stageListener_ = root.stage().On(EventType::TouchBegin, [this, self](EventContext& ctx) {
         if (self.expired()) return;
         GObject* hit = ctx.initiator;
@@ -388,6 +436,7 @@ void GComboBox::Dispose() {
     if (dropdown_) {
         dropdown_->Dispose();
         dropdown_.reset();
+        list_ = nullptr;
     }
     GComponent::Dispose();
 }

@@ -84,7 +84,10 @@ private:
 };
 
 // A button that opens a drop-down list of texts; choosing one sets the selected index and
-// fires Changed (dataNumber: the index).
+// fires Changed (dataNumber: the index). The drop-down is the package component named by
+// `dropdownURL` when there is one (its child "list" shows the texts as its items' titles,
+// its size follows the number of items shown), else plain boxes; either way the current item is
+// the list's selection, shown by its items' "button" controller.
 class GComboBox : public GComponent {
 public:
     GComboBox();
@@ -95,6 +98,8 @@ public:
     void SetItems(std::vector<std::string> items);
     std::vector<std::string> values;
     int visibleItemCount = 8;
+    // The package component of the drop-down ("ui://Package/Item"), or "" for plain boxes.
+    std::string dropdownURL;
 
     int selectedIndex() const { return selectedIndex_; }
     // From code: silent.
@@ -106,16 +111,20 @@ public:
     bool dropdownShown() const;
     void ShowDropdown();
     void HideDropdown();
-    GList* dropdown() const { return dropdown_.get(); }
+    // The drop-down's list (null until first shown) and what is shown on the root.
+    GList* dropdown() const { return list_; }
+    GComponent* dropdownView() const { return dropdown_.get(); }
 
     void ConstructParts() override;
     void Dispose() override;
 
 private:
     void Choose(int index);
+    bool MakeDropdown();
     std::vector<std::string> items_;
     int selectedIndex_ = -1;
-    std::shared_ptr<GList> dropdown_;
+    std::shared_ptr<GComponent> dropdown_;
+    GList* list_ = nullptr;
     int stageListener_ = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "ui/GRoot.h"
 
@@ -48,9 +49,38 @@ void GProgressBar::OnSizeChanged(float dw, float dh) {
 void GProgressBar::Update() {
     if (GObject* bar = GetChild("bar"); bar && barFullWidth_ >= 0)
         bar->SetWidth(static_cast<float>(barFullWidth_ * ratio()));
-    if (GObject* title = GetChild("title"))
-        title->SetText(std::to_string(static_cast<int>(std::lround(ratio() * 100))) + "%");
+    if (GObject* title = GetChild("title")) title->SetText(TitleText());
     Invalidate();
+}
+
+void GProgressBar::SetTitleType(ProgressTitleType type) {
+    if (type == titleType_) return;
+    titleType_ = type;
+    Update();
+}
+
+namespace {
+// A number as a title shows it: whole numbers plain, others with up to two decimals.
+std::string Shown(double v) {
+    if (!std::isfinite(v)) return "0";
+    double r = std::round(v * 100) / 100;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.2f", r);
+    std::string out = buf;
+    while (!out.empty() && out.back() == '0') out.pop_back();
+    if (!out.empty() && out.back() == '.') out.pop_back();
+    return out == "-0" ? "0" : out;
+}
+}  // namespace
+
+std::string GProgressBar::TitleText() const {
+    switch (titleType_) {
+        case ProgressTitleType::Percent: return std::to_string(static_cast<int>(std::lround(ratio() * 100))) + "%";
+        case ProgressTitleType::ValueAndMax: return Shown(value_) + "/" + Shown(max_);
+        case ProgressTitleType::Value: return Shown(value_);
+        case ProgressTitleType::Max: return Shown(max_);
+    }
+    return {};
 }
 
 GSlider::GSlider() {
@@ -81,15 +111,23 @@ void GSlider::ConstructParts() { GProgressBar::ConstructParts(); }
 
 void GSlider::Update() {
     GProgressBar::Update();
+    if (GObject* grip_ = Grip()) grip_->SetX(TrackStart() + static_cast<float>(GripTravel() * ratio()));
+}
+
+float GSlider::GripTravel() const {
     float full = barFullWidth_ >= 0 ? barFullWidth_ : width();
-    if (GObject* grip_ = Grip()) grip_->SetX(barX_ + static_cast<float>(full * ratio()) - grip_->width() / 2);
+    const GObject* grip_ = Grip();
+    return std::max(0.f, full - (grip_ ? grip_->width() : 0.f));
 }
 
 void GSlider::SetValueFromPointer(engine::Vector2 screen) {
     engine::Vector2 local = RootToLocal(GRoot::inst().ScreenToRoot(screen));
-    float full = barFullWidth_ > 0 ? barFullWidth_ : width();
-    if (full <= 0) return;
-    double r = std::clamp((local.x - barX_) / full, 0.f, 1.f);
+    // The grip's centre goes under the pointer.
+    float travel = GripTravel();
+    if (travel <= 0) return;
+    const GObject* grip_ = Grip();
+    float half = grip_ ? grip_->width() / 2 : 0.f;
+    double r = std::clamp((local.x - TrackStart() - half) / travel, 0.f, 1.f);
     double v = min_ + r * (max_ - min_);
     if (wholeNumbers) v = std::round(v);
     if (v == value_) return;

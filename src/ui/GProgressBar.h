@@ -1,9 +1,12 @@
 #pragma once
 // A bar between a minimum and a maximum: its child "bar" is stretched to the value's share
-// of its full width, its child "title" shows the percentage.
+// of its full width, its child "title" shows the value as its title type says.
 #include "ui/GComponent.h"
 
 namespace vandra::ui {
+
+// What the title of a bar shows: "78%", "7.8/10", "7.8" or "10".
+enum class ProgressTitleType { Percent, ValueAndMax, Value, Max };
 
 class GProgressBar : public GComponent {
 public:
@@ -17,6 +20,10 @@ public:
     void SetValue(double v);
     // Share of the range, 0..1.
     double ratio() const;
+    ProgressTitleType titleType() const { return titleType_; }
+    void SetTitleType(ProgressTitleType type);
+    // The title's text for the current value.
+    std::string TitleText() const;
 
     void ConstructParts() override;
 
@@ -25,12 +32,14 @@ protected:
     void OnSizeChanged(float dw, float dh) override;
     virtual void Update();
     double min_ = 0, max_ = 100, value_ = 50;
+    ProgressTitleType titleType_ = ProgressTitleType::Percent;
     float barFullWidth_ = -1;
     float barX_ = 0;
 };
 
-// A progress bar the user drags: its child "grip" follows the value; dragging it changes the
-// value (Changed) and releasing it fires GripTouchEnd. A press on the bar moves the value there.
+// A progress bar the user drags: its child "grip" follows the value, inside the track (the
+// bar's full width) at both ends; dragging it changes the value (Changed) and releasing it
+// fires GripTouchEnd. A press on the bar moves the value there (the grip centred on it).
 class GSlider : public GProgressBar {
 public:
     GSlider();
@@ -47,6 +56,9 @@ protected:
 
 private:
     void SetValueFromPointer(engine::Vector2 screen);
+    // Where the grip's left edge goes over the track, and the track's length for it.
+    float TrackStart() const { return barX_; }
+    float GripTravel() const;
     bool dragging_ = false;
     GObject* Grip() const { return GetChild("grip"); }
 };

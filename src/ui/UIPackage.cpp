@@ -255,6 +255,98 @@ bool IsComponentKind(ObjectKind k) {
     }
 }
 
+// --- the properties each entry may have ------------------------------------------------------
+// Every property the builder reads is listed here, so a misspelt one is an error naming the
+// nearest known property instead of a silent default.
+
+using Keys = std::vector<const char*>;
+
+const Keys kPackageKeys = {"name", "images", "fonts", "components"};
+const Keys kImageKeys = {"name", "file"};
+const Keys kFontKeys = {"name", "file", "tint"};
+const Keys kControllerKeys = {"name", "pages", "selected"};
+const Keys kGearKeys = {"controller", "pages"};
+const Keys kTransitionKeys = {"name", "items"};
+const Keys kKeyframeKeys = {"time", "target", "type", "duration", "ease", "start", "end", "value", "controller"};
+// A component's own entry, and a child (of any kind).
+const Keys kEntryKeys = {"name", "kind", "width", "height", "controllers", "children", "transitions"};
+const Keys kChildKeys = {"name", "kind", "src", "x", "y", "width", "height", "scale", "pivot", "rotation",
+                         "alpha", "visible", "grayed", "touchable", "enabled", "sortingOrder", "draggable",
+                         "text", "icon", "color", "relations", "gear"};
+// By kind.
+const Keys kComponentKeys = {"scroll", "pageMode", "clip", "opaque", "title", "page"};
+const Keys kTextKeys = {"font", "fontSize", "align", "valign", "bold", "italic", "underline", "singleLine",
+                        "lineSpacing", "letterSpacing", "stroke", "strokeColor"};
+const Keys kInputKeys = {"prompt", "maxLength", "editable"};
+const Keys kImageObjectKeys = {"image", "fillMethod", "fillOrigin", "fillAmount", "fillClockwise"};
+const Keys kLoaderKeys = {"url", "fill", "autoSize", "fillMethod", "fillOrigin", "fillAmount"};
+const Keys kGraphKeys = {"shape", "fillColor", "lineColor", "lineSize"};
+const Keys kButtonKeys = {"mode", "selected"};
+const Keys kButtonChildKeys = {"controller", "controllerPage"};
+const Keys kProgressKeys = {"min", "max", "value", "titleType"};
+const Keys kComboKeys = {"items", "values", "selectedIndex", "dropdown", "visibleItemCount"};
+const Keys kListKeys = {"defaultItem", "layout", "lineGap", "columnGap", "selectionMode", "virtual", "numItems"};
+
+// What an entry of `kind` may hold: a component's own entry, or a child.
+std::vector<const Keys*> KeysOf(ObjectKind kind, bool child) {
+    std::vector<const Keys*> out{child ? &kChildKeys : &kEntryKeys};
+    switch (kind) {
+        case ObjectKind::TextField:
+        case ObjectKind::RichTextField: out.push_back(&kTextKeys); break;
+        case ObjectKind::TextInput: out.insert(out.end(), {&kTextKeys, &kInputKeys}); break;
+        case ObjectKind::Image: out.push_back(&kImageObjectKeys); break;
+        case ObjectKind::Loader: out.push_back(&kLoaderKeys); break;
+        case ObjectKind::Graph: out.push_back(&kGraphKeys); break;
+        case ObjectKind::Button:
+            out.insert(out.end(), {&kComponentKeys, &kButtonKeys});
+            if (child) out.push_back(&kButtonChildKeys);
+            break;
+        case ObjectKind::ProgressBar:
+        case ObjectKind::Slider: out.insert(out.end(), {&kComponentKeys, &kProgressKeys}); break;
+        case ObjectKind::ComboBox: out.insert(out.end(), {&kComponentKeys, &kComboKeys}); break;
+        case ObjectKind::List: out.insert(out.end(), {&kComponentKeys, &kListKeys}); break;
+        default:
+            if (IsComponentKind(kind)) out.push_back(&kComponentKeys);
+            break;
+    }
+    return out;
+}
+
+// Edits (insert, delete, replace; a change of letter case costs nothing) from one name to another.
+size_t Distance(const std::string& a, const std::string& b) {
+    auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diag = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            size_t up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diag + (lower(a[i - 1]) == lower(b[j - 1]) ? 0 : 1)});
+            diag = up;
+        }
+    }
+    return row[b.size()];
+}
+
+void CheckKeys(const Where& w, const json& j, const std::vector<const Keys*>& sets) {
+    for (auto& [key, value] : j.items()) {
+        bool known = false;
+        for (const Keys* set : sets)
+            for (const char* k : *set) known = known || key == k;
+        if (known) continue;
+        const char* nearest = nullptr;
+        size_t best = 0;
+        for (const Keys* set : sets)
+            for (const char* k : *set)
+                if (size_t d = Distance(key, k); !nearest || d < best) nearest = k, best = d;
+        // Long or odd keys are shown cut short and escaped.
+        std::string shown = json(key.size() > 60 ? key.substr(0, 60) + "..." : key).dump(-1, ' ', false,
+                                                                                          json::error_handler_t::replace);
+        w.Fail("unknown property " + shown + (nearest ? " (did you mean " + Quote(nearest) + "?)" : std::string()));
+    }
+}
+
 tween::Ease EaseByName(const Where& w, const std::string& s) {
     static const char* names[] = {"Linear",    "InSine",    "OutSine",    "InOutSine",   "InQuad",     "OutQuad",
                                   "InOutQuad", "InCubic",   "OutCubic",   "InOutCubic",  "InQuart",    "OutQuart",
@@ -327,6 +419,7 @@ public:
         Level level(reg_, w_);
         const json& c = *it->second;
         ObjectKind kind = impl_.items.at(name).kind;
+        if (w_.checkOnly) CheckKeys(w_, c, KeysOf(kind, false));
         GObjectPtr obj = NewObject(kind);
         auto* com = static_cast<GComponent*>(obj.get());
         com->SetName(name);
@@ -416,6 +509,7 @@ private:
                 if (!cj.is_object()) w_.Fail("\"controllers\" must be a list of objects");
                 std::string cname = RequiredText(w_, cj, "name");
                 Scope cs(w_, "controller " + Quote(cname));
+                if (w_.checkOnly) CheckKeys(w_, cj, {&kControllerKeys});
                 if (com.GetController(cname)) w_.Fail("duplicate controller name");
                 auto pages = Texts(w_, cj, "pages");
                 Controller* ctrl = com.AddController(cname, pages);
@@ -452,11 +546,44 @@ private:
             p->SetMin(Number(w_, j, "min", p->min()));
             p->SetMax(Number(w_, j, "max", p->max()));
             p->SetValue(Number(w_, j, "value", p->value()));
+            p->SetTitleType(Choice<ProgressTitleType>(w_, j, "titleType",
+                                                      {{"percent", ProgressTitleType::Percent},
+                                                       {"valueAndMax", ProgressTitleType::ValueAndMax},
+                                                       {"value", ProgressTitleType::Value},
+                                                       {"max", ProgressTitleType::Max}},
+                                                      p->titleType()));
         }
         if (auto* cb = dynamic_cast<GComboBox*>(&com)) {
             if (Field(j, "items")) cb->SetItems(Texts(w_, j, "items"));
             if (Field(j, "values")) cb->values = Texts(w_, j, "values");
             if (Field(j, "selectedIndex")) cb->SetSelectedIndex(Integer(w_, j, "selectedIndex", 0));
+            if (Field(j, "visibleItemCount")) {
+                cb->visibleItemCount = Integer(w_, j, "visibleItemCount", 8);
+                if (cb->visibleItemCount < 1) w_.Fail("\"visibleItemCount\" must be 1 or more");
+            }
+            if (Field(j, "dropdown")) {
+                // A component of this package (or "ui://Other/Item") with a list child "list".
+                std::string d = RequiredText(w_, j, "dropdown");
+                if (!UIPackage::IsPackageURL(d)) {
+                    auto it = impl_.components.find(d);
+                    if (it == impl_.components.end()) w_.Fail("\"dropdown\" names no component: " + Quote(d));
+                    bool hasList = false;
+                    if (const json* kids = Field(*it->second, "children"); kids && kids->is_array())
+                        for (auto& k : *kids) {
+                            if (!k.is_object() || Text(w_, k, "name") != "list") continue;
+                            std::string kind = Text(w_, k, "kind");
+                            if (Field(k, "src")) {
+                                auto src = impl_.items.find(Text(w_, k, "src"));
+                                hasList = src != impl_.items.end() && src->second.kind == ObjectKind::List;
+                            } else {
+                                hasList = kind == "list";
+                            }
+                        }
+                    if (!hasList) w_.Fail("\"dropdown\" component " + Quote(d) + " has no list child \"list\"");
+                    d = "ui://" + pkg_.name() + "/" + d;
+                }
+                cb->dropdownURL = d;
+            }
         }
         if (auto* l = dynamic_cast<GList*>(&com)) {
             if (Field(j, "defaultItem")) {
@@ -548,7 +675,10 @@ private:
             level.emplace(reg_, w_);
             obj = NewObject(*kind);
         }
-        if (w_.checkOnly) Count(made ? made->objects : 1, 1 + (made ? made->depth : 1));
+        if (w_.checkOnly) {
+            Count(made ? made->objects : 1, 1 + (made ? made->depth : 1));
+            CheckKeys(w_, j, KeysOf(obj->kind(), true));
+        }
         obj->SetName(name);
         ApplyObjectProps(j, *obj, parent);
         parent.AddChild(obj);
@@ -560,6 +690,7 @@ private:
         }
         if (const json* gear = Field(j, "gear")) {
             if (!gear->is_object()) w_.Fail("\"gear\" must be an object");
+            if (w_.checkOnly) CheckKeys(w_, *gear, {&kGearKeys});
             std::string cname = RequiredText(w_, *gear, "controller");
             Controller* ctrl = parent.GetController(cname);
             if (!ctrl) w_.Fail("\"gear\" names no controller of the component: " + Quote(cname));
@@ -745,6 +876,7 @@ private:
             if (!tj.is_object()) w_.Fail("\"transitions\" must be a list of objects");
             std::string tname = RequiredText(w_, tj, "name");
             Scope ts(w_, "transition " + Quote(tname));
+            if (w_.checkOnly) CheckKeys(w_, tj, {&kTransitionKeys});
             if (com.GetTransition(tname)) w_.Fail("duplicate transition name");
             auto t = std::make_unique<Transition>(&com, tname);
             const json* items = Field(tj, "items");
@@ -753,6 +885,7 @@ private:
             for (auto& ij : *items) {
                 Scope is(w_, "keyframe " + std::to_string(index++));
                 if (!ij.is_object()) w_.Fail("a keyframe must be an object");
+                if (w_.checkOnly) CheckKeys(w_, ij, {&kKeyframeKeys});
                 TransitionItem item;
                 item.time = static_cast<float>(Number(w_, ij, "time", 0));
                 item.target = Text(w_, ij, "target");
@@ -1010,13 +1143,14 @@ UIPackage::~UIPackage() {
 }
 
 std::unique_ptr<UIPackage> UIPackage::Load(const std::string& description, FileReader reader,
-                                           const std::string& source) {
+                                           const std::string& source, bool decodePictures) {
     Where w;
     w.package = source;
     json doc = ParseDescription(w, description);
     if (!doc.is_object()) w.Fail("the description must be a JSON object");
     std::string name = RequiredText(w, doc, "name");
     w.package = name;
+    CheckKeys(w, doc, {&kPackageKeys});
 
     auto pkg = std::unique_ptr<UIPackage>(new UIPackage());
     pkg->name_ = name;
@@ -1037,10 +1171,16 @@ std::unique_ptr<UIPackage> UIPackage::Load(const std::string& description, FileR
             if (!ij.is_object()) w.Fail("\"images\" must be a list of objects");
             std::string iname = RequiredText(w, ij, "name");
             Scope s(w, "image " + Quote(iname));
+            CheckKeys(w, ij, {&kImageKeys});
             std::string file = RequiredText(w, ij, "file");
             if (!SafeRelativePath(file)) w.Fail("\"file\" must be a path inside the package: " + Quote(file));
             auto bytes = reader ? reader(file) : std::nullopt;
             if (!bytes) w.Fail("missing image file " + Quote(file));
+            if (decodePictures) {
+                std::string why;
+                if (!render::Image::Decode(*bytes, &why))
+                    w.Fail("file " + Quote(file) + " is not a picture that can be decoded: " + why);
+            }
             impl.imageBytes[iname] = std::move(*bytes);
             addItem({nullptr, PackageItemType::Image, iname, ObjectKind::Image, file});
         }
@@ -1053,6 +1193,7 @@ std::unique_ptr<UIPackage> UIPackage::Load(const std::string& description, FileR
             if (!fj.is_object()) w.Fail("\"fonts\" must be a list of objects");
             std::string fname = RequiredText(w, fj, "name");
             Scope s(w, "font " + Quote(fname));
+            CheckKeys(w, fj, {&kFontKeys});
             std::string file = RequiredText(w, fj, "file");
             if (!SafeRelativePath(file)) w.Fail("\"file\" must be a path inside the package: " + Quote(file));
             auto bytes = reader ? reader(file) : std::nullopt;
@@ -1126,7 +1267,7 @@ std::unique_ptr<UIPackage> UIPackage::Load(const std::string& description, FileR
 }
 
 void UIPackage::Check(const std::string& description, const FileReader& reader, const std::string& source) {
-    Load(description, reader, source);
+    Load(description, reader, source, true);
 }
 
 UIPackage* UIPackage::AddPackage(const std::string& description, FileReader reader, const std::string& source) {

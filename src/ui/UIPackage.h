@@ -88,7 +88,8 @@ public:
     // Adds the package held by an engine resource bundle: its first asset of type "uipackage"
     // is the description; the files it names are entries beside it in the bundle.
     static UIPackage* AddPackage(const std::shared_ptr<engine::archive::Bundle>& bundle);
-    // Checks a description without adding it; throws PackageError.
+    // Checks a description without adding it, and decodes every picture it names; throws
+    // PackageError (unknown properties and pictures that cannot be decoded included).
     static void Check(const std::string& description, const FileReader& reader, const std::string& source);
     static UIPackage* GetByName(const std::string& name);
     // Removes the package and disposes every texture it loaded.
@@ -127,8 +128,10 @@ public:
 
 private:
     UIPackage() = default;
+    // Reads and checks a description; `decodePictures` also decodes every picture it names
+    // (a check does; adding a package decodes them when first shown).
     static std::unique_ptr<UIPackage> Load(const std::string& description, FileReader reader,
-                                           const std::string& source);
+                                           const std::string& source, bool decodePictures = false);
     std::string name_;
     std::string source_;
     std::unique_ptr<Impl> impl_;

@@ -212,11 +212,11 @@ TEST(ScriptApiTest, TheReferenceListsEveryBoundClassWithSignatures) {
         while (size_t n = std::fread(buf, 1, sizeof buf, f)) text.append(buf, n);
         std::fclose(f);
     }
-    for (const char* line : {"## GameFramework.ByteBuffer (class)", "- `obj:WriteInt(integer)`",
+    for (const char* line : {"## Network\n", "### GameFramework.ByteBuffer (class)", "- `obj:WriteInt(value: integer)`",
                              "- `obj:ReadLong() -> int64`", "- `Application.Quit()`: ends the run after this frame",
-                             "- `Update(deltaTime, unscaledDeltaTime)`:", "## Vandra.TimerManager",
+                             "- `Update(deltaTime, unscaledDeltaTime)`:", "### Vandra.TimerManager",
                              // where scripts look for what a member gives them
-                             "- `obj:GetCachedTransform(string) -> GameObject`: always nil",
+                             "- `obj:GetCachedTransform(comName: string) -> GameObject`: always nil",
                              "- `obj:GetForm() -> WWWForm`", "- `obj.fields`: {{string}}, read-only property",
                              "- `AudioManager.mInst`: AudioManager?, read-write property",
                              "- `Vandra.SoundManager.mInst`: SoundManager?, read-only property"})

@@ -1,10 +1,15 @@
 // What a player feels: scrolling, links, the caret, radio groups, disabled objects, and the
 // details of sliders and combo boxes. Each scene is a small package driven by simulated input.
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "UiFixture.h"
+#include "render/BitmapFont.h"
 #include "render/FrameBuffer.h"
+#include "render/Image.h"
 #include "render/TextLayout.h"
 #include "ui/GButton.h"
 #include "ui/GRichTextField.h"
@@ -136,6 +141,21 @@ TEST_F(InteractionTest, TheCaretFollowsTheTextAsItIsLaidOut) {
     EXPECT_NEAR(caret.y, lineHeight, 2);
     EXPECT_NEAR(caret.height, lineHeight, 2);
 
+    // In a bitmap font too, from its own glyphs.
+    std::ifstream in(std::string(VANDRA_SOURCE_DIR) + "/tests/fixtures/ui/Fonts/digits.fnt");
+    std::string fnt((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    render::TextStyle digits;
+    digits.bitmapFont = render::BitmapFont::Parse(fnt);
+    ASSERT_TRUE(digits.bitmapFont);
+    digits.size = 24;
+    digits.align = render::HAlign::Center;
+    render::TextLayout numbers;
+    numbers.Set("12", digits, 200);
+    EXPECT_NEAR(numbers.CaretRect({0, 0, 200, 40}, 2).x, (200 + numbers.Size().x) / 2, 2);
+    EXPECT_NEAR(numbers.CaretRect({0, 0, 200, 40}, 0).x, (200 - numbers.Size().x) / 2, 0.01);
+    // "1" advances 20 at this size, less the pair's kerning of 4.
+    EXPECT_FLOAT_EQ(numbers.CaretRect({0, 0, 200, 40}, 1).x, numbers.CaretRect({0, 0, 200, 40}, 0).x + 16);
+
     // And it is drawn there.
     runtime.Tick(0.1);
     int x = static_cast<int>(caret.x) + 1, y = static_cast<int>(50 + caret.y + caret.height / 2);
@@ -243,6 +263,120 @@ TEST_F(PaintTest, EllipsesDrawTheirOutline) {
     EXPECT_GT(Pixel(150, 130).g, 200);  // the fill inside
     EXPECT_LT(Pixel(150, 130).b, 40);
     EXPECT_GT(Pixel(98, 130).g, 200);   // nothing outside
+}
+
+const char* kComboPackage = R"({ "name": "P", "components": [
+  { "name": "Choice", "kind": "button", "width": 120, "height": 30,
+    "controllers": [ { "name": "button", "pages": ["up", "down"] } ],
+    "children": [
+      { "name": "mark", "kind": "graph", "width": 120, "height": 30, "shape": "rect", "fillColor": "#ffcc00",
+        "gear": { "controller": "button", "pages": [1] } },
+      { "name": "title", "kind": "text", "width": 120, "height": 30 } ] },
+  { "name": "Popup", "width": 100, "height": 50, "children": [
+      { "name": "frame", "kind": "graph", "width": 100, "height": 50, "shape": "rect", "relations": ["size"] },
+      { "name": "list", "kind": "list", "x": 5, "y": 5, "width": 90, "height": 40, "defaultItem": "Choice" } ] },
+  { "name": "View", "width": 400, "height": 400, "children": [
+      { "name": "box", "kind": "comboBox", "width": 120, "height": 30, "items": ["a", "b", "c", "d"], "selectedIndex": 2,
+        "dropdown": "Popup", "visibleItemCount": 3 },
+      { "name": "plain", "kind": "comboBox", "y": 200, "width": 120, "height": 30, "items": ["x", "y"], "selectedIndex": 1 } ] } ] })";
+
+TEST_F(InteractionTest, AComboBoxDrawsItsDropdownFromThePackageAndMarksTheCurrentItem) {
+    auto view = Show(kComboPackage, "View");
+    auto* box = static_cast<ui::GComboBox*>(view->GetChild("box"));
+    auto marked = [](ui::GList* list) {
+        std::vector<int> out;
+        for (int i = 0; i < list->numItems(); ++i)
+            if (static_cast<ui::GComponent*>(list->ItemAt(i))->GetChild("mark")->IsShown()) out.push_back(i);
+        return out;
+    };
+    Play("1 click View/box", 2);
+    ASSERT_TRUE(box->dropdownShown());
+    ui::GComponent* popup = box->dropdownView();
+    EXPECT_EQ(popup->resourceURL, "ui://P/Popup");
+    EXPECT_EQ(popup->GetChild("list"), box->dropdown());
+    EXPECT_EQ(box->dropdown()->ItemAt(3)->text(), "d");
+    EXPECT_EQ(marked(box->dropdown()), (std::vector<int>{2}));
+    // Three items shown, the margins kept, as wide as the box.
+    EXPECT_FLOAT_EQ(box->dropdown()->height(), 90);
+    EXPECT_FLOAT_EQ(popup->height(), 100);
+    EXPECT_FLOAT_EQ(popup->width(), 120);
+
+    Play("3 click dropdown/list/[1]", 2);
+    EXPECT_FALSE(box->dropdownShown());
+    EXPECT_EQ(box->selectedIndex(), 1);
+    Play("5 click View/box", 2);
+    EXPECT_EQ(marked(box->dropdown()), (std::vector<int>{1}));
+    Play("7 click 300,300", 2);
+    EXPECT_FALSE(box->dropdownShown());
+
+    // Without a package drop-down the plain boxes mark the current item too.
+    auto* plain = static_cast<ui::GComboBox*>(view->GetChild("plain"));
+    Play("9 click View/plain", 2);
+    EXPECT_EQ(marked(plain->dropdown()), (std::vector<int>{1}));
+}
+
+TEST_F(InteractionTest, ASliderTitleFollowsItsTypeAndItsGripStaysOnTheTrack) {
+    struct Case {
+        const char* type;
+        double value;
+        const char* title;
+        float gripX;  // the grip is 20 wide on a track from 10 to 190
+    };
+    for (const Case& c : {Case{"percent", 7.8, "78%", 10 + 124.8f}, Case{"valueAndMax", 7.8, "7.8/10", 10 + 124.8f},
+                          Case{"value", 0, "0", 10}, Case{"max", 10, "10", 170}}) {
+        SCOPED_TRACE(c.type);
+        ui::UIPackage::RemoveAllPackages();
+        root().RemoveChildren(true);
+        auto view = Show(std::string(R"({ "name": "P", "components": [
+          { "name": "Slider", "kind": "slider", "width": 200, "height": 20, "children": [
+            { "name": "bar", "kind": "graph", "x": 10, "width": 180, "height": 20, "shape": "rect" },
+            { "name": "grip", "kind": "graph", "width": 20, "height": 20, "shape": "ellipse" },
+            { "name": "title", "kind": "text", "width": 200, "height": 20 } ] },
+          { "name": "V", "width": 300, "height": 100, "children": [
+            { "name": "s", "src": "Slider", "max": 10, "value": )") + std::to_string(c.value) +
+                             R"(, "titleType": ")" + c.type + R"(" } ] } ] })",
+                         "V");
+        auto* slider = static_cast<ui::GComponent*>(view->GetChild("s"));
+        EXPECT_EQ(slider->GetChild("title")->text(), c.title);
+        EXPECT_NEAR(slider->GetChild("grip")->x(), c.gripX, 0.01);
+    }
+}
+
+// The controls above in one screen, drawn after a few inputs, against its reference picture
+// (VANDRA_WRITE_REFERENCE=1 writes it anew).
+TEST_F(InteractionTest, AScreenOfControlsDrawsLikeItsReferencePicture) {
+    runtime.GetScreen().width = 400;
+    runtime.GetScreen().height = 300;
+    root().FollowScreen();
+    render::FrameBuffer& fb = render::FrameBuffer::Of(runtime);
+    const std::string fixture = std::string(VANDRA_SOURCE_DIR) + "/tests/fixtures/ui/Controls";
+    ui::UIPackage::AddPackage(fixture + "/Controls");
+    auto view = ui::UIPackage::CreateObject("Controls", "Main");
+    root().AddChild(view);
+    Play("1 click Main/tabMail\n2 click Main/locked\n3 click Main/name\n4 text Ada\n5 click Main/quality", 8);
+    const render::Image& frame = fb.image();
+    std::string reference = fixture + "/reference.png";
+    if (std::getenv("VANDRA_WRITE_REFERENCE")) ASSERT_TRUE(frame.SavePng(reference));
+    std::string error;
+    auto expected = render::Image::Load(reference, &error);
+    ASSERT_TRUE(expected) << error;
+    long differ = 0;
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x) {
+            render::Rgba8 p = frame.GetPixel(x, y), q = expected->GetPixel(x, y);
+            differ += std::abs(p.r - q.r) > 48 || std::abs(p.g - q.g) > 48 || std::abs(p.b - q.b) > 48;
+        }
+    // Text antialiasing may move a little between font versions; shapes may not.
+    EXPECT_LT(double(differ) / (frame.width() * frame.height()), 0.01);
+    if (HasFailure()) frame.SavePng(std::string(VANDRA_BINARY_DIR) + "/ui-controls-actual.png");
+
+    // Spot checks: the tab clicked is the one on, the disabled one grey, the drop-down open
+    // below the box with "Medium" marked.
+    EXPECT_EQ(frame.GetPixel(205, 14), (render::Rgba8{0xf0, 0xa0, 0x30, 255}));
+    EXPECT_NE(frame.GetPixel(15, 14), (render::Rgba8{0xf0, 0xa0, 0x30, 255}));
+    render::Rgba8 locked = frame.GetPixel(305, 14);
+    EXPECT_TRUE(locked.r == locked.g && locked.g == locked.b);
+    EXPECT_EQ(frame.GetPixel(335, 208 + 2 + 26 + 3), (render::Rgba8{0xff, 0xd0, 0x70, 255}));
 }
 
 }  // namespace

@@ -168,6 +168,24 @@ TEST_F(PackageTest, BadDescriptionsNameThePackageAndTheItemAndAddNothing) {
          "transition \"t\": keyframe 0: \"target\" names no child: \"x\""},
         {R"({"name": "Bad", "components": [ { "name": "V", "children": [ { "name": "n", "kind": "text", "color": "red" } ] } ]})",
          "\"color\" must be a colour"},
+        // Misspelt properties name the nearest known one, for the entry's kind.
+        {R"({"name": "Bad", "components": [ { "name": "V", "children": [ { "name": "t", "kind": "text", "fontsize": 40 } ] } ]})",
+         "component \"V\": child \"t\": unknown property \"fontsize\" (did you mean \"fontSize\"?)"},
+        {R"({"name": "Bad", "components": [ { "name": "V", "children": [ { "name": "i", "kind": "image", "fontSize": 40 } ] } ]})",
+         "child \"i\": unknown property \"fontSize\""},
+        {R"({"name": "Bad", "components": [ { "name": "V", "widht": 10 } ]})",
+         "component \"V\": unknown property \"widht\" (did you mean \"width\"?)"},
+        {R"({"name": "Bad", "components": [ { "name": "V", "controllers": [ { "name": "c", "page": ["a"] } ] } ]})",
+         "controller \"c\": unknown property \"page\" (did you mean \"pages\"?)"},
+        {R"({"name": "Bad", "components": [ { "name": "V", "transitions": [ { "name": "t", "items": [ { "type": "alpha", "valeu": 1 } ] } ] } ]})",
+         "keyframe 0: unknown property \"valeu\" (did you mean \"value\"?)"},
+        {R"({"name": "Bad", "component": []})", "UI package \"Bad\": unknown property \"component\" (did you mean \"components\"?)"},
+        {R"({"name": "Bad", "components": [ { "name": "V", "children": [ { "name": "b", "kind": "button", "controller": "c" } ] } ]})",
+         "child \"b\": \"controller\" names no controller of the component: \"c\""},
+        {R"({"name": "Bad", "components": [ { "name": "V", "children": [ { "name": "c", "kind": "comboBox", "dropdown": "V" } ] } ]})",
+         "child \"c\": \"dropdown\" component \"V\" has no list child \"list\""},
+        {R"({"name": "Bad", "components": [ { "name": "V", "children": [ { "name": "p", "kind": "progressBar", "titleType": "ratio" } ] } ]})",
+         "\"titleType\" must be one of percent, valueAndMax, value, max"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.description);

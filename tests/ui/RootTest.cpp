@@ -106,7 +106,7 @@ TEST_F(UiTest, SliderDragSetsTheValueAndReportsTheGripRelease) {
     EXPECT_DOUBLE_EQ(slider->value(), 8);
     EXPECT_EQ(changes, (std::vector<double>{6, 7, 8}));
     EXPECT_EQ(released, 1);
-    EXPECT_FLOAT_EQ(grip->x(), 150);
+    EXPECT_FLOAT_EQ(grip->x(), 144);  // 0.8 of the 180 the grip travels inside the track
 }
 
 TEST_F(UiTest, ComboBoxChoosesFromItsDropdown) {

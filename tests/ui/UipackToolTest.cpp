@@ -7,6 +7,7 @@
 #include "UiFixture.h"
 #include "engine/archive/Bundle.h"
 #include "render/BitmapFont.h"
+#include "render/Image.h"
 
 namespace {
 
@@ -101,6 +102,38 @@ TEST_F(UiTest, UipackRefusesBadPackagesNamingPackageAndItemAndWritesNothing) {
     EXPECT_EQ(Uipack("pack " + kSample).code, 2);
     EXPECT_EQ(Uipack("check " + dir.path() + "/none").code, 1);
     EXPECT_EQ(Uipack("check " + kSample).code, 0);
+}
+
+TEST_F(UiTest, UipackRefusesFilesThatAreNoPictures) {
+    std::vector<uint8_t> encoded = vandra::render::Image::Create(8, 8)->EncodePng();
+    std::string png(encoded.begin(), encoded.end());
+    struct Case {
+        std::string bytes;
+        const char* error;  // empty: fine
+    };
+    const Case cases[] = {
+        {png, ""},
+        {"just text in a .png", "image \"star\": file \"star.png\" is not a picture that can be decoded"},
+        {png.substr(0, png.size() / 2), "image \"star\": file \"star.png\" is not a picture that can be decoded"},
+    };
+    dir.Write("P/P.json", R"({"name": "P", "images": [ { "name": "star", "file": "star.png" } ]})");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        dir.Write("P/star.png", c.bytes);
+        std::string out = dir / "p.bundle";
+        std::filesystem::remove(out);
+        Result check = Uipack("check " + dir.path() + "/P"), pack = Uipack("pack " + dir.path() + "/P " + out);
+        if (!*c.error) {
+            EXPECT_EQ(check.code, 0) << check.output;
+            EXPECT_TRUE(std::filesystem::exists(out));
+            continue;
+        }
+        EXPECT_EQ(check.code, 1);
+        EXPECT_EQ(pack.code, 1);
+        EXPECT_NE(check.output.find(c.error), std::string::npos) << check.output;
+        EXPECT_NE(pack.output.find(c.error), std::string::npos) << pack.output;
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
 }
 
 }  // namespace
