@@ -139,6 +139,66 @@ bool ClipFill(cairo_t* cr, const engine::Rect& d, const ImagePaint& p) {
     return true;
 }
 
+// Draws `src` of `surface` into `dest` as a nine-slice grid (insets in whole pixels of the
+// picture). The nine pieces are drawn without
+// antialiasing into one group, so no seam shows where they meet at a fractional position;
+// the group then fills `dest` with antialiased edges.
+void DrawSliced(cairo_t* cr, cairo_surface_t* surface, const engine::Rect& src, const Insets& in,
+                const engine::Rect& dest, float alpha, cairo_filter_t filter) {
+    auto clampInset = [](float v) { return std::max(0.f, v); };
+    float sl = clampInset(in.left), sr = clampInset(in.right), st = clampInset(in.top), sb = clampInset(in.bottom);
+    if (sl + sr > src.width) sl = sr = src.width / 2;
+    if (st + sb > src.height) st = sb = src.height / 2;
+    // Destination edges: the source's, shrunk in proportion when the destination is smaller.
+    float dl = sl, dr = sr, dt = st, db = sb;
+    if (dl + dr > dest.width) {
+        float k = dest.width / (dl + dr);
+        dl *= k, dr *= k;
+    }
+    if (dt + db > dest.height) {
+        float k = dest.height / (dt + db);
+        dt *= k, db *= k;
+    }
+    const float sx[4] = {src.x, src.x + sl, src.x + src.width - sr, src.x + src.width};
+    const float sy[4] = {src.y, src.y + st, src.y + src.height - sb, src.y + src.height};
+    const float dx[4] = {dest.x, dest.x + dl, dest.x + dest.width - dr, dest.x + dest.width};
+    const float dy[4] = {dest.y, dest.y + dt, dest.y + dest.height - db, dest.y + dest.height};
+    cairo_save(cr);
+    cairo_push_group(cr);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col) {
+            double sw = sx[col + 1] - sx[col], sh = sy[row + 1] - sy[row];
+            double dw = dx[col + 1] - dx[col], dh = dy[row + 1] - dy[row];
+            if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) continue;
+            // Each piece samples only its own pixels (padded at its borders), so a stretched
+            // centre or edge does not blur into its neighbours.
+            cairo_surface_t* piece = cairo_surface_create_for_rectangle(surface, sx[col], sy[row], sw, sh);
+            cairo_pattern_t* pattern = cairo_pattern_create_for_surface(piece);
+            cairo_surface_destroy(piece);
+            cairo_matrix_t m;
+            cairo_matrix_init_scale(&m, sw / dw, sh / dh);
+            cairo_matrix_translate(&m, -dx[col], -dy[row]);
+            cairo_pattern_set_matrix(pattern, &m);
+            cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+            cairo_pattern_set_filter(pattern, filter);
+            cairo_set_source(cr, pattern);
+            // Outer pieces reach a unit past the destination, so its antialiased edge below
+            // finds colour in every pixel it partly covers.
+            double x0 = dx[col] - (col == 0 ? 1 : 0), y0 = dy[row] - (row == 0 ? 1 : 0);
+            double x1 = dx[col + 1] + (col == 2 ? 1 : 0), y1 = dy[row + 1] + (row == 2 ? 1 : 0);
+            cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+            cairo_fill(cr);
+            cairo_pattern_destroy(pattern);
+        }
+    cairo_pop_group_to_source(cr);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+    cairo_rectangle(cr, dest.x, dest.y, dest.width, dest.height);
+    cairo_clip(cr);
+    cairo_paint_with_alpha(cr, alpha);
+    cairo_restore(cr);
+}
+
 }  // namespace
 
 struct Canvas::State {
@@ -429,24 +489,36 @@ void Canvas::DrawImage(const Image* image, const engine::Rect& source, const eng
         cairo_restore(cr_);
         return;
     }
-    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(image->TintedSurface(paint.tint));
-    cairo_matrix_t m;
-    cairo_matrix_init_translate(&m, src.x, src.y);
-    cairo_matrix_scale(&m, src.width / dest.width, src.height / dest.height);
-    cairo_matrix_translate(&m, -dest.x, -dest.y);
-    cairo_pattern_set_matrix(pattern, &m);
-    bool whole = src.x == 0 && src.y == 0 && src.width == image->width() && src.height == image->height();
-    cairo_pattern_set_extend(pattern, whole ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
-    cairo_pattern_set_filter(pattern, paint.smooth ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
-    cairo_set_source(cr_, pattern);
-    cairo_rectangle(cr_, dest.x, dest.y, dest.width, dest.height);
-    if (alpha >= 1) {
-        cairo_fill(cr_);
+    cairo_surface_t* surface = image->TintedSurface(paint.tint);
+    cairo_filter_t filter = paint.smooth ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST;
+    if (!paint.slice9.empty()) {
+        DrawSliced(cr_, surface, src, paint.slice9, dest, alpha, filter);
     } else {
-        cairo_clip(cr_);
-        cairo_paint_with_alpha(cr_, alpha);
+        cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
+        cairo_matrix_t m;
+        bool whole = src.x == 0 && src.y == 0 && src.width == image->width() && src.height == image->height();
+        if (paint.tiled && whole) {
+            // One picture pixel per unit, repeated from the destination's corner.
+            cairo_matrix_init_translate(&m, -dest.x, -dest.y);
+            cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+        } else {
+            cairo_matrix_init_translate(&m, src.x, src.y);
+            cairo_matrix_scale(&m, src.width / dest.width, src.height / dest.height);
+            cairo_matrix_translate(&m, -dest.x, -dest.y);
+            cairo_pattern_set_extend(pattern, whole ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
+        }
+        cairo_pattern_set_matrix(pattern, &m);
+        cairo_pattern_set_filter(pattern, filter);
+        cairo_set_source(cr_, pattern);
+        cairo_rectangle(cr_, dest.x, dest.y, dest.width, dest.height);
+        if (alpha >= 1) {
+            cairo_fill(cr_);
+        } else {
+            cairo_clip(cr_);
+            cairo_paint_with_alpha(cr_, alpha);
+        }
+        cairo_pattern_destroy(pattern);
     }
-    cairo_pattern_destroy(pattern);
     cairo_restore(cr_);
 }
 

@@ -25,6 +25,13 @@ namespace vandra::render {
 //   Radial360:  0 top, 1 bottom, 2 left, 3 right (where the sweep starts).
 enum class FillMethod { None, Horizontal, Vertical, Radial90, Radial180, Radial360 };
 
+// Edges of a picture, in its pixels (a nine-slice grid's insets).
+struct Insets {
+    float left = 0, top = 0, right = 0, bottom = 0;
+    bool empty() const { return left <= 0 && top <= 0 && right <= 0 && bottom <= 0; }
+    bool operator==(const Insets&) const = default;
+};
+
 struct ImagePaint {
     float alpha = 1;
     engine::Color tint{1, 1, 1, 1};  // multiplies the image's colours
@@ -33,6 +40,13 @@ struct ImagePaint {
     float fillAmount = 1;            // 0..1
     bool fillClockwise = true;
     bool smooth = true;              // bilinear filtering; false: nearest
+    // Nine-slice: the corners keep their size, the edges stretch along one axis and the
+    // centre along both (corners shrink in proportion when the destination is smaller
+    // than they are). Applies to the source rectangle.
+    Insets slice9;
+    // Repeats the source at its own size from the destination's top-left instead of
+    // stretching it (ignored with a nine-slice grid).
+    bool tiled = false;
 };
 
 // How a textured mesh is painted: texture coordinates are 0..1 with the origin at the bottom

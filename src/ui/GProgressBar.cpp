@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "ui/GImage.h"
+#include "ui/GLoader.h"
 #include "ui/GRoot.h"
 
 namespace vandra::ui {
@@ -46,8 +48,29 @@ void GProgressBar::OnSizeChanged(float dw, float dh) {
     Update();
 }
 
+FillMethod GProgressBar::BarFill(int* origin) const {
+    GObject* bar = GetChild("bar");
+    if (auto* img = dynamic_cast<GImage*>(bar)) {
+        if (origin) *origin = img->fillOrigin;
+        return img->fillMethod;
+    }
+    if (auto* ld = dynamic_cast<GLoader*>(bar)) {
+        if (origin) *origin = ld->fillOrigin;
+        return ld->fillMethod;
+    }
+    return FillMethod::None;
+}
+
 void GProgressBar::Update() {
-    if (GObject* bar = GetChild("bar"); bar && barFullWidth_ >= 0)
+    GObject* bar = GetChild("bar");
+    // A bar picture with a fill method is revealed by its fill amount at its full size;
+    // any other bar is stretched to the value's share of its full width.
+    if (auto* img = dynamic_cast<GImage*>(bar); img && img->fillMethod != FillMethod::None)
+        img->SetFillAmount(static_cast<float>(ratio()));
+    else if (auto* ld = dynamic_cast<GLoader*>(bar); ld && ld->fillMethod != FillMethod::None) {
+        ld->fillAmount = static_cast<float>(ratio());
+        ld->Invalidate();
+    } else if (bar && barFullWidth_ >= 0)
         bar->SetWidth(static_cast<float>(barFullWidth_ * ratio()));
     if (GObject* title = GetChild("title")) title->SetText(TitleText());
     Invalidate();
@@ -111,7 +134,21 @@ void GSlider::ConstructParts() { GProgressBar::ConstructParts(); }
 
 void GSlider::Update() {
     GProgressBar::Update();
-    if (GObject* grip_ = Grip()) grip_->SetX(TrackStart() + static_cast<float>(GripTravel() * ratio()));
+    GObject* grip_ = Grip();
+    if (!grip_) return;
+    int origin = 0;
+    FillMethod fill = BarFill(&origin);
+    float r = static_cast<float>(ratio());
+    if (fill == FillMethod::Vertical) {
+        // A bar revealed from the bottom (origin 1) grows upwards, and the grip with it,
+        // inside the bar at both ends.
+        GObject* bar = GetChild("bar");
+        float travel = std::max(0.f, bar->height() - grip_->height());
+        grip_->SetY(bar->y() + travel * (origin == 1 ? 1 - r : r));
+        return;
+    }
+    if (fill == FillMethod::Horizontal && origin == 1) r = 1 - r;
+    grip_->SetX(TrackStart() + GripTravel() * r);
 }
 
 float GSlider::GripTravel() const {
@@ -123,11 +160,23 @@ float GSlider::GripTravel() const {
 void GSlider::SetValueFromPointer(engine::Vector2 screen) {
     engine::Vector2 local = RootToLocal(GRoot::inst().ScreenToRoot(screen));
     // The grip's centre goes under the pointer.
-    float travel = GripTravel();
-    if (travel <= 0) return;
+    int origin = 0;
+    FillMethod fill = BarFill(&origin);
     const GObject* grip_ = Grip();
-    float half = grip_ ? grip_->width() / 2 : 0.f;
-    double r = std::clamp((local.x - TrackStart() - half) / travel, 0.f, 1.f);
+    double r;
+    if (GObject* bar = GetChild("bar"); bar && fill == FillMethod::Vertical) {
+        float half = grip_ ? grip_->height() / 2 : 0.f;
+        float travel = bar->height() - 2 * half;
+        if (travel <= 0) return;
+        r = std::clamp((local.y - bar->y() - half) / travel, 0.f, 1.f);
+        if (origin == 1) r = 1 - r;
+    } else {
+        float travel = GripTravel();
+        if (travel <= 0) return;
+        float half = grip_ ? grip_->width() / 2 : 0.f;
+        r = std::clamp((local.x - TrackStart() - half) / travel, 0.f, 1.f);
+        if (fill == FillMethod::Horizontal && origin == 1) r = 1 - r;
+    }
     double v = min_ + r * (max_ - min_);
     if (wholeNumbers) v = std::round(v);
     if (v == value_) return;

@@ -1,7 +1,9 @@
 #pragma once
 // A bar between a minimum and a maximum: its child "bar" is stretched to the value's share
-// of its full width, its child "title" shows the value as its title type says.
+// of its full width (or, when it is an image or loader with a fill method, revealed by its
+// fill amount at its full size), its child "title" shows the value as its title type says.
 #include "ui/GComponent.h"
+#include "ui/GImage.h"
 
 namespace vandra::ui {
 
@@ -31,6 +33,8 @@ protected:
     // The bar's full width keeps its margins as the component is resized.
     void OnSizeChanged(float dw, float dh) override;
     virtual void Update();
+    // The fill method (and origin) of the "bar" child when it is a picture that has one.
+    FillMethod BarFill(int* origin = nullptr) const;
     double min_ = 0, max_ = 100, value_ = 50;
     ProgressTitleType titleType_ = ProgressTitleType::Percent;
     float barFullWidth_ = -1;

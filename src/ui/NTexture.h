@@ -19,6 +19,15 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
 
+    // How the picture stretches, as its package item declares: a nine-slice grid (insets in
+    // the picture's pixels; all zero: none) or repeated at its own size.
+    struct Slice9 {
+        int left = 0, top = 0, right = 0, bottom = 0;
+        bool empty() const { return left == 0 && top == 0 && right == 0 && bottom == 0; }
+    };
+    Slice9 slice9;
+    bool tiled = false;
+
     int refCount = 0;
     void AddRef() { ++refCount; }
     void ReleaseRef() { --refCount; }

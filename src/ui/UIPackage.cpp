@@ -262,7 +262,7 @@ bool IsComponentKind(ObjectKind k) {
 using Keys = std::vector<const char*>;
 
 const Keys kPackageKeys = {"name", "images", "fonts", "components"};
-const Keys kImageKeys = {"name", "file"};
+const Keys kImageKeys = {"name", "file", "slice9", "tile"};
 const Keys kFontKeys = {"name", "file", "tint"};
 const Keys kControllerKeys = {"name", "pages", "selected"};
 const Keys kGearKeys = {"controller", "pages"};
@@ -1134,6 +1134,32 @@ bool SafeRelativePath(const std::string& p) {
     return true;
 }
 
+// An image item's "slice9" grid ([left, top, right, bottom] in the picture's pixels) or "tile".
+void ReadStretch(const Where& w, const json& j, const std::vector<uint8_t>& bytes, PackageItem& item) {
+    item.tiled = Boolean(w, j, "tile", false);
+    const json* grid = Field(j, "slice9");
+    if (!grid) return;
+    if (item.tiled) w.Fail("\"slice9\" and \"tile\" exclude each other");
+    if (!grid->is_array() || grid->size() != 4)
+        w.Fail("\"slice9\" must be a list of 4 whole numbers: [left, top, right, bottom]");
+    int v[4];
+    for (int i = 0; i < 4; ++i) {
+        const json& e = (*grid)[i];
+        if (!e.is_number_integer() || e.get<long long>() < 0 || e.get<long long>() > 1 << 16)
+            w.Fail("\"slice9\" must be a list of 4 whole numbers from 0: [left, top, right, bottom]");
+        v[i] = e.get<int>();
+    }
+    item.slice9 = {v[0], v[1], v[2], v[3]};
+    // The grid must fit the picture (read from its header; a picture that has none is
+    // refused where pictures are decoded).
+    int width = 0, height = 0;
+    std::string error;
+    if (render::Image::Probe(bytes, &width, &height, &error) && (v[0] + v[2] > width || v[1] + v[3] > height))
+        w.Fail("\"slice9\" [" + std::to_string(v[0]) + ", " + std::to_string(v[1]) + ", " + std::to_string(v[2]) +
+               ", " + std::to_string(v[3]) + "] does not fit the " + std::to_string(width) + "x" +
+               std::to_string(height) + " picture (left + right must not pass its width, top + bottom its height)");
+}
+
 }  // namespace
 
 UIPackage::~UIPackage() {
@@ -1181,8 +1207,10 @@ std::unique_ptr<UIPackage> UIPackage::Load(const std::string& description, FileR
                 if (!render::Image::Decode(*bytes, &why))
                     w.Fail("file " + Quote(file) + " is not a picture that can be decoded: " + why);
             }
+            PackageItem item{nullptr, PackageItemType::Image, iname, ObjectKind::Image, file};
+            ReadStretch(w, ij, *bytes, item);
             impl.imageBytes[iname] = std::move(*bytes);
-            addItem({nullptr, PackageItemType::Image, iname, ObjectKind::Image, file});
+            addItem(std::move(item));
         }
     }
     if (const json* fonts = Field(d, "fonts")) {
@@ -1457,6 +1485,11 @@ NTexturePtr UIPackage::GetTexture(const std::string& imageName) {
             engine::Log::Error("UI package \"" + name_ + "\": image \"" + imageName + "\" (file \"" +
                                (item ? item->file : std::string()) + "\") cannot be decoded: " + error);
     }
+    if (t)
+        if (const PackageItem* item = GetItem(imageName)) {
+            t->slice9 = item->slice9;
+            t->tiled = item->tiled;
+        }
     impl_->textures[imageName] = t;
     return t;
 }

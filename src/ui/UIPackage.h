@@ -55,6 +55,8 @@ struct PackageItem {
     std::string name;
     ObjectKind kind = ObjectKind::Component;
     std::string file;  // images: the file inside the package source
+    NTexture::Slice9 slice9;  // images: how they stretch ("slice9", "tile")
+    bool tiled = false;
     // What building one makes, found when the package was added: levels of nesting (the
     // item itself is level 1) and objects, list items included.
     int depth = 1;

@@ -76,6 +76,12 @@ render::TextLayout& LayoutOf(const GTextField& t) {
     return layout;
 }
 
+// How a texture stretches (its package item's nine-slice grid or tiling).
+void Stretch(render::ImagePaint& paint, const NTexture& t) {
+    paint.slice9 = {float(t.slice9.left), float(t.slice9.top), float(t.slice9.right), float(t.slice9.bottom)};
+    paint.tiled = t.tiled;
+}
+
 // Where a focused input's caret is drawn: from the layout of the text as it is drawn (the
 // prompt's place when the text is empty), kept inside the box.
 engine::Rect CaretOf(const GTextInput& in) {
@@ -125,6 +131,7 @@ void DrawImage(render::Canvas& c, const GImage& img) {
     paint.fillOrigin = img.fillOrigin;
     paint.fillAmount = img.fillAmount();
     paint.fillClockwise = img.fillClockwise;
+    Stretch(paint, *t);
     c.DrawImage(t->image().get(), {}, {0, 0, img.width(), img.height()}, paint, img.resourceURL);
 }
 
@@ -167,6 +174,7 @@ void DrawLoader(render::Canvas& c, GLoader& ld) {
     paint.fillOrigin = ld.fillOrigin;
     paint.fillAmount = ld.fillAmount;
     paint.fillClockwise = ld.fillClockwise;
+    Stretch(paint, *t);
     c.DrawImage(t->image().get(), {}, LoaderDest(ld, *t), paint, ld.url());
 }
 

@@ -1,0 +1,138 @@
+// The package "Layout" (tests/fixtures/ui/Layout): one scene per feature of how objects fit
+// their boxes and the screen, each drawn headless and compared with its reference picture.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/Runtime.h"
+#include "render/FrameBuffer.h"
+#include "render/Image.h"
+#include "ui/GComponent.h"
+#include "ui/GImage.h"
+#include "ui/GProgressBar.h"
+#include "ui/GRoot.h"
+#include "ui/UIPackage.h"
+#include "support/TempDir.h"
+
+namespace {
+
+const std::string kLayout = std::string(VANDRA_SOURCE_DIR) + "/tests/fixtures/ui/Layout";
+
+class LayoutTest : public ::testing::Test {
+protected:
+    // Shows the scene (a component of the package) on a screen of its size, or of `w` x `h`.
+    std::shared_ptr<vandra::ui::GComponent> Show(const std::string& scene, int w = 0, int h = 0) {
+        vandra::ui::UIPackage::AddPackage(kLayout + "/Layout");
+        auto view = std::dynamic_pointer_cast<vandra::ui::GComponent>(vandra::ui::UIPackage::CreateObject("Layout", scene));
+        EXPECT_TRUE(view);
+        runtime.GetScreen().width = w > 0 ? w : int(view->width());
+        runtime.GetScreen().height = h > 0 ? h : int(view->height());
+        fb = &vandra::render::FrameBuffer::Of(runtime);
+        vandra::ui::GRoot::inst().AddChild(view);
+        return view;
+    }
+    // The frame against <scene>.png of the package folder (VANDRA_WRITE_REFERENCE=1 writes it).
+    void ExpectReference(const std::string& name) {
+        runtime.Tick(0.1);
+        const vandra::render::Image& frame = fb->image();
+        std::string path = kLayout + "/" + name + ".png";
+        if (std::getenv("VANDRA_WRITE_REFERENCE")) ASSERT_TRUE(frame.SavePng(path));
+        std::string error;
+        auto expected = vandra::render::Image::Load(path, &error);
+        ASSERT_TRUE(expected) << error;
+        // Text antialiasing may move a little between font versions; shapes and pictures may not.
+        vandra::render::ImageDifference d = vandra::render::Compare(frame, *expected, 48);
+        EXPECT_TRUE(d.sameSize);
+        EXPECT_LT(d.pixelsOver, frame.width() * frame.height() / 100) << name;
+        if (HasFailure()) frame.SavePng(std::string(VANDRA_BINARY_DIR) + "/layout-" + name + "-actual.png");
+    }
+    vandra::render::Rgba8 At(int x, int y) { return fb->image().GetPixel(x, y); }
+
+    vandra::engine::Runtime runtime;
+    vandra::render::FrameBuffer* fb = nullptr;
+};
+
+const vandra::render::Rgba8 kCorner{0xd0, 0x30, 0x30, 255}, kEdge{0x30, 0x50, 0xc0, 255}, kCentre{0xf0, 0xe0, 0xb0, 255},
+    kOutline{0x20, 0x20, 0x30, 255}, kBar{0xe0, 0x90, 0x20, 255}, kBack{0x80, 0x88, 0x90, 255};
+
+TEST_F(LayoutTest, NineSliceKeepsCornersTilesRepeatAndBarsRevealByFill) {
+    auto view = Show("Slices");
+    ExpectReference("slices");
+    // A 160 x 80 frame from a 24 x 24 picture: corners and outline keep their 8 and 2 pixels.
+    EXPECT_EQ(At(10, 10), kOutline);
+    EXPECT_EQ(At(11, 50), kOutline);
+    EXPECT_EQ(At(14, 14), kCorner);
+    EXPECT_EQ(At(165, 85), kCorner);
+    EXPECT_EQ(At(90, 14), kEdge);
+    EXPECT_EQ(At(14, 50), kEdge);
+    EXPECT_EQ(At(30, 30), kCentre);
+    EXPECT_EQ(At(19, 19), kCentre);
+    // The same picture without a grid stretches its corners (8 of 24 pixels: a third).
+    EXPECT_EQ(At(200, 30), kCorner);
+    // Smaller than its corners: they shrink in proportion and meet in the middle.
+    EXPECT_EQ(At(200, 130), kOutline);
+    EXPECT_EQ(At(204, 134), kCorner);
+    // Tiles repeat at their own size: 8-pixel squares from the image's corner.
+    EXPECT_EQ(At(12, 102), (vandra::render::Rgba8{0x40, 0xa0, 0x40, 255}));
+    EXPECT_EQ(At(20, 102), (vandra::render::Rgba8{0xe0, 0xe0, 0xe0, 255}));
+    EXPECT_EQ(At(108, 138), (vandra::render::Rgba8{0x40, 0xa0, 0x40, 255}));
+    // The bar picture keeps its full width and shows a quarter of it, from the left.
+    auto* hp = dynamic_cast<vandra::ui::GProgressBar*>(view->GetChild("hp"));
+    auto* bar = dynamic_cast<vandra::ui::GImage*>(hp->GetChild("bar"));
+    EXPECT_EQ(bar->width(), 160);
+    EXPECT_FLOAT_EQ(bar->fillAmount(), 0.25f);
+    EXPECT_EQ(At(125, 106), kBar);
+    EXPECT_EQ(At(165, 106), (vandra::render::Rgba8{0x30, 0x30, 0x30, 255}));
+    // A vertical slider revealed from the bottom: at half, the grip sits in the middle.
+    auto* level = dynamic_cast<vandra::ui::GSlider*>(view->GetChild("level"));
+    EXPECT_EQ(level->GetChild("grip")->y(), 40 - 4);
+    EXPECT_EQ(At(280, 180), kBar);
+    EXPECT_EQ(At(280, 125), kBack);
+    hp->SetValue(100);
+    runtime.Tick(0.1);
+    EXPECT_EQ(At(275, 106), kBar);
+}
+
+// Each property is checked with the package: a wrong one names the item and what it must be.
+TEST_F(LayoutTest, BadLayoutPropertiesNameTheItem) {
+    testsupport::TempDir dir;
+    std::ifstream in(kLayout + "/frame.png", std::ios::binary);
+    dir.Write("Bad/frame.png", std::string(std::istreambuf_iterator<char>(in), {}));
+    struct Case {
+        const char* description;
+        const char* error;
+    };
+    const std::vector<Case> cases = {
+        {R"({"name": "Bad", "images": [ { "name": "f", "file": "frame.png", "slice9": [8, 8, 8] } ]})",
+         "image \"f\": \"slice9\" must be a list of 4 whole numbers"},
+        {R"({"name": "Bad", "images": [ { "name": "f", "file": "frame.png", "slice9": [8, -1, 8, 8] } ]})",
+         "\"slice9\" must be a list of 4 whole numbers from 0"},
+        {R"({"name": "Bad", "images": [ { "name": "f", "file": "frame.png", "slice9": [8, 8, 20, 8] } ]})",
+         "\"slice9\" [8, 8, 20, 8] does not fit the 24x24 picture"},
+        {R"({"name": "Bad", "images": [ { "name": "f", "file": "frame.png", "slice9": [1, 1, 1, 1], "tile": true } ]})",
+         "\"slice9\" and \"tile\" exclude each other"},
+        {R"({"name": "Bad", "images": [ { "name": "f", "file": "frame.png", "tile": "yes" } ]})",
+         "\"tile\" must be true or false"},
+        {R"({"name": "Bad", "images": [ { "name": "f", "file": "frame.png", "slice": [1, 1, 1, 1] } ]})",
+         "image \"f\": unknown property \"slice\" (did you mean \"slice9\"?)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        try {
+            vandra::ui::UIPackage::Check(c.description, [&](const std::string& rel) -> std::optional<std::vector<uint8_t>> {
+                std::ifstream f(dir / ("Bad/" + rel), std::ios::binary);
+                if (!f) return std::nullopt;
+                return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
+            }, "Bad");
+            ADD_FAILURE() << "no error";
+        } catch (const vandra::ui::PackageError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+        }
+    }
+}
+
+}  // namespace
