@@ -1,5 +1,7 @@
 #include "app/FrameOutput.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
@@ -8,7 +10,9 @@
 #include "engine/Log.h"
 #include "render/FrameBuffer.h"
 #include "ui/GRoot.h"
+#include "ui/GTextInput.h"
 #include "ui/InputSimulator.h"
+#include "ui/UIPainter.h"
 
 namespace vandra::app {
 
@@ -42,12 +46,13 @@ FrameOutput::FrameOutput(engine::Runtime& runtime, OutputOptions options)
     : runtime_(runtime), options_(std::move(options)) {
     render::FrameBuffer::Of(runtime_);
     // Mouse and touch-as-mouse go to the UI root as touch 0 (motion without a button hovers);
-    // keys and text go to the UI (keys reach the engine's key input too).
-    input_.pointer = [](PointerPhase phase, float x, float y, bool pressed) {
+    // the wheel, keys and text go to the UI the way an input script's do (keys reach the engine's
+    // key input too).
+    input_.pointer = [&runtime](PointerPhase phase, float x, float y, bool pressed, int button) {
         engine::Vector2 p{x, y};
-        auto& root = ui::GRoot::inst();
+        auto& root = ui::GRoot::Of(runtime);
         switch (phase) {
-            case PointerPhase::Down: root.TouchBegin(p, 0); break;
+            case PointerPhase::Down: root.TouchBegin(p, 0, button); break;
             case PointerPhase::Move:
                 if (pressed)
                     root.TouchMove(p, 0);
@@ -57,23 +62,56 @@ FrameOutput::FrameOutput(engine::Runtime& runtime, OutputOptions options)
             case PointerPhase::Up: root.TouchEnd(p, 0); break;
         }
     };
+    input_.wheel = [](float x, float y, float dx, float dy) { ui::InputSimulator::Wheel({x, y}, dx, dy); };
     input_.key = [](const std::string& name) { ui::InputSimulator::Key(name); };
     input_.text = [](const std::string& text) { ui::InputSimulator::Text(text); };
+    input_.editing = [](const std::string& text, int cursor) { ui::InputSimulator::Compose(text, cursor); };
+    // A resized window is a new screen, as a rotated device's is: the frame buffer takes the
+    // size at the next frame and the UI root follows it at once (the game's entry component
+    // fits its content scale again in its next update).
+    input_.resize = [this](int width, int height) {
+        engine::Screen& screen = runtime_.GetScreen();
+        if (screen.width == width && screen.height == height) return;
+        screen.width = width, screen.height = height;
+        ui::GRoot::Of(runtime_).FollowScreen();
+        engine::Log::Info("vandra: the window is now " + std::to_string(width) + "x" + std::to_string(height) +
+                          "; the screen follows it");
+    };
     if (options_.window) {
         auto& screen = runtime_.GetScreen();
         window_ = std::make_unique<Window>(screen.width, screen.height, "Vandra", options_.windowScale);
+        // Copy and paste in the UI go through the system's clipboard.
+        Window* window = window_.get();
+        ui::GRoot::inst().clipboard = {[window] { return window->ClipboardText(); },
+                                       [window](const std::string& text) { window->SetClipboardText(text); }};
         engine::Log::Info("vandra: window " + std::to_string(window_->windowWidth()) + "x" +
                           std::to_string(window_->windowHeight()) + " for a screen of " + std::to_string(screen.width) +
                           "x" + std::to_string(screen.height));
     }
 }
 
-FrameOutput::~FrameOutput() = default;
+FrameOutput::~FrameOutput() {
+    if (window_ && engine::Runtime::Current() == &runtime_) ui::GRoot::inst().clipboard = {};
+}
+
+void FrameOutput::FollowCaret() {
+    // The input method's candidates go beside the caret of the focused input.
+    auto* input = dynamic_cast<ui::GTextInput*>(ui::GRoot::inst().focus());
+    if (!input || !input->onStage()) return;
+    engine::Rect caret = ui::UIPainter::CaretRect(*input);
+    auto& root = ui::GRoot::inst();
+    engine::Vector2 a = root.RootToScreen(input->LocalToRoot({caret.x, caret.y}));
+    engine::Vector2 b = root.RootToScreen(input->LocalToRoot({caret.x + 2, caret.y + caret.height}));
+    window_->SetTextInputRect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y));
+}
 
 bool FrameOutput::BeforeFrame() { return !window_ || window_->Poll(input_); }
 
 void FrameOutput::AfterFrame(long long frame) {
-    if (window_) window_->Present(render::FrameBuffer::Of(runtime_));
+    if (window_) {
+        window_->Present(render::FrameBuffer::Of(runtime_));
+        FollowCaret();
+    }
     if (!options_.screenshot.empty() && options_.screenshotFrames.count(frame)) Shoot(frame);
     for (const Expectation& e : options_.expectations)
         if (e.frame == frame) Check(e, frame);

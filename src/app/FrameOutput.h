@@ -59,6 +59,8 @@ public:
     // What went wrong with the outputs and expectations, one short text each.
     const std::vector<std::string>& failures() const { return failures_; }
 
+    // The window of a `--window` run, else null.
+    Window* window() { return window_.get(); }
     // What the window feeds: the UI root (pointer) and the input simulator (keys, text).
     WindowInput& input() { return input_; }
     // The file name of frame `frame`'s screenshot.
@@ -66,6 +68,7 @@ public:
 
 private:
     bool Shoot(long long frame);
+    void FollowCaret();
     void Check(const Expectation& e, long long frame);
     // The picture of the frame just run: the window's, else the frame buffer.
     std::shared_ptr<render::Image> Picture(const render::Image*& picture);

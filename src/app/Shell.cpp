@@ -41,7 +41,7 @@ long long Shell::Run(const RunOptions& options, const std::atomic<bool>* stop, c
     int poller = 0;
     if (options.watch) {
         poller = runtime_.AddPoller([&] {
-            auto* lua = framework::LuaManager::mInst;
+            auto* lua = framework::LuaManager::mInst.get();
             script::Host* host = lua ? lua->host() : nullptr;
             if (host != watched) {
                 watcher.reset();

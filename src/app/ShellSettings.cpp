@@ -35,6 +35,10 @@ const KeyRule kKeys[] = {
     {"device.platform", Kind::Text},
     {"device.screen_width", Kind::Integer, 1, 32768},
     {"device.screen_height", Kind::Integer, 1, 32768},
+    {"device.safe_area_top", Kind::Integer, 0, 32768},
+    {"device.safe_area_bottom", Kind::Integer, 0, 32768},
+    {"device.safe_area_left", Kind::Integer, 0, 32768},
+    {"device.safe_area_right", Kind::Integer, 0, 32768},
     {"device.persistent_folder", Kind::Text},
     {"device.streaming_assets_folder", Kind::Text},
     {"device.app_data_folder", Kind::Text},
@@ -323,6 +327,17 @@ void ShellSettings::ApplyDevice(engine::Runtime& runtime, const std::string& bas
     screen.width = static_cast<int>(s.GetInt("device.screen_width", screen.width));
     screen.height = static_cast<int>(s.GetInt("device.screen_height", screen.height));
     if (screen.width <= 0 || screen.height <= 0) throw std::runtime_error("settings: the screen size must be positive");
+    screen.safeTop = static_cast<int>(s.GetInt("device.safe_area_top", screen.safeTop));
+    screen.safeBottom = static_cast<int>(s.GetInt("device.safe_area_bottom", screen.safeBottom));
+    screen.safeLeft = static_cast<int>(s.GetInt("device.safe_area_left", screen.safeLeft));
+    screen.safeRight = static_cast<int>(s.GetInt("device.safe_area_right", screen.safeRight));
+    // Insets that leave no screen between them are a mistake, not a device.
+    if (screen.safeLeft + screen.safeRight >= screen.width)
+        throw std::runtime_error("settings: device.safe_area_left + device.safe_area_right must be less than the "
+                                 "screen width (" + std::to_string(screen.width) + ")");
+    if (screen.safeTop + screen.safeBottom >= screen.height)
+        throw std::runtime_error("settings: device.safe_area_top + device.safe_area_bottom must be less than the "
+                                 "screen height (" + std::to_string(screen.height) + ")");
 }
 
 }  // namespace vandra::app

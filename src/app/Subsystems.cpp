@@ -45,10 +45,10 @@ void InstallSubsystems() {
     core::ComponentKinds::Register<loading::LoadingView>("LoadingView");
     // The loading screen starts the channel SDK on consent; the bridge sits above it.
     loading::LoadingView::sdkServiceCheck = [] {
-        if (auto* sdk = sdk::QuickSDKManager::mInst) sdk->SDKServiceCheck();
+        if (auto* sdk = sdk::QuickSDKManager::mInst.get()) sdk->SDKServiceCheck();
     };
     loading::LoadingView::sdkServiceQuickInit = [] {
-        if (auto* sdk = sdk::QuickSDKManager::mInst) sdk->SDKServiceQuickInit();
+        if (auto* sdk = sdk::QuickSDKManager::mInst.get()) sdk->SDKServiceQuickInit();
     };
     Host::AddBinder(&config::registerConfigBindings);
     Host::AddBinder(&app::registerAppBindings);

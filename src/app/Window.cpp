@@ -35,11 +35,22 @@ std::string KeyName(SDL_Keycode key) {
         case SDLK_LEFT: return "Left";
         case SDLK_RIGHT: return "Right";
         case SDLK_DELETE: return "Delete";
+        case SDLK_HOME: return "Home";
+        case SDLK_END: return "End";
         case SDLK_F1: return "F1";
         default: break;
     }
     const char* name = SDL_GetKeyName(key);
     return name ? name : "";
+}
+
+// A key with the modifiers held: "Shift+Left", "Ctrl+V" (the Command key counts as Ctrl).
+std::string KeyWithModifiers(const SDL_Keysym& key) {
+    std::string name = KeyName(key.sym);
+    if (name.empty()) return name;
+    if (key.mod & (KMOD_CTRL | KMOD_GUI)) name = "Ctrl+" + name;
+    if (key.mod & KMOD_SHIFT) name = "Shift+" + name;
+    return name;
 }
 
 }  // namespace
@@ -59,8 +70,11 @@ struct Window::Impl {
     bool pictureValid = false;  // the window's pixels show the frame last presented
     uint64_t shownVersion = ~0ull;
     const void* shownFrame = nullptr;
-    bool mouseDown = false;
+    int pressedButton = -1;  // the button a press began with (0 left, 1 right), -1 none
+    int reportedWidth = 0, reportedHeight = 0;  // the pixel size `resize` was last told
+    int mouseX = 0, mouseY = 0;  // where the pointer was last seen (the wheel turns there)
     bool needsRedraw = true;
+    SDL_Rect textRect{0, 0, 0, 0};  // where the input method's window goes, set last
     Stats stats;
 
     // Takes the window's surface at its current pixel size; false when there is none.
@@ -224,13 +238,15 @@ Window::Window(int screenWidth, int screenHeight, const std::string& title, floa
     }
     int w = std::max(1, int(std::lround(m.screenWidth * scale)));
     int h = std::max(1, int(std::lround(m.screenHeight * scale)));
-    m.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, SDL_WINDOW_SHOWN);
+    m.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!m.window || !m.FitOutput()) {
         std::string error = SDL_GetError();
         if (m.window) SDL_DestroyWindow(m.window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         throw std::runtime_error("cannot open a window: " + error);
     }
+    m.reportedWidth = m.outWidth, m.reportedHeight = m.outHeight;
     SDL_StartTextInput();
 }
 
@@ -259,39 +275,95 @@ bool Window::Poll(const WindowInput& input) {
                     m.needsRedraw = true;
                 break;
             case SDL_MOUSEBUTTONDOWN:
-                if (e.button.button == SDL_BUTTON_LEFT && input.pointer) {
-                    m.mouseDown = true;
+                m.mouseX = e.button.x;
+                m.mouseY = e.button.y;
+                if (m.pressedButton < 0 && input.pointer &&
+                    (e.button.button == SDL_BUTTON_LEFT || e.button.button == SDL_BUTTON_RIGHT)) {
+                    m.pressedButton = e.button.button == SDL_BUTTON_LEFT ? 0 : 1;
                     float x, y;
                     m.ToScreen(e.button.x, e.button.y, x, y);
-                    input.pointer(PointerPhase::Down, x, y, true);
+                    input.pointer(PointerPhase::Down, x, y, true, m.pressedButton);
+                }
+                break;
+            case SDL_MOUSEWHEEL:
+                if (input.wheel) {
+                    float x, y;
+                    m.ToScreen(m.mouseX, m.mouseY, x, y);
+                    float dx = static_cast<float>(e.wheel.x), dy = static_cast<float>(e.wheel.y);
+                    if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dx = -dx, dy = -dy;
+                    input.wheel(x, y, dx, dy);
                 }
                 break;
             case SDL_MOUSEMOTION:
+                m.mouseX = e.motion.x;
+                m.mouseY = e.motion.y;
                 if (input.pointer) {
                     float x, y;
                     m.ToScreen(e.motion.x, e.motion.y, x, y);
-                    input.pointer(PointerPhase::Move, x, y, m.mouseDown);
+                    input.pointer(PointerPhase::Move, x, y, m.pressedButton >= 0, std::max(0, m.pressedButton));
                 }
                 break;
             case SDL_MOUSEBUTTONUP:
-                if (e.button.button == SDL_BUTTON_LEFT && m.mouseDown && input.pointer) {
-                    m.mouseDown = false;
+                m.mouseX = e.button.x;
+                m.mouseY = e.button.y;
+                if (m.pressedButton >= 0 && input.pointer &&
+                    (e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1 : -1) ==
+                        m.pressedButton) {
+                    int button = m.pressedButton;
+                    m.pressedButton = -1;
                     float x, y;
                     m.ToScreen(e.button.x, e.button.y, x, y);
-                    input.pointer(PointerPhase::Up, x, y, false);
+                    input.pointer(PointerPhase::Up, x, y, false, button);
                 }
                 break;
             case SDL_KEYDOWN:
-                if (input.key) input.key(KeyName(e.key.keysym.sym));
+                if (input.key) input.key(KeyWithModifiers(e.key.keysym));
                 break;
             case SDL_TEXTINPUT:
                 if (input.text) input.text(e.text.text);
                 break;
+            case SDL_TEXTEDITING:
+                if (input.editing) input.editing(e.edit.text, e.edit.start);
+                break;
             default: break;
         }
     }
+    // The screen follows the window's pixel size once it differs from the size the window
+    // opened at (a resize, or another display density).
+    if (open && m.FitOutput() && (m.outWidth != m.reportedWidth || m.outHeight != m.reportedHeight)) {
+        m.reportedWidth = m.outWidth, m.reportedHeight = m.outHeight;
+        if (input.resize) input.resize(m.outWidth, m.outHeight);
+    }
     return open;
 }
+
+std::string Window::ClipboardText() const {
+    char* text = SDL_GetClipboardText();
+    std::string out = text ? text : "";
+    SDL_free(text);
+    return out;
+}
+
+void Window::SetClipboardText(const std::string& text) { SDL_SetClipboardText(text.c_str()); }
+
+void Window::SetTextInputRect(float x, float y, float width, float height) {
+    Impl& m = *impl_;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(m.window, &w, &h);
+    float kx = m.screenWidth > 0 ? float(w) / float(m.screenWidth) : 1, ky = m.screenHeight > 0 ? float(h) / float(m.screenHeight) : 1;
+    SDL_Rect r{int(std::lround(x * kx)), int(std::lround(y * ky)), std::max(1, int(std::lround(width * kx))),
+               std::max(1, int(std::lround(height * ky)))};
+    if (r.x == m.textRect.x && r.y == m.textRect.y && r.w == m.textRect.w && r.h == m.textRect.h) return;
+    m.textRect = r;
+    SDL_SetTextInputRect(&r);
+}
+
+Window::Area Window::textInputRect() const {
+    const SDL_Rect& r = impl_->textRect;
+    return {r.x, r.y, r.w, r.h};
+}
+
+void Window::RequestSize(int width, int height) { SDL_SetWindowSize(impl_->window, std::max(1, width), std::max(1, height)); }
 
 void Window::Present(const render::FrameBuffer& fb) { impl_->Present(fb.image(), &fb.repaint().rects, fb.version()); }
 

@@ -4,11 +4,7 @@
 
 namespace vandra::core {
 
-Events* Events::msInst = nullptr;
-
-Events::~Events() {
-    if (msInst == this) msInst = nullptr;
-}
+Events::~Events() = default;
 
 void Events::Awake() {
     msInst = this;
@@ -19,10 +15,6 @@ void Events::Awake() {
         listPool_.push_back(lists_.back().get());
     }
     listeners_.clear();
-}
-
-void Events::OnDestroy() {
-    if (msInst == this) msInst = nullptr;
 }
 
 EUnit* Events::BorrowEUnit() {

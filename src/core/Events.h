@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/EUnit.h"
+#include "engine/Instance.h"
 #include "engine/Component.h"
 
 namespace vandra::core {
@@ -18,12 +19,11 @@ using EUnitList = std::vector<EUnit*>;
 
 class Events : public engine::Component {
 public:
-    static Events* msInst;
+    static inline engine::Instance<Events> msInst;
     static constexpr int kInitialLists = 50;
 
     ~Events() override;
     void Awake() override;
-    void OnDestroy() override;
 
     void AddEventListener(std::string_view evt, const GameEventCallBack& callback);
     void AddEventListener(std::string_view evt, const GameEventCallBack& callback, const void* owner);

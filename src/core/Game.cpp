@@ -10,7 +10,6 @@
 
 namespace vandra::core {
 
-Game* Game::mInst = nullptr;
 int Game::exitRequests = 0;
 
 const char* const Game::kCreationOrder[] = {
@@ -42,11 +41,17 @@ void Game::Awake() {
     mInst = this;
     const engine::Screen& screen = runtime().GetScreen();
     SetContentScaleFactor(screen.width, screen.height);
+    fittedWidth_ = screen.width, fittedHeight_ = screen.height;
     ComponentKinds::RegisterCore();
     for (const char* name : kCreationOrder) ComponentKinds::Add(name, gameObject());
 }
 
 void Game::Update() {
+    const engine::Screen& screen = runtime().GetScreen();
+    if (screen.width != fittedWidth_ || screen.height != fittedHeight_) {
+        fittedWidth_ = screen.width, fittedHeight_ = screen.height;
+        SetContentScaleFactor(screen.width, screen.height);
+    }
     if (runtime().GetInput().GetKeyDown(engine::KeyCode::Escape)) {
         ++exitRequests;
         if (auto& handler = ExitHandler())
@@ -58,10 +63,6 @@ void Game::Update() {
 
 void Game::OnApplicationPause(bool paused) { LuaCall::CallFunction("Game.OnApplicationPause", paused); }
 void Game::OnApplicationFocus(bool focused) { LuaCall::CallFunction("Game.OnApplicationFocus", focused); }
-
-void Game::OnDestroy() {
-    if (mInst == this) mInst = nullptr;
-}
 
 std::function<void()>& Game::ExitHandler() {
     static std::function<void()> handler;

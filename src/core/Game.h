@@ -1,15 +1,17 @@
 #pragma once
 // The entry component: fixes the UI scale and adds the shell's managers in their fixed order,
-// then forwards pause, focus and the Escape key.
+// then forwards pause, focus and the Escape key. When the screen changes size it fits the scale
+// again.
 #include <functional>
 
+#include "engine/Instance.h"
 #include "engine/Component.h"
 
 namespace vandra::core {
 
 class Game : public engine::Component {
 public:
-    static Game* mInst;
+    static inline engine::Instance<Game> mInst;
     static constexpr int kDesignWidth = 750;
     static constexpr int kDesignHeight = 1334;
     // The design's width over its height (750 / 1334), as the layouts were made for it.
@@ -23,7 +25,6 @@ public:
     void Update() override;
     void OnApplicationPause(bool paused) override;
     void OnApplicationFocus(bool focused) override;
-    void OnDestroy() override;
 
     static void SetContentScaleFactor(int width, int height);
 
@@ -34,6 +35,9 @@ public:
 
 private:
     static std::function<void()>& ExitHandler();
+    // The screen size the content scale was last fitted to; a new one (a rotation, a resized
+    // window) is fitted again in the next update.
+    int fittedWidth_ = 0, fittedHeight_ = 0;
 };
 
 }  // namespace vandra::core

@@ -12,7 +12,6 @@
 
 namespace vandra::core {
 
-GameManager* GameManager::mInst = nullptr;
 bool GameManager::initialize = false;
 GameManager::Start GameManager::start = GameManager::Start::None;
 
@@ -72,7 +71,6 @@ void GameManager::Awake() {
 void GameManager::OnDestroy() {
     if (auto* lua = AppFacade::Instance().GetManager<framework::LuaManager>(ManagerName::Lua)) lua->Close();
     engine::Log::Info("~GameManager was destroyed");
-    if (mInst == this) mInst = nullptr;
     initialize = false;
     start = Start::None;
 }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/Instance.h"
 #include "engine/Component.h"
 #include "script/ScriptSource.h"
 
@@ -10,7 +11,7 @@ namespace vandra::core {
 
 class GameManager : public engine::Component {
 public:
-    static GameManager* mInst;
+    static inline engine::Instance<GameManager> mInst;
     static bool initialize;  // true once the scripts started and Game.OnInitOK returned
     // How the last script start went, for the run's summary: Created when this manager was
     // made (the update completed), then one of the outcomes.

@@ -1,5 +1,4 @@
 #include "core/GlobalController.h"
 
 namespace vandra::core {
-GlobalController* GlobalController::mInst = nullptr;
 }

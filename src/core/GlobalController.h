@@ -2,13 +2,14 @@
 // A bag of flags and strings the scripts read and write; native code never reads them.
 #include <string>
 
+#include "engine/Instance.h"
 #include "engine/Component.h"
 
 namespace vandra::core {
 
 class GlobalController : public engine::Component {
 public:
-    static GlobalController* mInst;
+    static inline engine::Instance<GlobalController> mInst;
 
     bool doRookie = true;
     bool isNewMatch = false;
@@ -17,9 +18,6 @@ public:
         yuliuziduan_7, yuliuziduan_8, yuliuziduan_9;
 
     void Awake() override { mInst = this; }
-    void OnDestroy() override {
-        if (mInst == this) mInst = nullptr;
-    }
 };
 
 }  // namespace vandra::core

@@ -36,7 +36,7 @@ void registerCoreBindings(script::Host& host) {
         .Doc("as yuliuziduan_1")
         .Property("yuliuziduan_9", &G::yuliuziduan_9)
         .Doc("as yuliuziduan_1")
-        .StaticProperty("mInst", [] { return G::mInst; })
+        .StaticProperty("mInst", [] { return G::mInst.get(); })
         .Doc("the instance, made at start-up (nil before)");
 }
 

@@ -5,7 +5,9 @@
 
 namespace vandra::engine {
 
-enum class KeyCode { None, Escape, Return, Space, Backspace, Tab, UpArrow, DownArrow, LeftArrow, RightArrow, F1 };
+enum class KeyCode {
+    None, Escape, Return, Space, Backspace, Tab, UpArrow, DownArrow, LeftArrow, RightArrow, F1, Home, End, Delete
+};
 
 class Input {
 public:

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "engine/ComponentKinds.h"
+#include "engine/Instance.h"
 #include "engine/Log.h"
 #include "engine/Template.h"
 
@@ -28,11 +29,43 @@ Runtime::~Runtime() {
         if (t.root) t.root.destroy();
     tasks_.clear();
     singletons_.clear();
+    instances_.clear();
     display_.reset();
     if (g_current == this) g_current = previous_;
 }
 
 Runtime* Runtime::Current() { return g_current; }
+
+// ---------------------------------------------------------------- instances
+
+void* Runtime::FindInstance(std::type_index kind) const {
+    auto it = instances_.find(kind);
+    return it == instances_.end() ? nullptr : it->second.instance;
+}
+
+void Runtime::SetInstance(std::type_index kind, void* instance, Component* owner) {
+    if (instance)
+        instances_.insert_or_assign(kind, InstanceEntry{instance, owner});
+    else
+        instances_.erase(kind);
+}
+
+void Runtime::AssignInstance(std::type_index kind, void* instance, Component* owner) {
+    Runtime* rt = owner && owner->runtime_ ? owner->runtime_ : g_current;
+    if (rt) rt->SetInstance(kind, instance, owner);
+}
+
+void Runtime::ForgetInstancesOf(const Component* owner) {
+    std::erase_if(instances_, [owner](const auto& entry) { return entry.second.owner == owner; });
+}
+
+namespace instances {
+
+void* Current(std::type_index kind) { return g_current ? g_current->FindInstance(kind) : nullptr; }
+
+void Set(std::type_index kind, void* instance, Component* owner) { Runtime::AssignInstance(kind, instance, owner); }
+
+}  // namespace instances
 
 std::string Runtime::KindName(const Component& c) {
     int status = 0;
@@ -297,6 +330,7 @@ void Runtime::DestroyNow(Component& c) {
         Guard(c, "OnDisable", [&] { c.OnDisable(); });
     }
     Guard(c, "OnDestroy", [&] { c.OnDestroy(); });
+    ForgetInstancesOf(&c);
     c.destroyed_ = true;
     StopTasksOf(&c);
     CancelInvokes(&c, nullptr);

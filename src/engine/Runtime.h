@@ -123,6 +123,20 @@ public:
         return *static_cast<T*>(slot.get());
     }
 
+    // The registry of manager instances (the `mInst` of each kind, engine/Instance.h): one
+    // entry per kind, set by the instance's creation step and forgotten when the component that
+    // owns it is destroyed. A new runtime has none.
+    template <class T>
+    T* InstanceOf() const {
+        return static_cast<T*>(FindInstance(std::type_index(typeid(T))));
+    }
+    void* FindInstance(std::type_index kind) const;
+    // A null instance forgets the kind's entry.
+    void SetInstance(std::type_index kind, void* instance, Component* owner);
+    // Sets the entry in the owner's runtime (the live one for a component not yet attached);
+    // with no owner, forgets the live runtime's entry.
+    static void AssignInstance(std::type_index kind, void* instance, Component* owner);
+
     // Tasks (normally reached through Component::StartCoroutine).
     TaskId StartTask(Component* owner, Task task);
     void StopTask(TaskId id);
@@ -224,6 +238,12 @@ private:
     void RunStepHooks(Step step);
 
     std::unordered_map<std::type_index, std::shared_ptr<void>> singletons_;
+    struct InstanceEntry {
+        void* instance;
+        Component* owner;
+    };
+    std::unordered_map<std::type_index, InstanceEntry> instances_;
+    void ForgetInstancesOf(const Component* owner);
     bool quitRequested_ = false;
     bool shutDown_ = false;
     Runtime* previous_ = nullptr;

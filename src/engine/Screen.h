@@ -9,6 +9,9 @@ struct Screen {
 
     int width = 1080;
     int height = 1920;
+    // The screen's edges that notches, rounded corners and system bars may cover, in pixels
+    // (the settings' device.safe_area_*, or what the platform reports).
+    int safeTop = 0, safeBottom = 0, safeLeft = 0, safeRight = 0;
     int sleepTimeout = SystemSetting;
 };
 

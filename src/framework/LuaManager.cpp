@@ -5,8 +5,6 @@
 
 namespace vandra::framework {
 
-LuaManager* LuaManager::mInst = nullptr;
-
 void LuaManager::Awake() {
     mInst = this;
     engine::Runtime& rt = runtime();
@@ -45,7 +43,6 @@ void LuaManager::Close() {
 
 void LuaManager::OnDestroy() {
     Close();
-    if (mInst == this) mInst = nullptr;
 }
 
 }  // namespace vandra::framework

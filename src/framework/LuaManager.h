@@ -3,6 +3,7 @@
 // scripts' per-frame functions (Update, LateUpdate, FixedUpdate) at their steps of the frame.
 #include <memory>
 
+#include "engine/Instance.h"
 #include "engine/Component.h"
 #include "script/FrameLoop.h"
 #include "script/Host.h"
@@ -11,7 +12,7 @@ namespace vandra::framework {
 
 class LuaManager : public engine::Component {
 public:
-    static LuaManager* mInst;
+    static inline engine::Instance<LuaManager> mInst;
 
     void Awake() override;
     void OnDestroy() override;

@@ -1,5 +1,4 @@
 #include "framework/ThreadManager.h"
 
 namespace vandra::framework {
-ThreadManager* ThreadManager::mInst = nullptr;
 }

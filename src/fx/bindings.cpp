@@ -16,8 +16,8 @@ void registerFxBindings(script::Host& host) {
              "error and leaves it unable to draw")
         .Method("DrawGraphics", &DrawPolygon::DrawGraphics)
         .Params("value1, value2, value3, value4, value5, value6")
-        .Doc("draws the chart: each value scales its corner's distance from the centre (1 the full 20 units of its "
-             "direction, 0 the centre), clockwise from the top");
+        .Doc("draws the chart, clockwise from the top corner: each value scales its corner's distance from the centre "
+             "(1 the full corner, 0 the centre)");
 }
 
 }  // namespace vandra::fx

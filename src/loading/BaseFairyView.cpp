@@ -71,10 +71,9 @@ void BaseFairyView::EnterView(const std::string& package, const std::string& vie
             throw std::runtime_error("UI package " + package + " has no component " + viewName);
         }
     }
-    ui::GRoot& root = ui::GRoot::inst();
-    view->SetSize(root.width(), root.height());
-    view->AddRelation(&root, ui::RelationType::Size);
-    root.AddChild(view);
+    ui::GRoot& root = ui::GRoot::Of(runtime());
+    // Sized to the root (its safe area) and following it.
+    root.ShowView(view);
     mainView = view;
 
     if (package != "Loading") return;

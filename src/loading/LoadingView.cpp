@@ -21,7 +21,6 @@
 
 namespace vandra::loading {
 
-LoadingView* LoadingView::mInst = nullptr;
 std::function<void()> LoadingView::sdkServiceCheck;
 std::function<void()> LoadingView::sdkServiceQuickInit;
 
@@ -56,7 +55,6 @@ void LoadingView::Awake() { mInst = this; }
 
 void LoadingView::OnDestroy() {
     if (progressBar_) progressBar_->Detach();
-    if (mInst == this) mInst = nullptr;
 }
 
 void LoadingView::OnDisable() {
@@ -109,7 +107,7 @@ void LoadingView::Start() {
         // A screen noticeably taller than the design moves the view down by half the extra height.
         const engine::Screen& screen = runtime().GetScreen();
         float ratio = static_cast<float>(screen.width) / static_cast<float>(screen.height);
-        float height = ui::GRoot::inst().height();
+        float height = ui::GRoot::Of(runtime()).height();
         mainView->SetY(0.5622f - ratio >= 0.01f ? (height - 1334) * 0.5f : 0.f);
     }
 

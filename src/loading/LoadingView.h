@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/Instance.h"
 #include "ui/Controller.h"
 #include "loading/BaseFairyView.h"
 
@@ -24,7 +25,7 @@ class LoadingTipsView;
 
 class LoadingView : public BaseFairyView {
 public:
-    static LoadingView* mInst;
+    static inline engine::Instance<LoadingView> mInst;
 
     int curLoadPackNum = 0;
     int totalLoadPackNum = 0;

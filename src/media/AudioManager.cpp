@@ -14,11 +14,7 @@
 
 namespace vandra::media {
 
-AudioManager* AudioManager::mInst = nullptr;
-
-AudioManager::~AudioManager() {
-    if (mInst == this) mInst = nullptr;
-}
+AudioManager::~AudioManager() = default;
 
 void AudioManager::Awake() {
     mInst = this;
@@ -43,7 +39,6 @@ void AudioManager::Start() {
 }
 
 void AudioManager::OnDestroy() {
-    if (mInst == this) mInst = nullptr;
     cgCallBack = script::Function();
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/Instance.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/Component.h"
 #include "engine/Task.h"
@@ -23,7 +24,7 @@ class AudioManager : public engine::Component {
 public:
     using Clip = std::shared_ptr<engine::audio::AudioClip>;
 
-    static AudioManager* mInst;
+    static inline engine::Instance<AudioManager> mInst;
     static constexpr const char* SoundTag = "Sound";
     static constexpr const char* MusicTag = "Music";
     static constexpr const char* SoundVolumeTag = "SoundVolume";

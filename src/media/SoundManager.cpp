@@ -8,17 +8,9 @@
 
 namespace vandra::media {
 
-SoundManager* SoundManager::mInst = nullptr;
-
-SoundManager::~SoundManager() {
-    if (mInst == this) mInst = nullptr;
-}
+SoundManager::~SoundManager() = default;
 
 void SoundManager::Awake() { mInst = this; }
-
-void SoundManager::OnDestroy() {
-    if (mInst == this) mInst = nullptr;
-}
 
 void SoundManager::Start() {
     if (auto* source = gameObject().GetComponent<engine::audio::AudioSource>())

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/Instance.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/Component.h"
 
@@ -16,7 +17,7 @@ class SoundManager : public engine::Component {
 public:
     using Clip = std::shared_ptr<engine::audio::AudioClip>;
 
-    static SoundManager* mInst;  // the instance, set when the component is created
+    static inline engine::Instance<SoundManager> mInst;  // the instance, set when the component is created
     ~SoundManager() override;
 
     void Add(const std::string& key, const Clip& clip);
@@ -32,7 +33,6 @@ public:
 
     void Awake() override;
     void Start() override;
-    void OnDestroy() override;
 
 private:
     void StopBackSound();

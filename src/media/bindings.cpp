@@ -132,7 +132,7 @@ void registerMediaBindings(script::Host& host) {
       .Doc("drops the cached bundle and clip of that name (a clip still playing stays alive)")
       .Property("BackOrScreenPlayerType", &AudioManager::BackOrScreenPlayerType)
       .Doc("which music was requested last: -1 none yet, 1 scene, 0 background")
-      .StaticProperty("mInst", [] { return AudioManager::mInst; },
+      .StaticProperty("mInst", [] { return AudioManager::mInst.get(); },
                       [](AudioManager* inst) { AudioManager::mInst = inst; })
       .Doc("the instance, made at start-up (nil before); scripts may set it");
 
@@ -154,9 +154,9 @@ void registerMediaBindings(script::Host& host) {
       .Doc("plays the clip once at the point (x, y, z), when sound effects are allowed")
       .Method("Play", [](SoundManager& s, Clip c, script::Ref position) { s.Play(c, ToPosition(position)); })
       .Params("clip, position")
-      .Doc("plays the clip once at `position` (a Vector3, {x = , y = , z = } or {x, y, z}), when sound effects are "
-           "allowed")
-      .StaticProperty("mInst", [] { return SoundManager::mInst; })
+      .Doc("plays the clip once at `position` (a Vector3, {x = 1, y = 2, z = 3} or {1, 2, 3}), when sound effects "
+           "are allowed")
+      .StaticProperty("mInst", [] { return SoundManager::mInst.get(); })
       .Doc("the instance, made at start-up (nil before)");
 }
 

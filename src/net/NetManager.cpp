@@ -10,8 +10,6 @@
 
 namespace vandra::net {
 
-NetManager* NetManager::mInst = nullptr;
-
 namespace {
 
 // The connection behind an event parameter, or null when it is not one.
@@ -29,15 +27,13 @@ script::Value ScriptValue(const std::shared_ptr<SocketTcp>& s) {
 
 } // namespace
 
-NetManager::~NetManager() {
-    if (mInst == this) mInst = nullptr;
-}
+NetManager::~NetManager() = default;
 
 void NetManager::Awake() { mInst = this; }
 
 void NetManager::Start() {
     if (!core::Events::msInst || listening_) return;
-    auto* ev = core::Events::msInst;
+    auto* ev = core::Events::msInst.get();
     ev->AddEventListener(NetState::CONNECT_SUCCEED, core::GameEventCallBack(this, &NetManager::OnConnected), this);
     ev->AddEventListener(NetState::DISCONNECTED, core::GameEventCallBack(this, &NetManager::OnDisconnected), this);
     ev->AddEventListener(NetState::CONNECT_FAILED, core::GameEventCallBack(this, &NetManager::OnConnectFailed), this);
@@ -48,7 +44,6 @@ void NetManager::OnDestroy() {
     if (listening_ && core::Events::msInst) core::Events::msInst->RemoveEventListener(this);
     listening_ = false;
     Clear();
-    if (mInst == this) mInst = nullptr;
 }
 
 void NetManager::OnApplicationQuit() {

@@ -5,6 +5,7 @@
 // attempt per queued server type every 3 seconds, at most 31 attempts between
 // two successful connections).
 
+#include "engine/Instance.h"
 #include "engine/Component.h"
 #include "net/SocketClientProxy.h"
 #include "script/Ref.h"
@@ -18,7 +19,7 @@ namespace vandra::net {
 
 class NetManager : public engine::Component {
 public:
-    static NetManager* mInst;
+    static inline engine::Instance<NetManager> mInst;
     static constexpr int MAX_RECONNECT_COUNT = 30;
     static constexpr int reConnectCheckTimeout = 3;
 

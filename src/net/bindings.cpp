@@ -290,7 +290,7 @@ void BindNetManager(script::Host& host) {
     host.Class<N>("GameFramework.NetManager", "The network manager: one session connection per server type, run every "
             "frame, with reconnect attempts every 3 seconds after a failed or lost connect (at most 31, then "
             "onReConnectFailed).")
-        .StaticProperty("mInst", [] { return N::mInst; }, [](N* n) { N::mInst = n; })
+        .StaticProperty("mInst", [] { return N::mInst.get(); }, [](N* n) { N::mInst = n; })
         .Doc("the instance, made at start-up (nil before); scripts may set it")
         .Method("ConnectAsync",
                 [](N& n, int type, std::string host_, int port, script::Function a, script::Function b,

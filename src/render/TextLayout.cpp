@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <set>
 #include <string>
 
@@ -95,6 +96,7 @@ struct BitmapRun {
     struct Line {
         size_t first = 0, count = 0;  // in chars
         float width = 0;
+        float pen = 0;  // where the pen ends, trailing spaces included
         int end = 0;  // byte index after the line's last character
     };
     std::vector<Char> chars;
@@ -147,6 +149,7 @@ struct BitmapRun {
             for (size_t k = line.first; k < chars.size(); ++k)
                 if (chars[k].code != ' ') w = chars[k].x + advance(chars[k]);
             line.width = w;
+            line.pen = line.count ? chars.back().x + advance(chars.back()) : 0;
             lines.push_back(line);
             line = Line{};
             line.first = chars.size();
@@ -197,6 +200,20 @@ struct BitmapRun {
         float g = s.valign == VAlign::Middle ? 0.5f : s.valign == VAlign::Bottom ? 1.f : 0.f;
         return {box.x + (box.width - lines[i].width) * f,
                 box.y + (box.height - height) * g + float(i) * (lineHeight + spacing)};
+    }
+
+    // The line holding byte `index` (a line's end belongs to it).
+    size_t LineOf(int index) const {
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (index <= lines[i].end) return i;
+        return lines.empty() ? 0 : lines.size() - 1;
+    }
+    // The pen position before byte `index` on line `i`, from the line's start.
+    float XOf(size_t i, int index) const {
+        const Line& l = lines[i];
+        for (size_t k = l.first; k < l.first + l.count; ++k)
+            if (chars[k].index >= index) return chars[k].x;
+        return l.pen;
     }
 
     // The picture of each drawn glyph: fn(glyph, destination in box coordinates).
@@ -423,27 +440,11 @@ int TextLayout::IndexAt(const engine::Rect& box, engine::Vector2 point) const {
 engine::Rect TextLayout::CaretRect(const engine::Rect& box, int index) const {
     const Impl& m = *impl_;
     if (!m.fresh) return {box.x, box.y, 0, 0};
-    if (m.bitmap && !m.bitmap->lines.empty()) {
-        // The line holding the index, and the pen before its character there (or after its last).
+    if (m.bitmap) {
         const BitmapRun& b = *m.bitmap;
-        size_t li = b.lines.size() - 1;
-        for (size_t i = 0; i < b.lines.size(); ++i)
-            if (index <= b.lines[i].end) {
-                li = i;
-                break;
-            }
-        const BitmapRun::Line& line = b.lines[li];
-        float x = 0;
-        bool found = false;
-        for (size_t k = line.first; k < line.first + line.count && !found; ++k)
-            if (b.chars[k].index >= index) x = b.chars[k].x, found = true;
-        if (!found && line.count > 0) {
-            const BitmapRun::Char& last = b.chars[line.first + line.count - 1];
-            const BitmapFont::Glyph* g = last.glyph ? last.glyph : m.style.bitmapFont->Find(' ');
-            x = last.x + (g ? float(g->xadvance) : 0.f) * b.scale + m.style.letterSpacing;
-        }
-        engine::Vector2 o = b.LineOrigin(li, m.style, box);
-        return {o.x + x, o.y, 0, b.lineHeight};
+        size_t line = b.LineOf(index);
+        engine::Vector2 o = b.LineOrigin(line, m.style, box);
+        return {o.x + b.XOf(line, index), o.y, 0, b.lineHeight};
     }
     double x, y;
     Place(m.layout, m.style, box, x, y);
@@ -452,6 +453,119 @@ engine::Rect TextLayout::CaretRect(const engine::Rect& box, int index) const {
     pango_layout_get_cursor_pos(m.layout, index, &strong, nullptr);
     return {float(x + double(strong.x) / PANGO_SCALE), float(y + double(strong.y) / PANGO_SCALE), 0,
             float(double(strong.height) / PANGO_SCALE)};
+}
+
+int TextLayout::NearestIndex(const engine::Rect& box, engine::Vector2 point) const {
+    const Impl& m = *impl_;
+    if (!m.fresh || m.text.empty()) return 0;
+    if (m.bitmap) {
+        const BitmapRun& b = *m.bitmap;
+        engine::Vector2 top = b.LineOrigin(0, m.style, box);
+        float step = b.lineHeight + b.spacing;
+        long line = step > 0 ? long(std::floor((point.y - top.y) / step)) : 0;
+        size_t i = size_t(std::clamp(line, 0l, long(b.lines.size()) - 1));
+        engine::Vector2 o = b.LineOrigin(i, m.style, box);
+        const BitmapRun::Line& l = b.lines[i];
+        for (size_t k = l.first; k < l.first + l.count; ++k) {
+            const BitmapRun::Char& c = b.chars[k];
+            size_t next = k + 1 < l.first + l.count ? k + 1 : k;
+            float right = next != k ? b.chars[next].x : l.width;
+            if (point.x - o.x < (c.x + right) / 2) return c.index;
+        }
+        return l.end;
+    }
+    double x, y;
+    Place(m.layout, m.style, box, x, y);
+    int index = 0, trailing = 0;
+    pango_layout_xy_to_index(m.layout, int((point.x - x) * PANGO_SCALE), int((point.y - y) * PANGO_SCALE), &index,
+                             &trailing);
+    // The trailing edge of a character is the place after it.
+    const char* s = m.text.c_str();
+    for (; trailing > 0 && index < int(m.text.size()); --trailing) index = int(g_utf8_next_char(s + index) - s);
+    return std::clamp(index, 0, int(m.text.size()));
+}
+
+int TextLayout::MoveCursor(int index, int direction) const {
+    const Impl& m = *impl_;
+    const int size = int(m.text.size());
+    index = std::clamp(index, 0, size);
+    if (!m.fresh || m.bitmap) {
+        // Code point by code point.
+        const char* s = m.text.c_str();
+        if (direction < 0) return index == 0 ? -1 : int(g_utf8_find_prev_char(s, s + index) - s);
+        return index >= size ? size : int(g_utf8_next_char(s + index) - s);
+    }
+    int next = 0, trailing = 0;
+    pango_layout_move_cursor_visually(m.layout, TRUE, index, 0, direction < 0 ? -1 : 1, &next, &trailing);
+    if (next < 0) return -1;
+    if (next == G_MAXINT || next > size) return size;
+    const char* s = m.text.c_str();
+    for (; trailing > 0 && next < size; --trailing) next = int(g_utf8_next_char(s + next) - s);
+    return next;
+}
+
+std::pair<int, int> TextLayout::LineRange(int index) const {
+    const Impl& m = *impl_;
+    index = std::clamp(index, 0, int(m.text.size()));
+    if (!m.fresh || m.text.empty()) return {0, 0};
+    if (m.bitmap) {
+        const BitmapRun& b = *m.bitmap;
+        size_t i = b.LineOf(index);
+        const BitmapRun::Line& l = b.lines[i];
+        return {l.count ? b.chars[l.first].index : (i == 0 ? 0 : b.lines[i - 1].end + 1), l.end};
+    }
+    int line = 0, x = 0;
+    pango_layout_index_to_line_x(m.layout, index, 0, &line, &x);
+    PangoLayoutLine* l = pango_layout_get_line_readonly(m.layout, line);
+    if (!l) return {0, int(m.text.size())};
+    int start = l->start_index, end = l->start_index + l->length;
+    // A wrapped line ends before the space it broke at.
+    const char* s = m.text.c_str();
+    while (end > start && (s[end - 1] == '\n' || s[end - 1] == '\r' || (end < int(m.text.size()) && s[end - 1] == ' ')))
+        --end;
+    return {start, end};
+}
+
+std::vector<engine::Rect> TextLayout::RangeRects(const engine::Rect& box, int start, int end) const {
+    const Impl& m = *impl_;
+    std::vector<engine::Rect> out;
+    if (!m.fresh || m.text.empty() || end <= start) return out;
+    start = std::clamp(start, 0, int(m.text.size()));
+    end = std::clamp(end, 0, int(m.text.size()));
+    if (m.bitmap) {
+        const BitmapRun& b = *m.bitmap;
+        for (size_t i = 0; i < b.lines.size(); ++i) {
+            const BitmapRun::Line& l = b.lines[i];
+            int ls = l.count ? b.chars[l.first].index : l.end;
+            int s = std::max(start, ls), e = std::min(end, l.end);
+            if (s >= e) continue;
+            engine::Vector2 o = b.LineOrigin(i, m.style, box);
+            float x0 = b.XOf(i, s), x1 = b.XOf(i, e);
+            out.push_back({o.x + x0, o.y, x1 - x0, b.lineHeight});
+        }
+        return out;
+    }
+    double x, y;
+    Place(m.layout, m.style, box, x, y);
+    PangoLayoutIter* iter = pango_layout_get_iter(m.layout);
+    do {
+        PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
+        int ls = line->start_index, le = line->start_index + line->length;
+        int s = std::max(start, ls), e = std::min(end, le);
+        if (s >= e) continue;
+        int y0 = 0, y1 = 0;
+        pango_layout_iter_get_line_yrange(iter, &y0, &y1);
+        int* ranges = nullptr;
+        int n = 0;
+        pango_layout_line_get_x_ranges(line, s, e, &ranges, &n);
+        for (int k = 0; k < n; ++k)
+            out.push_back({float(x + double(ranges[2 * k]) / PANGO_SCALE), float(y + double(y0) / PANGO_SCALE),
+                           float(double(ranges[2 * k + 1] - ranges[2 * k]) / PANGO_SCALE),
+                           float(double(y1 - y0) / PANGO_SCALE)});
+        g_free(ranges);
+    } while (pango_layout_iter_next_line(iter));
+    pango_layout_iter_free(iter);
+    return out;
 }
 
 const std::string& TextLayout::text() const { return impl_->text; }

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/Math.h"
 
@@ -70,6 +72,18 @@ public:
     // The caret before byte `index` (0 .. text size) as drawn into `box`: its top and height
     // are the line's, its width is zero. An empty text puts it where the first line would start.
     engine::Rect CaretRect(const engine::Rect& box, int index) const;
+    // What editing needs, in byte indices of the text (on character boundaries):
+    // the index nearest a point (beside a line: its start or end; above or below the text: the
+    // first or last line), as the text is drawn into `box`;
+    int NearestIndex(const engine::Rect& box, engine::Vector2 point) const;
+    // the next caret place one step to the left (direction < 0) or right, as shown (clusters
+    // move whole; right-to-left runs move as they are seen); -1 before the start, the text's
+    // size past the end;
+    int MoveCursor(int index, int direction) const;
+    // the line holding `index`: its first byte and the byte after its last character;
+    std::pair<int, int> LineRange(int index) const;
+    // rectangles covering bytes [start, end) as drawn into `box`, one for each piece of a line.
+    std::vector<engine::Rect> RangeRects(const engine::Rect& box, int start, int end) const;
 
     const std::string& text() const;
     const TextStyle& style() const;

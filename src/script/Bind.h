@@ -458,7 +458,7 @@ std::string ScriptTypeName(const Host& host) {
                          std::is_same_v<B, const char*>) {
         return "string";
     } else if constexpr (std::is_same_v<B, Function>) {
-        return "function";
+        return "function?";  // a function handle takes nil too
     } else if constexpr (std::is_same_v<B, Ref> || std::is_same_v<B, Value>) {
         return "any";
     } else if constexpr (IsOptional<B>::value) {

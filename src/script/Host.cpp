@@ -792,7 +792,7 @@ std::string Host::ApiReference() const {
         "`number` are Lua numbers (an integer argument drops its fraction), `int64` is a 64-bit\n"
         "integer (a plain number up to 2^53, beyond that a boxed 64-bit integer in the LuaJIT\n"
         "build and a decimal string in the PUC Lua build; both forms and decimal strings are\n"
-        "accepted back), `T?` may be nil (a parameter of that type may be left out), `{T}` is an\n"
+        "accepted back), `T?` may be nil (a callback given as nil is not called), `{T}` is an\n"
         "array, `any` is any script value, and a class name is an object of that class. Methods\n"
         "are called as `obj:Name(...)`, functions and properties of a class or table as\n"
         "`Name.F(...)`. Times are in seconds unless a member says otherwise.\n\n";

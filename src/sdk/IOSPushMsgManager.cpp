@@ -5,11 +5,7 @@
 
 namespace vandra::sdk {
 
-IOSPushMsgManager* IOSPushMsgManager::mInst = nullptr;
-
-IOSPushMsgManager::~IOSPushMsgManager() {
-    if (mInst == this) mInst = nullptr;
-}
+IOSPushMsgManager::~IOSPushMsgManager() = default;
 
 void IOSPushMsgManager::Awake() {
     mInst = this;

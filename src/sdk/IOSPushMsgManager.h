@@ -4,6 +4,7 @@
 // shell creates it and scripts have no binding to it.
 #include <string>
 
+#include "engine/Instance.h"
 #include "engine/Component.h"
 #include "engine/platform/NotificationCenter.h"
 
@@ -11,7 +12,7 @@ namespace vandra::sdk {
 
 class IOSPushMsgManager : public engine::Component {
 public:
-    static IOSPushMsgManager* mInst;
+    static inline engine::Instance<IOSPushMsgManager> mInst;
     bool isIphone = false;
 
     ~IOSPushMsgManager() override;

@@ -37,12 +37,12 @@ void QenSDKCallback::AfterInit() {
 void QenSDKCallback::OnLogin(const std::any&) { Verify(); }
 
 void QenSDKCallback::Verify() {
-    auto* manager = QenSDKManager::mInst;
+    auto* manager = QenSDKManager::mInst.get();
     if (!manager) return;
     std::string url = manager->GetLoginUrl();
     auto form = manager->GetForm();
     auto done = [](const std::string& text) {
-        auto* m = QenSDKManager::mInst;
+        auto* m = QenSDKManager::mInst.get();
         std::string info = m ? m->GetInitInfo() : "";
         std::string shown = m && m->baseSDK ? m->baseSDK->GetInitInfo(true) : "";
         engine::Log::Error("DATA --> " + SecretText::MaskTokens(text) + "  InitInfo --> " + shown);

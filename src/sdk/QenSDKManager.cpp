@@ -10,21 +10,13 @@
 
 namespace vandra::sdk {
 
-QenSDKManager* QenSDKManager::mInst = nullptr;
-
-QenSDKManager::~QenSDKManager() {
-    if (mInst == this) mInst = nullptr;
-}
+QenSDKManager::~QenSDKManager() = default;
 
 void QenSDKManager::Awake() {
     if (mInst) return;  // a second manager makes no bridge
     mInst = this;
     auto& object = runtime().CreateObject("QenSDKPlatform");  // lives until the application ends
     UseBridge(object.AddComponent<QenBaseSDK>());
-}
-
-void QenSDKManager::OnDestroy() {
-    if (mInst == this) mInst = nullptr;
 }
 
 void QenSDKManager::UseBridge(QenBaseSDK& bridge) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/Instance.h"
 #include "engine/Component.h"
 #include "sdk/QenBaseSDK.h"
 
@@ -12,12 +13,11 @@ namespace vandra::sdk {
 
 class QenSDKManager : public engine::Component {
 public:
-    static QenSDKManager* mInst;
+    static inline engine::Instance<QenSDKManager> mInst;
     QenBaseSDK* baseSDK = nullptr;
 
     ~QenSDKManager() override;
     void Awake() override;
-    void OnDestroy() override;
 
     void SDKServiceInit();
     void SDKServiceLogin();

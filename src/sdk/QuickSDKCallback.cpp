@@ -38,7 +38,7 @@ void QuickSDKCallback::OnDestroy() {
 void QuickSDKCallback::OnInit(const std::any&) { Invoke("InitDelay", 2.0); }
 
 void QuickSDKCallback::OnLogin(const std::any&) {
-    auto* manager = QuickSDKManager::mInst;
+    auto* manager = QuickSDKManager::mInst.get();
     if (!manager) return;
     std::string url = manager->GetLoginUrl();
     auto form = manager->GetForm();

@@ -7,11 +7,7 @@
 
 namespace vandra::sdk {
 
-QuickSDKManager* QuickSDKManager::mInst = nullptr;
-
-QuickSDKManager::~QuickSDKManager() {
-    if (mInst == this) mInst = nullptr;
-}
+QuickSDKManager::~QuickSDKManager() = default;
 
 void QuickSDKManager::Awake() {
     if (!mInst) mInst = this;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Instance.h"
 #include "engine/Component.h"
 #include "sdk/QuickBaseSDK.h"
 
@@ -12,7 +13,7 @@ namespace vandra::sdk {
 
 class QuickSDKManager : public engine::Component {
 public:
-    static QuickSDKManager* mInst;
+    static inline engine::Instance<QuickSDKManager> mInst;
     QuickBaseSDK* baseSDK = nullptr;
 
     ~QuickSDKManager() override;

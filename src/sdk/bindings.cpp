@@ -94,7 +94,7 @@ void registerSdkBindings(script::Host& host) {
       .Property("baseSDK", [](QuickSDKManager& m) { return m.baseSDK; },
                 [](QuickSDKManager& m, QuickBaseSDK* b) { m.baseSDK = b; })
       .Doc("the bridge, made when the manager starts; scripts may set it")
-      .StaticProperty("mInst", [] { return QuickSDKManager::mInst; })
+      .StaticProperty("mInst", [] { return QuickSDKManager::mInst.get(); })
       .Doc("the instance, made at start-up (nil before)");
 }
 

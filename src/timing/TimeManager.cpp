@@ -5,11 +5,7 @@
 
 namespace vandra::timing {
 
-TimeManager* TimeManager::mInst = nullptr;
-
-TimeManager::~TimeManager() {
-  if (mInst == this) mInst = nullptr;
-}
+TimeManager::~TimeManager() = default;
 
 void TimeManager::Awake() {
   mInst = this;
@@ -20,10 +16,6 @@ void TimeManager::Awake() {
 void TimeManager::Start() {
   mInst = this;
   time = runtime().GetWallClock().NowTicks();
-}
-
-void TimeManager::OnDestroy() {
-  if (mInst == this) mInst = nullptr;
 }
 
 int64_t TimeManager::NowMilliseconds() const {

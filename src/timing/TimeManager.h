@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/Instance.h"
 #include "engine/Component.h"
 #include "timing/TimeLibrary.h"
 
@@ -13,7 +14,7 @@ namespace vandra::timing {
 // started, so moving the device clock moves the events with it.
 class TimeManager : public engine::Component {
  public:
-  static TimeManager* mInst;
+  static inline engine::Instance<TimeManager> mInst;
 
   ~TimeManager() override;
 
@@ -28,7 +29,6 @@ class TimeManager : public engine::Component {
   void Awake() override;
   void Start() override;
   void Update() override;
-  void OnDestroy() override;
 
   int64_t time = 0;
   TimeLibrary timeLib;

@@ -10,13 +10,9 @@
 
 namespace vandra::timing {
 
-TimerManager* TimerManager::mInst = nullptr;
-
 TimerManager::TimerManager() = default;
 
-TimerManager::~TimerManager() {
-  if (mInst == this) mInst = nullptr;
-}
+TimerManager::~TimerManager() = default;
 
 void TimerManager::Awake() {
   mInst = this;
@@ -29,10 +25,6 @@ void TimerManager::Awake() {
 // have counted; only an untouched manager takes the clock again.
 void TimerManager::Start() {
   if (_currentFrame == 0) _currentTick = Now();
-}
-
-void TimerManager::OnDestroy() {
-  if (mInst == this) mInst = nullptr;
 }
 
 int64_t TimerManager::Now() const { return runtime().GetWallClock().NowTicks(); }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/Instance.h"
 #include "engine/Component.h"
 #include "timing/LuaTimerInfo.h"
 #include "timing/NativeTimerInfo.h"
@@ -18,7 +19,7 @@ namespace vandra::timing {
 // starting and clearing timers allocates nothing once the pools hold enough records.
 class TimerManager : public engine::Component {
  public:
-  static TimerManager* mInst;
+  static inline engine::Instance<TimerManager> mInst;
 
   TimerManager();
   ~TimerManager() override;
@@ -47,7 +48,6 @@ class TimerManager : public engine::Component {
   void Awake() override;
   void Start() override;
   void FixedUpdate() override;
-  void OnDestroy() override;
 
  private:
   template <class Info, class Fn>

@@ -28,7 +28,7 @@ void registerTimingBindings(script::Host& host) {
       .Method("ClearTimer", &TimerManager::ClearTimer)
       .Params("key")
       .Doc("stops the timer of that key; an unknown or finished key does nothing")
-      .StaticProperty("mInst", [] { return TimerManager::mInst; })
+      .StaticProperty("mInst", [] { return TimerManager::mInst.get(); })
       .Doc("the instance, made at start-up (nil before)");
 
   host.Class<TimeManager>("TimeManager", "Named repeating events measured in milliseconds of the manager's clock, each "
@@ -44,7 +44,7 @@ void registerTimingBindings(script::Host& host) {
       .Method("IsExistEventName", &TimeManager::IsExistEventName)
       .Params("eventName")
       .Doc("whether an event of that name exists")
-      .StaticProperty("mInst", [] { return TimeManager::mInst; },
+      .StaticProperty("mInst", [] { return TimeManager::mInst.get(); },
                       [](TimeManager* inst) { TimeManager::mInst = inst; })
       .Doc("the instance, made at start-up (nil before); scripts may set it");
 }

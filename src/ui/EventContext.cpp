@@ -23,6 +23,7 @@ const char* EventTypeName(EventType type) {
         case EventType::RightClick: return "onRightClick";
         case EventType::RollOver: return "onRollOver";
         case EventType::RollOut: return "onRollOut";
+        case EventType::Submit: return "onSubmit";
         case EventType::ClickItem: return "onClickItem";
         case EventType::Changed: return "onChanged";
         case EventType::FocusIn: return "onFocusIn";
@@ -36,11 +37,11 @@ const char* EventTypeName(EventType type) {
 }
 
 std::optional<EventType> NamedObjectEvent(std::string_view name) {
-    static constexpr std::array<EventType, 13> named = {
+    static constexpr std::array<EventType, 14> named = {
         EventType::AddedToStage, EventType::ClickLink,       EventType::DragEnd,    EventType::DragMove,
         EventType::DragStart,    EventType::GearStop,        EventType::KeyDown,    EventType::PositionChanged,
         EventType::RemovedFromStage, EventType::RightClick,  EventType::RollOut,    EventType::RollOver,
-        EventType::SizeChanged,
+        EventType::SizeChanged,  EventType::Submit,
     };
     for (EventType t : named)
         if (name == EventTypeName(t)) return t;

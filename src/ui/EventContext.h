@@ -31,6 +31,7 @@ enum class EventType {
     RightClick,
     RollOver,
     RollOut,
+    Submit,        // text input: Return (data text: the text)
     // Kind-specific events.
     ClickItem,     // list: an item was clicked (data: the item)
     Changed,       // text input text, slider value, combo box selection, button selection

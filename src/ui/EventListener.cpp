@@ -4,13 +4,9 @@
 
 namespace vandra::ui {
 
-namespace {
-int g_nextListenerId = 1;
-}
-
 int EventListener::Add(EventCallback callback) {
     auto entry = std::make_shared<Entry>();
-    entry->id = g_nextListenerId++;
+    entry->id = nextId_++;
     entry->callback = std::move(callback);
     entries_.push_back(std::move(entry));
     return entries_.back()->id;

@@ -19,7 +19,7 @@ public:
     EventListener(const EventListener&) = delete;
     EventListener& operator=(const EventListener&) = delete;
 
-    // Returns an id for Remove.
+    // Returns an id for Remove: unique within this list, never handed out twice.
     int Add(EventCallback callback);
     int Add(std::function<void()> callback);
     bool Remove(int id);
@@ -41,6 +41,7 @@ private:
     std::vector<std::shared_ptr<Entry>> entries_;
     int dispatching_ = 0;
     bool needsCompact_ = false;
+    int nextId_ = 1;
 };
 
 }  // namespace vandra::ui

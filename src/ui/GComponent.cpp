@@ -161,7 +161,7 @@ void GComponent::Dispose() {
     if (isDisposed()) return;
     auto hold = weak_from_this().lock();
     for (auto& t : transitions_) t->Stop(false, false);
-    if (scrollPane_) scrollPane_->Stop();
+    if (scrollPane_) scrollPane_->Dispose();
     // Children go first, back to front, each with its own listeners and tweens.
     while (!children_.empty()) RemoveChildAt(numChildren() - 1, true);
     GObject::Dispose();

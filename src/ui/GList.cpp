@@ -59,10 +59,119 @@ engine::Vector2 GList::ItemSize() {
     return itemSize_;
 }
 
-engine::Rect GList::ItemRect(int index) const {
-    if (layout == ListLayout::SingleColumn)
-        return {0, index * (itemSize_.y + lineGap), itemSize_.x, itemSize_.y};
-    return {index * (itemSize_.x + columnGap), 0, itemSize_.x, itemSize_.y};
+// --- where items go ---
+
+int GList::PerLine() {
+    bool flowRows = layout == ListLayout::FlowHorizontal, flowColumns = layout == ListLayout::FlowVertical;
+    if (!flowRows && !flowColumns) return 1;
+    int count = flowRows ? columnCount : lineCount;
+    if (count > 0) return count;
+    engine::Vector2 size = ItemSize();
+    float item = flowRows ? size.x : size.y, gap = flowRows ? columnGap : lineGap;
+    float room = flowRows ? width() : height();
+    if (item + gap <= 0) return 1;
+    double fit = std::floor((room + gap) / (item + gap));
+    return static_cast<int>(std::clamp(fit, 1.0, 100000.0));
+}
+
+void GList::ResetSizes() {
+    sizes_.assign(static_cast<size_t>(numItems_), ItemSize());
+    BuildLines();
+}
+
+void GList::BuildLines() {
+    perLine_ = PerLine();
+    bool vertical = scrollsVertically();
+    size_t lines = sizes_.empty() ? 0 : (sizes_.size() + perLine_ - 1) / perLine_;
+    lineExtent_.assign(lines, 0);
+    crossExtent_ = 0;
+    float crossGap = layout == ListLayout::FlowHorizontal ? columnGap : lineGap;
+    for (size_t l = 0; l < lines; ++l) {
+        float cross = 0;
+        size_t end = std::min(sizes_.size(), (l + 1) * perLine_);
+        for (size_t i = l * perLine_; i < end; ++i) {
+            const engine::Vector2& s = sizes_[i];
+            lineExtent_[l] = std::max(lineExtent_[l], vertical ? s.y : s.x);
+            cross += (vertical ? s.x : s.y) + (i > l * perLine_ ? crossGap : 0);
+        }
+        crossExtent_ = std::max(crossExtent_, cross);
+    }
+    // The Fenwick tree of (extent + gap): prefix sums are line starts.
+    float gap = vertical ? lineGap : columnGap;
+    lineTree_.assign(lines + 1, 0);
+    for (size_t l = 1; l <= lines; ++l) {
+        lineTree_[l] += lineExtent_[l - 1] + gap;
+        size_t up = l + (l & (~l + 1));
+        if (up <= lines) lineTree_[up] += lineTree_[l];
+    }
+    UpdateContentSize();
+}
+
+double GList::LineStart(int line) const {
+    double sum = 0;
+    for (size_t i = static_cast<size_t>(std::clamp<int>(line, 0, static_cast<int>(lineExtent_.size()))); i > 0;
+         i &= i - 1)
+        sum += lineTree_[i];
+    return sum;
+}
+
+int GList::LineAt(double pos) const {
+    // The most lines whose starts and gaps together stay at or before `pos`.
+    size_t n = lineExtent_.size(), at = 0, bit = 1;
+    while (bit * 2 <= n) bit *= 2;
+    for (; bit > 0; bit /= 2)
+        if (at + bit <= n && lineTree_[at + bit] <= pos) {
+            at += bit;
+            pos -= lineTree_[at];
+        }
+    return static_cast<int>(std::min(at, n > 0 ? n - 1 : 0));
+}
+
+bool GList::Measure(int index, const GObject& item) {
+    if (index < 0 || index >= static_cast<int>(sizes_.size())) return false;
+    engine::Vector2 now{item.width(), item.height()};
+    engine::Vector2& kept = sizes_[index];
+    if (now.x == kept.x && now.y == kept.y) return false;
+    kept = now;
+    bool vertical = scrollsVertically();
+    size_t l = static_cast<size_t>(index / perLine_);
+    size_t begin = l * perLine_, end = std::min(sizes_.size(), begin + perLine_);
+    float extent = 0, cross = 0;
+    float crossGap = layout == ListLayout::FlowHorizontal ? columnGap : lineGap;
+    for (size_t i = begin; i < end; ++i) {
+        extent = std::max(extent, vertical ? sizes_[i].y : sizes_[i].x);
+        cross += (vertical ? sizes_[i].x : sizes_[i].y) + (i > begin ? crossGap : 0);
+    }
+    crossExtent_ = std::max(crossExtent_, cross);
+    if (double delta = extent - lineExtent_[l]; delta != 0) {
+        lineExtent_[l] = extent;
+        for (size_t i = l + 1; i < lineTree_.size(); i += i & (~i + 1)) lineTree_[i] += delta;
+    }
+    return true;
+}
+
+void GList::UpdateContentSize() {
+    size_t lines = lineExtent_.size();
+    float gap = scrollsVertically() ? lineGap : columnGap;
+    float along = lines > 0 ? static_cast<float>(LineStart(static_cast<int>(lines)) - gap) : 0;
+    if (scrollsVertically()) scrollPane_->SetContentSize(crossExtent_, along);
+    else scrollPane_->SetContentSize(along, crossExtent_);
+}
+
+engine::Rect GList::ItemRect(int index) {
+    if (!virtual_) {
+        GObject* item = ItemAt(index);
+        return item ? engine::Rect{item->x(), item->y(), item->width(), item->height()} : engine::Rect{};
+    }
+    if (index < 0 || index >= static_cast<int>(sizes_.size())) return {};
+    bool vertical = scrollsVertically();
+    int line = index / perLine_;
+    float crossGap = layout == ListLayout::FlowHorizontal ? columnGap : lineGap;
+    float cross = 0;
+    for (int i = line * perLine_; i < index; ++i) cross += (vertical ? sizes_[i].x : sizes_[i].y) + crossGap;
+    float along = static_cast<float>(LineStart(line));
+    const engine::Vector2& s = sizes_[index];
+    return vertical ? engine::Rect{cross, along, s.x, s.y} : engine::Rect{along, cross, s.x, s.y};
 }
 
 void GList::SetVirtual() {
@@ -81,16 +190,9 @@ void GList::SetNumItems(int count) {
     for (auto it = selection_.begin(); it != selection_.end();)
         it = *it >= count ? selection_.erase(it) : std::next(it);
     if (virtual_) {
-        engine::Vector2 size = ItemSize();
-        float total = 0;
-        if (count > 0) {
-            total = layout == ListLayout::SingleColumn ? count * (size.y + lineGap) - lineGap
-                                                        : count * (size.x + columnGap) - columnGap;
-        }
-        if (layout == ListLayout::SingleColumn) scrollPane_->SetContentSize(size.x, total);
-        else scrollPane_->SetContentSize(total, size.y);
-        // Every item in view shows new content: render them all again.
+        // Every item in view shows new content: render them all again, and measure them anew.
         for (auto& c : children_) c->itemIndex = -1;
+        ResetSizes();
         RefreshVirtualList();
         return;
     }
@@ -107,69 +209,114 @@ void GList::SetNumItems(int count) {
     LayoutItems();
 }
 
+void GList::Relayout() {
+    if (virtual_) {
+        BuildLines();
+        RefreshVirtualList();
+    } else {
+        LayoutItems();
+    }
+}
+
 void GList::LayoutItems() {
     if (virtual_) return;
-    float pos = 0, w = 0, h = 0;
+    bool vertical = scrollsVertically();
+    bool flow = layout == ListLayout::FlowHorizontal || layout == ListLayout::FlowVertical;
+    int count = layout == ListLayout::FlowHorizontal ? columnCount : layout == ListLayout::FlowVertical ? lineCount : 1;
+    float room = layout == ListLayout::FlowHorizontal ? width() : height();
+    float gap = vertical ? lineGap : columnGap;                                         // between lines
+    float crossGap = layout == ListLayout::FlowHorizontal ? columnGap : lineGap;        // within a line
+    // Lines along the list; in each, items across it.
+    float along = 0, cross = 0, extent = 0, widest = 0;
+    int inLine = 0;
     for (auto& c : children_) {
-        if (layout == ListLayout::SingleColumn) {
-            c->SetXY(0, pos);
-            pos += c->height() + lineGap;
-            w = std::max(w, c->width());
-            h = pos - lineGap;
-        } else {
-            c->SetXY(pos, 0);
-            pos += c->width() + columnGap;
-            h = std::max(h, c->height());
-            w = pos - columnGap;
+        float a = vertical ? c->height() : c->width(), x = vertical ? c->width() : c->height();
+        bool full = !flow ? inLine > 0 : count > 0 ? inLine >= count : inLine > 0 && cross + crossGap + x > room;
+        if (full) {
+            along += extent + gap;
+            cross = extent = 0;
+            inLine = 0;
         }
+        float at = cross + (inLine > 0 ? crossGap : 0);
+        if (vertical) c->SetXY(at, along);
+        else c->SetXY(along, at);
+        cross = at + x;
+        extent = std::max(extent, a);
+        widest = std::max(widest, cross);
+        ++inLine;
     }
-    scrollPane_->SetContentSize(w, h);
+    float total = children_.empty() ? 0 : along + extent;
+    if (vertical) scrollPane_->SetContentSize(widest, total);
+    else scrollPane_->SetContentSize(total, widest);
 }
 
 void GList::RefreshVirtualList() {
     if (!virtual_ || refreshing_) return;
     refreshing_ = true;
-    engine::Vector2 size = ItemSize();
-    int first = 0, last = -1;
-    if (numItems_ > 0) {
-        bool column = layout == ListLayout::SingleColumn;
-        double step = column ? size.y + lineGap : size.x + columnGap;
-        double pos = column ? scrollPane_->posY() : scrollPane_->posX();
-        double view = column ? scrollPane_->viewHeight() : scrollPane_->viewWidth();
-        if (step <= 0) step = 1;
-        first = static_cast<int>(std::clamp(std::floor(pos / step), 0.0, numItems_ - 1.0));
-        // The item that holds the view's last pixel.
-        double lastPixel = pos + std::max(view, 1.0) - 1e-3;
-        last = static_cast<int>(std::clamp(std::floor(lastPixel / step), double(first), numItems_ - 1.0));
-    }
-    // Keep the items that still show an index in view; hand the others new indexes.
-    std::vector<bool> shown(static_cast<size_t>(std::max(0, last - first + 1)), false);
-    std::vector<GObject*> free;
-    for (auto& c : children_) {
-        int i = c->itemIndex;
-        if (i >= first && i <= last && !shown[i - first]) shown[i - first] = true;
-        else free.push_back(c.get());
-    }
-    size_t nextFree = 0;
-    for (int i = first; i <= last; ++i) {
-        if (shown[i - first]) continue;
-        GObject* item = nullptr;
-        if (nextFree < free.size()) {
-            item = free[nextFree++];
-        } else {
-            GObjectPtr made = TakeItem();
-            if (!made || !(item = AddChild(made))) break;
+    bool vertical = scrollsVertically();
+    auto pos = [&] { return vertical ? scrollPane_->posY() : scrollPane_->posX(); };
+    double view = std::max(1.f, vertical ? scrollPane_->viewHeight() : scrollPane_->viewWidth());
+    // The first item still in view holds its place on screen while sizes above it change.
+    int anchor = -1;
+    double anchorStart = 0;
+    for (int pass = 0; pass < 8; ++pass) {
+        int first = 0, last = -1;
+        if (numItems_ > 0 && !lineExtent_.empty()) {
+            int firstLine = LineAt(pos());
+            // The line that holds the view's last pixel.
+            int lastLine = std::max(firstLine, LineAt(pos() + view - 1e-3));
+            first = firstLine * perLine_;
+            last = std::min(numItems_ - 1, (lastLine + 1) * perLine_ - 1);
         }
-        item->itemIndex = i;
-        engine::Rect r = ItemRect(i);
-        item->SetXY(r.x, r.y);
-        ApplySelection(item, i);
-        Render(i, item);
-    }
-    for (; nextFree < free.size(); ++nextFree) {
-        GObject* item = free[nextFree];
-        int ci = GetChildIndex(item);
-        if (ci >= 0) ReturnItem(children_[ci]);
+        // Keep the items that still show an index in view; hand the others new indexes.
+        std::vector<bool> shown(static_cast<size_t>(std::max(0, last - first + 1)), false);
+        std::vector<GObject*> free;
+        for (auto& c : children_) {
+            int i = c->itemIndex;
+            if (i >= first && i <= last && !shown[i - first]) {
+                shown[i - first] = true;
+                if (pass == 0 && (anchor < 0 || i < anchor)) anchor = i;
+            } else {
+                free.push_back(c.get());
+            }
+        }
+        if (pass == 0 && anchor >= 0) anchorStart = LineStart(anchor / perLine_);
+        size_t nextFree = 0;
+        for (int i = first; i <= last; ++i) {
+            if (shown[i - first]) continue;
+            GObject* item = nullptr;
+            if (nextFree < free.size()) {
+                item = free[nextFree++];
+            } else {
+                GObjectPtr made = TakeItem();
+                if (!made || !(item = AddChild(made))) break;
+            }
+            item->itemIndex = i;
+            ApplySelection(item, i);
+            Render(i, item);
+        }
+        for (; nextFree < free.size(); ++nextFree) {
+            GObject* item = free[nextFree];
+            int ci = GetChildIndex(item);
+            if (ci >= 0) ReturnItem(children_[ci]);
+        }
+        // Sizes as the renderer left them; where each goes follows from them.
+        bool changed = false;
+        for (auto& c : children_) changed = Measure(c->itemIndex, *c) || changed;
+        if (changed) {
+            UpdateContentSize();
+            if (anchor >= 0) {
+                double now = LineStart(anchor / perLine_);
+                float shift = static_cast<float>(now - anchorStart);
+                anchorStart = now;
+                if (shift != 0) scrollPane_->ShiftContent(vertical ? 0 : shift, vertical ? shift : 0);
+            }
+        }
+        for (auto& c : children_) {
+            engine::Rect r = ItemRect(c->itemIndex);
+            c->SetXY(r.x, r.y);
+        }
+        if (!changed) break;
     }
     refreshing_ = false;
     Invalidate();
@@ -186,6 +333,11 @@ void GList::ScrollChanged() { RefreshVirtualList(); }
 
 void GList::OnSizeChanged(float dw, float dh) {
     GComponent::OnSizeChanged(dw, dh);
+    // A flow that fills the view's width (or height) may now hold more or fewer items a line.
+    if (layout == ListLayout::FlowHorizontal || layout == ListLayout::FlowVertical) {
+        if (!virtual_) LayoutItems();
+        else if (PerLine() != perLine_) BuildLines();
+    }
     RefreshVirtualList();
 }
 
@@ -241,7 +393,6 @@ void GList::ApplySelection(GObject* item, int index) {
 void GList::ScrollToView(int index, bool animated) {
     if (index < 0 || index >= numItems_) return;
     if (virtual_) {
-        ItemSize();
         scrollPane_->ScrollToView(ItemRect(index), animated);
     } else if (GObject* item = ItemAt(index)) {
         scrollPane_->ScrollToView(item, animated);

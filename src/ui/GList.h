@@ -4,6 +4,17 @@
 // same item objects new indexes (the renderer is called for each), so a list of any length
 // costs the objects of one screen. Selection is kept by index; clicking an item updates the
 // selection, then fires ClickItem (dataObject: the item, dataNumber: its index).
+//
+// Layouts: one column or one row, or a flow of rows (flowHorizontal: left to right, then the
+// next row; scrolls vertically) or of columns (flowVertical: top to bottom, then the next column;
+// scrolls horizontally). A flow puts columnCount items in a row (lineCount in a column), or as
+// many as fit the view when that is 0: by the items' own sizes in a plain list, by the default
+// item's size in a virtual one. lineGap is the space between rows, columnGap between columns.
+//
+// Items may differ in size: the size an item has after the renderer filled it is its size. A
+// virtual list keeps each index's size (the default item's until it was shown), and from them
+// the line positions and the scroll extent; a row or a column is as tall or wide as its largest
+// item. When items above the view change size as they come into view, what shows stays in place.
 #include <functional>
 #include <set>
 #include <vector>
@@ -12,7 +23,7 @@
 
 namespace vandra::ui {
 
-enum class ListLayout { SingleColumn, SingleRow };
+enum class ListLayout { SingleColumn, SingleRow, FlowHorizontal, FlowVertical };
 enum class ListSelectionMode { Single, Multiple, None };
 using ListItemRenderer = std::function<void(int index, GObject* item)>;
 
@@ -30,6 +41,11 @@ public:
     ListLayout layout = ListLayout::SingleColumn;
     float lineGap = 0;
     float columnGap = 0;
+    // Items in a row of flowHorizontal and in a column of flowVertical (0: as many as fit).
+    int columnCount = 0;
+    int lineCount = 0;
+    // The layout's lines (rows or columns) run down the list rather than across it.
+    bool scrollsVertically() const { return layout == ListLayout::SingleColumn || layout == ListLayout::FlowHorizontal; }
     ListSelectionMode selectionMode = ListSelectionMode::Single;
 
     int numItems() const { return numItems_; }
@@ -56,6 +72,11 @@ public:
     // Re-renders the items in view.
     void RefreshVirtualList();
 
+    // Where item `index` is in the content (a virtual list's own bookkeeping, or the item).
+    engine::Rect ItemRect(int index);
+    // Lays the items out again (after their sizes or the layout's properties changed).
+    void Relayout();
+
     // Items kept for reuse.
     int poolSize() const { return static_cast<int>(pool_.size()); }
 
@@ -71,14 +92,28 @@ private:
     void OnItemClick(GObject* item, EventContext& ctx);
     void Render(int index, GObject* item);
     void LayoutItems();
-    engine::Rect ItemRect(int index) const;
     engine::Vector2 ItemSize();
     void ApplySelection(GObject* item, int index);
+
+    // Virtual lists: the sizes of the indexes and of the lines they make.
+    int PerLine();
+    void ResetSizes();
+    void BuildLines();
+    // Takes in the size item `index` has now; true when it changed.
+    bool Measure(int index, const GObject& item);
+    void UpdateContentSize();
+    double LineStart(int line) const;
+    int LineAt(double pos) const;  // the line that holds a position along the list
 
     int numItems_ = 0;
     bool virtual_ = false;
     bool refreshing_ = false;
     engine::Vector2 itemSize_{-1, -1};
+    std::vector<engine::Vector2> sizes_;
+    int perLine_ = 1;
+    std::vector<float> lineExtent_;  // each line's length along the list
+    std::vector<double> lineTree_;   // sums of (extent + gap), a Fenwick tree over the lines
+    float crossExtent_ = 0;          // the widest line across the list
     std::set<int> selection_;
     std::vector<GObjectPtr> pool_;
 };

@@ -52,6 +52,7 @@ void GObject::SetXY(float x, float y) {
     x_ = x;
     y_ = y;
     Invalidate();
+    RelationTargetChanged();
     if (HasListeners(EventType::PositionChanged)) {
         EventContext ctx;
         ctx.sender = ctx.initiator = this;
@@ -68,11 +69,7 @@ void GObject::SetSize(float w, float h) {
     width_ = w;
     height_ = h;
     Invalidate();
-    // Followers move with this object's size change; a copy, since one may drop its relation.
-    std::vector<GObject*> followers = dependents_;
-    for (GObject* f : followers)
-        if (std::find(dependents_.begin(), dependents_.end(), f) != dependents_.end())
-            f->ApplyRelations(this, dw, dh);
+    RelationTargetChanged();
     // After the followers, so a kind that lays out its parts sees them at their new size.
     OnSizeChanged(dw, dh);
     if (HasListeners(EventType::SizeChanged)) {
@@ -193,11 +190,43 @@ void GObject::SetOnStage(bool onStage) {
 
 // --- relations ---
 
+bool RelationTypeByName(std::string_view name, RelationType* type) {
+    static const std::pair<std::string_view, RelationType> names[] = {
+        {"width", RelationType::Width},
+        {"height", RelationType::Height},
+        {"size", RelationType::Size},
+        {"left-left", RelationType::LeftLeft},
+        {"left-center", RelationType::LeftCenter},
+        {"left-right", RelationType::LeftRight},
+        {"center-left", RelationType::CenterLeft},
+        {"center-center", RelationType::CenterCenter},
+        {"center-right", RelationType::CenterRight},
+        {"right-left", RelationType::RightLeft},
+        {"right-center", RelationType::RightCenter},
+        {"right-right", RelationType::RightRight},
+        {"top-top", RelationType::TopTop},
+        {"top-middle", RelationType::TopMiddle},
+        {"top-bottom", RelationType::TopBottom},
+        {"middle-top", RelationType::MiddleTop},
+        {"middle-middle", RelationType::MiddleMiddle},
+        {"middle-bottom", RelationType::MiddleBottom},
+        {"bottom-top", RelationType::BottomTop},
+        {"bottom-middle", RelationType::BottomMiddle},
+        {"bottom-bottom", RelationType::BottomBottom},
+    };
+    for (auto& [n, t] : names)
+        if (n == name) {
+            *type = t;
+            return true;
+        }
+    return false;
+}
+
 void GObject::AddRelation(GObject* target, RelationType type) {
     if (!target || target == this) return;
     for (auto& r : relations_)
         if (r.target == target && r.type == type) return;
-    relations_.push_back({target, type});
+    relations_.push_back({target, type, RectOf(*target)});
     if (std::find(target->dependents_.begin(), target->dependents_.end(), this) == target->dependents_.end())
         target->dependents_.push_back(this);
 }
@@ -211,14 +240,91 @@ bool GObject::HasRelation(const GObject* target) const {
     return std::any_of(relations_.begin(), relations_.end(), [&](const Relation& r) { return r.target == target; });
 }
 
-void GObject::ApplyRelations(GObject* target, float dw, float dh) {
+engine::Rect GObject::RectOf(const GObject& target) const {
+    if (&target == parent_) return target.RelationRect();
+    return {target.x(), target.y(), target.width(), target.height()};
+}
+
+void GObject::RelationTargetChanged() {
+    if (dependents_.empty()) return;
+    // A copy: a follower may drop its relation while it resolves.
+    std::vector<GObject*> followers = dependents_;
+    for (GObject* f : followers)
+        if (std::find(dependents_.begin(), dependents_.end(), f) != dependents_.end()) f->ApplyRelations(this);
+}
+
+namespace {
+// Where side `s` (0: left/top, 1: center/middle, 2: right/bottom) of a span lies.
+float Side(float start, float length, int s) { return start + length * 0.5f * s; }
+
+struct SideRule {
+    bool horizontal;
+    int own;     // the side of the follower
+    int target;  // the side of the target it keeps its distance to
+};
+SideRule RuleOf(RelationType t) {
+    int i = static_cast<int>(t) - static_cast<int>(RelationType::LeftLeft);
+    bool horizontal = i < 9;
+    if (!horizontal) i -= 9;
+    return {horizontal, i / 3, i % 3};
+}
+}  // namespace
+
+void GObject::ApplyRelations(GObject* target) {
+    // A follower moved by its own relations may move its target back (relations in a loop):
+    // that second round only takes note of where the target now is.
+    if (resolving_) {
+        for (auto& r : relations_)
+            if (r.target == target) r.seen = RectOf(*target);
+        return;
+    }
+    resolving_ = true;
+    engine::Rect now = RectOf(*target);
     float w = width_, h = height_;
+    // How far each side of the target moved, per axis: [follower side] = target side's move.
+    float move[2][3] = {};
+    bool moves[2][3] = {};
     for (auto& r : relations_) {
         if (r.target != target) continue;
-        if (r.type == RelationType::Width || r.type == RelationType::Size) w += dw;
-        if (r.type == RelationType::Height || r.type == RelationType::Size) h += dh;
+        const engine::Rect& was = r.seen;
+        switch (r.type) {
+            case RelationType::Width: w += now.width - was.width; break;
+            case RelationType::Height: h += now.height - was.height; break;
+            case RelationType::Size:
+                w += now.width - was.width;
+                h += now.height - was.height;
+                break;
+            default: {
+                SideRule rule = RuleOf(r.type);
+                int axis = rule.horizontal ? 0 : 1;
+                float before = rule.horizontal ? Side(was.x, was.width, rule.target) : Side(was.y, was.height, rule.target);
+                float after = rule.horizontal ? Side(now.x, now.width, rule.target) : Side(now.y, now.height, rule.target);
+                move[axis][rule.own] = after - before;
+                moves[axis][rule.own] = true;
+                break;
+            }
+        }
+        r.seen = now;
     }
-    SetSize(w, h);
+    GObjectPtr hold = weak_from_this().lock();  // a listener of the changes below may let it go
+    float dw = std::max(0.f, w) - width_, dh = std::max(0.f, h) - height_;
+    // Per axis: the new start and length from the sides that follow.
+    float pos[2] = {x_, y_}, len[2] = {width_ + dw, height_ + dh}, grow[2] = {dw, dh};
+    for (int axis = 0; axis < 2; ++axis) {
+        if (moves[axis][0] && moves[axis][2]) {
+            pos[axis] += move[axis][0];
+            len[axis] += move[axis][2] - move[axis][0];
+        } else if (moves[axis][0]) {
+            pos[axis] += move[axis][0];
+        } else if (moves[axis][2]) {
+            pos[axis] += move[axis][2] - grow[axis];
+        } else if (moves[axis][1]) {
+            pos[axis] += move[axis][1] - grow[axis] / 2;
+        }
+    }
+    SetSize(len[0], len[1]);
+    SetXY(pos[0], pos[1]);
+    resolving_ = false;
 }
 
 void GObject::DropRelationsAndDependents() {

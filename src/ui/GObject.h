@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/Math.h"
@@ -43,9 +44,18 @@ enum class ObjectKind {
 };
 const char* ObjectKindName(ObjectKind kind);
 
-// How an object follows the size of its relation target: by the same change in width,
-// height or both.
-enum class RelationType { Width, Height, Size };
+// How an object follows its relation target (its parent or a sibling). Size relations take
+// the same change in width, height or both. Side relations keep one side of the object
+// (first word) at the same distance from one side of the target (second word): left, center
+// and right across, top, middle and bottom down. With a left and a right relation to the same
+// target both sides follow, so the object stretches.
+enum class RelationType {
+    Width, Height, Size,
+    LeftLeft, LeftCenter, LeftRight, CenterLeft, CenterCenter, CenterRight, RightLeft, RightCenter, RightRight,
+    TopTop, TopMiddle, TopBottom, MiddleTop, MiddleMiddle, MiddleBottom, BottomTop, BottomMiddle, BottomBottom,
+};
+// "left-right", "width", ... (the names packages use); false for an unknown name.
+bool RelationTypeByName(std::string_view name, RelationType* type);
 
 class GObject : public EventDispatcher, public std::enable_shared_from_this<GObject> {
 public:
@@ -129,7 +139,8 @@ public:
     // The object's path of names from the root ("View/n4/n8").
     std::string Path() const;
 
-    // Relations.
+    // Relations, resolved whenever the target moves or changes size (a parent's position does
+    // not matter to its children). The distances kept are those when the relation is added.
     void AddRelation(GObject* target, RelationType type);
     void RemoveRelations(GObject* target);
     bool HasRelation(const GObject* target) const;
@@ -186,9 +197,15 @@ public:
     // Drawing-layer cache (text layouts and the like), owned by the object.
     std::shared_ptr<void> renderCache;
 
+    // The rectangle the object's children relate to, in its own units: its own box (the root
+    // gives its safe area).
+    virtual engine::Rect RelationRect() const { return {0, 0, width_, height_}; }
+
 protected:
     friend class GComponent;
     virtual void OnSizeChanged(float dw, float dh) {}
+    // Tells the objects that follow this one to resolve their relations to it again.
+    void RelationTargetChanged();
     virtual void SetOnStage(bool onStage);
     void SetParentInternal(GComponent* parent);
 
@@ -199,8 +216,13 @@ private:
     struct Relation {
         GObject* target;
         RelationType type;
+        engine::Rect seen;  // the target's rectangle when last resolved, in this object's parent's units
     };
-    void ApplyRelations(GObject* target, float dw, float dh);
+    // The target's rectangle as this object sees it: the parent's relation rectangle, a
+    // sibling's box.
+    engine::Rect RectOf(const GObject& target) const;
+    void ApplyRelations(GObject* target);
+    bool resolving_ = false;
     void DropRelationsAndDependents();
 
     std::string name_;

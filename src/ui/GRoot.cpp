@@ -1,5 +1,6 @@
 #include "ui/GRoot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -7,6 +8,7 @@
 #include "render/FrameBuffer.h"
 #include "ui/GGraph.h"
 #include "ui/GTextInput.h"
+#include "ui/ScrollPane.h"
 #include "ui/UIPainter.h"
 
 namespace vandra::ui {
@@ -22,13 +24,17 @@ GRoot::~GRoot() {
     if (painting_) UIPainter::Detach();
 }
 
+GRoot& GRoot::Of(engine::Runtime& runtime) {
+    bool created = false;
+    GRoot& root = runtime.Singleton<GRoot>(&created);
+    if (created) root.Attach(runtime);
+    return root;
+}
+
 GRoot& GRoot::inst() {
     engine::Runtime* rt = engine::Runtime::Current();
     if (!rt) throw std::logic_error("the UI needs a runtime");
-    bool created = false;
-    GRoot& root = rt->Singleton<GRoot>(&created);
-    if (created) root.Attach(*rt);
-    return root;
+    return Of(*rt);
 }
 
 void GRoot::Attach(engine::Runtime& runtime) {
@@ -74,7 +80,30 @@ void GRoot::FollowScreen() {
     const engine::Screen& screen = runtime_->GetScreen();
     float w = scale.x != 0 ? screen.width / scale.x : 0;
     float h = scale.y != 0 ? screen.height / scale.y : 0;
-    SetSize(w, h);
+    float safe[4] = {scale.x != 0 ? screen.safeLeft / scale.x : 0, scale.y != 0 ? screen.safeTop / scale.y : 0,
+                     scale.x != 0 ? screen.safeRight / scale.x : 0, scale.y != 0 ? screen.safeBottom / scale.y : 0};
+    bool insetsChanged = !std::equal(std::begin(safe), std::end(safe), std::begin(safe_));
+    std::copy(std::begin(safe), std::end(safe), std::begin(safe_));
+    if (w != width() || h != height()) SetSize(w, h);
+    else if (insetsChanged) RelationTargetChanged();
+}
+
+void GRoot::ShowView(const GObjectPtr& view) {
+    if (!view) return;
+    AddChild(view);
+    engine::Rect safe = RelationRect();
+    view->SetXY(safe.x, safe.y);
+    view->SetSize(safe.width, safe.height);
+    view->AddRelation(this, RelationType::Size);
+    view->AddRelation(this, RelationType::LeftLeft);
+    view->AddRelation(this, RelationType::TopTop);
+}
+
+engine::Rect GRoot::RelationRect() const {
+    float l = std::max(0.f, safe_[0]), t = std::max(0.f, safe_[1]);
+    float w = std::max(0.f, width() - l - std::max(0.f, safe_[2]));
+    float h = std::max(0.f, height() - t - std::max(0.f, safe_[3]));
+    return {l, t, w, h};
 }
 
 engine::Vector2 GRoot::ScreenToRoot(engine::Vector2 s) const {
@@ -135,6 +164,8 @@ void GRoot::TouchBegin(engine::Vector2 screen, int touchId, int button) {
     stage_.DispatchEvent(EventType::TouchBegin, stageCtx);
 
     if (!target->isDisposed()) SetFocus(target == this ? nullptr : target);
+    if (auto* input = dynamic_cast<GTextInput*>(target); input && !input->isDisposed() && button == 0)
+        input->PlaceCaret(input->RootToLocal(t.downPos), false);
     if (!target->isDisposed()) {
         EventContext ctx = MakeContext(screen, touchId, button);
         target->BubbleEvent(EventType::TouchBegin, ctx);
@@ -157,6 +188,10 @@ void GRoot::TouchMove(engine::Vector2 screen, int touchId) {
     if (it == touches_.end()) return;
     Touch& t = it->second;
     engine::Vector2 p = ScreenToRoot(screen);
+    // Dragging over the input pressed selects, unless something took the touch.
+    if (auto* input = dynamic_cast<GTextInput*>(target.get());
+        input && input->focused() && t.button == 0 && t.dragged.expired() && t.captor.expired())
+        input->PlaceCaret(input->RootToLocal(p), true);
     if (t.dragged.expired() && t.captor.expired()) {
         float dx = p.x - t.downPos.x, dy = p.y - t.downPos.y;
         if (std::sqrt(dx * dx + dy * dy) < kDragThreshold) return;
@@ -254,6 +289,13 @@ void GRoot::Hover(engine::Vector2 screen) {
     }
 }
 
+void GRoot::Wheel(engine::Vector2 screen, float dx, float dy) {
+    for (GObject* o = HitTest(screen); o; o = o->parent()) {
+        auto* com = dynamic_cast<GComponent*>(o);
+        if (com && com->scrollPane() && com->scrollPane()->Wheel(dx, dy)) return;
+    }
+}
+
 bool GRoot::ClaimTouch(int touchId, GObject* owner) {
     auto it = touches_.find(touchId);
     if (it == touches_.end()) return false;
@@ -285,19 +327,87 @@ void GRoot::SetFocus(GObject* object) {
     }
 }
 
+namespace {
+// The name of a key given only by its code.
+std::string NameOf(engine::KeyCode key) {
+    using engine::KeyCode;
+    switch (key) {
+        case KeyCode::Escape: return "Escape";
+        case KeyCode::Return: return "Return";
+        case KeyCode::Space: return "Space";
+        case KeyCode::Backspace: return "Backspace";
+        case KeyCode::Tab: return "Tab";
+        case KeyCode::UpArrow: return "Up";
+        case KeyCode::DownArrow: return "Down";
+        case KeyCode::LeftArrow: return "Left";
+        case KeyCode::RightArrow: return "Right";
+        case KeyCode::F1: return "F1";
+        case KeyCode::Home: return "Home";
+        case KeyCode::End: return "End";
+        case KeyCode::Delete: return "Delete";
+        case KeyCode::None: break;
+    }
+    return {};
+}
+
+// Text inputs that take the focus from Tab, in the tree's order (drawn order), each shown,
+// touchable and editable along its way down.
+void CollectInputs(GComponent& com, std::vector<GTextInput*>& out, int depth) {
+    if (depth > 256) return;
+    for (const GObjectPtr& child : com.children()) {
+        if (!child->visible() || !child->touchable()) continue;
+        if (auto* input = dynamic_cast<GTextInput*>(child.get())) {
+            if (input->editable && input->enabled() && input->IsShown()) out.push_back(input);
+        } else if (auto* sub = dynamic_cast<GComponent*>(child.get())) {
+            CollectInputs(*sub, out, depth + 1);
+        }
+    }
+}
+}  // namespace
+
 void GRoot::KeyDown(engine::KeyCode key, const std::string& keyName) {
     GObjectPtr target = focus_.lock();
     if (!target || target->isDisposed()) target = weak_from_this().lock();
-    if (auto* input = dynamic_cast<GTextInput*>(target.get()); input && key == engine::KeyCode::Backspace)
-        input->DeleteBackward();
+    std::string name = keyName.empty() ? NameOf(key) : keyName;
+    if (name == "Tab" || name == "Shift+Tab") {
+        if (FocusNextInput(name != "Tab")) return;
+    } else if (auto* input = dynamic_cast<GTextInput*>(target.get())) {
+        input->HandleKey(name);
+        if (target->isDisposed()) return;
+    }
     EventContext ctx;
     ctx.inputEvent.keyCode = key;
-    ctx.inputEvent.keyName = keyName;
+    ctx.inputEvent.keyName = name;
     target->BubbleEvent(EventType::KeyDown, ctx);
+}
+
+bool GRoot::FocusNextInput(bool backwards) {
+    std::vector<GTextInput*> inputs;
+    CollectInputs(*this, inputs, 0);
+    if (inputs.empty()) return false;
+    auto at = std::find(inputs.begin(), inputs.end(), dynamic_cast<GTextInput*>(focus()));
+    size_t n = inputs.size(), i;
+    if (at == inputs.end()) i = backwards ? n - 1 : 0;
+    else i = (size_t(at - inputs.begin()) + (backwards ? n - 1 : 1)) % n;
+    GTextInput* next = inputs[i];
+    SetFocus(next);
+    next->SetSelection(0, int(next->text().size()));  // as a tab into a field selects it
+    return true;
 }
 
 void GRoot::InputText(const std::string& text) {
     if (auto* input = dynamic_cast<GTextInput*>(focus())) input->InsertText(text);
+}
+
+void GRoot::InputComposition(const std::string& text, int cursor) {
+    if (auto* input = dynamic_cast<GTextInput*>(focus())) input->SetComposition(text, cursor);
+}
+
+std::string GRoot::ReadClipboard() const { return clipboard.read ? clipboard.read() : clipboardText_; }
+
+void GRoot::WriteClipboard(const std::string& text) {
+    if (clipboard.write) clipboard.write(text);
+    else clipboardText_ = text;
 }
 
 }  // namespace vandra::ui

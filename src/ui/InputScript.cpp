@@ -1,12 +1,14 @@
 #include "ui/InputScript.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 #include "engine/Log.h"
 #include "engine/Runtime.h"
+#include "ui/GRoot.h"
 #include "ui/InputSimulator.h"
 
 namespace vandra::ui {
@@ -145,17 +147,47 @@ InputScript InputScript::Parse(const std::string& text) {
             up.dx = d.x;
             up.dy = d.y;
             script.actions_.push_back(up);
+        } else if (action == "wheel") {
+            // Notches: "-3" turns the wheel three towards the user (down the content), "2,0" two right.
+            const std::string rule = "wheel needs a target and the notches dy (or dx,dy)";
+            if (words.size() != 2) fail(rule);
+            engine::Vector2 d;
+            if (!ParsePoint(words[1], d)) {
+                try {
+                    size_t used = 0;
+                    d = {0, std::stof(words[1], &used)};
+                    if (used != words[1].size()) fail(rule);
+                } catch (const std::logic_error&) {
+                    fail(rule);
+                }
+            }
+            if (!std::isfinite(d.x) || !std::isfinite(d.y) || std::abs(d.x) > MAX_WHEEL_NOTCHES ||
+                std::abs(d.y) > MAX_WHEEL_NOTCHES)
+                fail("wheel notches must be numbers from -" + std::to_string(MAX_WHEEL_NOTCHES) + " to " +
+                     std::to_string(MAX_WHEEL_NOTCHES));
+            a.target = words[0];
+            a.dx = d.x;
+            a.dy = d.y;
+            script.actions_.push_back(a);
         } else if (action == "key") {
             if (rest.empty()) fail("key needs a key name");
-            if (!InputSimulator::KeyByName(rest) && rest.size() != 1) fail("unknown key " + rest);
+            std::string base = InputSimulator::BaseKey(rest);
+            if (!InputSimulator::KeyByName(base) && base.size() != 1) fail("unknown key " + rest);
             a.text = rest;
             script.actions_.push_back(a);
         } else if (action == "text") {
             if (rest.empty()) fail("text needs the text to type");
             a.text = rest;
             script.actions_.push_back(a);
+        } else if (action == "compose") {
+            // The rest of the line is the composition, its caret at its end; none ends it.
+            a.text = rest;
+            script.actions_.push_back(a);
+        } else if (action == "clipboard") {
+            a.text = rest;
+            script.actions_.push_back(a);
         } else {
-            fail("unknown action \"" + action + "\" (click, rightclick, drag, touch, key, text)");
+            fail("unknown action \"" + action + "\" (click, rightclick, drag, touch, wheel, key, text, compose, clipboard)");
         }
     }
     std::stable_sort(script.actions_.begin(), script.actions_.end(),
@@ -183,6 +215,16 @@ void InputScript::Run(const InputAction& a) {
         InputSimulator::Text(a.text);
         return;
     }
+    if (a.action == "compose") {
+        size_t chars = 0;
+        for (unsigned char c : a.text) chars += (c & 0xC0) != 0x80;
+        InputSimulator::Compose(a.text, int(chars));
+        return;
+    }
+    if (a.action == "clipboard") {
+        GRoot::inst().WriteClipboard(a.text);
+        return;
+    }
     // A drag keeps the point it pressed at: later moves go from there, even when the target
     // itself moves along.
     static engine::Vector2 pressedAt;
@@ -197,6 +239,7 @@ void InputScript::Run(const InputAction& a) {
     if (!p) return skip("no object " + a.target);
     if (a.action == "click") InputSimulator::Click(*p);
     else if (a.action == "rightclick") InputSimulator::Click(*p, 1);
+    else if (a.action == "wheel") InputSimulator::Wheel(*p, a.dx, a.dy);
     else if (a.action == "down") {
         pressedAt = *p;
         InputSimulator::TouchBegin(*p, a.touchId);

@@ -10,8 +10,14 @@
 //   30 touch down 100,200 [ID]      touch begin / move / end at a point (touch id 0 by default)
 //   31 touch move 100,300
 //   32 touch up 100,300
-//   40 key Escape                   Escape, Return, Space, Backspace, Tab, Up, Down, Left, Right, F1
+//   35 wheel Main/list -3            turn the mouse wheel over the target: three notches towards
+//                                   the user (down the content); "2,0" is two to the right
+//   40 key Escape                   Escape, Return, Space, Backspace, Delete, Tab, Up, Down, Left,
+//                                   Right, Home, End, F1 or a letter, after "Shift+" and "Ctrl+"
+//                                   as held (42 key Shift+Left, 43 key Ctrl+C)
 //   41 text 你好                     the rest of the line goes to the focused text input
+//   44 compose にほ                  an input method's composition, shown at the caret (empty: none)
+//   45 clipboard some text          what the clipboard holds (the root's own, headless)
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,11 +30,11 @@ namespace vandra::ui {
 
 struct InputAction {
     long frame = 0;
-    std::string action;  // click, rightclick, down, move, up, key, text
+    std::string action;  // click, rightclick, wheel, down, move, up, key, text, compose, clipboard
     std::string target;  // path or "x,y"
     std::string text;    // key name or text
     int touchId = 0;
-    // A drag's move: the press point plus step/steps of (dx, dy).
+    // A drag's move: the press point plus step/steps of (dx, dy); a wheel's notches.
     float dx = 0, dy = 0;
     int step = 0, steps = 0;
     int line = 0;
@@ -40,6 +46,8 @@ public:
     // frames one drag may last (ten minutes at 60 frames a second).
     static constexpr long MAX_FRAME = 2147483647;
     static constexpr int MAX_DRAG_FRAMES = 36000;
+    // The most notches one wheel action may turn.
+    static constexpr int MAX_WHEEL_NOTCHES = 1000;
 
     // Throws std::invalid_argument naming the line for a malformed script.
     static InputScript Parse(const std::string& text);

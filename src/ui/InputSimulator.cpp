@@ -69,17 +69,35 @@ void InputSimulator::Drag(engine::Vector2 from, engine::Vector2 to, int steps) {
     root.TouchEnd(to);
 }
 
+void InputSimulator::Wheel(engine::Vector2 screen, float dx, float dy) { GRoot::inst().Wheel(screen, dx, dy); }
+
 std::optional<engine::KeyCode> InputSimulator::KeyByName(const std::string& name) {
     using engine::KeyCode;
     static const std::pair<const char*, KeyCode> keys[] = {
         {"Escape", KeyCode::Escape},       {"Return", KeyCode::Return},   {"Enter", KeyCode::Return},
         {"Space", KeyCode::Space},         {"Backspace", KeyCode::Backspace}, {"Tab", KeyCode::Tab},
         {"Up", KeyCode::UpArrow},          {"Down", KeyCode::DownArrow},  {"Left", KeyCode::LeftArrow},
-        {"Right", KeyCode::RightArrow},    {"F1", KeyCode::F1},
+        {"Right", KeyCode::RightArrow},    {"F1", KeyCode::F1},           {"Home", KeyCode::Home},
+        {"End", KeyCode::End},             {"Delete", KeyCode::Delete},
     };
     for (auto& [n, k] : keys)
         if (name == n) return k;
     return std::nullopt;
+}
+
+std::string InputSimulator::BaseKey(const std::string& name) {
+    std::string key = name;
+    for (bool more = true; more;) {
+        more = false;
+        for (const char* prefix : {"Shift+", "Ctrl+"}) {
+            size_t n = std::char_traits<char>::length(prefix);
+            if (key.size() > n && key.compare(0, n, prefix) == 0) {
+                key = key.substr(n);
+                more = true;
+            }
+        }
+    }
+    return key;
 }
 
 void InputSimulator::Key(engine::KeyCode key) {
@@ -88,7 +106,7 @@ void InputSimulator::Key(engine::KeyCode key) {
 }
 
 bool InputSimulator::Key(const std::string& keyName) {
-    auto key = KeyByName(keyName);
+    auto key = KeyByName(BaseKey(keyName));
     if (key) {
         if (auto* rt = engine::Runtime::Current()) rt->GetInput().PressKey(*key);
     }
@@ -97,5 +115,7 @@ bool InputSimulator::Key(const std::string& keyName) {
 }
 
 void InputSimulator::Text(const std::string& text) { GRoot::inst().InputText(text); }
+
+void InputSimulator::Compose(const std::string& text, int cursor) { GRoot::inst().InputComposition(text, cursor); }
 
 }  // namespace vandra::ui

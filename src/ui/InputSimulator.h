@@ -27,12 +27,19 @@ public:
     static void TouchEnd(engine::Vector2 screen, int touchId = 0);
     // Press at `from`, move in `steps` even steps to `to`, release there.
     static void Drag(engine::Vector2 from, engine::Vector2 to, int steps = 4);
-    // A key: to the focused object, and to the engine's key input for this frame.
+    // The mouse wheel over a screen point, in notches (dy > 0: away from the user).
+    static void Wheel(engine::Vector2 screen, float dx, float dy);
+    // A key: to the focused object, and to the engine's key input for this frame. Names may carry
+    // modifiers, "Shift+" and "Ctrl+" ("Shift+Left", "Ctrl+V").
     static void Key(engine::KeyCode key);
     static bool Key(const std::string& keyName);
     static void Text(const std::string& text);
+    // An input method's composition in progress (empty: none); `cursor` in characters.
+    static void Compose(const std::string& text, int cursor);
 
     static std::optional<engine::KeyCode> KeyByName(const std::string& name);
+    // A key name without its modifiers ("Shift+Ctrl+Left" -> "Left").
+    static std::string BaseKey(const std::string& name);
 };
 
 }  // namespace vandra::ui

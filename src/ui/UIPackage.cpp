@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <tuple>
 
 #include "engine/archive/Bundle.h"
 #include "engine/Log.h"
@@ -266,6 +267,7 @@ const Keys kImageKeys = {"name", "file", "slice9", "tile"};
 const Keys kFontKeys = {"name", "file", "tint"};
 const Keys kControllerKeys = {"name", "pages", "selected"};
 const Keys kGearKeys = {"controller", "pages"};
+const Keys kRelationKeys = {"target", "type"};
 const Keys kTransitionKeys = {"name", "items"};
 const Keys kKeyframeKeys = {"time", "target", "type", "duration", "ease", "start", "end", "value", "controller"};
 // A component's own entry, and a child (of any kind).
@@ -274,10 +276,12 @@ const Keys kChildKeys = {"name", "kind", "src", "x", "y", "width", "height", "sc
                          "alpha", "visible", "grayed", "touchable", "enabled", "sortingOrder", "draggable",
                          "text", "icon", "color", "relations", "gear"};
 // By kind.
-const Keys kComponentKeys = {"scroll", "pageMode", "clip", "opaque", "title", "page"};
+const Keys kComponentKeys = {"scroll",      "pageMode",    "inertia",         "deceleration", "bounceBack",
+                             "wheelStep",   "vtScrollBar", "hzScrollBar",     "scrollBarDisplay",
+                             "clip",        "opaque",      "title",           "page"};
 const Keys kTextKeys = {"font", "fontSize", "align", "valign", "bold", "italic", "underline", "singleLine",
                         "lineSpacing", "letterSpacing", "stroke", "strokeColor"};
-const Keys kInputKeys = {"prompt", "maxLength", "editable"};
+const Keys kInputKeys = {"prompt", "maxLength", "editable", "password"};
 const Keys kImageObjectKeys = {"image", "fillMethod", "fillOrigin", "fillAmount", "fillClockwise"};
 const Keys kLoaderKeys = {"url", "fill", "autoSize", "fillMethod", "fillOrigin", "fillAmount"};
 const Keys kGraphKeys = {"shape", "fillColor", "lineColor", "lineSize"};
@@ -285,7 +289,8 @@ const Keys kButtonKeys = {"mode", "selected"};
 const Keys kButtonChildKeys = {"controller", "controllerPage"};
 const Keys kProgressKeys = {"min", "max", "value", "titleType"};
 const Keys kComboKeys = {"items", "values", "selectedIndex", "dropdown", "visibleItemCount"};
-const Keys kListKeys = {"defaultItem", "layout", "lineGap", "columnGap", "selectionMode", "virtual", "numItems"};
+const Keys kListKeys = {"defaultItem", "layout",   "lineGap", "columnGap", "columnCount",
+                        "lineCount",   "selectionMode", "virtual", "numItems"};
 
 // What an entry of `kind` may hold: a component's own entry, or a child.
 std::vector<const Keys*> KeysOf(ObjectKind kind, bool child) {
@@ -335,11 +340,13 @@ void CheckKeys(const Where& w, const json& j, const std::vector<const Keys*>& se
         for (const Keys* set : sets)
             for (const char* k : *set) known = known || key == k;
         if (known) continue;
+        // The nearest by its first 64 bytes: a hostile key costs no more than a long name.
+        const std::string head = key.substr(0, 64);
         const char* nearest = nullptr;
         size_t best = 0;
         for (const Keys* set : sets)
             for (const char* k : *set)
-                if (size_t d = Distance(key, k); !nearest || d < best) nearest = k, best = d;
+                if (size_t d = Distance(head, k); !nearest || d < best) nearest = k, best = d;
         // Long or odd keys are shown cut short and escaped.
         std::string shown = json(key.size() > 60 ? key.substr(0, 60) + "..." : key).dump(-1, ' ', false,
                                                                                           json::error_handler_t::replace);
@@ -436,6 +443,8 @@ public:
                 if (!names.insert(kname).second) w_.Fail("duplicate child name " + Quote(kname));
                 BuildChild(kj, *com);
             }
+            // Once every child is there, as a relation may name a sibling further down.
+            for (auto& kj : *kids) BuildRelations(kj, *com);
         }
         if (const json* trans = Field(c, "transitions")) BuildTransitions(*trans, *com);
         ApplyKindProps(c, *com);
@@ -493,10 +502,19 @@ private:
         uint64_t made = static_cast<uint64_t>(n);
         if (isVirtual) {
             // Only the items in view are made: as many as fit in the list's length, and one more.
-            bool column = l.layout == ListLayout::SingleColumn;
+            // In a flow, each line of them holds its count of items, or as many as fit across.
+            bool column = l.scrollsVertically();
             double step = column ? item->height + l.lineGap : item->width + l.columnGap;
             double length = column ? l.height() : l.width();
-            double fit = std::floor(std::max(length, 0.0) / std::max(step, 1.0)) + 2;
+            double perLine = 1;
+            if (l.layout == ListLayout::FlowHorizontal || l.layout == ListLayout::FlowVertical) {
+                bool rows = l.layout == ListLayout::FlowHorizontal;
+                int count = rows ? l.columnCount : l.lineCount;
+                double across = rows ? item->width + l.columnGap : item->height + l.lineGap;
+                double room = rows ? l.width() + l.columnGap : l.height() + l.lineGap;
+                perLine = count > 0 ? count : std::max(1.0, std::floor(std::max(room, 0.0) / std::max(across, 1.0)));
+            }
+            double fit = (std::floor(std::max(length, 0.0) / std::max(step, 1.0)) + 2) * perLine;
             if (fit < static_cast<double>(made)) made = static_cast<uint64_t>(fit);
         }
         Count(CappedMul(made, item->objects), level_ + item->depth);
@@ -527,10 +545,69 @@ private:
                 w_, c, "scroll",
                 {{"vertical", ScrollType::Vertical}, {"horizontal", ScrollType::Horizontal}, {"both", ScrollType::Both}},
                 ScrollType::Vertical);
-            pane->pageMode = Boolean(w_, c, "pageMode", false);
         }
+        ApplyScrollProps(c, com);
         com.SetClipChildren(Boolean(w_, c, "clip", com.clipChildren()));
         com.opaque = Boolean(w_, c, "opaque", com.opaque);
+    }
+
+    // How a component with a scroll pane (a list has one) scrolls and shows its scroll bars.
+    void ApplyScrollProps(const json& c, GComponent& com) {
+        ScrollPane* pane = com.scrollPane();
+        static const char* const keys[] = {"pageMode",    "inertia",     "deceleration",    "bounceBack",
+                                           "wheelStep",   "vtScrollBar", "hzScrollBar",     "scrollBarDisplay"};
+        if (!pane) {
+            for (const char* key : keys)
+                if (Field(c, key)) w_.Fail(Quote(key) + " needs a component that scrolls (\"scroll\")");
+            return;
+        }
+        pane->pageMode = Boolean(w_, c, "pageMode", pane->pageMode);
+        pane->inertia = Boolean(w_, c, "inertia", pane->inertia);
+        pane->bounceBack = Boolean(w_, c, "bounceBack", pane->bounceBack);
+        double decel = Number(w_, c, "deceleration", pane->deceleration);
+        if (!(decel > 0)) w_.Fail("\"deceleration\" must be more than 0");
+        pane->deceleration = static_cast<float>(decel);
+        double step = Number(w_, c, "wheelStep", pane->wheelStep);
+        if (step < 0) w_.Fail("\"wheelStep\" must not be negative");
+        pane->wheelStep = static_cast<float>(step);
+        pane->scrollBarDisplay = Choice<ScrollBarDisplay>(
+            w_, c, "scrollBarDisplay",
+            {{"scrolling", ScrollBarDisplay::Scrolling}, {"always", ScrollBarDisplay::Always}}, pane->scrollBarDisplay);
+        if (Field(c, "vtScrollBar")) pane->SetVtScrollBar(ScrollBar(c, "vtScrollBar"));
+        if (Field(c, "hzScrollBar")) pane->SetHzScrollBar(ScrollBar(c, "hzScrollBar"));
+    }
+
+    // A scroll bar: a component of the package (or "ui://Other/Item") with a child "grip". A check
+    // counts what it makes and builds nothing.
+    GObjectPtr ScrollBar(const json& c, const char* key) {
+        std::string name = RequiredText(w_, c, key);
+        auto noGrip = [&] { w_.Fail(Quote(key) + " names a component without a child \"grip\": " + Quote(name)); };
+        if (UIPackage::IsPackageURL(name)) {
+            const PackageItem* item = UIPackage::GetItemByURL(name);
+            if (!item || item->type != PackageItemType::Component) w_.Fail(Quote(key) + " names no component: " + Quote(name));
+            if (w_.checkOnly) {
+                if (counting_) Count(item->objects, level_ + item->depth);
+                return nullptr;
+            }
+            GObjectPtr bar = item->owner->CreateObject(item->name);
+            auto* com = dynamic_cast<GComponent*>(bar.get());
+            if (!com || !com->GetChild("grip")) noGrip();
+            return bar;
+        }
+        auto it = impl_.items.find(name);
+        if (it == impl_.items.end() || it->second.type != PackageItemType::Component)
+            w_.Fail(Quote(key) + " names no component of the package: " + Quote(name));
+        bool grip = false;
+        if (const json* kids = Field(*impl_.components.at(name), "children"); kids && kids->is_array())
+            for (auto& kj : *kids)
+                if (kj.is_object())
+                    if (const json* n = Field(kj, "name"); n && *n == "grip") grip = true;
+        if (!grip) noGrip();
+        if (w_.checkOnly) {
+            if (counting_) Count(it->second.objects, level_ + it->second.depth);
+            return nullptr;
+        }
+        return BuildComponent(name);
     }
 
     // Properties that kinds of components take, in a component's own entry or on a child.
@@ -595,10 +672,23 @@ private:
                         w_.Fail("\"defaultItem\" names no component: " + Quote(item));
                 }
             }
-            l->layout = Choice<ListLayout>(
-                w_, j, "layout", {{"column", ListLayout::SingleColumn}, {"row", ListLayout::SingleRow}}, l->layout);
-            if (l->layout == ListLayout::SingleRow && !Field(j, "scroll"))
-                l->scrollPane()->scrollType = ScrollType::Horizontal;
+            l->layout = Choice<ListLayout>(w_, j, "layout",
+                                           {{"column", ListLayout::SingleColumn},
+                                            {"row", ListLayout::SingleRow},
+                                            {"flowHorizontal", ListLayout::FlowHorizontal},
+                                            {"flowVertical", ListLayout::FlowVertical}},
+                                           l->layout);
+            if (!l->scrollsVertically() && !Field(j, "scroll")) l->scrollPane()->scrollType = ScrollType::Horizontal;
+            for (auto [key, layout, count] : {std::tuple{"columnCount", ListLayout::FlowHorizontal, &l->columnCount},
+                                              std::tuple{"lineCount", ListLayout::FlowVertical, &l->lineCount}}) {
+                if (!Field(j, key)) continue;
+                if (l->layout != layout)
+                    w_.Fail(Quote(key) + " needs the layout " +
+                            Quote(layout == ListLayout::FlowHorizontal ? "flowHorizontal" : "flowVertical"));
+                *count = Integer(w_, j, key, 0);
+                if (*count < 0 || static_cast<uint64_t>(*count) > UIPackage::MAX_VIEW_OBJECTS)
+                    w_.Fail(Quote(key) + " must be a number from 0 to " + std::to_string(UIPackage::MAX_VIEW_OBJECTS));
+            }
             l->lineGap = static_cast<float>(Number(w_, j, "lineGap", l->lineGap));
             l->columnGap = static_cast<float>(Number(w_, j, "columnGap", l->columnGap));
             l->selectionMode = Choice<ListSelectionMode>(w_, j, "selectionMode",
@@ -682,12 +772,6 @@ private:
         obj->SetName(name);
         ApplyObjectProps(j, *obj, parent);
         parent.AddChild(obj);
-        for (auto& rel : Texts(w_, j, "relations")) {
-            if (rel == "width") obj->AddRelation(&parent, RelationType::Width);
-            else if (rel == "height") obj->AddRelation(&parent, RelationType::Height);
-            else if (rel == "size") obj->AddRelation(&parent, RelationType::Size);
-            else w_.Fail("unknown relation " + Quote(rel) + " (width, height or size)");
-        }
         if (const json* gear = Field(j, "gear")) {
             if (!gear->is_object()) w_.Fail("\"gear\" must be an object");
             if (w_.checkOnly) CheckKeys(w_, *gear, {&kGearKeys});
@@ -749,6 +833,41 @@ private:
         else b->RadioControllerChanged(ctrl);
     }
 
+    // "relations": ["size", "bottom-bottom", {"target": "title", "type": "top-bottom"}]: a name
+    // relates to the parent, an object to the sibling it names.
+    void BuildRelations(const json& j, GComponent& parent) {
+        const json* list = Field(j, "relations");
+        if (!list) return;
+        std::string name = Text(w_, j, "name");
+        Scope scope(w_, "child " + Quote(name));
+        GObject* obj = parent.GetChild(name);
+        if (!list->is_array()) w_.Fail("\"relations\" must be a list");
+        for (auto& rj : *list) {
+            GObject* target = &parent;
+            std::string type;
+            if (rj.is_string()) {
+                type = rj.get<std::string>();
+            } else if (rj.is_object()) {
+                CheckKeys(w_, rj, {&kRelationKeys});
+                std::string to = Text(w_, rj, "target");
+                if (!to.empty() && to != "parent") {
+                    target = parent.GetChild(to);
+                    if (!target) w_.Fail("a relation's \"target\" names no sibling: " + Quote(to));
+                    if (target == obj) w_.Fail("a relation's \"target\" is the object itself");
+                }
+                type = RequiredText(w_, rj, "type");
+            } else {
+                w_.Fail("\"relations\" must be a list of relation names or {\"target\", \"type\"} objects");
+            }
+            RelationType t;
+            if (!RelationTypeByName(type, &t))
+                w_.Fail("unknown relation " + Quote(type) +
+                        " (width, height, size, or side-side: left, center, right across; top, middle, bottom down; "
+                        "as \"left-right\" or \"bottom-bottom\")");
+            obj->AddRelation(target, t);
+        }
+    }
+
     void ApplyObjectProps(const json& j, GObject& o, GComponent& parent) {
         o.SetXY(static_cast<float>(Number(w_, j, "x", 0)), static_cast<float>(Number(w_, j, "y", 0)));
         o.SetSize(static_cast<float>(Number(w_, j, "width", o.width())),
@@ -793,6 +912,7 @@ private:
             in->SetPromptText(Text(w_, j, "prompt"));
             in->maxLength = Integer(w_, j, "maxLength", 0);
             in->editable = Boolean(w_, j, "editable", true);
+            in->SetPassword(Boolean(w_, j, "password", false));
         }
         if (auto* img = dynamic_cast<GImage*>(&o)) {
             if (Field(j, "image")) {
@@ -984,6 +1104,8 @@ std::vector<std::string> CheckOrder(Where& w, const UIPackage::Impl& impl) {
         std::vector<Edge> out;
         if (makesItems(c))
             if (auto* t = componentNamed(Field(c, "defaultItem"))) out.push_back({"", *t});
+        for (const char* bar : {"vtScrollBar", "hzScrollBar"})
+            if (auto* t = componentNamed(Field(c, bar))) out.push_back({"", *t});
         const json* kids = Field(c, "children");
         if (!kids || !kids->is_array()) return out;
         for (auto& kj : *kids) {
@@ -992,6 +1114,8 @@ std::vector<std::string> CheckOrder(Where& w, const UIPackage::Impl& impl) {
             std::string where = "child " + Quote(n && n->is_string() ? n->get<std::string>() : "");
             const std::string* src = componentNamed(Field(kj, "src"));
             if (src) out.push_back({where, *src});
+            for (const char* bar : {"vtScrollBar", "hzScrollBar"})
+                if (auto* t = componentNamed(Field(kj, bar))) out.push_back({where, *t});
             if (makesItems(kj)) {
                 // The child's own item, or the one of the list it is.
                 const json* item = Field(kj, "defaultItem");

@@ -16,6 +16,7 @@
 #include "ui/GRichTextField.h"
 #include "ui/GRoot.h"
 #include "ui/GTextInput.h"
+#include "ui/ScrollPane.h"
 #include "ui/UIPackage.h"
 
 namespace vandra::ui {
@@ -66,9 +67,14 @@ render::TextLayout& LayoutOf(const GTextField& t) {
     if (t.kind() == ObjectKind::RichTextField) {
         style.markup = true;
         text = static_cast<const GRichTextField&>(t).markup();
-    } else if (t.kind() == ObjectKind::TextInput && t.text().empty()) {
-        text = static_cast<const GTextInput&>(t).promptText();
-        style.color.a *= 0.5f;  // the prompt shows faded
+    } else if (t.kind() == ObjectKind::TextInput) {
+        auto& in = static_cast<const GTextInput&>(t);
+        if (in.text().empty() && in.composition().empty()) {
+            text = in.promptText();
+            style.color.a *= 0.5f;  // the prompt shows faded
+        } else {
+            text = in.DisplayText();
+        }
     } else {
         text = t.text();
     }
@@ -82,22 +88,47 @@ void Stretch(render::ImagePaint& paint, const NTexture& t) {
     paint.tiled = t.tiled;
 }
 
-// Where a focused input's caret is drawn: from the layout of the text as it is drawn (the
-// prompt's place when the text is empty), kept inside the box.
-engine::Rect CaretOf(const GTextInput& in) {
+// The layout an input is edited in: of its text as shown, or, while the prompt shows, of no
+// text (where the caret of an empty input goes).
+render::TextLayout& EditLayout(const GTextInput& in) {
     LayoutOf(in);
     auto* cache = static_cast<TextCache*>(in.renderCache.get());
-    const engine::Rect box{0, 0, in.width(), in.height()};
-    render::TextLayout* layout = &cache->layout;
-    if (in.text().empty()) {
+    if (in.text().empty() && in.composition().empty()) {
         cache->caret.Set("", StyleOf(in), in.width());
-        layout = &cache->caret;
+        return cache->caret;
     }
-    engine::Rect r = layout->CaretRect(box, static_cast<int>(in.text().size()));
+    return cache->layout;
+}
+
+engine::Rect InputBox(const GTextInput& in) { return {0, 0, in.width(), in.height()}; }
+
+// Where a focused input's caret is drawn, at byte `index` of the text as shown: from the
+// layout (the prompt's place when the text is empty), kept inside the box.
+engine::Rect CaretAt(const GTextInput& in, int index) {
+    engine::Rect r = EditLayout(in).CaretRect(InputBox(in), index);
     r.x = std::clamp(r.x - 1, 0.f, std::max(0.f, in.width() - 2));
     r.height = std::min(r.height, in.height());
     r.y = std::clamp(r.y, 0.f, std::max(0.f, in.height() - r.height));
     return r;
+}
+
+engine::Rect CaretOf(const GTextInput& in) { return CaretAt(in, in.DisplayCaret()); }
+
+// A focused input's selection behind its text, and the composition underlined.
+void DrawInputMarks(render::Canvas& c, const GTextInput& in, bool behind) {
+    render::TextLayout& layout = EditLayout(in);
+    const engine::Rect box = InputBox(in);
+    if (behind) {
+        if (in.selectionStart() == in.selectionEnd()) return;
+        engine::Color mark{0.2f, 0.45f, 1.f, 0.35f};
+        for (const engine::Rect& r : layout.RangeRects(box, in.ToDisplay(in.selectionStart()), in.ToDisplay(in.selectionEnd())))
+            c.FillRect(r, mark);
+        return;
+    }
+    if (in.composition().empty()) return;
+    auto [start, end] = in.DisplayComposition();
+    for (const engine::Rect& r : layout.RangeRects(box, start, end))
+        c.FillRect({r.x, r.y + r.height - 2, r.width, 1.5f}, in.textFormat().color);
 }
 
 render::FillMethod Fill(FillMethod m) {
@@ -237,9 +268,13 @@ void Paint(render::Canvas& c, GObject& o) {
         case ObjectKind::TextInput: {
             auto& t = static_cast<GTextField&>(o);
             render::TextLayout& layout = LayoutOf(t);
+            auto* input = o.kind() == ObjectKind::TextInput ? static_cast<GTextInput*>(&o) : nullptr;
+            if (input && !input->focused()) input = nullptr;
+            if (input) DrawInputMarks(c, *input, true);
             layout.Draw(c, {0, 0, t.width(), t.height()});
-            if (o.kind() == ObjectKind::TextInput && static_cast<GTextInput&>(o).focused()) {
-                engine::Rect caret = CaretOf(static_cast<GTextInput&>(o));
+            if (input) {
+                DrawInputMarks(c, *input, false);
+                engine::Rect caret = CaretOf(*input);
                 c.FillRect({caret.x, caret.y, 2, caret.height}, t.textFormat().color);
             }
             break;
@@ -249,9 +284,16 @@ void Paint(render::Canvas& c, GObject& o) {
     if (com) {
         render::Canvas::Scope clip(c);
         if (com->clipChildren()) c.ClipRect({0, 0, com->width(), com->height()});
-        engine::Vector2 off = com->childOffset();
-        if (off.x != 0 || off.y != 0) c.Translate(off.x, off.y);
-        for (const GObjectPtr& child : com->children()) Paint(c, *child);
+        {
+            render::Canvas::Scope scrolled(c);
+            engine::Vector2 off = com->childOffset();
+            if (off.x != 0 || off.y != 0) c.Translate(off.x, off.y);
+            for (const GObjectPtr& child : com->children()) Paint(c, *child);
+        }
+        // Scroll bars float over the content and do not scroll with it.
+        if (ScrollPane* pane = com->scrollPane())
+            for (GObject* bar : {static_cast<GObject*>(pane->vtScrollBar()), static_cast<GObject*>(pane->hzScrollBar())})
+                if (bar) Paint(c, *bar);
     }
     if (layer) c.EndLayer();
 }
@@ -363,6 +405,9 @@ PixelRect Account(GObject& o, const Affine& toScreen, const PixelRect& clip) {
         engine::Vector2 off = com->childOffset();
         Affine children = Translation(off.x, off.y).Then(m);
         for (auto& child : com->children()) out = out.Union(Account(*child, children, inner));
+        if (ScrollPane* pane = com->scrollPane())
+            for (GObject* bar : {static_cast<GObject*>(pane->vtScrollBar()), static_cast<GObject*>(pane->hzScrollBar())})
+                if (bar) out = out.Union(Account(*bar, m, inner));
     }
     o.screenBounds = out;
     return out;
@@ -447,6 +492,20 @@ void FlushChanges() {
 }  // namespace
 
 engine::Rect UIPainter::CaretRect(const GTextInput& input) { return CaretOf(input); }
+
+int UIPainter::InputIndexAt(const GTextInput& input, engine::Vector2 local) {
+    return EditLayout(input).NearestIndex(InputBox(input), local);
+}
+
+int UIPainter::InputMoveCursor(const GTextInput& input, int index, int direction) {
+    return EditLayout(input).MoveCursor(index, direction);
+}
+
+std::pair<int, int> UIPainter::InputLineRange(const GTextInput& input, int index) {
+    return EditLayout(input).LineRange(index);
+}
+
+engine::Rect UIPainter::InputCaretAt(const GTextInput& input, int index) { return CaretAt(input, index); }
 
 void UIPainter::DrawObject(render::Canvas& c, GObject& o) {
     const render::FrameBuffer::Repaint* saved = g_repaint;

@@ -11,6 +11,8 @@
 // rectangles and the draw pass skips every object whose screenBounds miss the rectangle being
 // repainted. A frame in which nothing changed draws nothing; a change of the root (its size or
 // scale) repaints the whole screen.
+#include <utility>
+
 #include "engine/Math.h"
 
 namespace vandra::engine {
@@ -39,6 +41,13 @@ public:
     // Where a focused text input draws its caret, in the input's own coordinates (from the
     // layout of its text, so it follows alignment and lines).
     static engine::Rect CaretRect(const GTextInput& input);
+    // Editing an input by the layout of its text as shown (byte indices of GTextInput's
+    // DisplayText): the index nearest a local point, the next caret place to the left or right,
+    // the line around an index, the caret at an index.
+    static int InputIndexAt(const GTextInput& input, engine::Vector2 local);
+    static int InputMoveCursor(const GTextInput& input, int index, int direction);
+    static std::pair<int, int> InputLineRange(const GTextInput& input, int index);
+    static engine::Rect InputCaretAt(const GTextInput& input, int index);
 
     // Draws the runtime's UI into its frame buffer from now on (once per frame buffer).
     static void Attach(engine::Runtime& runtime, render::FrameBuffer& frameBuffer);

@@ -13,11 +13,7 @@
 
 namespace vandra::uibridge {
 
-IconManager* IconManager::mInst = nullptr;
-
-IconManager::~IconManager() {
-    if (mInst == this) mInst = nullptr;
-}
+IconManager::~IconManager() = default;
 
 void IconManager::Awake() {
     RegisterInvoke("ReleaseIdle", [this] { ReleaseIdle(); });
@@ -26,10 +22,6 @@ void IconManager::Awake() {
 void IconManager::Start() {
     mInst = this;
     InvokeRepeating("ReleaseIdle", POOL_CHECK_TIME, POOL_CHECK_TIME);
-}
-
-void IconManager::OnDestroy() {
-    if (mInst == this) mInst = nullptr;
 }
 
 void IconManager::LoadIcon(const std::string& url, LoadCompleteCallback onSuccess, LoadErrorCallback onFail) {
@@ -100,7 +92,7 @@ std::vector<std::string> IconManager::BundleLocations(const std::string& url) co
     const std::string file = url + ".assetbundles";
     std::vector<std::string> out{paths::Utility::GetLocalFilePath() + file};
     if (std::find(streamAssestABNameList.begin(), streamAssestABNameList.end(), url) != streamAssestABNameList.end()) {
-        const auto& platform = engine::Runtime::Current()->GetPlatform();
+        const auto& platform = runtime().GetPlatform();
         if (platform.kind == engine::PlatformKind::Android)
             out.push_back("jar:file://" + platform.dataPath + "!/assets/assetbundles/" + file);
         else

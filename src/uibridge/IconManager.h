@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Instance.h"
 #include "engine/Component.h"
 #include "engine/Task.h"
 #include "ui/NTexture.h"
@@ -39,7 +40,7 @@ struct LoadItem {
 
 class IconManager : public engine::Component {
 public:
-    static IconManager* mInst;
+    static inline engine::Instance<IconManager> mInst;
     static constexpr int MAX_POOL_SIZE = 10;
     static constexpr int POOL_CHECK_TIME = 30;
 
@@ -53,7 +54,6 @@ public:
     ~IconManager() override;
     void Awake() override;
     void Start() override;
-    void OnDestroy() override;
 
     void LoadIcon(const std::string& url, LoadCompleteCallback onSuccess, LoadErrorCallback onFail);
     void LoadIcon(const std::string& url, LoadCompleteCallback onSuccess, LoadErrorCallback onFail,

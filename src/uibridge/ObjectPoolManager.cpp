@@ -5,17 +5,9 @@
 
 namespace vandra::uibridge {
 
-ObjectPoolManager* ObjectPoolManager::mInst = nullptr;
-
-ObjectPoolManager::~ObjectPoolManager() {
-  if (mInst == this) mInst = nullptr;
-}
+ObjectPoolManager::~ObjectPoolManager() = default;
 
 void ObjectPoolManager::Awake() { mInst = this; }
-
-void ObjectPoolManager::OnDestroy() {
-  if (mInst == this) mInst = nullptr;
-}
 
 engine::SceneObject& ObjectPoolManager::PoolRootObject() {
   if (auto root = m_PoolRootObject.lock(); root && !root->destroyed()) return *root;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/Instance.h"
 #include "engine/Component.h"
 #include "uibridge/GameObjectPool.h"
 
@@ -18,7 +19,7 @@ namespace vandra::uibridge {
 // being created and destroyed each time.
 class ObjectPoolManager : public engine::Component {
  public:
-  static ObjectPoolManager* mInst;
+  static inline engine::Instance<ObjectPoolManager> mInst;
 
   ~ObjectPoolManager() override;
 
@@ -37,7 +38,6 @@ class ObjectPoolManager : public engine::Component {
   void Release(const std::string& poolName, engine::SceneObject& go);
 
   void Awake() override;
-  void OnDestroy() override;
 
   std::weak_ptr<engine::SceneObject> m_PoolRootObject;
   std::map<std::string, std::any> m_ObjectPools;

@@ -51,13 +51,14 @@ void PackageManager::SetFairyBtnOnTouchBegainOrOut(const std::string& comName, s
 // The stage's bindings: the id only has to resolve; the listener is the stage's.
 void PackageManager::SetFairyGlobalTouchBegin(const std::string& comName, script::Function callback) {
     Apply(registry_, comName, [&](GObject&) {
-        Replace(ui::GRoot::inst().stage(), EventType::TouchBegin, WithContext(std::move(callback)));
+        Replace(ui::GRoot::Of(runtime()).stage(), EventType::TouchBegin, WithContext(std::move(callback)));
     });
 }
 
 void PackageManager::SetFairyGlobalTouchEnd(const std::string& comName, script::Function callback) {
-    Apply(registry_, comName,
-          [&](GObject&) { Replace(ui::GRoot::inst().stage(), EventType::TouchEnd, WithContext(std::move(callback))); });
+    Apply(registry_, comName, [&](GObject&) {
+        Replace(ui::GRoot::Of(runtime()).stage(), EventType::TouchEnd, WithContext(std::move(callback)));
+    });
 }
 
 // The drag bindings add beside the earlier ones.

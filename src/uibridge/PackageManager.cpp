@@ -12,13 +12,7 @@
 
 namespace vandra::uibridge {
 
-PackageManager* PackageManager::mInst = nullptr;
-
 void PackageManager::Awake() { mInst = this; }
-
-void PackageManager::OnDestroy() {
-    if (mInst == this) mInst = nullptr;
-}
 
 void PackageManager::AddPackage(std::shared_ptr<engine::archive::Bundle> bundle) {
     if (bundle) ui::UIPackage::AddPackage(bundle);
@@ -36,10 +30,9 @@ std::string PackageManager::CreateObject(const std::string& packageName, const s
     auto view = std::dynamic_pointer_cast<ui::GComponent>(made);
     if (!view)
         throw std::runtime_error(packageName + "/" + viewName + " is a " + KindName(*made) + ", not a component");
-    ui::GRoot& root = ui::GRoot::inst();
-    view->SetSize(root.width(), root.height());
-    view->AddRelation(&root, ui::RelationType::Size);
-    root.AddChild(made);
+    ui::GRoot& root = ui::GRoot::Of(runtime());
+    // Sized to the root (its safe area) and following it.
+    root.ShowView(made);
     return registry_.Add(UiRegistry::GetPackageViewName(packageName, viewName), view);
 }
 

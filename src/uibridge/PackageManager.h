@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/Instance.h"
 #include "engine/Component.h"
 #include "engine/Math.h"
 #include "engine/SceneObject.h"
@@ -31,7 +32,7 @@ namespace vandra::uibridge {
 
 class PackageManager : public engine::Component {
 public:
-    static PackageManager* mInst;
+    static inline engine::Instance<PackageManager> mInst;
 
     using ObjectRef = UiRegistry::ObjectRef;
     using ObjectPtr = UiRegistry::ObjectPtr;
@@ -43,7 +44,6 @@ public:
     const UiRegistry& registry() const { return registry_; }
 
     void Awake() override;
-    void OnDestroy() override;
 
     // ---- packages and registry
     // A bundle that is not there (nil) adds nothing.

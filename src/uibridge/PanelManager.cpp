@@ -8,13 +8,7 @@
 
 namespace vandra::uibridge {
 
-PanelManager* PanelManager::mInst = nullptr;
-
 void PanelManager::Awake() { mInst = this; }
-
-void PanelManager::OnDestroy() {
-    if (mInst == this) mInst = nullptr;
-}
 
 engine::SceneObject* PanelManager::Parent() {
     if (auto kept = parent.lock(); kept && !kept->destroyed()) return kept.get();

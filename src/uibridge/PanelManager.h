@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Instance.h"
 #include "engine/Component.h"
 #include "engine/SceneObject.h"
 #include "script/Function.h"
@@ -15,7 +16,7 @@ namespace vandra::uibridge {
 
 class PanelManager : public engine::Component {
 public:
-    static PanelManager* mInst;
+    static inline engine::Instance<PanelManager> mInst;
 
     // Rendering layers that panels are put on.
     static constexpr const char* LAYER_MASK_NAME = "Mask";
@@ -24,7 +25,6 @@ public:
     const std::string SHADE_NAME = "Shade";
 
     void Awake() override;
-    void OnDestroy() override;
 
     // The node of the object tagged "GuiCamera"; looked up again on every use until there
     // is one, then kept while it lives. Null when there is none.

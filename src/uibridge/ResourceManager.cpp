@@ -18,16 +18,11 @@ namespace vandra::uibridge {
 using engine::archive::AssetType;
 using engine::Log;
 
-ResourceManager* ResourceManager::mInst = nullptr;
 ResourceManager::ScriptCaller ResourceManager::scriptCaller = nullptr;
 
 void ResourceManager::Awake() {
     mInst = this;
     FindSource();
-}
-
-void ResourceManager::OnDestroy() {
-    if (mInst == this) mInst = nullptr;
 }
 
 // ---------------------------------------------------------------- where bundles come from

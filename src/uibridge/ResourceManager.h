@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Instance.h"
 #include "engine/archive/BundleManifest.h"
 #include "engine/Component.h"
 #include "uibridge/AssetBundleInfo.h"
@@ -29,7 +30,7 @@ namespace vandra::uibridge {
 
 class ResourceManager : public engine::Component {
 public:
-    static ResourceManager* mInst;
+    static inline engine::Instance<ResourceManager> mInst;
     static constexpr const char* kExtension = ".varnik3d";
 
     // Calls a script function with one argument, the array of objects; the script
@@ -38,7 +39,6 @@ public:
     static ScriptCaller scriptCaller;
 
     void Awake() override;
-    void OnDestroy() override;
 
     // Script-visible operations.
     void Initialize(const std::string& manifestName, const std::function<void()>& initOK);

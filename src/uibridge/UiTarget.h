@@ -36,12 +36,28 @@
 
 namespace vandra::uibridge {
 
+// Each kind scripts know: the toolkit's kind tag and the name errors give.
 template <class T>
 struct FacadeKind;
-template <ui::ObjectKind K>
+template <ui::ObjectKind K, const char* Name>
 struct Exactly {
+    static constexpr const char* name = Name;
     static bool Is(const ui::GObject& o) { return o.kind() == K; }
 };
+inline constexpr char kList[] = "list", kButton[] = "button", kTextInput[] = "text input",
+                      kProgressBar[] = "progress bar", kSlider[] = "slider", kComboBox[] = "combo box",
+                      kImage[] = "image", kLoader[] = "loader", kGraph[] = "graph";
+// clang-format off
+template <> struct FacadeKind<ui::GList> : Exactly<ui::ObjectKind::List, kList> {};
+template <> struct FacadeKind<ui::GButton> : Exactly<ui::ObjectKind::Button, kButton> {};
+template <> struct FacadeKind<ui::GTextInput> : Exactly<ui::ObjectKind::TextInput, kTextInput> {};
+template <> struct FacadeKind<ui::GProgressBar> : Exactly<ui::ObjectKind::ProgressBar, kProgressBar> {};
+template <> struct FacadeKind<ui::GSlider> : Exactly<ui::ObjectKind::Slider, kSlider> {};
+template <> struct FacadeKind<ui::GComboBox> : Exactly<ui::ObjectKind::ComboBox, kComboBox> {};
+template <> struct FacadeKind<ui::GImage> : Exactly<ui::ObjectKind::Image, kImage> {};
+template <> struct FacadeKind<ui::GLoader> : Exactly<ui::ObjectKind::Loader, kLoader> {};
+template <> struct FacadeKind<ui::GGraph> : Exactly<ui::ObjectKind::Graph, kGraph> {};
+// clang-format on
 template <>
 struct FacadeKind<ui::GObject> {
     static constexpr const char* name = "object";
@@ -51,42 +67,6 @@ template <>
 struct FacadeKind<ui::GComponent> {
     static constexpr const char* name = "component";
     static bool Is(const ui::GObject& o) { return dynamic_cast<const ui::GComponent*>(&o) != nullptr; }
-};
-template <>
-struct FacadeKind<ui::GList> : Exactly<ui::ObjectKind::List> {
-    static constexpr const char* name = "list";
-};
-template <>
-struct FacadeKind<ui::GButton> : Exactly<ui::ObjectKind::Button> {
-    static constexpr const char* name = "button";
-};
-template <>
-struct FacadeKind<ui::GTextInput> : Exactly<ui::ObjectKind::TextInput> {
-    static constexpr const char* name = "text input";
-};
-template <>
-struct FacadeKind<ui::GProgressBar> : Exactly<ui::ObjectKind::ProgressBar> {
-    static constexpr const char* name = "progress bar";
-};
-template <>
-struct FacadeKind<ui::GSlider> : Exactly<ui::ObjectKind::Slider> {
-    static constexpr const char* name = "slider";
-};
-template <>
-struct FacadeKind<ui::GComboBox> : Exactly<ui::ObjectKind::ComboBox> {
-    static constexpr const char* name = "combo box";
-};
-template <>
-struct FacadeKind<ui::GImage> : Exactly<ui::ObjectKind::Image> {
-    static constexpr const char* name = "image";
-};
-template <>
-struct FacadeKind<ui::GLoader> : Exactly<ui::ObjectKind::Loader> {
-    static constexpr const char* name = "loader";
-};
-template <>
-struct FacadeKind<ui::GGraph> : Exactly<ui::ObjectKind::Graph> {
-    static constexpr const char* name = "graph";
 };
 
 inline const char* KindName(const ui::GObject& o) { return ui::ObjectKindName(o.kind()); }

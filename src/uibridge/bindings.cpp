@@ -100,7 +100,7 @@ void RegisterVectors(script::Host& host) {
   using engine::Vector2;
   using engine::Vector3;
   if (!host.FindClass(script::TypeTag<Vector2>()))
-    host.Class<Vector2>("Vector2", "A 2-D vector (x, y); functions that take one also accept a table {x = , y = }.")
+    host.Class<Vector2>("Vector2", "A 2-D vector (x, y); functions that take one also accept a table {x = 1, y = 2}.")
         .Constructor([](float x, float y) { return std::make_shared<Vector2>(Vector2{x, y}); })
         .Params("x, y")
         .Doc("a new vector")
@@ -109,8 +109,8 @@ void RegisterVectors(script::Host& host) {
         .Property("y", &Vector2::y)
         .Doc("the y component");
   if (!host.FindClass(script::TypeTag<Vector3>()))
-    host.Class<Vector3>("Vector3", "A 3-D vector (x, y, z); functions that take one also accept a table {x = , y = , z "
-            "= }.")
+    host.Class<Vector3>("Vector3", "A 3-D vector (x, y, z); functions that take one also accept a table "
+            "{x = 1, y = 2, z = 3}.")
         .Constructor([](float x, float y, float z) { return std::make_shared<Vector3>(Vector3{x, y, z}); })
         .Params("x, y, z")
         .Doc("a new vector")
@@ -130,7 +130,7 @@ void RegisterPanelManager(script::Host& host) {
   using uibridge::PanelManager;
   host.Class<PanelManager>("Vandra.PanelManager", "Panels on the layers of the GUI camera; the one instance is mInst.")
       .CheckArgumentCounts()
-      .StaticProperty("mInst", [] { return PanelManager::mInst; })
+      .StaticProperty("mInst", [] { return PanelManager::mInst.get(); })
       .Doc("the instance, made at start-up (nil before)")
       .StaticProperty("LAYER_MASK_NAME", [] { return std::string(PanelManager::LAYER_MASK_NAME); })
       .Doc("\"Mask\", the rendering layer of masks")
@@ -152,7 +152,7 @@ void RegisterPanelManager(script::Host& host) {
       .Doc("closes the panel object `name` .. \"Panel\": calls the script function OnDestroy() of the module named "
            "like it, unregisters it and destroys it; no such panel does nothing")
       .Method("CloseAllPanel", [](PanelManager& p) { p.CloseAllPanel(); })
-      .Doc("closes every open panel as ClosePanel does, the last opened first");
+      .Doc("closes every open panel as ClosePanel does: the last layer first, and in a layer the last opened first");
 }
 
 // Shipped bundles for scripts (a UI package to hand to PackageManager:AddPackage): a name
@@ -542,7 +542,7 @@ void RegisterPackageManager(script::Host& host) {
           "view. A call on an id that resolves to nothing does nothing (getters answer 0 or \"\"), a call on the "
           "wrong kind of object raises an error; the one instance is mInst.");
   c.CheckArgumentCounts()
-      .StaticProperty("mInst", [] { return P::mInst; }, [](P* p) { P::mInst = p; })
+      .StaticProperty("mInst", [] { return P::mInst.get(); }, [](P* p) { P::mInst = p; })
       .Doc("the instance, made at start-up (nil before); scripts may set it")
       .ReadOnly("packageObjectCount", [](P& p) { return p.registry().packageObjectCount; })
       .Doc("the last object number handed out");
@@ -633,7 +633,7 @@ void RegisterResources(script::Host& host) {
       .ReadOnly("name", [](Asset& a) { return a.name(); })
       .Doc("the asset's name in its bundle")
       .ReadOnly("type", [](Asset& a) { return std::string(engine::archive::AssetTypeName(a.type())); })
-      .Doc("its kind: \"template\", \"text\", \"texture\", \"audio\"...")
+      .Doc("its kind: \"template\", \"texture\", \"audio\", \"text\", \"bytes\", \"uipackage\" or \"manifest\"")
       .ReadOnly("bundleName", [](Asset& a) { return a.bundleName(); })
       .Doc("the name of the bundle it came from")
       .ReadOnly("unloaded", [](Asset& a) { return a.unloaded(); })
@@ -719,7 +719,7 @@ void RegisterResources(script::Host& host) {
 
   using RM = uibridge::ResourceManager;
   host.Class<RM>("Vandra.ResourceManager", "Template objects out of resource bundles; bundles counted and unloaded with their dependencies.")
-      .StaticProperty("mInst", [] { return RM::mInst; })
+      .StaticProperty("mInst", [] { return RM::mInst.get(); })
       .Doc("the instance, made at start-up (nil before)")
       .Method("Initialize", [](RM& m, std::string manifestName, script::Function initOK) {
         m.Initialize(manifestName, initOK ? std::function<void()>([initOK] { initOK.Run(); }) : nullptr);
@@ -731,12 +731,13 @@ void RegisterResources(script::Host& host) {
       })
       .Params("abName, assetName, func")
       .Doc("loads the template `assetName` from the bundle `abName` (and the bundles it depends on) over the next "
-           "frames, then calls func(objects) with a table holding the loaded asset (nil where missing)")
+           "frames, then calls func(assets) with a table holding the template Asset (nil where missing), for "
+           "GameObject.Instantiate")
       .Method("LoadPrefabArray", [](RM& m, std::string abName, std::vector<std::string> names, script::Function func) {
         m.LoadPrefabArray(abName, names, Wrap(std::move(func)));
       })
       .Params("abName, assetNames, func")
-      .Doc("as LoadPrefab for several names: func(objects) gets them in the order of `assetNames`")
+      .Doc("as LoadPrefab for several names: func(assets) gets them in the order of `assetNames`")
       .Method("LoadPrefabArray_Lua", [](RM& m, std::string abName, std::vector<std::string> names, script::Function func) {
         m.LoadPrefabArray_Lua(abName, names, std::move(func));
       })
@@ -783,7 +784,7 @@ void RegisterIcons(script::Host& host) {
       .Doc("drops the first queued request for `url` and unloads that icon, however many use it")
       .Method("UnloadIcon", &IconManager::UnloadIcon)
       .Doc("cancels every queued request and unloads the pooled icons nothing uses")
-      .StaticProperty("mInst", [] { return IconManager::mInst; })
+      .StaticProperty("mInst", [] { return IconManager::mInst.get(); })
       .Doc("the instance, made at start-up (nil before)");
 
   host.Class<MyNewGLoader>("MyNewGLoader", "The shell's loader object: an external address (not \"ui://\") is loaded "

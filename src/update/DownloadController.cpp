@@ -17,8 +17,6 @@
 
 namespace vandra::update {
 
-DownloadController* DownloadController::mInst = nullptr;
-
 namespace {
 
 // Records a version so that a kill leaves the old number or the new one.
@@ -35,9 +33,7 @@ bool DownloadController::FastMode(const engine::Settings& settings, const std::s
     return mode == "fast";
 }
 
-DownloadController::~DownloadController() {
-    if (mInst == this) mInst = nullptr;
-}
+DownloadController::~DownloadController() = default;
 
 void DownloadController::Awake() {
     mInst = this;
@@ -71,7 +67,6 @@ void DownloadController::OnDestroy() {
                                             core::GameEventCallBack(this, &DownloadController::OnVersionUpdate));
     listening_ = false;
     breakpointDownload.Close();
-    if (mInst == this) mInst = nullptr;
 }
 
 void DownloadController::SendNumber() {

@@ -13,6 +13,7 @@
 #include <deque>
 #include <string>
 
+#include "engine/Instance.h"
 #include "engine/Settings.h"
 
 #include "engine/Component.h"
@@ -27,7 +28,7 @@ namespace vandra::update {
 
 class DownloadController : public engine::Component {
 public:
-    static DownloadController* mInst;
+    static inline engine::Instance<DownloadController> mInst;
     static constexpr double kRetrySeconds = 0.5;
     static constexpr double kDefaultFrameBudgetMs = 8;
     // Whether the setting key ("update.download_mode", "update.unpack_mode") says "fast";

@@ -21,8 +21,6 @@ namespace vandra::update {
 namespace fs = std::filesystem;
 using engine::PlatformKind;
 
-VersionController* VersionController::mInst = nullptr;
-
 namespace {
 
 std::string Lower(std::string s) {
@@ -68,7 +66,6 @@ void WriteText(const std::string& path, const std::string& text) {
 }  // namespace
 
 VersionController::~VersionController() {
-    if (mInst == this) mInst = nullptr;
     if (core::VersionFacts::live == this) core::VersionFacts::live = nullptr;
 }
 
@@ -86,7 +83,6 @@ void VersionController::Awake() {
 }
 
 void VersionController::OnDestroy() {
-    if (mInst == this) mInst = nullptr;
     if (core::VersionFacts::live == this) core::VersionFacts::live = nullptr;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/VersionFacts.h"
+#include "engine/Instance.h"
 #include "engine/Component.h"
 #include "engine/Task.h"
 #include "update/ArchiveSignature.h"
@@ -20,7 +21,7 @@ namespace vandra::update {
 
 class VersionController : public engine::Component, public core::VersionFacts {
 public:
-    static VersionController* mInst;
+    static inline engine::Instance<VersionController> mInst;
     // A request still unanswered after this long (real seconds) is said once in the log.
     static constexpr double kWaitingNoticeSeconds = 5;
 

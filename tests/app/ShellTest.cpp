@@ -96,6 +96,7 @@ TEST(ShellSettingsTest, DeviceFoldersResolveAgainstTheFileAndSecretsComeFromTheE
               std::filesystem::path(dir.path()).parent_path().string() + "/res");
     EXPECT_EQ(rt.GetSettings().Get("bundles.cache_folder"), dir / "cache");
     EXPECT_EQ(rt.GetScreen().width, 1536);
+    EXPECT_EQ(rt.GetScreen().safeTop, 0);
     EXPECT_EQ(rt.GetSettings().Get("build.xml_key"), "from-env");
     EXPECT_EQ(rt.GetSettings().Get("build.update_server"), "http://x/");
     EXPECT_TRUE(vandra::app::ShellSettings::IsSecret("build.xml_key"));
@@ -123,6 +124,10 @@ TEST(ShellSettingsTest, WrongTypesAndRangesAreErrorsNamingTheKeyAndTheType) {
         {"build.web_server = \"ftp://example.org\"\n", "build.web_server must be an http:// or https:// address"},
         {"build.login_server = \"127.0.0.1:8080\"\n", "build.login_server must be an http:// or https:// address"},
         {"build.update_server = \"http://\"\n", "build.update_server must be an http:// or https:// address"},
+        {"device.safe_area_top = -1\n", "device.safe_area_top must be between 0 and 32768, got -1"},
+        {"device.safe_area_left = 1.5\n", "device.safe_area_left must be an integer, got a number"},
+        {"[device]\nscreen_height = 100\nsafe_area_top = 60\nsafe_area_bottom = 40\n",
+         "device.safe_area_top + device.safe_area_bottom must be less than the screen height (100)"},
     };
     for (const auto& c : cases) {
         dir.Write("s.toml", c.toml);

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -18,6 +19,8 @@
 #include "app/FrameOutput.h"
 #include "ui/GGraph.h"
 #include "ui/GRoot.h"
+#include "ui/GTextInput.h"
+#include "ui/ScrollPane.h"
 #include "engine/Runtime.h"
 #include "render/FrameBuffer.h"
 #include "support/TempDir.h"
@@ -275,6 +278,173 @@ TEST(Window, MouseButtonsAndKeysReachTheUi) {
         quit.type = SDL_QUIT;
         SDL_PushEvent(&quit);
         EXPECT_FALSE(output.BeforeFrame());  // closing the window ends the run
+    }
+    unsetenv("DISPLAY");
+}
+
+TEST(Window, TheWheelScrollsWhatIsUnderThePointer) {
+    Xvfb x;
+    if (x.display().empty()) GTEST_SKIP() << "Xvfb is not available";
+    setenv("DISPLAY", x.display().c_str(), 1);
+    vandra::engine::Runtime runtime;
+    runtime.GetScreen() = {80, 48};
+    auto& root = vandra::ui::GRoot::inst();
+    root.FollowScreen();
+    auto pane = std::make_shared<vandra::ui::GComponent>();
+    pane->SetSize(40, 48);
+    auto content = std::make_shared<vandra::ui::GGraph>();
+    content->SetSize(40, 200);
+    pane->AddChild(content);
+    pane->EnsureScrollPane();
+    root.AddChild(pane);
+    {
+        vandra::app::OutputOptions options;
+        options.window = true;
+        options.windowScale = 1;
+        vandra::app::FrameOutput output(runtime, options);
+        auto wheelAt = [](int px, int py, int notches) {
+            SDL_Event move{};
+            move.type = SDL_MOUSEMOTION;
+            move.motion.x = px;
+            move.motion.y = py;
+            SDL_PushEvent(&move);
+            SDL_Event wheel{};
+            wheel.type = SDL_MOUSEWHEEL;
+            wheel.wheel.y = notches;
+            wheel.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+            SDL_PushEvent(&wheel);
+        };
+        wheelAt(10, 20, -1);  // over the pane: one notch down the content
+        wheelAt(60, 20, -1);  // beside it: nothing
+        ASSERT_TRUE(output.BeforeFrame());
+        runtime.Tick(1.0 / 60);
+        EXPECT_FLOAT_EQ(pane->scrollPane()->posY(), 60);
+    }
+    unsetenv("DISPLAY");
+}
+
+// The right button gives a right click, not a click; a resized window becomes the screen, and
+// the UI root and the frame follow it, drawn unscaled at the window's size.
+TEST(Window, TheRightButtonAndResizingReachTheUi) {
+    Xvfb x;
+    if (x.display().empty()) GTEST_SKIP() << "Xvfb is not available";
+    setenv("DISPLAY", x.display().c_str(), 1);
+    vandra::engine::Runtime runtime;
+    runtime.GetScreen() = {80, 48};
+    auto& root = vandra::ui::GRoot::inst();
+    root.FollowScreen();
+    auto button = std::make_shared<vandra::ui::GGraph>();
+    button->shape = vandra::ui::GraphShape::Rect;
+    button->SetSize(40, 48);
+    root.AddChild(button);
+    int clicks = 0, rightClicks = 0;
+    button->On(vandra::ui::EventType::Click, [&] { ++clicks; });
+    button->On(vandra::ui::EventType::RightClick, [&] { ++rightClicks; });
+    {
+        vandra::app::OutputOptions options;
+        options.window = true;
+        options.windowScale = 1;
+        vandra::app::FrameOutput output(runtime, options);
+        for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+            SDL_Event e{};
+            e.type = type;
+            e.button.button = SDL_BUTTON_RIGHT;
+            e.button.x = 20;
+            e.button.y = 20;
+            SDL_PushEvent(&e);
+        }
+        ASSERT_TRUE(output.BeforeFrame());
+        runtime.Tick(1.0 / 60);
+        EXPECT_EQ(rightClicks, 1);
+        EXPECT_EQ(clicks, 0);
+
+        ASSERT_NE(output.window(), nullptr);
+        output.window()->RequestSize(120, 64);
+        ASSERT_TRUE(output.BeforeFrame());
+        ASSERT_EQ(output.window()->windowWidth(), 120) << "the X server did not take the new size";
+        EXPECT_EQ(runtime.GetScreen().width, 120);
+        EXPECT_EQ(runtime.GetScreen().height, 64);
+        EXPECT_FLOAT_EQ(root.width(), 120);
+        EXPECT_FLOAT_EQ(root.height(), 64);
+        runtime.Tick(1.0 / 60);
+        output.AfterFrame(2);
+        auto& fb = vandra::render::FrameBuffer::Of(runtime);
+        EXPECT_EQ(fb.image().width(), 120);
+        auto shown = output.window()->ReadBack();
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(vandra::render::Compare(*shown, fb.image(), 0).pixelsOver, 0);
+    }
+    unsetenv("DISPLAY");
+}
+
+// Copy and paste in a window use the system's clipboard; an input method's composition shows
+// in the focused input and its candidates go beside the caret.
+TEST(Window, TextInputUsesTheClipboardAndTheInputMethod) {
+    Xvfb x;
+    if (x.display().empty()) GTEST_SKIP() << "Xvfb is not available";
+    setenv("DISPLAY", x.display().c_str(), 1);
+    vandra::engine::Runtime runtime;
+    runtime.GetScreen() = {200, 60};
+    auto& root = vandra::ui::GRoot::inst();
+    root.FollowScreen();
+    auto input = std::make_shared<vandra::ui::GTextInput>();
+    input->SetXY(20, 10);
+    input->SetSize(160, 40);
+    input->singleLine = true;
+    root.AddChild(input);
+    {
+        vandra::app::OutputOptions options;
+        options.window = true;
+        options.windowScale = 1;
+        vandra::app::FrameOutput output(runtime, options);
+        auto key = [](SDL_Keycode sym, Uint16 mod) {
+            SDL_Event e{};
+            e.type = SDL_KEYDOWN;
+            e.key.keysym.sym = sym;
+            e.key.keysym.mod = mod;
+            SDL_PushEvent(&e);
+        };
+        auto frame = [&] {
+            ASSERT_TRUE(output.BeforeFrame());
+            runtime.Tick(1.0 / 60);
+            output.AfterFrame(1);
+        };
+        root.SetFocus(input.get());
+        input->SetText("hello");
+        key(SDLK_a, KMOD_LCTRL);
+        key(SDLK_c, KMOD_LCTRL);
+        frame();
+        char* copied = SDL_GetClipboardText();
+        EXPECT_STREQ(copied, "hello");
+        SDL_free(copied);
+
+        SDL_SetClipboardText("pasted");
+        key(SDLK_END, KMOD_NONE);
+        key(SDLK_v, KMOD_LCTRL);
+        frame();
+        EXPECT_EQ(input->text(), "hellopasted");
+
+        SDL_Event edit{};
+        edit.type = SDL_TEXTEDITING;
+        std::strcpy(edit.edit.text, "\xE3\x81\xAB");  // に
+        edit.edit.start = 1;
+        SDL_PushEvent(&edit);
+        frame();
+        EXPECT_EQ(input->composition(), "\xE3\x81\xAB");
+        // The candidates' place follows the caret: right of the text, inside the input.
+        auto area = output.window()->textInputRect();
+        EXPECT_GT(area.x, 60);
+        EXPECT_LT(area.x, 180);
+        EXPECT_GE(area.y, 10);
+        EXPECT_GT(area.height, 10);
+
+        SDL_Event commit{};
+        commit.type = SDL_TEXTINPUT;
+        std::strcpy(commit.text.text, "\xE6\x97\xA5");  // 日
+        SDL_PushEvent(&commit);
+        frame();
+        EXPECT_EQ(input->text(), "hellopasted\xE6\x97\xA5");
+        EXPECT_EQ(input->composition(), "");
     }
     unsetenv("DISPLAY");
 }

@@ -67,7 +67,7 @@ TEST_F(StartUpTest, StartUpCreatesTheManagersInOrderAndHandsOverToTheScripts) {
     StartScene();
     AppFacade::Instance().StartUp();
 
-    auto* lua = vandra::framework::LuaManager::mInst;
+    auto* lua = vandra::framework::LuaManager::mInst.get();
     ASSERT_TRUE(lua && lua->host());
     EXPECT_EQ(lua->host()->GetGlobal("args").AsString(), "true,newGame,newName");
     EXPECT_TRUE(GameManager::initialize);
@@ -179,6 +179,24 @@ TEST_F(StartUpTest, EscapeAsksTheSdkToExitOncePerFrameItGoesDown) {
     rt.Tick(0.02);
     Game::SetExitGameHandler(nullptr);
     EXPECT_EQ(exits, 3);
+}
+
+// A rotated device (or a resized window) is a new screen: the entry component fits the
+// content scale to it in its next update, as it did at the start.
+TEST_F(StartUpTest, ANewScreenSizeIsFittedAgain) {
+    rt.GetScreen().width = 1080;
+    rt.GetScreen().height = 1920;
+    StartScene();
+    rt.Tick(0.02);
+    auto& root = vandra::ui::GRoot::inst();
+    EXPECT_FLOAT_EQ(root.scale.y, std::min(1080 / 750.f, 1920 / 1334.f));
+    rt.GetScreen().width = 1920;
+    rt.GetScreen().height = 1080;
+    rt.Tick(0.02);
+    float toolkit = std::min(1920 / 750.f, 1080 / 1334.f);
+    EXPECT_FLOAT_EQ(root.scale.y, toolkit);
+    EXPECT_FLOAT_EQ(root.scale.x, (1920.f / 1080) * (toolkit / Game::kDesignAspect));
+    EXPECT_FLOAT_EQ(root.height(), 1080 / toolkit);
 }
 
 struct ScaleCase {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Instance.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 
@@ -293,4 +294,40 @@ TEST_F(RuntimeTest, DeepChainsAndWideTreesNeedNoDeepStackNorQuadraticTime) {
     EXPECT_EQ(rt.roots().size(), 2u);
     rt.Shutdown();
     EXPECT_EQ(counts.destroys, 2 * kDepth + 200000 + 1);
+}
+
+namespace {
+class Manager : public Component {
+public:
+    static inline Instance<Manager> mInst;
+    void Awake() override { mInst = this; }
+};
+}  // namespace
+
+// The instance lives in the runtime's registry: a destroyed manager is forgotten, a later
+// one takes its place, and a new runtime starts with none, whatever the last one held.
+TEST(RuntimeInstances, AreSetByTheCreationStepAndGoWithTheirComponentOrRuntime) {
+    {
+        Runtime rt;
+        EXPECT_EQ(Manager::mInst.get(), nullptr);
+        auto& first = rt.CreateObject("a").AddComponent<Manager>();
+        EXPECT_EQ(Manager::mInst, &first);
+        EXPECT_EQ(rt.InstanceOf<Manager>(), &first);
+        auto& second = rt.CreateObject("b").AddComponent<Manager>();
+        EXPECT_EQ(Manager::mInst, &second);
+        rt.Destroy(first);  // not the instance any more: nothing to forget
+        rt.Tick(0.1);
+        EXPECT_EQ(Manager::mInst, &second);
+        rt.DestroyImmediate(second.gameObject());
+        EXPECT_EQ(Manager::mInst.get(), nullptr);
+
+        auto& third = rt.CreateObject("c").AddComponent<Manager>();
+        Manager::mInst = nullptr;  // as a script that assigns nil
+        EXPECT_EQ(Manager::mInst.get(), nullptr);
+        Manager::mInst = &third;
+        EXPECT_EQ(Manager::mInst->gameObject().name(), "c");
+    }
+    EXPECT_EQ(Manager::mInst.get(), nullptr);
+    Runtime next;
+    EXPECT_EQ(Manager::mInst.get(), nullptr);
 }

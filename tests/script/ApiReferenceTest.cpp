@@ -40,7 +40,7 @@ TEST_F(ApiReferenceTest, TheReferenceNamesParametersAndGroupsBySection) {
     std::string text = host.ApiReference();
     const char* lines[] = {"## Screens\n\nPanels and what they show.\n\n### Ui.Panel (class)\n\nA panel.\n\n",
                            "- `Ui.Panel.New() -> Panel`: makes a hidden panel\n",
-                           "- `obj:Show(id: string, onClick: function, stopPropagation: boolean)`: shows it\n",
+                           "- `obj:Show(id: string, onClick: function?, stopPropagation: boolean)`: shows it\n",
                            "- `obj.width`: integer, read-only property: in pixels\n",
                            "## Helpers\n\nSmall things.\n\n### Util\n\nHelpers.\n\n",
                            "- `Util.Twice(n: integer) -> integer`: doubles n\n",
@@ -70,7 +70,7 @@ TEST_F(ApiReferenceTest, GapsNameWhatIsUndescribedOrUnnamed) {
     std::string all;
     for (auto& g : gaps) all += g + "\n";
     for (const char* line : {"Ui.Panel: no description", "Ui.Panel: in no section",
-                             "Ui.Panel.Show(string, function, boolean): 3 parameters, 2 names",
+                             "Ui.Panel.Show(string, function?, boolean): 3 parameters, 2 names",
                              "Ui.Panel.width: no description", "Util.Twice(integer) -> integer: 1 parameters, 0 names",
                              "Util.Twice(integer, integer) -> integer: 2 parameters, 2 names"})
         EXPECT_TRUE(Has(gaps, line)) << line << "\n---\n" << all;

@@ -12,13 +12,13 @@
 #include "render/Image.h"
 #include "render/TextLayout.h"
 #include "ui/GButton.h"
+#include "ui/GList.h"
 #include "ui/GRichTextField.h"
 #include "ui/GTextInput.h"
-#include "ui/UIPainter.h"
-#include "ui/GList.h"
 #include "ui/InputScript.h"
 #include "ui/InputSimulator.h"
 #include "ui/ScrollPane.h"
+#include "ui/UIPainter.h"
 
 namespace {
 

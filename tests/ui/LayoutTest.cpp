@@ -97,6 +97,108 @@ TEST_F(LayoutTest, NineSliceKeepsCornersTilesRepeatAndBarsRevealByFill) {
     EXPECT_EQ(At(275, 106), kBar);
 }
 
+// A view designed at 200 x 300 on a taller screen with a notch and a home bar, then turned:
+// header and footer keep to the safe area's edges, the panel stays in its middle, the label
+// under it follows it, the stretched bar keeps its margins.
+TEST_F(LayoutTest, RelationsPlaceAViewOnAnyScreenInsideTheSafeArea) {
+    auto view = Show("Screen", 300, 450);
+    runtime.GetScreen().safeTop = 20;
+    runtime.GetScreen().safeBottom = 10;
+    vandra::ui::GRoot& root = vandra::ui::GRoot::inst();
+    root.FollowScreen();
+    view->RemoveFromParent();
+    root.ShowView(view);
+    struct Place {
+        const char* name;
+        float x, y, w, h;
+    };
+    auto expectPlaces = [&](const std::vector<Place>& places) {
+        for (const Place& p : places) {
+            SCOPED_TRACE(p.name);
+            vandra::ui::GObject* o = view->GetChild(p.name);
+            EXPECT_FLOAT_EQ(o->x(), p.x);
+            EXPECT_FLOAT_EQ(o->y(), p.y);
+            EXPECT_FLOAT_EQ(o->width(), p.w);
+            EXPECT_FLOAT_EQ(o->height(), p.h);
+        }
+    };
+    EXPECT_FLOAT_EQ(view->y(), 20);
+    EXPECT_FLOAT_EQ(view->height(), 420);
+    expectPlaces({{"header", 0, 0, 300, 30},
+                  {"panel", 100, 160, 100, 100},
+                  {"under", 120, 265, 60, 10},
+                  {"stretch", 10, 360, 280, 8},
+                  {"footer", 0, 390, 300, 30},
+                  {"ok", 250, 395, 40, 20}});
+    ExpectReference("screen");
+    EXPECT_EQ(At(150, 10), (vandra::render::Rgba8{0, 0, 0, 255}));  // the notch's band shows no view
+    EXPECT_EQ(At(150, 21), kOutline);
+    // Turned on its side (the root follows the screen each frame).
+    runtime.GetScreen().width = 450;
+    runtime.GetScreen().height = 300;
+    runtime.Tick(0.1);
+    EXPECT_FLOAT_EQ(view->height(), 270);
+    expectPlaces({{"header", 0, 0, 450, 30},
+                  {"panel", 175, 85, 100, 100},
+                  {"under", 195, 190, 60, 10},
+                  {"stretch", 10, 210, 430, 8},
+                  {"footer", 0, 240, 450, 30},
+                  {"ok", 400, 245, 40, 20}});
+}
+
+// Each side relation against a parent grown by 40 x 80, and against a sibling that moves.
+TEST_F(LayoutTest, EachSideFollowsTheSideItNames) {
+    struct Case {
+        std::vector<vandra::ui::RelationType> types;
+        float x, y, w, h;
+    };
+    using R = vandra::ui::RelationType;
+    const std::vector<Case> cases = {
+        {{R::LeftLeft}, 10, 10, 20, 20},       {{R::LeftCenter}, 30, 10, 20, 20},
+        {{R::LeftRight}, 50, 10, 20, 20},      {{R::CenterCenter}, 30, 10, 20, 20},
+        {{R::RightRight}, 50, 10, 20, 20},     {{R::RightLeft}, 10, 10, 20, 20},
+        {{R::TopTop}, 10, 10, 20, 20},         {{R::TopMiddle}, 10, 50, 20, 20},
+        {{R::MiddleMiddle}, 10, 50, 20, 20},   {{R::BottomBottom}, 10, 90, 20, 20},
+        {{R::Width, R::RightRight}, 10, 10, 60, 20},
+        {{R::Width, R::CenterCenter}, 10, 10, 60, 20},
+        {{R::Size, R::BottomBottom}, 10, 10, 60, 100},
+        {{R::LeftLeft, R::RightRight}, 10, 10, 60, 20},
+        {{R::TopMiddle, R::BottomBottom}, 10, 50, 20, 60},
+    };
+    for (const Case& c : cases) {
+        auto parent = std::make_shared<vandra::ui::GComponent>();
+        parent->SetSize(100, 100);
+        auto f = std::make_shared<vandra::ui::GComponent>();
+        f->SetXY(10, 10);
+        f->SetSize(20, 20);
+        parent->AddChild(f);
+        for (R t : c.types) f->AddRelation(parent.get(), t);
+        parent->SetSize(140, 180);
+        SCOPED_TRACE(testing::PrintToString(int(c.types[0])) + " and " + std::to_string(c.types.size() - 1) + " more");
+        EXPECT_FLOAT_EQ(f->x(), c.x);
+        EXPECT_FLOAT_EQ(f->y(), c.y);
+        EXPECT_FLOAT_EQ(f->width(), c.w);
+        EXPECT_FLOAT_EQ(f->height(), c.h);
+    }
+    // Siblings: b keeps its left at a's right; a loop of relations (a mistake) still settles.
+    auto parent = std::make_shared<vandra::ui::GComponent>();
+    auto a = std::make_shared<vandra::ui::GComponent>(), b = std::make_shared<vandra::ui::GComponent>();
+    parent->AddChild(a);
+    parent->AddChild(b);
+    a->SetSize(30, 10);
+    b->SetXY(35, 0);
+    b->AddRelation(a.get(), R::LeftRight);
+    a->SetX(10);
+    EXPECT_FLOAT_EQ(b->x(), 45);
+    a->SetWidth(50);
+    EXPECT_FLOAT_EQ(b->x(), 65);
+    a->AddRelation(b.get(), R::RightLeft);
+    b->SetX(100);
+    EXPECT_FLOAT_EQ(a->x(), 45);
+    a->SetX(0);
+    EXPECT_LT(b->x(), 1000);
+}
+
 // Each property is checked with the package: a wrong one names the item and what it must be.
 TEST_F(LayoutTest, BadLayoutPropertiesNameTheItem) {
     testsupport::TempDir dir;
@@ -119,6 +221,18 @@ TEST_F(LayoutTest, BadLayoutPropertiesNameTheItem) {
          "\"tile\" must be true or false"},
         {R"({"name": "Bad", "images": [ { "name": "f", "file": "frame.png", "slice": [1, 1, 1, 1] } ]})",
          "image \"f\": unknown property \"slice\" (did you mean \"slice9\"?)"},
+        {R"({"name": "Bad", "components": [ { "name": "V", "children": [ { "name": "n", "kind": "graph", "relations": [{ "taget": "m", "type": "left-left" }] } ] } ]})",
+         "child \"n\": unknown property \"taget\" (did you mean \"target\"?)"},
+        {R"({"name": "Bad", "components": [ { "name": "V", "children": [ { "name": "n", "kind": "graph", "relations": ["bottom-top-left"] } ] } ]})",
+         "child \"n\": unknown relation \"bottom-top-left\" (width, height, size, or side-side"},
+        {R"({"name": "Bad", "components": [ { "name": "V", "children": [ { "name": "n", "kind": "graph", "relations": ["left-top"] } ] } ]})",
+         "unknown relation \"left-top\""},
+        {R"({"name": "Bad", "components": [ { "name": "V", "children": [ { "name": "n", "kind": "graph", "relations": [{ "target": "m", "type": "left-left" }] } ] } ]})",
+         "child \"n\": a relation's \"target\" names no sibling: \"m\""},
+        {R"({"name": "Bad", "components": [ { "name": "V", "children": [ { "name": "n", "kind": "graph", "relations": [{ "target": "n", "type": "left-left" }] } ] } ]})",
+         "a relation's \"target\" is the object itself"},
+        {R"({"name": "Bad", "components": [ { "name": "V", "children": [ { "name": "n", "kind": "graph", "relations": [{ "target": "parent" }] } ] } ]})",
+         "missing \"type\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.description);

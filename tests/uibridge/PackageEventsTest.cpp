@@ -83,6 +83,13 @@ TEST_F(PackageEventsTest, InputBindingsIgnoreNilAndKeepTheEarlierOne) {
     vandra::ui::GRoot::inst().InputText("hi");
     EXPECT_EQ(Str("logText()").substr(0, 7), "changed");
     EXPECT_EQ(Str("pm:GetFairyText(input)"), "hi");
+    // Return submits; scripts bind it by its event name and read the text from the context.
+    Run(R"(
+        log = {}
+        pm:SetFairyGObjectFun(input, "onSubmit", function(ctx) note("submit") end)
+    )");
+    vandra::ui::GRoot::inst().KeyDown(vandra::engine::KeyCode::Return, "Return");
+    EXPECT_EQ(Str("logText()"), "submit");
 }
 
 TEST_F(PackageEventsTest, ListRendererGivesIdsThatStayWithRecycledItems) {

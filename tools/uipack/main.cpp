@@ -28,8 +28,9 @@ const char* kUsage =
     "  FOLDER holds the package description FOLDER/<name>.json (or its only .json file)\n"
     "         and the image and font files it names\n"
     "  check  reads the description and reports the first problem, naming the package and\n"
-    "         the item (unknown kinds, missing fields, wrong types, missing images, duplicate\n"
-    "         names, components that contain each other)\n"
+    "         the item (unknown kinds, unknown properties with the nearest known one,\n"
+    "         missing fields, wrong types, missing images, pictures that cannot be decoded,\n"
+    "         duplicate names, components that contain each other)\n"
     "  pack   checks, then writes the bundle OUT (replaced only when complete): the\n"
     "         description as a \"uipackage\" asset and the images beside it\n"
     "  --with FOLDER  another package that this one refers to with \"ui://\" addresses\n";
