@@ -1,6 +1,7 @@
 #pragma once
 // A component's page switch: named pages, one selected. Children can be shown on some pages
-// only (GObject::SetGearDisplay); transitions can switch pages.
+// only (GObject::SetGearDisplay) and take per-page properties (GObject::AddGear); transitions
+// can switch pages.
 #include <string>
 #include <vector>
 

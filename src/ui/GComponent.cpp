@@ -175,8 +175,11 @@ void GComponent::ControllerChanged(Controller* controller) {
     // Only the children shown by page come or go.
     for (auto& c : children_)
         if (c->gearController() == controller) c->Invalidate();
-    // Radio buttons bound to the controller follow its page.
+    // The children's gears of the controller take the page's values; radio buttons bound to it
+    // follow its page.
     std::vector<GObjectPtr> kids = children_;
+    for (auto& c : kids)
+        if (c->parent() == this) c->ApplyGears(controller, true);
     for (auto& c : kids)
         if (auto* b = dynamic_cast<GButton*>(c.get()); b && c->parent() == this) b->RadioControllerChanged(controller);
     if (scrollPane_) scrollPane_->ContentChanged();

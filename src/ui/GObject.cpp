@@ -8,6 +8,7 @@
 #include "tween/TweenManager.h"
 #include "ui/Controller.h"
 #include "ui/GComponent.h"
+#include "ui/Gear.h"
 
 namespace vandra::ui {
 
@@ -157,6 +158,8 @@ void GObject::Dispose() {
     if (auto* rt = engine::Runtime::Current()) tween::TweenManager::Of(*rt).Kill(TweenTarget(), false);
     DropRelationsAndDependents();
     gearController_ = nullptr;
+    auto gears = std::move(gears_);
+    for (auto& g : gears) g->Cancel();
     RemoveAllListeners();
 }
 
@@ -173,6 +176,12 @@ void GObject::SetParentInternal(GComponent* parent) {
         gearController_ = nullptr;
         gearPages_.clear();
     }
+    if (parent_ != parent)
+        std::erase_if(gears_, [&](const std::shared_ptr<Gear>& g) {
+            if (g->controller()->parent() == parent) return false;
+            g->Cancel();
+            return true;
+        });
     parent_ = parent;
 }
 
@@ -338,6 +347,30 @@ void GObject::SetGearDisplay(Controller* controller, std::vector<int> pages) {
     gearController_ = controller;
     gearPages_ = std::move(pages);
     Invalidate();
+}
+
+Gear& GObject::AddGear(GearType type, Controller* controller) {
+    auto gear = std::make_shared<Gear>(this, type, controller);
+    for (auto& g : gears_)
+        if (g->type() == type && g->controller() == controller) {
+            g->Cancel();
+            g = gear;
+            return *gear;
+        }
+    gears_.push_back(gear);
+    return *gear;
+}
+
+Gear* GObject::GetGear(GearType type, Controller* controller) const {
+    for (auto& g : gears_)
+        if (g->type() == type && (!controller || g->controller() == controller)) return g.get();
+    return nullptr;
+}
+
+void GObject::ApplyGears(Controller* controller, bool animate) {
+    auto gears = gears_;  // a setter's listener may change them
+    for (auto& g : gears)
+        if (g->controller() == controller) g->Apply(animate);
 }
 
 // --- coordinates ---

@@ -22,6 +22,8 @@ namespace vandra::ui {
 class GComponent;
 class GObject;
 class Controller;
+class Gear;
+enum class GearType;
 using GObjectPtr = std::shared_ptr<GObject>;
 using GObjectRef = std::weak_ptr<GObject>;
 
@@ -148,6 +150,13 @@ public:
     // Per-page visibility: shown only while `controller` has one of `pages` selected.
     void SetGearDisplay(Controller* controller, std::vector<int> pages);
     Controller* gearController() const { return gearController_; }
+    // Properties set by the pages of a controller of the parent (ui/Gear.h): one gear per
+    // controller and type; adding one again replaces it. The gear starts at the object's
+    // current value for the pages it gives none.
+    Gear& AddGear(GearType type, Controller* controller);
+    Gear* GetGear(GearType type, Controller* controller = nullptr) const;
+    // Sets what the gears of `controller` give for its page (tweened where they tween).
+    void ApplyGears(Controller* controller, bool animate);
 
     // Coordinates: local (this object's own, origin top-left) to and from the root's.
     engine::Vector2 LocalToRoot(engine::Vector2 p) const;
@@ -244,6 +253,7 @@ private:
     std::vector<GObject*> dependents_;     // who follows this object
     Controller* gearController_ = nullptr;
     std::vector<int> gearPages_;
+    std::vector<std::shared_ptr<Gear>> gears_;
 
 public:
     // Set while an invalidation waits for the painter (it is queued once).

@@ -23,6 +23,7 @@
 #include "ui/GProgressBar.h"
 #include "ui/GRichTextField.h"
 #include "ui/GTextInput.h"
+#include "ui/Gear.h"
 #include "ui/ScrollPane.h"
 #include "ui/Transition.h"
 #include "ui/UIObjectFactory.h"
@@ -267,6 +268,9 @@ const Keys kImageKeys = {"name", "file", "slice9", "tile"};
 const Keys kFontKeys = {"name", "file", "tint"};
 const Keys kControllerKeys = {"name", "pages", "selected"};
 const Keys kGearKeys = {"controller", "pages"};
+const Keys kGearsKeys = {"controller", "type", "values", "tween"};
+const Keys kGearTweenKeys = {"duration", "ease", "delay"};
+const Keys kLookKeys = {"alpha", "rotation", "grayed"};
 const Keys kRelationKeys = {"target", "type"};
 const Keys kTransitionKeys = {"name", "items"};
 const Keys kKeyframeKeys = {"time", "target", "type", "duration", "ease", "start", "end", "value", "controller"};
@@ -274,7 +278,7 @@ const Keys kKeyframeKeys = {"time", "target", "type", "duration", "ease", "start
 const Keys kEntryKeys = {"name", "kind", "width", "height", "controllers", "children", "transitions"};
 const Keys kChildKeys = {"name", "kind", "src", "x", "y", "width", "height", "scale", "pivot", "rotation",
                          "alpha", "visible", "grayed", "touchable", "enabled", "sortingOrder", "draggable",
-                         "text", "icon", "color", "relations", "gear"};
+                         "text", "icon", "color", "relations", "gear", "gears"};
 // By kind.
 const Keys kComponentKeys = {"scroll",      "pageMode",    "inertia",         "deceleration", "bounceBack",
                              "wheelStep",   "vtScrollBar", "hzScrollBar",     "scrollBarDisplay",
@@ -789,7 +793,89 @@ private:
             }
             obj->SetGearDisplay(ctrl, std::move(list));
         }
+        if (const json* gears = Field(j, "gears")) BuildGears(*gears, *obj, parent);
         BindRadio(j, *obj, parent);
+    }
+
+    // "gears": [{ "controller": "c1", "type": "xy", "values": { "1": [200, 20], "big": [300, 20] },
+    //             "tween": { "duration": 0.3, "ease": "OutQuad", "delay": 0 } }]: per page (number or
+    // name) values of a property; pages without one keep what the object's own entry gives.
+    void BuildGears(const json& list, GObject& obj, GComponent& parent) {
+        if (!list.is_array()) w_.Fail("\"gears\" must be a list");
+        for (auto& gj : list) {
+            if (!gj.is_object()) w_.Fail("\"gears\" must be a list of objects");
+            if (w_.checkOnly) CheckKeys(w_, gj, {&kGearsKeys});
+            std::string cname = RequiredText(w_, gj, "controller");
+            Controller* ctrl = parent.GetController(cname);
+            if (!ctrl) w_.Fail("\"gears\" names no controller of the component: " + Quote(cname));
+            if (!Field(gj, "type")) w_.Fail("a gear needs \"type\" (xy, size, look, text, color or icon)");
+            GearType type = Choice<GearType>(w_, gj, "type",
+                                             {{"xy", GearType::XY},
+                                              {"size", GearType::Size},
+                                              {"look", GearType::Look},
+                                              {"text", GearType::Text},
+                                              {"color", GearType::Color},
+                                              {"icon", GearType::Icon}},
+                                             GearType::XY);
+            std::string tname = Text(w_, gj, "type");
+            Scope gs(w_, "gear " + Quote(tname) + " of controller " + Quote(cname));
+            if (obj.GetGear(type, ctrl)) w_.Fail("duplicate gear");
+            Gear& gear = obj.AddGear(type, ctrl);
+            const json* values = Field(gj, "values");
+            if (!values || !values->is_object()) w_.Fail("missing \"values\", page number or name to value");
+            for (auto& [key, value] : values->items()) {
+                auto& names = ctrl->pageNames();
+                int page = static_cast<int>(std::find(names.begin(), names.end(), key) - names.begin());
+                if (page == ctrl->pageCount()) {
+                    char* end = nullptr;
+                    long n = std::strtol(key.c_str(), &end, 10);
+                    page = !key.empty() && *end == 0 && n >= 0 && n < ctrl->pageCount() ? static_cast<int>(n) : -1;
+                }
+                if (page < 0) w_.Fail("controller " + Quote(cname) + " has no page " + Quote(key));
+                GearValue v = gear.defaultValue();
+                switch (type) {
+                    case GearType::XY:
+                    case GearType::Size: {
+                        auto n = Numbers(w_, *values, key.c_str(), 2, 2);
+                        v.n = {n[0], n[1], 0, 0};
+                        break;
+                    }
+                    case GearType::Look: {
+                        if (!value.is_object()) w_.Fail("a look value is an object of \"alpha\", \"rotation\", \"grayed\"");
+                        if (w_.checkOnly) CheckKeys(w_, value, {&kLookKeys});
+                        v.n[0] = static_cast<float>(Number(w_, value, "alpha", v.n[0]));
+                        v.n[1] = static_cast<float>(Number(w_, value, "rotation", v.n[1]));
+                        v.n[2] = Boolean(w_, value, "grayed", v.n[2] != 0) ? 1.f : 0.f;
+                        break;
+                    }
+                    case GearType::Color: {
+                        auto c = ColorField(w_, *values, key.c_str());
+                        v.n = {c->r, c->g, c->b, c->a};
+                        break;
+                    }
+                    case GearType::Text:
+                    case GearType::Icon:
+                        if (!value.is_string()) w_.Fail("page " + Quote(key) + " needs a text");
+                        v.s = value.get<std::string>();
+                        break;
+                }
+                gear.SetPage(page, std::move(v));
+            }
+            if (const json* tw = Field(gj, "tween")) {
+                if (type == GearType::Text || type == GearType::Icon) w_.Fail("text and icon gears do not tween");
+                if (tw->is_boolean()) gear.tween.enabled = tw->get<bool>();
+                else if (tw->is_object()) {
+                    if (w_.checkOnly) CheckKeys(w_, *tw, {&kGearTweenKeys});
+                    gear.tween.enabled = true;
+                    gear.tween.duration = static_cast<float>(Number(w_, *tw, "duration", gear.tween.duration));
+                    gear.tween.delay = static_cast<float>(Number(w_, *tw, "delay", 0));
+                    if (gear.tween.duration < 0 || gear.tween.delay < 0)
+                        w_.Fail("\"duration\" and \"delay\" must not be negative");
+                    if (Field(*tw, "ease")) gear.tween.ease = EaseByName(w_, Text(w_, *tw, "ease"));
+                } else w_.Fail("\"tween\" must be true, false or an object");
+            }
+            gear.Apply(false);
+        }
     }
 
     // A button bound to a controller of its parent is a radio button selecting its page of it ("controllerPage":

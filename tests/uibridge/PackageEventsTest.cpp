@@ -7,6 +7,7 @@
 #include "ui/GRoot.h"
 #include "ui/GTextInput.h"
 #include "ui/Transition.h"
+#include "ui/UIPackage.h"
 #include "uibridge/PackageManager.h"
 
 using testsupport::UiFacadeFixture;
@@ -193,6 +194,26 @@ TEST_F(PackageEventsTest, EveryHandleABindingHoldsIsReleasedWithItsListener) {
     // everything bound to it and its children.
     Run("pm:SetFairyTransitionStop(login, 't0')  pm:RemovePackageObject(login)");
     EXPECT_EQ(RegistryRefs(), base);
+}
+
+TEST_F(PackageEventsTest, GearStopReachesTheScriptWhenAPageTweenEnds) {
+    vandra::ui::UIPackage::AddPackage(R"({ "name": "Gears", "components": [
+        { "name": "View", "width": 300, "height": 300, "controllers": [ { "name": "c1", "pages": ["a", "b"] } ],
+          "children": [ { "name": "box", "kind": "graph", "width": 10, "height": 10,
+            "gears": [ { "controller": "c1", "type": "xy", "values": { "b": [120, 0] },
+                         "tween": { "duration": 0.5, "ease": "Linear" } } ] } ] } ] })",
+        [](const std::string&) { return std::nullopt; }, "test");
+    Run(R"(
+        view = pm:CreateObject("Gears", "View")
+        box = pm:GetFairyChildObject(view, "box")
+        pm:SetFairyGObjectFun(box, "OnGearStop", function(ctx) note("stop " .. pm:GetFairyObjectX(box)) end)
+        pm:SetFairyControllerSelectedIndex(view, "c1", 1)
+    )");
+    Frames(15);
+    EXPECT_EQ(Str("logText()"), "");
+    EXPECT_NEAR(Num("pm:GetFairyObjectX(box)"), 60, 1e-3);
+    Frames(20);
+    EXPECT_EQ(Str("logText()"), "stop 120");
 }
 
 }  // namespace
