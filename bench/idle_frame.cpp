@@ -4,7 +4,7 @@
 // The figure is the steady state: the whole `vandra` process is run for a long and for a short
 // time, and the CPU time (user + system, as the kernel accounts it for the finished process) of
 // the short run is taken from the long one's, so start-up and shutdown cancel out. The bare loop
-// is a process of its own measured the same way. Each repetition runs the four processes in
+// (support/BareSleepLoop.cpp) is a small process of its own, measured the same way. Each repetition runs the four processes in
 // turn; min, median and max of the ratio are printed at the end. Every shell run's log must
 // hold the game's own first line, or the run does not count.
 //
@@ -41,7 +41,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kFps = 60;
-constexpr double kLongSeconds = 8, kShortSeconds = 2;
+constexpr double kLongSeconds = 12, kShortSeconds = 2;
 constexpr int kRepetitions = 7;
 // The game's own first line, which it logs when the shell has started it.
 constexpr const char* kGameLine = "idle game: started";
@@ -117,21 +117,6 @@ double ChildCpuSeconds(const std::vector<std::string>& argv, const fs::path& log
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-std::string SelfPath() { return fs::read_symlink("/proc/self/exe").string(); }
-
-// The same pacing as Shell::Run, without a frame, for `seconds`.
-void BareLoop(double seconds) {
-    using Clock = std::chrono::steady_clock;
-    const auto step = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / kFps));
-    const int frames = static_cast<int>(seconds * kFps + 0.5);
-    auto next = Clock::now();
-    for (int i = 0; i < frames; ++i) {
-        next += step;
-        std::this_thread::sleep_until(next);
-        benchmark::DoNotOptimize(Clock::now());
-    }
-}
-
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : (v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2);
@@ -146,7 +131,7 @@ std::string Seconds(double s) {
 // The steady-state pairs; false when a shell run failed or its game did not start.
 bool MeasureProcesses() {
     GameFolder& game = Folder();
-    const std::string shell = VANDRA_EXECUTABLE, self = SelfPath();
+    const std::string shell = VANDRA_EXECUTABLE, bare = VANDRA_BARE_LOOP;
     const fs::path log = game.root / "run.log";
     auto shellRun = [&](double seconds, std::string& why) {
         const double cpu = ChildCpuSeconds({shell, "run", "--settings", game.settings.string(), "--seconds",
@@ -159,7 +144,7 @@ bool MeasureProcesses() {
             why = "the game did not start (its first line is not in the log)";
         return why.empty() ? cpu : -1;
     };
-    auto bareRun = [&](double seconds) { return ChildCpuSeconds({self, "--bare-loop", Seconds(seconds)}, log); };
+    auto bareRun = [&](double seconds) { return ChildCpuSeconds({bare, Seconds(seconds)}, log); };
     std::vector<double> ratios, shellPerSecond, barePerSecond;
     for (int i = 0; i < kRepetitions; ++i) {
         std::string why;
@@ -224,10 +209,6 @@ BENCHMARK(BM_IdleTickBackToBack)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "--bare-loop") == 0) {
-        BareLoop(std::atof(argv[2]));
-        return 0;
-    }
     const bool measured = MeasureProcesses();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

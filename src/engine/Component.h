@@ -33,10 +33,13 @@ public:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void Update() {}
-    virtual void FixedUpdate() {}
-    virtual void LateUpdate() {}
-    virtual void OnGUI() {}
+    // The per-frame hooks. A kind that does not override one has nothing to do there: the
+    // empty body notes that, and the frame loop stops visiting this component for that step.
+    // So an override never calls these empty bodies (one that did would be taken as empty).
+    virtual void Update() { idleHooks_ |= kIdleUpdate; }
+    virtual void FixedUpdate() { idleHooks_ |= kIdleFixedUpdate; }
+    virtual void LateUpdate() { idleHooks_ |= kIdleLateUpdate; }
+    virtual void OnGUI() { idleHooks_ |= kIdleOnGUI; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnApplicationPause(bool paused) {}
@@ -75,6 +78,8 @@ private:
     bool destroyed_ = false;
     bool destroyQueued_ = false;
     bool enableNotified_ = false;  // OnEnable ran and OnDisable has not
+    enum : unsigned char { kIdleUpdate = 1, kIdleFixedUpdate = 2, kIdleLateUpdate = 4, kIdleOnGUI = 8 };
+    unsigned char idleHooks_ = 0;  // per-frame hooks this kind leaves empty (seen once called)
     std::unordered_map<std::string, std::function<void()>> invokables_;
     std::unordered_map<std::string, std::function<void(const std::string&)>> messages_;
 };

@@ -3,6 +3,7 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 
 #include "engine/ComponentKinds.h"
@@ -28,6 +29,7 @@ Runtime::~Runtime() {
     for (auto& t : tasks_)
         if (t.root) t.root.destroy();
     tasks_.clear();
+    serial_ = NextSerial();  // instances kept by Singleton lookups are gone from here on
     singletons_.clear();
     instances_.clear();
     display_.reset();
@@ -35,6 +37,11 @@ Runtime::~Runtime() {
 }
 
 Runtime* Runtime::Current() { return g_current; }
+
+std::uint64_t Runtime::NextSerial() {
+    static std::atomic<std::uint64_t> next{1};
+    return next++;
+}
 
 // ---------------------------------------------------------------- instances
 
@@ -106,7 +113,7 @@ void Runtime::Tick(double seconds) {
             Guard(*c, "Start", [&] { c->Start(); });
         }
     }
-    ForEachLive("Update", [](Component& c) { c.Update(); }, true);
+    ForEachLive("Update", [](Component& c) { c.Update(); }, true, Component::kIdleUpdate);
     RunStepHooks(Step::Update);
 
     {
@@ -124,10 +131,10 @@ void Runtime::Tick(double seconds) {
     }
     ResumeTasks(false);
     FireInvokes();
-    ForEachLive("LateUpdate", [](Component& c) { c.LateUpdate(); }, true);
+    ForEachLive("LateUpdate", [](Component& c) { c.LateUpdate(); }, true, Component::kIdleLateUpdate);
     RunStepHooks(Step::LateUpdate);
     gui_.BeginFrame();
-    ForEachLive("OnGUI", [](Component& c) { c.OnGUI(); }, true);
+    ForEachLive("OnGUI", [](Component& c) { c.OnGUI(); }, true, Component::kIdleOnGUI);
     if (display_) display_->RenderFrame();
     ResumeTasks(true);
     RunDestructions();
@@ -170,21 +177,21 @@ void Runtime::RunFixedSteps() {
         time_.fixedTime += time_.fixedDeltaTime;
         time_.inFixedTimeStep = true;
         time_.deltaTime = time_.fixedDeltaTime;
-        ForEachLive("FixedUpdate", [](Component& c) { c.FixedUpdate(); }, false);
+        ForEachLive("FixedUpdate", [](Component& c) { c.FixedUpdate(); }, false, Component::kIdleFixedUpdate);
         RunStepHooks(Step::FixedUpdate);
         time_.inFixedTimeStep = false;
         time_.deltaTime = frameDelta;
     }
 }
 
-void Runtime::ForEachLive(const char* hook, void (*step)(Component&), bool needsStart) {
+void Runtime::ForEachLive(const char* hook, void (*step)(Component&), bool needsStart, unsigned char idle) {
     // The list owns every component it holds until it is compacted, which waits for the walks
     // to end: plain pointers are enough here, and the list may grow meanwhile.
     Walk walk(*this);
     size_t n = components_.size();
     for (size_t i = 0; i < n; ++i) {
         Component* c = components_[i].get();
-        if (!c->isActiveAndEnabled() || (needsStart && !c->started_)) continue;
+        if ((c->idleHooks_ & idle) || !c->isActiveAndEnabled() || (needsStart && !c->started_)) continue;
         Guard(*c, hook, [&] { step(*c); });
     }
 }

@@ -17,6 +17,7 @@
 //
 // Every per-frame walk visits only what existed when it began; what is removed during it is
 // marked and compacted afterwards.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -115,12 +116,24 @@ public:
     void RemoveStepHook(int id);
 
     // One instance of T per runtime, made on first use, destroyed with the runtime.
+    // Looked up many times a frame: the last instance found is kept per type, for the
+    // runtime it came from (each runtime has a serial of its own, changed when it goes).
     template <class T>
     T& Singleton(bool* created = nullptr) {
+        static thread_local struct {
+            std::uint64_t serial = 0;
+            T* instance = nullptr;
+        } last;
+        if (last.serial == serial_ && last.instance) {
+            if (created) *created = false;
+            return *last.instance;
+        }
         auto& slot = singletons_[std::type_index(typeid(T))];
         if (created) *created = !slot;
         if (!slot) slot = std::make_shared<T>();
-        return *static_cast<T*>(slot.get());
+        T* instance = static_cast<T*>(slot.get());
+        last = {serial_, instance};
+        return *instance;
     }
 
     // The registry of manager instances (the `mInst` of each kind, engine/Instance.h): one
@@ -167,7 +180,7 @@ private:
 
     void Register(const std::shared_ptr<Component>& c);
     void RunFixedSteps();
-    void ForEachLive(const char* hook, void (*step)(Component&), bool needsStart);
+    void ForEachLive(const char* hook, void (*step)(Component&), bool needsStart, unsigned char idle);
     void ResumeTasks(bool endOfFrame);
     void CompactTasks();
     void FireInvokes();
@@ -238,6 +251,8 @@ private:
     void RunStepHooks(Step step);
 
     std::unordered_map<std::type_index, std::shared_ptr<void>> singletons_;
+    static std::uint64_t NextSerial();
+    std::uint64_t serial_ = NextSerial();
     struct InstanceEntry {
         void* instance;
         Component* owner;

@@ -12,6 +12,19 @@ void SessionData::Refill(std::shared_ptr<ByteBuffer>& buffer, std::span<const st
     buffer->ResetToBytes(data.data(), data.size());
 }
 
+void SessionData::SetReceiveView(std::span<const std::uint8_t> body, std::uint32_t size_) {
+    viewData_ = body.data();
+    viewSize_ = body.size();
+    view_ = true;
+    receiveData.reset();
+    size = size_;
+}
+
+void SessionData::TakeView() const {
+    view_ = false;
+    Refill(const_cast<SessionData*>(this)->luaReceiveData, std::span<const std::uint8_t>(viewData_, viewSize_));
+}
+
 void SessionData::SetSendingData(std::optional<Bytes> data) {
     if (data)
         SetSendingBytes(*data);
@@ -29,11 +42,13 @@ void SessionData::SetReceiveData(std::optional<Bytes> data) {
         receiveData.reset();
         return;
     }
+    view_ = false;
     Refill(luaReceiveData, *data);
     receiveData.reset();
 }
 
 void SessionData::SetReceiveBytes(std::span<const std::uint8_t> data) {
+    view_ = false;
     Refill(luaReceiveData, data);
     receiveData.reset();
 }
@@ -60,6 +75,7 @@ void SessionData::InitMsg(std::span<const std::uint8_t> byteData, std::uint32_t 
 }
 
 void SessionData::Clear() {
+    view_ = false;
     if (luaSendingData && !luaSendingData->IsClosed()) luaSendingData->Clear();
     if (luaReceiveData && !luaReceiveData->IsClosed()) luaReceiveData->Clear();
     sendingData.reset();

@@ -52,7 +52,21 @@ public:
     std::uint32_t CallbackID() const { return callbackId; }
     const script::Value& RequestData() const { return requestData; }
     std::shared_ptr<ByteBuffer> LuaSendingData() const { return luaSendingData; }
-    std::shared_ptr<ByteBuffer> LuaReceiveData() const { return luaReceiveData; }
+    // A body received as a view is put into the buffer when first asked for.
+    std::shared_ptr<ByteBuffer> LuaReceiveData() const {
+        if (view_) TakeView();
+        return luaReceiveData;
+    }
+
+    // The received body as a view into the connection's receive buffer, for as long as that
+    // holds it: nothing is copied unless the body is asked for (LuaReceiveData). The owner of
+    // the bytes calls KeepView before it reuses them, and DropView when the record is done.
+    void SetReceiveView(std::span<const std::uint8_t> body, std::uint32_t size);
+    bool HasView() const { return view_; }
+    void KeepView() const {
+        if (view_) TakeView();
+    }
+    void DropView() { view_ = false; }
 
     // Native-side bookkeeping (no script binding): where the connection that dispatches
     // this record keeps the record's script object.
@@ -69,6 +83,12 @@ public:
 private:
     // The body buffer refilled in place when nothing but this record holds it, else a new one.
     static void Refill(std::shared_ptr<ByteBuffer>& buffer, std::span<const std::uint8_t> data);
+    void TakeView() const;
+
+    // A received body not copied yet (see SetReceiveView).
+    mutable bool view_ = false;
+    const std::uint8_t* viewData_ = nullptr;
+    std::size_t viewSize_ = 0;
 };
 
 }  // namespace vandra::net

@@ -11,6 +11,25 @@ namespace vandra::net {
 
 SocketClientProxy::SocketClientProxy(int serverType_) : SocketClient(serverType_) {}
 
+SocketClientProxy::~SocketClientProxy() {
+    for (auto& sd : responeList) sd->DropView();
+}
+
+void SocketClientProxy::BeforeReceiveBufferReused() {
+    if (views_ == 0) return;
+    for (auto& sd : responeList) sd->KeepView();
+    for (auto* batch : inFlight_)
+        for (auto& sd : *batch)
+            if (sd) sd->KeepView();
+    views_ = 0;
+}
+
+void SocketClientProxy::Release(SessionData& sd) {
+    if (!sd.HasView()) return;
+    sd.DropView();
+    if (views_ > 0) --views_;
+}
+
 void SocketClientProxy::AddListener(std::uint32_t serviceId, const script::Function& callBack) {
     if (!callBack) return;
     auto& list = listeners[serviceId];
@@ -42,7 +61,10 @@ void SocketClientProxy::RemoveListener(std::uint32_t serviceId, const script::Fu
         list.erase(pos);
         ++listenerEdits_;
     }
-    if (list.empty()) listeners.erase(it);
+    if (list.empty()) {
+        listeners.erase(it);
+        ++listenerEdits_;
+    }
 }
 
 std::shared_ptr<SessionData> SocketClientProxy::TakeSession() {
@@ -100,7 +122,7 @@ void SocketClientProxy::OnBodyFailed(const PacketHeader& header) {
 
 void SocketClientProxy::DecodePackage(std::span<const std::uint8_t> byteData) {
     std::shared_ptr<SessionData> sd;
-    auto it = requestList.find(package_service());
+    auto it = requestList.empty() ? requestList.end() : requestList.find(package_service());
     if (it != requestList.end()) {
         sd = std::move(it->second);
         requestList.erase(it);
@@ -112,7 +134,12 @@ void SocketClientProxy::DecodePackage(std::span<const std::uint8_t> byteData) {
     }
     sd->bodyFailed = false;
     sd->errCode = package_errCode();
-    sd->InitMsg(byteData, package_size());
+    if (InReceiveBuffer(byteData)) {
+        sd->SetReceiveView(byteData, package_size());
+        ++views_;
+    } else {
+        sd->InitMsg(byteData, package_size());  // inflated, or completed from cached bytes
+    }
     responeList.push_back(std::move(sd));
 }
 
@@ -182,10 +209,12 @@ void SocketClientProxy::DispatchQueued() {
     // the kept storage already taken and starts from an empty one.
     std::vector<std::shared_ptr<SessionData>> batch;
     batch.swap(batch_);
+    found_ = {};  // native code may have edited the map since the last dispatch
     batch.swap(responeList);
     BatchDispatch d{this, &batch, 0, nullptr};
     const std::size_t walksBefore = walkDepth_;
     ListenerWalk* const topBefore = walks_;
+    inFlight_.push_back(&batch);
     try {
         // One protected call for the whole batch when the scripts are there to call.
         if (script::Host* host = ScriptHost()) {
@@ -200,14 +229,22 @@ void SocketClientProxy::DispatchQueued() {
         // of anything decoded since, for the next dispatch.
         EndWalks(walksBefore);
         walks_ = topBefore;
+        inFlight_.pop_back();
         const std::size_t done = std::min(d.index + 1, batch.size());
-        for (std::size_t i = 0; i < done; ++i) sessionDataList.push_back(std::move(batch[i]));
+        for (std::size_t i = 0; i < done; ++i) {
+            Release(*batch[i]);
+            sessionDataList.push_back(std::move(batch[i]));
+        }
         responeList.insert(responeList.begin(), std::make_move_iterator(batch.begin() + static_cast<std::ptrdiff_t>(done)),
                            std::make_move_iterator(batch.end()));
         FinishBatch(batch);
         throw;
     }
-    for (auto& sd : batch) sessionDataList.push_back(std::move(sd));
+    inFlight_.pop_back();
+    for (auto& sd : batch) {
+        Release(*sd);
+        sessionDataList.push_back(std::move(sd));
+    }
     FinishBatch(batch);
 }
 
@@ -219,6 +256,7 @@ void SocketClientProxy::FinishBatch(std::vector<std::shared_ptr<SessionData>>& b
 void SocketClientProxy::HandlerRespone(const std::shared_ptr<SessionData>& sd) {
     const std::size_t walksBefore = walkDepth_;
     ListenerWalk* const topBefore = walks_;
+    found_ = {};
     try {
         Dispatch(sd, [](const script::Function& fn, const auto&... args) { fn.Run(args...); });
     } catch (...) {
@@ -231,8 +269,8 @@ void SocketClientProxy::HandlerRespone(const std::shared_ptr<SessionData>& sd) {
 void SocketClientProxy::EndWalks(std::size_t depth) {
     while (walkDepth_ > depth) {
         ListenerWalk& w = walkStore_[--walkDepth_];
-        w.done.clear();
-        w.keep.clear();
+        if (!w.done.empty()) w.done.clear();
+        if (!w.keep.empty()) w.keep.clear();
     }
 }
 
@@ -255,10 +293,15 @@ void SocketClientProxy::Dispatch(const std::shared_ptr<SessionData>& sd, const C
     walk.next = 0;
     walk.outer = walks_;
     walks_ = &walk;
-    auto it = listeners.find(service);
+    // Records of one service come in runs: its list is found once while nothing changes it.
+    if (service != found_.service || listenerEdits_ != found_.edits) {
+        auto it = listeners.find(service);
+        found_ = {service, listenerEdits_, it == listeners.end() ? nullptr : &it->second};
+    }
+    const std::vector<script::Function>* list = found_.list;
     while (true) {
-        if (it == listeners.end() || walk.next >= it->second.size()) break;
-        const script::Function& fn = it->second[walk.next++];
+        if (!list || walk.next >= list->size()) break;
+        const script::Function& fn = (*list)[walk.next++];
         if (!walk.done.empty() && std::find(walk.done.begin(), walk.done.end(), fn) != walk.done.end()) continue;
         // Called through the list entry itself, not a copy (a copy costs two atomic count
         // changes per call): the call has pushed the function before the script runs and does
@@ -267,7 +310,11 @@ void SocketClientProxy::Dispatch(const std::shared_ptr<SessionData>& sd, const C
         const std::uint64_t edits = listenerEdits_;
         if (script::Host* host = fn.host()) call(fn, serverType, ScriptObjectOf(sd, *host));
         // Looked up again only when the listeners changed meanwhile.
-        if (listenerEdits_ != edits) it = listeners.find(service);
+        if (listenerEdits_ != edits) {
+            auto it = listeners.find(service);
+            list = it == listeners.end() ? nullptr : &it->second;
+            found_ = {service, listenerEdits_, list};
+        }
     }
     walks_ = walk.outer;
     EndWalks(walkDepth_ - 1);
@@ -316,6 +363,7 @@ void SocketClientProxy::PruneScriptObjects() {
 
 void SocketClientProxy::Clear() {
     requestList.clear();
+    for (auto& sd : responeList) Release(*sd);
     responeList.clear();
     for (auto& [service, list] : listeners) list.clear();
     listeners.clear();

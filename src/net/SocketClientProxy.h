@@ -22,6 +22,7 @@ namespace vandra::net {
 class SocketClientProxy : public SocketClient {
 public:
     explicit SocketClientProxy(int serverType);
+    ~SocketClientProxy() override;
 
     // A function already listening to the service is not added again.
     void AddListener(std::uint32_t serviceId, const script::Function& callBack);
@@ -55,6 +56,12 @@ private:
     void OnBodyFailed(const PacketHeader& header) override;
     // A new socket: requests still pending belong to the connection that is gone.
     void OnNewConnection() override;
+    // Records decoded from the last receive hold their bodies as views into it (nothing is
+    // copied unless a script asks for the body); before the next receive reuses the buffer,
+    // those not dispatched yet take their own copies.
+    void BeforeReceiveBufferReused() override;
+    // The record is done with (pooled or dropped): a view it still holds goes.
+    void Release(SessionData& sd);
     // A record from the pool, or a new one when the pool is empty.
     std::shared_ptr<SessionData> TakeSession();
     // Dispatches the records decoded so far, in order, and pools them.
@@ -81,6 +88,10 @@ private:
     std::vector<std::uint32_t> freeSlots_;
     std::size_t pruneAt_ = 64;
     std::vector<std::shared_ptr<SessionData>> batch_;  // storage for the next dispatch
+    // Records holding views into the receive buffer, at most (see BeforeReceiveBufferReused).
+    std::size_t views_ = 0;
+    // The batches being dispatched (nested when a listener runs Loop).
+    std::vector<std::vector<std::shared_ptr<SessionData>>*> inFlight_;
 
     // A dispatch of one record walking a service's listeners. Every listener in the list
     // is called once: AddListener and RemoveListener move the walk's place as they change
@@ -100,6 +111,13 @@ private:
     void EndWalks(std::size_t depth);
     std::uint64_t dispatched_ = 0;
     std::uint64_t listenerEdits_ = 0;  // changes through AddListener, RemoveListener and Clear
+    // The list found for the last record's service, while the listeners are as they were.
+    struct FoundList {
+        std::uint32_t service = 0;
+        std::uint64_t edits = ~std::uint64_t{0};
+        const std::vector<script::Function>* list = nullptr;
+    };
+    FoundList found_;
 };
 
 }  // namespace vandra::net

@@ -182,6 +182,7 @@ int SocketTcp::ReceiveChunk(std::size_t max) {
         return -1;
     }
     max = std::min<std::size_t>(std::max<std::size_t>(max, 1), static_cast<std::size_t>(std::numeric_limits<int>::max()));
+    BeforeReceiveBufferReused();
     if (receiveBuffer_.size() < max) receiveBuffer_.resize(max);
     // The receive, unlike a count of available bytes, also reports a connection the server
     // reset, so that is noticed in this step rather than by the next send.

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
+#include <span>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -83,6 +84,14 @@ protected:
     int ReceiveChunk(std::size_t max);
     // The receive found the connection broken: logged, and "DISCONNECTED".
     int ReceiveLost(const std::string& message);
+    // Called before a receive writes into the receive buffer again (or moves it): whatever
+    // still points into what the last receive brought must take its own copy now.
+    virtual void BeforeReceiveBufferReused() {}
+    // Whether `bytes` lie within what the last receive brought (valid until the next receive).
+    bool InReceiveBuffer(std::span<const std::uint8_t> bytes) const {
+        const std::uint8_t* begin = receiveBuffer_.data();
+        return bytes.data() >= begin && bytes.data() + bytes.size() <= begin + receiveBuffer_.size();
+    }
 
     std::shared_ptr<TcpLink> socket;
     std::string host;

@@ -126,12 +126,35 @@ void FrameBuffer::RemoveLayer(int id) {
 
 int FrameBuffer::AddPreRender(std::function<void()> step) {
     int id = nextId_++;
-    preRender_.emplace_back(id, std::move(step));
+    // A step added by a step waits for the walk to end (the list must not move under it).
+    (inPreRender_ ? preRenderAdded_ : preRender_).emplace_back(id, std::move(step));
     return id;
 }
 
 void FrameBuffer::RemovePreRender(int id) {
-    std::erase_if(preRender_, [id](auto& p) { return p.first == id; });
+    std::erase_if(preRenderAdded_, [id](auto& p) { return p.first == id; });
+    if (!inPreRender_) {
+        std::erase_if(preRender_, [id](auto& p) { return p.first == id; });
+        return;
+    }
+    for (auto& p : preRender_)
+        if (p.first == id) p.first = 0;  // dropped when the walk ends; it may be the one running
+}
+
+void FrameBuffer::RunPreRender() {
+    // The steps are called where they are, not from a copy of the list made every frame.
+    struct Walk {
+        FrameBuffer& fb;
+        explicit Walk(FrameBuffer& f) : fb(f) { fb.inPreRender_ = true; }
+        ~Walk() {
+            fb.inPreRender_ = false;
+            std::erase_if(fb.preRender_, [](auto& p) { return p.first == 0; });
+            for (auto& p : fb.preRenderAdded_) fb.preRender_.push_back(std::move(p));
+            fb.preRenderAdded_.clear();
+        }
+    } walk(*this);
+    for (size_t i = 0; i < preRender_.size(); ++i)
+        if (preRender_[i].first) preRender_[i].second();
 }
 
 void FrameBuffer::Resize(int width, int height) {
@@ -179,10 +202,7 @@ void FrameBuffer::Draw() {
 bool FrameBuffer::Render() {
     // The size first: work before the frame sees the screen it draws for.
     if (runtime_) Resize(runtime_->GetScreen().width, runtime_->GetScreen().height);
-    {
-        auto steps = preRender_;
-        for (auto& [id, step] : steps) step();
-    }
+    RunPreRender();
     if (runtime_) {
         const auto& gui = runtime_->GetGui().DrawList();
         if (!SameGui(gui, gui_)) {

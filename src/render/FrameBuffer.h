@@ -106,7 +106,10 @@ private:
     std::shared_ptr<Image> image_;
     std::vector<Layer> layers_;
     std::vector<engine::GuiItem> gui_;
-    std::vector<std::pair<int, std::function<void()>>> preRender_;  // the GUI list last drawn
+    std::vector<std::pair<int, std::function<void()>>> preRender_;  // id 0: removed while running
+    std::vector<std::pair<int, std::function<void()>>> preRenderAdded_;  // added while running
+    bool inPreRender_ = false;
+    void RunPreRender();
     std::vector<PixelRect> damage_;
     Repaint repaint_;
     int nextId_ = 1;

@@ -393,7 +393,14 @@ void GList::ApplySelection(GObject* item, int index) {
 void GList::ScrollToView(int index, bool animated) {
     if (index < 0 || index >= numItems_) return;
     if (virtual_) {
-        scrollPane_->ScrollToView(ItemRect(index), animated);
+        // Items not shown yet count the default size: once there, the real sizes may ask for
+        // another step.
+        for (int tries = 0; tries < 4; ++tries) {
+            engine::Rect r = ItemRect(index);
+            scrollPane_->ScrollToView(r, animated);
+            engine::Rect now = ItemRect(index);
+            if (animated || (now.x == r.x && now.y == r.y && now.width == r.width && now.height == r.height)) break;
+        }
     } else if (GObject* item = ItemAt(index)) {
         scrollPane_->ScrollToView(item, animated);
     }

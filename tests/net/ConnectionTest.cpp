@@ -47,19 +47,18 @@ TEST_P(Connection, ConnectsOnceAnnouncedAndRoundTripsAPacket) {
     for (int i = 0; i < 3; ++i) s->Loop();
     EXPECT_EQ(log.names.size(), 1u);
 
-    int got = 0;
     std::int32_t id = s->SocketClient::Send(Text("ping"), std::int32_t(1001));
     EXPECT_EQ(id, 2);  // the first id a connection issues
+    // The reply as the dispatch would hand it on: decoded, not dispatched yet.
     ASSERT_TRUE(TickUntil([&] {
-        s->Loop();
-        got = static_cast<int>(s->sessionDataList.size());
-        return got > 0;
+        s->CheckReceive();
+        return !s->responeList.empty();
     }));
-    auto sd = s->sessionDataList.back();
+    auto sd = s->responeList.back();
     EXPECT_EQ(sd->serviceId, 1001u);
     EXPECT_EQ(sd->callbackId, 2u);
-    sd->luaReceiveData->ReadInt();
-    EXPECT_EQ(sd->luaReceiveData->ReadBytes(100), Text("ping"));
+    sd->LuaReceiveData()->ReadInt();
+    EXPECT_EQ(sd->LuaReceiveData()->ReadBytes(100), Text("ping"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Loopback, Connection, ::testing::Values("127.0.0.1", "::1"),

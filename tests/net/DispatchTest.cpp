@@ -260,3 +260,35 @@ TEST_F(Dispatch, ListenerRunningTheStepItselfThenFailing) {
     ASSERT_TRUE(WaitFor("#order >= 4"));
     EXPECT_EQ(Lua("result = order[4]").AsString(), "inner");
 }
+
+// Records of one receive hold their bodies where the receive put them until a script asks. A
+// receive that reuses that place first (a listener running the step; the next frame after a
+// failing listener, with more already arrived) leaves the records still waiting their bodies.
+TEST_F(Dispatch, WaitingRecordsKeepTheirBodiesWhenTheReceiveBufferIsReused) {
+    host.DoString(R"(
+        order = {}
+        local sock = NM:GetSocket(1)
+        local function text(sd) sd.LuaReceiveData:ReadInt() return sd.LuaReceiveData:ReadString() end
+        NM:AddListener(1, 6, function(t, sd) order[#order+1] = 'inner ' .. text(sd) end)
+        NM:AddListener(1, 5, function(t, sd)
+            local s = text(sd)
+            order[#order+1] = s
+            if s == 'a' then
+                NM:SendData(1, body(string.rep('x', 40)), 6)
+                local deadline = os.clock() + 5
+                while #order < 2 and os.clock() < deadline do sock:Loop() end
+            elseif s == 'c' then
+                NM:SendData(1, body(string.rep('y', 40)), 6)
+                error('listener failed after c')
+            end
+        end)
+        -- one frame receives them all: sent together
+        NM:SendData(1, body('a'), 5) NM:SendData(1, body('b'), 5) NM:SendData(1, body('c'), 5)
+        NM:SendData(1, body('d'), 5) NM:SendData(1, body('e'), 5)
+    )");
+    ASSERT_TRUE(WaitFor("#order >= 7"));
+    // Which record the nested step takes first depends on how the bytes arrive; every body is whole.
+    EXPECT_EQ(Lua("table.sort(order) result = table.concat(order, ',')").AsString(),
+              "a,b,c,d,e,inner " + std::string(40, 'x') + ",inner " + std::string(40, 'y'));
+    EXPECT_TRUE(logs.Contains(vandra::engine::LogLevel::Error, "listener failed after c"));
+}

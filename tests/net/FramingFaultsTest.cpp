@@ -70,8 +70,8 @@ TEST_F(Faults, BodiesThatDoNotInflateAreDroppedAndTheStreamStaysAligned) {
     auto last = s->sessionDataList.back();
     EXPECT_FALSE(last->bodyFailed);
     EXPECT_EQ(last->serviceId, 52u);
-    last->luaReceiveData->ResetPosition();
-    EXPECT_EQ(last->luaReceiveData->ReadBytes(), Text("after"));
+    last->LuaReceiveData()->ResetPosition();
+    EXPECT_EQ(last->LuaReceiveData()->ReadBytes(), Text("after"));
     EXPECT_EQ(logs.Count("did not inflate"), 2u);
     EXPECT_EQ(log.Count("DISCONNECTED"), 0);
     EXPECT_TRUE(s->IsConnected(true));

@@ -36,7 +36,7 @@ TEST_F(NetFixture, GameServerProgramAnswersCompressedOnAFreePort) {
     ASSERT_TRUE(TickUntil([&] { return !s->sessionDataList.empty(); }));
     auto sd = s->sessionDataList.back();
     EXPECT_LT(sd->size, body.size());  // it came compressed
-    EXPECT_EQ(sd->luaReceiveData->ReadBytes(), body);
+    EXPECT_EQ(sd->LuaReceiveData()->ReadBytes(), body);
 
     ::kill(pid, SIGTERM);
     int status = 0;

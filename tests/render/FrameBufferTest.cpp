@@ -167,3 +167,30 @@ TEST(FrameBuffer, AChangedGuiLabelRepaintsOnlyWhereItWasAndIs) {
         EXPECT_EQ(vandra::render::Compare(*partial, fb.image(), 0).pixelsOver, 0) << text;
     }
 }
+
+// Work before each render runs where it is registered: a step may remove itself or others and
+// add new ones while the steps run, each change taking effect from the next frame.
+TEST(FrameBuffer, PreRenderStepsMayRemoveAndAddStepsWhileTheyRun) {
+    vandra::engine::Runtime runtime;
+    runtime.GetScreen().width = 8;
+    runtime.GetScreen().height = 8;
+    auto& fb = FrameBuffer::Of(runtime);
+    std::string trace;
+    int once = 0, later = 0, keep = 0;
+    once = fb.AddPreRender([&] {
+        trace += "once ";
+        fb.RemovePreRender(once);
+        later = fb.AddPreRender([&] { trace += "later "; });
+        int gone = fb.AddPreRender([&] { trace += "never "; });
+        fb.RemovePreRender(gone);
+    });
+    keep = fb.AddPreRender([&] { trace += "keep "; });
+    for (int i = 0; i < 3; ++i) {
+        fb.Render();
+        trace += "| ";
+    }
+    EXPECT_EQ(trace, "once keep | keep later | keep later | ");
+    fb.RemovePreRender(keep);
+    fb.Render();
+    EXPECT_EQ(trace, "once keep | keep later | keep later | later ");
+}

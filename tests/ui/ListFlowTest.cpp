@@ -162,6 +162,14 @@ TEST_F(VariableListTest, ItemsAreMeasuredOneByOneAndTheExtentFollows) {
     ASSERT_NE(list.ItemAt(500), nullptr);
     EXPECT_FLOAT_EQ(list.ItemAt(500)->y(), 166 * 150.f + 50 * 1 + 20);  // 500 = 3 * 166 + 2
     ExpectViewCovered(list);
+
+    // In a list that has not seen them, an item far down comes wholly into view.
+    GList& fresh = ShowTall();
+    fresh.ScrollToView(700);
+    ASSERT_NE(fresh.ItemAt(700), nullptr);
+    EXPECT_GE(fresh.ItemAt(700)->y(), fresh.scrollPane()->posY());
+    EXPECT_LE(fresh.ItemAt(700)->y() + fresh.ItemAt(700)->height(), fresh.scrollPane()->posY() + 200);
+    ExpectViewCovered(fresh);
 }
 
 TEST_F(VariableListTest, ItemsGrowingAboveTheViewKeepWhatShowsInPlace) {

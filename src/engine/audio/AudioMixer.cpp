@@ -55,11 +55,30 @@ void AudioMixer::Mix(float* out, int64_t frames) {
     sources_.resize(live);
 }
 
+bool AudioMixer::AnySourceMixing() {
+    // Drops the sources that are gone, as a mix does.
+    bool mixing = false;
+    size_t live = 0;
+    for (size_t i = 0; i < sources_.size(); ++i) {
+        auto source = sources_[i].lock();
+        if (!source || source->destroyed()) continue;
+        if (live != i) sources_[live] = std::move(sources_[i]);
+        ++live;
+        mixing = mixing || (source->isPlaying() && source->isActiveAndEnabled());
+    }
+    sources_.resize(live);
+    return mixing;
+}
+
 void AudioMixer::Advance(double seconds) {
     if (!(seconds > 0)) return;
     pending_ += seconds * AudioClip::kRate;
     auto frames = static_cast<int64_t>(std::floor(pending_));
     pending_ -= static_cast<double>(frames);
+    if (!recording_ && output_->discards() && !AnySourceMixing()) {
+        framesMixed_ += frames;  // silence, to nowhere: nothing to mix
+        return;
+    }
     constexpr int64_t kChunk = 4096;
     buffer_.resize(kChunk * 2);
     while (frames > 0) {

@@ -43,6 +43,8 @@ public:
 
 private:
     std::vector<std::weak_ptr<AudioSource>> sources_;
+    // A source that would add to the mix (playing, on an active object).
+    bool AnySourceMixing();
     std::unique_ptr<AudioOutput> output_ = AudioOutput::Null();
     std::unique_ptr<AudioOutput> recording_;
     std::vector<float> buffer_;

@@ -16,6 +16,7 @@ class NullOutput : public AudioOutput {
 public:
     void Write(const float*, int64_t) override {}
     const char* kind() const override { return "null"; }
+    bool discards() const override { return true; }
 };
 
 class WavOutput : public AudioOutput {

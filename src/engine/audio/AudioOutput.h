@@ -15,6 +15,8 @@ public:
     virtual const char* kind() const = 0;
     // True once a write failed (a file output: the disk is full, the file went away).
     virtual bool failed() const { return false; }
+    // True when what is written goes nowhere (nothing has to be mixed for it).
+    virtual bool discards() const { return false; }
 
     static std::unique_ptr<AudioOutput> Null();
     // Throws std::runtime_error naming the file when it cannot be created.
