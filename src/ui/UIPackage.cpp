@@ -284,7 +284,8 @@ const Keys kComponentKeys = {"scroll",      "pageMode",    "inertia",         "d
                              "wheelStep",   "vtScrollBar", "hzScrollBar",     "scrollBarDisplay",
                              "clip",        "opaque",      "title",           "page"};
 const Keys kTextKeys = {"font", "fontSize", "align", "valign", "bold", "italic", "underline", "singleLine",
-                        "lineSpacing", "letterSpacing", "stroke", "strokeColor"};
+                        "lineSpacing", "letterSpacing", "stroke", "strokeColor", "shadowColor",
+                        "shadowOffset", "overflow"};
 const Keys kInputKeys = {"prompt", "maxLength", "editable", "password"};
 const Keys kImageObjectKeys = {"image", "fillMethod", "fillOrigin", "fillAmount", "fillClockwise"};
 const Keys kLoaderKeys = {"url", "fill", "autoSize", "fillMethod", "fillOrigin", "fillAmount"};
@@ -449,6 +450,8 @@ public:
             }
             // Once every child is there, as a relation may name a sibling further down.
             for (auto& kj : *kids) BuildRelations(kj, *com);
+            for (auto& child : com->children())
+                if (auto* t = dynamic_cast<GTextField*>(child.get())) t->FitBox();
         }
         if (const json* trans = Field(c, "transitions")) BuildTransitions(*trans, *com);
         ApplyKindProps(c, *com);
@@ -973,6 +976,7 @@ private:
         if (auto c = ColorField(w_, j, "color")) o.SetColor(*c);
 
         if (auto* t = dynamic_cast<GTextField*>(&o)) {
+            const engine::Vector2 authored{t->width(), t->height()};
             TextFormat f = t->textFormat();
             if (Field(j, "font")) f.font = FontName(Text(w_, j, "font"));
             f.size = static_cast<float>(Number(w_, j, "fontSize", f.size));
@@ -991,8 +995,21 @@ private:
             f.letterSpacing = static_cast<float>(Number(w_, j, "letterSpacing", f.letterSpacing));
             f.strokeWidth = static_cast<float>(Number(w_, j, "stroke", f.strokeWidth));
             if (auto sc = ColorField(w_, j, "strokeColor")) f.strokeColor = *sc;
+            if (auto sc = ColorField(w_, j, "shadowColor")) f.shadowColor = *sc;
+            if (auto o = Numbers(w_, j, "shadowOffset", 2, 2); !o.empty()) f.shadowOffset = {o[0], o[1]};
             t->SetTextFormat(f);
             t->singleLine = Boolean(w_, j, "singleLine", t->singleLine);
+            t->SetOverflow(Choice<TextOverflow>(w_, j, "overflow",
+                                                {{"visible", TextOverflow::Visible},
+                                                 {"clip", TextOverflow::Clip},
+                                                 {"ellipsis", TextOverflow::Ellipsis},
+                                                 {"shrink", TextOverflow::Shrink},
+                                                 {"grow", TextOverflow::Grow},
+                                                 {"growHeight", TextOverflow::GrowHeight}},
+                                                t->overflow()));
+            // A growing text keeps the box the package gives it until its relations are in
+            // place, so those that follow it keep their distances to that box.
+            t->SetSize(authored.x, authored.y);
         }
         if (auto* in = dynamic_cast<GTextInput*>(&o)) {
             in->SetPromptText(Text(w_, j, "prompt"));
