@@ -5,6 +5,7 @@
 #include <pango/pangofc-fontmap.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <cmath>
 #include <set>
@@ -309,7 +310,13 @@ void TextLayout::Set(std::string_view text, const TextStyle& style, float width)
     pango_attr_list_unref(attrs);
 
     bool wraps = style.wrap && !style.singleLine && width > 0;
-    pango_layout_set_width(l, wraps ? int(width * PANGO_SCALE) : -1);
+    bool ellipsize = style.ellipsis && width > 0;
+    pango_layout_set_width(l, wraps || ellipsize ? int(width * PANGO_SCALE) : -1);
+    pango_layout_set_ellipsize(l, ellipsize ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
+    // Negative: at most one line per paragraph (text that does not wrap).
+    pango_layout_set_height(l, !ellipsize ? -1
+                               : wraps && style.ellipsisHeight > 0 ? int(style.ellipsisHeight * PANGO_SCALE)
+                                                                   : -1);
     pango_layout_set_wrap(l, PANGO_WRAP_WORD_CHAR);
     pango_layout_set_spacing(l, int(style.lineSpacing * PANGO_SCALE));
     pango_layout_set_alignment(l, style.align == HAlign::Center  ? PANGO_ALIGN_CENTER
@@ -377,8 +384,15 @@ engine::Rect TextLayout::InkBounds(const engine::Rect& box) const {
     PangoRectangle ink;
     pango_layout_get_pixel_extents(m.layout, &ink, nullptr);
     float grow = std::max(0.f, m.style.strokeWidth);
-    return {float(x + ink.x) - grow, float(y + ink.y) - grow, float(ink.width) + 2 * grow,
-            float(ink.height) + 2 * grow};
+    engine::Rect r{float(x + ink.x) - grow, float(y + ink.y) - grow, float(ink.width) + 2 * grow,
+                   float(ink.height) + 2 * grow};
+    if (m.style.shadowColor.a > 0) {
+        // The shadow's copy widens the ink by its offset.
+        float dx = m.style.shadowOffset.x, dy = m.style.shadowOffset.y;
+        float x0 = std::min(r.x, r.x + dx), y0 = std::min(r.y, r.y + dy);
+        r = {x0, y0, r.width + std::abs(dx), r.height + std::abs(dy)};
+    }
+    return r;
 }
 
 void TextLayout::Draw(Canvas& canvas, const engine::Rect& box) const {
@@ -407,6 +421,20 @@ void TextLayout::Draw(Canvas& canvas, const engine::Rect& box) const {
     cairo_save(cr);
     if (group) cairo_push_group(cr);
     float a = group ? 1 : alpha;
+    if (s.shadowColor.a > 0) {
+        // As a path, so colours of markup do not colour the shadow.
+        cairo_move_to(cr, x + s.shadowOffset.x, y + s.shadowOffset.y);
+        pango_cairo_layout_path(cr, m.layout);
+        cairo_set_source_rgba(cr, s.shadowColor.r, s.shadowColor.g, s.shadowColor.b, s.shadowColor.a * a);
+        if (s.strokeWidth > 0) {
+            cairo_fill_preserve(cr);
+            cairo_set_line_width(cr, s.strokeWidth * 2);
+            cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+            cairo_stroke(cr);
+        } else {
+            cairo_fill(cr);
+        }
+    }
     cairo_move_to(cr, x, y);
     if (s.strokeWidth > 0) {
         pango_cairo_layout_path(cr, m.layout);

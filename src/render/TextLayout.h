@@ -39,6 +39,14 @@ struct TextStyle {
     // Glyphs from a bitmap font instead of `font` (plain text only): scaled by size / the
     // font's size; bold, italic, underline and the outline do not apply.
     std::shared_ptr<const BitmapFont> bitmapFont;
+    // Text wider than the box ends in "…" (a line per paragraph; wrapping text: the last line
+    // that fits in `ellipsisHeight`, when above 0). Pango text only.
+    bool ellipsis = false;
+    float ellipsisHeight = 0;
+    // A copy of the glyphs (and their outline) drawn beneath them, moved by the offset; a
+    // transparent colour draws none. Pango text only.
+    engine::Color shadowColor{0, 0, 0, 0};
+    engine::Vector2 shadowOffset{0, 0};
     bool operator==(const TextStyle&) const = default;
 };
 

@@ -76,6 +76,7 @@ void GRichTextField::SetText(const std::string& text) {
     if (text == text_) return;
     GTextField::SetText(text);
     Parse();
+    FitBox();
 }
 
 void GRichTextField::Parse() {

@@ -272,7 +272,7 @@ const Keys kGearsKeys = {"controller", "type", "values", "tween"};
 const Keys kGearTweenKeys = {"duration", "ease", "delay"};
 const Keys kLookKeys = {"alpha", "rotation", "grayed"};
 const Keys kRelationKeys = {"target", "type"};
-const Keys kTransitionKeys = {"name", "items"};
+const Keys kTransitionKeys = {"name", "items", "repeat", "yoyo", "labels"};
 const Keys kKeyframeKeys = {"time", "target", "type", "duration", "ease", "start", "end", "value", "controller"};
 // A component's own entry, and a child (of any kind).
 const Keys kEntryKeys = {"name", "kind", "width", "height", "controllers", "children", "transitions"};
@@ -284,7 +284,8 @@ const Keys kComponentKeys = {"scroll",      "pageMode",    "inertia",         "d
                              "wheelStep",   "vtScrollBar", "hzScrollBar",     "scrollBarDisplay",
                              "clip",        "opaque",      "title",           "page"};
 const Keys kTextKeys = {"font", "fontSize", "align", "valign", "bold", "italic", "underline", "singleLine",
-                        "lineSpacing", "letterSpacing", "stroke", "strokeColor"};
+                        "lineSpacing", "letterSpacing", "stroke", "strokeColor", "shadowColor",
+                        "shadowOffset", "overflow"};
 const Keys kInputKeys = {"prompt", "maxLength", "editable", "password"};
 const Keys kImageObjectKeys = {"image", "fillMethod", "fillOrigin", "fillAmount", "fillClockwise"};
 const Keys kLoaderKeys = {"url", "fill", "autoSize", "fillMethod", "fillOrigin", "fillAmount"};
@@ -449,6 +450,8 @@ public:
             }
             // Once every child is there, as a relation may name a sibling further down.
             for (auto& kj : *kids) BuildRelations(kj, *com);
+            for (auto& child : com->children())
+                if (auto* t = dynamic_cast<GTextField*>(child.get())) t->FitBox();
         }
         if (const json* trans = Field(c, "transitions")) BuildTransitions(*trans, *com);
         ApplyKindProps(c, *com);
@@ -973,6 +976,7 @@ private:
         if (auto c = ColorField(w_, j, "color")) o.SetColor(*c);
 
         if (auto* t = dynamic_cast<GTextField*>(&o)) {
+            const engine::Vector2 authored{t->width(), t->height()};
             TextFormat f = t->textFormat();
             if (Field(j, "font")) f.font = FontName(Text(w_, j, "font"));
             f.size = static_cast<float>(Number(w_, j, "fontSize", f.size));
@@ -991,8 +995,21 @@ private:
             f.letterSpacing = static_cast<float>(Number(w_, j, "letterSpacing", f.letterSpacing));
             f.strokeWidth = static_cast<float>(Number(w_, j, "stroke", f.strokeWidth));
             if (auto sc = ColorField(w_, j, "strokeColor")) f.strokeColor = *sc;
+            if (auto sc = ColorField(w_, j, "shadowColor")) f.shadowColor = *sc;
+            if (auto o = Numbers(w_, j, "shadowOffset", 2, 2); !o.empty()) f.shadowOffset = {o[0], o[1]};
             t->SetTextFormat(f);
             t->singleLine = Boolean(w_, j, "singleLine", t->singleLine);
+            t->SetOverflow(Choice<TextOverflow>(w_, j, "overflow",
+                                                {{"visible", TextOverflow::Visible},
+                                                 {"clip", TextOverflow::Clip},
+                                                 {"ellipsis", TextOverflow::Ellipsis},
+                                                 {"shrink", TextOverflow::Shrink},
+                                                 {"grow", TextOverflow::Grow},
+                                                 {"growHeight", TextOverflow::GrowHeight}},
+                                                t->overflow()));
+            // A growing text keeps the box the package gives it until its relations are in
+            // place, so those that follow it keep their distances to that box.
+            t->SetSize(authored.x, authored.y);
         }
         if (auto* in = dynamic_cast<GTextInput*>(&o)) {
             in->SetPromptText(Text(w_, j, "prompt"));
@@ -1116,6 +1133,20 @@ private:
                 if (item.duration > 0 && !Field(ij, "start")) w_.Fail("a tweened keyframe needs \"start\"");
                 if (!Field(ij, "end") && !Field(ij, "value")) w_.Fail("missing \"end\" (or \"value\")");
                 t->AddItem(std::move(item));
+            }
+            int repeat = Integer(w_, tj, "repeat", 0);
+            if (repeat < -1) w_.Fail("\"repeat\" must be -1 (for ever) or more");
+            t->SetRepeat(repeat);
+            t->SetYoyo(Boolean(w_, tj, "yoyo", false));
+            if (const json* labels = Field(tj, "labels")) {
+                // "labels": { "hit": 0.5 }: named times whose hooks code sets.
+                if (!labels->is_object()) w_.Fail("\"labels\" must map label names to times");
+                for (auto& [label, time] : labels->items()) {
+                    if (label.empty()) w_.Fail("a label name is empty");
+                    double at = Number(w_, *labels, label.c_str(), 0);
+                    if (at < 0) w_.Fail("label " + Quote(label) + " has a negative time");
+                    t->AddLabel(label, static_cast<float>(at));
+                }
             }
             com.AddTransition(std::move(t));
         }

@@ -26,58 +26,50 @@ namespace {
 struct TextCache {
     render::TextLayout layout;
     render::TextLayout caret;  // an empty input's: where its caret goes
+    // A shrinking text: the size that fits, and what it was worked out for.
+    render::TextLayout fit;
+    std::string fitText;
+    render::TextStyle fitStyle;
+    float fitW = -1, fitH = -1, fitSize = 0;
 };
 
-render::TextStyle StyleOf(const GTextField& t) {
-    const TextFormat& f = t.textFormat();
-    render::TextStyle s;
-    if (UIPackage::IsPackageURL(f.font)) {
-        // A package's bitmap font; gone with its package, the default font stands in.
-        s.bitmapFont = UIPackage::GetBitmapFont(f.font);
-    } else {
-        s.font = f.font;
+render::TextStyle StyleOf(const GTextField& t) { return TextStyleOf(t); }
+
+// The font size at which a shrinking text fits its box (kept while text, style and box stay).
+float FittedSize(TextCache& cache, const std::string& text, const render::TextStyle& style, float w, float h) {
+    if (cache.fitText == text && cache.fitStyle == style && cache.fitW == w && cache.fitH == h) return cache.fitSize;
+    render::TextStyle s = style;
+    const bool wraps = s.wrap && !s.singleLine;
+    for (int i = 0; i < 16 && s.size > 1; ++i) {
+        cache.fit.Set(text, s, w);
+        engine::Vector2 size = cache.fit.Size();
+        bool fits = size.y <= h && (wraps || size.x <= w);
+        if (fits) break;
+        // Text that does not wrap shrinks in step with its size; wrapping text about as the
+        // root of its area.
+        float k = h / std::max(1.f, size.y);
+        if (!wraps) k = std::min(k, w / std::max(1.f, size.x));
+        else k = std::sqrt(std::max(0.f, k));
+        s.size = std::max(1.f, std::min(s.size * k, s.size * 0.97f));
     }
-    s.size = f.size;
-    s.color = f.color;
-    s.align = f.align == AlignType::Center ? render::HAlign::Center
-              : f.align == AlignType::Right ? render::HAlign::Right
-                                             : render::HAlign::Left;
-    s.valign = f.verticalAlign == VertAlignType::Middle ? render::VAlign::Middle
-               : f.verticalAlign == VertAlignType::Bottom ? render::VAlign::Bottom
-                                                           : render::VAlign::Top;
-    s.singleLine = t.singleLine;
-    s.wrap = !t.singleLine;
-    s.bold = f.bold;
-    s.italic = f.italic;
-    s.underline = f.underline;
-    s.lineSpacing = f.lineSpacing;
-    s.letterSpacing = f.letterSpacing;
-    s.strokeWidth = f.strokeWidth;
-    s.strokeColor = f.strokeColor;
-    return s;
+    cache.fitText = text;
+    cache.fitStyle = style;
+    cache.fitW = w;
+    cache.fitH = h;
+    cache.fitSize = s.size;
+    return s.size;
 }
 
 // The laid-out text of a text object, kept on the object between frames.
 render::TextLayout& LayoutOf(const GTextField& t) {
     auto& cache = const_cast<GTextField&>(t).renderCache;
     if (!cache) cache = std::make_shared<TextCache>();
-    render::TextLayout& layout = static_cast<TextCache*>(cache.get())->layout;
-    render::TextStyle style = StyleOf(t);
+    auto* tc = static_cast<TextCache*>(cache.get());
+    render::TextLayout& layout = tc->layout;
     std::string text;
-    if (t.kind() == ObjectKind::RichTextField) {
-        style.markup = true;
-        text = static_cast<const GRichTextField&>(t).markup();
-    } else if (t.kind() == ObjectKind::TextInput) {
-        auto& in = static_cast<const GTextInput&>(t);
-        if (in.text().empty() && in.composition().empty()) {
-            text = in.promptText();
-            style.color.a *= 0.5f;  // the prompt shows faded
-        } else {
-            text = in.DisplayText();
-        }
-    } else {
-        text = t.text();
-    }
+    render::TextStyle style = TextStyleOf(t, &text);
+    if (t.overflow() == TextOverflow::Shrink && t.width() > 0 && t.height() > 0 && !text.empty())
+        style.size = FittedSize(*tc, text, style, t.width(), t.height());
     layout.Set(text, style, t.width());
     return layout;
 }
@@ -268,6 +260,7 @@ void Paint(render::Canvas& c, GObject& o) {
         case ObjectKind::TextInput: {
             auto& t = static_cast<GTextField&>(o);
             render::TextLayout& layout = LayoutOf(t);
+            if (t.overflow() == TextOverflow::Clip) c.ClipRect({0, 0, t.width(), t.height()});
             auto* input = o.kind() == ObjectKind::TextInput ? static_cast<GTextInput*>(&o) : nullptr;
             if (input && !input->focused()) input = nullptr;
             if (input) DrawInputMarks(c, *input, true);
@@ -360,6 +353,11 @@ bool ContentBounds(GObject& o, engine::Rect& out) {
         case ObjectKind::TextInput: {
             auto& t = static_cast<GTextField&>(o);
             engine::Rect ink = LayoutOf(t).InkBounds(box);
+            if (t.overflow() == TextOverflow::Clip) {
+                float x0 = std::max(ink.x, 0.f), y0 = std::max(ink.y, 0.f);
+                float x1 = std::min(ink.x + ink.width, box.width), y1 = std::min(ink.y + ink.height, box.height);
+                ink = {x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0)};
+            }
             // Glyph edges may spill a pixel past what the layout reports.
             unite({ink.x - 1, ink.y - 1, ink.width + 2, ink.height + 2});
             if (o.kind() == ObjectKind::TextInput) unite({0, 0, std::max(2.f, o.width()) + 1, o.height()});

@@ -15,6 +15,7 @@
 #include "ui/GImage.h"
 #include "ui/GProgressBar.h"
 #include "ui/GRoot.h"
+#include "ui/GTextField.h"
 #include "ui/UIPackage.h"
 #include "support/TempDir.h"
 
@@ -146,6 +147,45 @@ TEST_F(LayoutTest, RelationsPlaceAViewOnAnyScreenInsideTheSafeArea) {
                   {"ok", 400, 245, 40, 20}});
 }
 
+// Texts that do not fit: cut, ended in dots, shrunk; boxes that grow to their text (their
+// followers move with them); a shadow beneath an outline.
+TEST_F(LayoutTest, TextsFitTheirBoxesOrTheBoxesFitThem) {
+    auto view = Show("Texts");
+    ExpectReference("texts");
+    const vandra::render::Rgba8 bg{0x50, 0x60, 0x70, 255};
+    // No ink right of the boxes that keep their text inside (x 130 to 148), beside each one.
+    auto inkIn = [&](int x0, int y0, int x1, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) n += !(At(x, y) == bg);
+        return n;
+    };
+    for (auto [name, y] : {std::pair{"clip", 10}, {"ellipsis", 40}, {"shrink", 75}}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(inkIn(131, y, 148, y + 24), 0);
+        EXPECT_GT(inkIn(10, y, 130, y + 24), 0);
+    }
+    EXPECT_EQ(inkIn(150, 56, 290, 66), 0);  // the third line of "lines" is not drawn
+    // The grown box holds its line; its follower sits after it.
+    vandra::ui::GObject* grown = view->GetChild("grown");
+    EXPECT_GT(grown->width(), 60);
+    EXPECT_GT(grown->height(), 20);
+    EXPECT_FLOAT_EQ(view->GetChild("afterGrown")->x(), grown->x() + grown->width() + 5);
+    vandra::ui::GObject* tall = view->GetChild("tall");
+    EXPECT_EQ(tall->width(), 120);
+    EXPECT_GT(tall->height(), 40);
+    EXPECT_FLOAT_EQ(view->GetChild("underTall")->y(), tall->y() + tall->height() + 5);
+    auto* grownText = dynamic_cast<vandra::ui::GTextField*>(grown);
+    float wide = grown->width();
+    grownText->SetText("grows");
+    EXPECT_LT(grown->width(), wide);
+    // The shadow is dark where neither the text nor its outline reach.
+    int dark = 0;
+    for (int y = 120; y < 165; ++y)
+        for (int x = 150; x < 295; ++x) dark += At(x, y).r < 0x30 && At(x, y).b < 0x30;
+    EXPECT_GT(dark, 20);
+}
+
 // Each side relation against a parent grown by 40 x 80, and against a sibling that moves.
 TEST_F(LayoutTest, EachSideFollowsTheSideItNames) {
     struct Case {
@@ -219,6 +259,12 @@ TEST_F(LayoutTest, BadLayoutPropertiesNameTheItem) {
          "\"slice9\" and \"tile\" exclude each other"},
         {R"({"name": "Bad", "images": [ { "name": "f", "file": "frame.png", "tile": "yes" } ]})",
          "\"tile\" must be true or false"},
+        {R"({"name": "Bad", "components": [ { "name": "V", "children": [ { "name": "n", "kind": "text", "overflow": "wrap" } ] } ]})",
+         "\"overflow\" must be one of visible, clip, ellipsis, shrink, grow, growHeight, got \"wrap\""},
+        {R"({"name": "Bad", "components": [ { "name": "V", "children": [ { "name": "n", "kind": "text", "shadowOffset": [1] } ] } ]})",
+         "\"shadowOffset\" must be a list of 2 numbers"},
+        {R"({"name": "Bad", "components": [ { "name": "V", "children": [ { "name": "n", "kind": "text", "shadowColour": "#000000" } ] } ]})",
+         "unknown property \"shadowColour\" (did you mean \"shadowColor\"?)"},
         {R"({"name": "Bad", "images": [ { "name": "f", "file": "frame.png", "slice": [1, 1, 1, 1] } ]})",
          "image \"f\": unknown property \"slice\" (did you mean \"slice9\"?)"},
         {R"({"name": "Bad", "components": [ { "name": "V", "children": [ { "name": "n", "kind": "graph", "relations": [{ "taget": "m", "type": "left-left" }] } ] } ]})",
