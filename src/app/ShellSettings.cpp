@@ -318,6 +318,9 @@ void ShellSettings::ApplyDevice(engine::Runtime& runtime, const std::string& bas
     p.persistentDataPath = Trim(Resolve(base, s.Get("device.persistent_folder", "run/persistent")));
     p.streamingAssetsPath = Trim(Resolve(base, s.Get("device.streaming_assets_folder", "run/streaming")));
     if (s.Has("device.data_folder")) s.Set("device.data_folder", Trim(Resolve(base, s.Get("device.data_folder"))) + "/");
+    // The other folders of the file are relative to it too.
+    for (const char* key : {"device.resources_folder", "bundles.cache_folder"})
+        if (s.Has(key) && !s.Get(key).empty()) s.Set(key, Trim(Resolve(base, s.Get(key))));
     engine::Files::CreateDirectories(p.persistentDataPath);
 
     engine::Screen& screen = runtime.GetScreen();

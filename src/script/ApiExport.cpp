@@ -108,7 +108,29 @@ std::string LuaAnnotations(const ApiModel& model) {
             if (tables.insert(parent).second && !model.Find(parent)) out += parent + " = {}\n\n";
         }
     };
-    for (const ApiOwnerInfo& o : model.owners) {
+    // In the reference's sections, in their order, then whatever no section claims.
+    std::vector<std::pair<std::string, std::string>> parts = model.sections;
+    parts.emplace_back("", "");
+    std::vector<const ApiOwnerInfo*> ordered;
+    std::vector<std::string> banners(model.owners.size());
+    for (auto& [title, intro] : parts) {
+        bool first = true;
+        for (const ApiOwnerInfo& o : model.owners) {
+            bool known = false;
+            for (auto& p : model.sections) known = known || p.first == o.section;
+            if (title.empty() ? known : o.section != title) continue;
+            if (first && !title.empty()) {
+                std::string banner = "-- " + Line(title) + "\n";
+                if (!intro.empty()) banner += "-- " + Line(intro) + "\n";
+                banners[ordered.size()] = banner + "\n";
+            }
+            first = false;
+            ordered.push_back(&o);
+        }
+    }
+    for (size_t i = 0; i < ordered.size(); ++i) {
+        const ApiOwnerInfo& o = *ordered[i];
+        out += banners[i];
         defineParents(o.name);
         tables.insert(o.name);
         if (!o.doc.empty()) out += "---" + Line(o.doc) + "\n";

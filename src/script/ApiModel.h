@@ -12,13 +12,14 @@ namespace vandra::script {
 class Host;
 
 struct ApiParam {
-    std::string name;  // "id"; "arg1" ... when the binding names none
+    std::string name;  // "id" (.Params); "arg1" ... when the binding names none
     std::string type;  // "string", "integer?", "{Asset}", "GameObject"
 };
 
 struct ApiCallable {
     std::vector<ApiParam> params;
     std::vector<std::string> results;  // empty: returns nothing
+    std::string doc;                   // this overload's own description, if it has one
 };
 
 struct ApiMemberInfo {
@@ -36,6 +37,7 @@ struct ApiOwnerInfo {
     bool isClass = false;
     std::string base;  // full name of the base class, or empty
     std::string doc;
+    std::string section;  // the part of the reference it belongs to
     std::vector<ApiMemberInfo> members;
 };
 
@@ -48,6 +50,7 @@ struct ApiEntryPoint {
 struct ApiModel {
     std::vector<ApiOwnerInfo> owners;  // sorted by name
     std::vector<ApiEntryPoint> entryPoints;
+    std::vector<std::pair<std::string, std::string>> sections;  // title, introduction
 
     const ApiOwnerInfo* Find(const std::string& name) const;
     // The full name of a class as signatures print it ("NetManager" -> "GameFramework.NetManager").

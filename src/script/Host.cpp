@@ -1004,6 +1004,7 @@ ApiModel Host::Api() const {
         e.doc = text;
         model.entryPoints.push_back(std::move(e));
     }
+    model.sections = sections_;
     using Kind = ApiMemberInfo::Kind;
     for (auto& [owner, info] : owners_) {
         ApiOwnerInfo o;
@@ -1011,6 +1012,7 @@ ApiModel Host::Api() const {
         o.isClass = info.isClass;
         o.base = info.base;
         o.doc = info.doc;
+        o.section = info.section;
         auto memberOf = [&o](const std::string& key, Kind kind) -> ApiMemberInfo& {
             for (ApiMemberInfo& m : o.members)
                 if (m.key == key && m.kind == kind) return m;
@@ -1032,6 +1034,7 @@ ApiModel Host::Api() const {
                 bool named = i < names.size() && !names[i].empty();
                 call.params.push_back({named ? names[i] : "arg" + std::to_string(i + 1), types[i]});
             }
+            call.doc = m.bound->doc;
             switch (m.kind) {
                 case ApiKind::Constructor:
                 case ApiKind::Method:
@@ -1040,8 +1043,8 @@ ApiModel Host::Api() const {
                                 : m.kind == ApiKind::Method    ? Kind::Method
                                                                : Kind::Function;
                     ApiMemberInfo& member = memberOf(m.key, kind);
+                    if (member.doc.empty()) member.doc = text.empty() ? call.doc : text;
                     member.overloads.push_back(std::move(call));
-                    if (member.doc.empty()) member.doc = text;
                     break;
                 }
                 case ApiKind::Getter:

@@ -24,7 +24,23 @@ void Transition::AddItem(TransitionItem item) {
 float Transition::totalDuration() const {
     float total = 0;
     for (auto& i : items_) total = std::max(total, i.time + std::max(0.f, i.duration));
+    for (auto& l : labels_) total = std::max(total, l.second);
     return total;
+}
+
+void Transition::AddLabel(std::string label, float time) { labels_.emplace_back(std::move(label), std::max(0.f, time)); }
+
+float Transition::LabelTime(const std::string& label) const {
+    for (auto& l : labels_)
+        if (l.first == label) return l.second;
+    return -1;
+}
+
+bool Transition::SetHook(const std::string& label, std::function<void()> callback) {
+    if (LabelTime(label) < 0) return false;
+    if (callback) hooks_[label] = std::move(callback);
+    else hooks_.erase(label);
+    return true;
 }
 
 GObject* Transition::Target(const TransitionItem& item) const {
@@ -46,12 +62,38 @@ void Transition::Start(bool reversed, std::function<void()> onComplete) {
         auto t = std::move(tween_);
         t->Kill(false);
     }
-    reversed_ = reversed;
+    ++generation_;
+    reversed_ = backward_ = reversed;
     playing_ = true;
     onComplete_ = std::move(onComplete);
-    time_ = reversed ? totalDuration() : 0;
-    ApplyAt(time_);
+    passes_ = totalDuration() > 0 && repeat_ >= 0 ? repeat_ + 1 : (totalDuration() > 0 ? -1 : 1);
+    pass_ = 0;
+    played_ = 0;
+    if (!MoveTo(reversed ? totalDuration() : 0, true)) return;
     Run();
+}
+
+bool Transition::MoveTo(float time, bool includeFrom) {
+    float from = time_;
+    time_ = time;
+    ApplyAt(time);
+    if (hooks_.empty()) return true;
+    float lo = std::min(from, time), hi = std::max(from, time);
+    std::vector<std::pair<float, std::string>> due;
+    for (auto& [label, t] : labels_) {
+        bool hit = includeFrom ? t == time : (from < time ? t > lo && t <= hi : t >= lo && t < hi);
+        if (hit && hooks_.count(label)) due.emplace_back(t, label);
+    }
+    std::stable_sort(due.begin(), due.end(), [&](auto& a, auto& b) { return from <= time ? a.first < b.first : a.first > b.first; });
+    unsigned gen = generation_;
+    for (auto& [t, label] : due) {
+        auto it = hooks_.find(label);
+        if (it == hooks_.end()) continue;
+        auto hook = it->second;  // the hook may replace itself
+        hook();
+        if (gen != generation_ || !playing_) return false;
+    }
+    return true;
 }
 
 void Transition::Run() {
@@ -59,33 +101,69 @@ void Transition::Run() {
         auto t = std::move(tween_);
         t->Kill(false);
     }
-    float goal = reversed_ ? 0 : totalDuration();
-    float remaining = std::abs(goal - time_);
+    // One clock for all passes: the seconds of timeline played since the start; each pass is
+    // one timeline long, so the passes follow each other without losing the time of a frame.
+    const double length = totalDuration();
+    const double total = passes_ < 0 ? 1e12 : passes_ * length;
+    const double remaining = total - played_;
     if (remaining <= 0) {
-        Finish();
+        if (MoveTo(backward_ ? 0 : totalDuration(), false)) Finish();
         return;
     }
     engine::Runtime* rt = engine::Runtime::Current();
     if (timeScale_ <= 0 || !rt) return;  // paused until the time scale is set again
     GObjectRef owner = owner_->weak_from_this();
-    tween_ = tween::TweenManager::Of(*rt).To<float>(
-        [this]() { return time_; },
-        [this, owner](const float& t) {
-            if (owner.expired()) return;
-            time_ = t;
-            ApplyAt(t);
+    tween_ = tween::TweenManager::Of(*rt).To<double>(
+        [this]() { return played_; },
+        [this, owner](const double& p) {
+            auto hold = owner.lock();  // a hook may drop the owner's last reference
+            if (!hold) return;
+            Advance(p);
         },
-        goal, remaining / timeScale_);
+        total, remaining / timeScale_);
     tween_->SetEase(tween::Ease::Linear);
-    tween_->OnComplete([this, owner]() {
-        if (owner.expired()) return;
+    unsigned gen = generation_;
+    tween_->OnComplete([this, owner, gen, total]() {
+        auto hold = owner.lock();
+        if (!hold || gen != generation_ || !playing_) return;
         tween_.reset();
-        Finish();
+        Advance(total);
+        if (gen == generation_ && playing_) Finish();
     });
 }
 
+void Transition::Advance(double played) {
+    const double length = totalDuration();
+    const unsigned gen = generation_;
+    while (playing_ && gen == generation_) {
+        const double passEnd = (pass_ + 1) * length;
+        if (played < passEnd) {
+            played_ = played;
+            double in = played - pass_ * length;
+            MoveTo(static_cast<float>(backward_ ? length - in : in), false);
+            return;
+        }
+        // This pass is over.
+        played_ = passEnd;
+        if (!MoveTo(backward_ ? 0 : totalDuration(), false)) return;
+        if (passes_ >= 0 && pass_ + 1 >= passes_) {
+            Finish();
+            return;
+        }
+        ++pass_;
+        if (yoyo_) backward_ = !backward_;
+        else if (!MoveTo(backward_ ? totalDuration() : 0, true)) return;
+    }
+}
+
+float Transition::FinalTime() const {
+    bool backward = backward_;
+    if (yoyo_ && passes_ > 0 && (passes_ - 1 - pass_) % 2 == 1) backward = !backward;
+    return backward ? 0 : totalDuration();
+}
+
 void Transition::Finish() {
-    time_ = reversed_ ? 0 : totalDuration();
+    time_ = backward_ ? 0 : totalDuration();
     ApplyAt(time_);
     playing_ = false;
     auto callback = std::move(onComplete_);
@@ -99,8 +177,9 @@ void Transition::Stop(bool setToComplete, bool processCallback) {
         auto t = std::move(tween_);
         t->Kill(false);
     }
+    ++generation_;
     if (setToComplete) {
-        time_ = reversed_ ? 0 : totalDuration();
+        time_ = FinalTime();
         ApplyAt(time_);
     }
     playing_ = false;

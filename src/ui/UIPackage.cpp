@@ -272,7 +272,7 @@ const Keys kGearsKeys = {"controller", "type", "values", "tween"};
 const Keys kGearTweenKeys = {"duration", "ease", "delay"};
 const Keys kLookKeys = {"alpha", "rotation", "grayed"};
 const Keys kRelationKeys = {"target", "type"};
-const Keys kTransitionKeys = {"name", "items"};
+const Keys kTransitionKeys = {"name", "items", "repeat", "yoyo", "labels"};
 const Keys kKeyframeKeys = {"time", "target", "type", "duration", "ease", "start", "end", "value", "controller"};
 // A component's own entry, and a child (of any kind).
 const Keys kEntryKeys = {"name", "kind", "width", "height", "controllers", "children", "transitions"};
@@ -1133,6 +1133,20 @@ private:
                 if (item.duration > 0 && !Field(ij, "start")) w_.Fail("a tweened keyframe needs \"start\"");
                 if (!Field(ij, "end") && !Field(ij, "value")) w_.Fail("missing \"end\" (or \"value\")");
                 t->AddItem(std::move(item));
+            }
+            int repeat = Integer(w_, tj, "repeat", 0);
+            if (repeat < -1) w_.Fail("\"repeat\" must be -1 (for ever) or more");
+            t->SetRepeat(repeat);
+            t->SetYoyo(Boolean(w_, tj, "yoyo", false));
+            if (const json* labels = Field(tj, "labels")) {
+                // "labels": { "hit": 0.5 }: named times whose hooks code sets.
+                if (!labels->is_object()) w_.Fail("\"labels\" must map label names to times");
+                for (auto& [label, time] : labels->items()) {
+                    if (label.empty()) w_.Fail("a label name is empty");
+                    double at = Number(w_, *labels, label.c_str(), 0);
+                    if (at < 0) w_.Fail("label " + Quote(label) + " has a negative time");
+                    t->AddLabel(label, static_cast<float>(at));
+                }
             }
             com.AddTransition(std::move(t));
         }

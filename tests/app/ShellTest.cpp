@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "app/ShellSettings.h"
@@ -84,13 +85,17 @@ TEST(ShellSettingsTest, DeviceFoldersResolveAgainstTheFileAndSecretsComeFromTheE
     testsupport::TempDir dir;
     dir.Write("s.toml",
               "[device]\nplatform = \"android\"\nscreen_width = 1536\nscreen_height = 2048\n"
-              "persistent_folder = \"p\"\n[build]\nxml_key = \"from-file\"\nupdate_server = \"http://x/\"\n");
+              "persistent_folder = \"p\"\nresources_folder = \"../res\"\n[bundles]\ncache_folder = \"cache\"\n"
+              "[build]\nxml_key = \"from-file\"\nupdate_server = \"http://x/\"\n");
     setenv("VANDRA_XML_KEY", "from-env", 1);
     vandra::engine::Runtime rt;
     vandra::app::ShellSettings::Load({dir / "s.toml"}, rt);
     unsetenv("VANDRA_XML_KEY");
     EXPECT_EQ(rt.GetPlatform().kind, vandra::engine::PlatformKind::Android);
     EXPECT_EQ(rt.GetPlatform().persistentDataPath, dir / "p");
+    EXPECT_EQ(rt.GetSettings().Get("device.resources_folder"),
+              std::filesystem::path(dir.path()).parent_path().string() + "/res");
+    EXPECT_EQ(rt.GetSettings().Get("bundles.cache_folder"), dir / "cache");
     EXPECT_EQ(rt.GetScreen().width, 1536);
     EXPECT_EQ(rt.GetScreen().safeTop, 0);
     EXPECT_EQ(rt.GetSettings().Get("build.xml_key"), "from-env");

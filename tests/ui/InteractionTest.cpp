@@ -47,7 +47,8 @@ protected:
 const char* kListPackage = R"({ "name": "P", "components": [
   { "name": "Item", "kind": "button", "width": 100, "height": 50 },
   { "name": "View", "width": 100, "height": 200, "children": [
-    { "name": "list", "kind": "list", "width": 100, "height": 200, "defaultItem": "Item", "virtual": true, "numItems": 10 } ] } ] })";
+    { "name": "list", "kind": "list", "width": 100, "height": 200, "defaultItem": "Item", "virtual": true, "numItems": 10,
+      "inertia": false } ] } ] })";
 
 TEST_F(InteractionTest, AScrollPaneKeepsItsDragWhenThePressedItemIsRecycled) {
     auto view = Show(kListPackage, "View");

@@ -155,4 +155,116 @@ TEST_F(UiTest, ObjectTweensMoveFromTheCurrentValue) {
     EXPECT_FALSE(vandra::tween::TweenManager::Of(runtime).IsTweening(g->TweenTarget()));
 }
 
+// A package transition that moves "box" 0 -> 100 in x over a second, played twice there and
+// back, with labels at its start, middle and end.
+class TransitionLoopTest : public UiTest {
+protected:
+    void SetUp() override {
+        AddPackage("Loops", R"({ "name": "Loops", "components": [
+            { "name": "View", "width": 300, "height": 300,
+              "children": [ { "name": "box", "kind": "graph", "width": 10, "height": 10 } ],
+              "transitions": [ { "name": "t", "repeat": 1, "yoyo": true,
+                                 "labels": { "start": 0, "mid": 0.5, "end": 1 },
+                                 "items": [ { "target": "box", "type": "xy", "duration": 1, "ease": "Linear",
+                                              "start": [0, 0], "end": [100, 0] } ] } ] } ] })");
+        view = std::dynamic_pointer_cast<vandra::ui::GComponent>(vandra::ui::UIPackage::CreateObject("Loops", "View"));
+        root().AddChild(view);
+        t = view->GetTransition("t");
+        for (const char* label : {"start", "mid", "end"})
+            EXPECT_TRUE(t->SetHook(label, [this, label] { log += std::string(log.empty() ? "" : ",") + label; }));
+    }
+    void TearDown() override { vandra::ui::UIPackage::RemoveAllPackages(); }
+    float X() { return view->GetChild("box")->x(); }
+
+    std::shared_ptr<vandra::ui::GComponent> view;
+    Transition* t = nullptr;
+    std::string log;
+};
+
+TEST_F(TransitionLoopTest, RepeatsYoyoAndRunsHooksAtTheirLabels) {
+    struct Case {
+        int repeat;  // -2: as the package says (1, yoyo)
+        bool yoyo, reversed;
+        const char* hooks;
+        float endX;
+        int passes;
+    };
+    const Case cases[] = {
+        {-2, true, false, "start,mid,end,mid,start", 0, 2},
+        {0, false, false, "start,mid,end", 100, 1},
+        {1, false, false, "start,mid,end,start,mid,end", 100, 2},
+        {2, true, true, "end,mid,start,mid,end,mid,start", 0, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hooks);
+        if (c.repeat != -2) {
+            t->SetRepeat(c.repeat);
+            t->SetYoyo(c.yoyo);
+        }
+        log.clear();
+        int done = 0;
+        if (c.reversed) t->PlayReverse([&] { ++done; });
+        else t->Play([&] { ++done; });
+        Frames(c.passes * 10 - 1);  // a second each, with no frame lost between passes
+        EXPECT_EQ(done, 0);
+        Frames(2);
+        EXPECT_EQ(done, 1);
+        EXPECT_FALSE(t->playing());
+        EXPECT_EQ(log, c.hooks);
+        EXPECT_FLOAT_EQ(X(), c.endX);
+    }
+}
+
+TEST_F(TransitionLoopTest, StopAndHooksThatEndThePlay) {
+    // For ever: stopped in its second pass (backwards), it is left where that pass ends.
+    t->SetRepeat(-1);
+    int done = 0;
+    t->Play([&] { ++done; });
+    Frames(15);
+    EXPECT_NEAR(X(), 50, 1e-3);
+    t->Stop();
+    EXPECT_FLOAT_EQ(X(), 0);
+    // Three passes (there, back, there again), stopped in the first: left where the last ends.
+    t->SetRepeat(2);
+    t->Play([&] { ++done; });
+    Frames(5);
+    t->Stop();
+    EXPECT_FLOAT_EQ(X(), 100);
+    EXPECT_EQ(done, 0);
+    // A hook that stops the play: nothing after it runs, not even the completion.
+    t->SetHook("mid", [&] { log += "|stop"; t->Stop(false); });
+    log.clear();
+    t->Play([&] { ++done; });
+    Frames(30);
+    EXPECT_EQ(log, "start|stop");
+    EXPECT_NEAR(X(), 50, 1);
+    EXPECT_EQ(done, 0);
+    EXPECT_FALSE(t->SetHook("nope", [] {}));
+    EXPECT_TRUE(t->SetHook("mid", {}));  // cleared
+}
+
+TEST_F(UiTest, MalformedTransitionLoopsAreRefused) {
+    auto wrap = [](const std::string& props) {
+        return R"({"name": "Bad", "components": [ { "name": "V", "transitions": [ { "name": "t", "items": [], )" + props +
+               " } ] } ]}";
+    };
+    const std::pair<std::string, const char*> cases[] = {
+        {wrap(R"("repeat": -2)"), "\"repeat\" must be -1 (for ever) or more"},
+        {wrap(R"("repeat": 1.5)"), "\"repeat\" must be a whole number"},
+        {wrap(R"("yoyo": 1)"), "\"yoyo\" must be true or false"},
+        {wrap(R"("labels": ["a"])"), "\"labels\" must map label names to times"},
+        {wrap(R"("labels": { "a": -1 })"), "label \"a\" has a negative time"},
+        {wrap(R"("repaet": 1)"), "unknown property \"repaet\" (did you mean \"repeat\"?)"},
+    };
+    for (const auto& [description, error] : cases) {
+        SCOPED_TRACE(description);
+        try {
+            vandra::ui::UIPackage::Check(description, [](const std::string&) { return std::nullopt; }, "Bad");
+            ADD_FAILURE() << "no error";
+        } catch (const vandra::ui::PackageError& e) {
+            EXPECT_NE(std::string(e.what()).find(error), std::string::npos) << e.what();
+        }
+    }
+}
+
 }  // namespace
