@@ -84,7 +84,8 @@ BENCHMARK(BM_BoundWithProperties);
 int main(int argc, char** argv) {
     benchsupport::RatioReporter reporter(/*cpuTime=*/true);
     benchsupport::RunAll(argc, argv, reporter);
-    reporter.PrintRatio("BM_Bound", "BM_HandWritten", "bound method / hand-written lua_CFunction (target: at most 1.3x)");
+    reporter.PrintRatio("BM_Bound", "BM_HandWritten",
+                        "bound method / hand-written lua_CFunction (target: at most 1.3x)");
     reporter.PrintRatio("BM_BoundWithProperties", "BM_HandWritten", "the same on a class with properties");
     return 0;
 }

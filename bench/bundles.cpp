@@ -39,7 +39,8 @@ nlohmann::json Node(const std::string& name, int depth, int& count) {
     static const int fan[] = {10, 10, 9};
     if (depth < 3) {
         nlohmann::json kids = nlohmann::json::array();
-        for (int i = 0; i < fan[depth] && count < 1000; ++i) kids.push_back(Node(name + "_" + std::to_string(i), depth + 1, count));
+        for (int i = 0; i < fan[depth] && count < 1000; ++i)
+            kids.push_back(Node(name + "_" + std::to_string(i), depth + 1, count));
         n["children"] = std::move(kids);
     }
     return n;
@@ -63,7 +64,7 @@ struct Data {
         vandra::engine::Files::WriteAtomic(jsonFile, json);
         vandra::engine::Files::WriteAtomic((root / "stage/big.json").string(), json);
         vandra::engine::Files::WriteAtomic((root / "stage/bundle.json").string(),
-                                   R"({"assets":[{"name":"Big","type":"template","path":"big.json"}]})");
+                                           R"({"assets":[{"name":"Big","type":"template","path":"big.json"}]})");
         bundleFile = (root / "big.varnik3d").string();
         vandra::engine::archive::UpkWriter::Pack(root / "stage", bundleFile);
         hash = vandra::engine::archive::Sha256HexOfFile(bundleFile);
@@ -144,7 +145,8 @@ int main(int argc, char** argv) {
     benchsupport::RunAll(argc, argv, reporter);
     reporter.PrintRatio("BM_TemplateFromBundle", "BM_JsonParseAlone",
                         "1,000-object template from a bundle / the same JSON parsed alone (target <= 2)");
-    reporter.PrintRatio("BM_CacheHit", "BM_OpenFileAlone", "warm bundle-cache hit / opening the file alone (target <= 1.5)");
+    reporter.PrintRatio("BM_CacheHit", "BM_OpenFileAlone",
+                        "warm bundle-cache hit / opening the file alone (target <= 1.5)");
     benchmark::Shutdown();
     return 0;
 }

@@ -30,8 +30,9 @@ struct Shell {
         timers = &rt.CreateObject("GameManager").AddComponent<vandra::timing::TimerManager>();
         rt.Tick(0.02);
         vandra::uibridge::registerUibridgeBindings(host);
-        host.DoString("sum = 0 function onUpdate(v) sum = sum + 1 end function onVector(v) sum = sum + 1 end "
-                      "function onTimer() sum = sum + 1 end");
+        host.DoString(
+            "sum = 0 function onUpdate(v) sum = sum + 1 end function onVector(v) sum = sum + 1 end "
+            "function onTimer() sum = sum + 1 end");
     }
     vandra::script::Function Fn(const char* name) { return vandra::script::Function(host.GetGlobal(name).AsRef()); }
     vandra::engine::Runtime rt;
@@ -125,8 +126,8 @@ BENCHMARK(BM_BaselineRawCalls)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     benchsupport::RatioReporter reporter;
     benchsupport::RunAll(argc, argv, reporter);
-    for (const char* name :
-         {"BM_NumberTweens", "BM_NumberTweensValueCall", "BM_NativeNumberTweens", "BM_VectorTweens", "BM_DueScriptTimers"})
+    for (const char* name : {"BM_NumberTweens", "BM_NumberTweensValueCall", "BM_NativeNumberTweens", "BM_VectorTweens",
+                             "BM_DueScriptTimers"})
         if (double r = reporter.Ratio(name, "BM_BaselineRawCalls"); r > 0)
             std::printf("%s: %.3f ms per frame with %d callbacks, %.2fx the raw calls\n", name,
                         reporter.times[name] * 1e3, kCount, r);

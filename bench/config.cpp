@@ -35,7 +35,8 @@ const std::string& xmlText() {
         std::string t = "<?xml version=\"1.0\" encoding=\"utf-8\"?><root>";
         for (int i = 0; i < kNodes; ++i) {
             t += "<Node" + std::to_string(i) + ">";
-            for (int e = 0; e < 5; ++e) t += "<E" + std::to_string(e) + ">" + std::to_string(i * e) + ",7</E" + std::to_string(e) + ">";
+            for (int e = 0; e < 5; ++e)
+                t += "<E" + std::to_string(e) + ">" + std::to_string(i * e) + ",7</E" + std::to_string(e) + ">";
             t += "</Node" + std::to_string(i) + ">";
         }
         return t + "</root>";
@@ -96,20 +97,24 @@ BENCHMARK(BM_BaselineXmlParse)->Unit(benchmark::kMillisecond);
 const std::string kText = "玩家存档 slot=3 gold=123456 level=42";
 
 void BM_TextCipherRoundTrip(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(vandra::config::TextCipher::Decrypt("1234", vandra::config::TextCipher::Encrypt("1234", kText)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            vandra::config::TextCipher::Decrypt("1234", vandra::config::TextCipher::Encrypt("1234", kText)));
 }
 BENCHMARK(BM_TextCipherRoundTrip)->Unit(benchmark::kMicrosecond);
 
 // The text conversions and Base64 of a round trip, without the cipher.
 void BM_BaselineEncodingRoundTrip(benchmark::State& state) {
     for (auto _ : state) {
-        std::string b64 = vandra::config::Base64::Encode(vandra::config::TextEncoding::Utf16LeBytes(vandra::config::TextEncoding::Utf8ToUtf16(kText)));
-        benchmark::DoNotOptimize(vandra::config::TextEncoding::Utf16ToUtf8(vandra::config::TextEncoding::FromUtf16LeBytes(vandra::config::Base64::Decode(b64))));
+        std::string b64 = vandra::config::Base64::Encode(
+            vandra::config::TextEncoding::Utf16LeBytes(vandra::config::TextEncoding::Utf8ToUtf16(kText)));
+        benchmark::DoNotOptimize(vandra::config::TextEncoding::Utf16ToUtf8(
+            vandra::config::TextEncoding::FromUtf16LeBytes(vandra::config::Base64::Decode(b64))));
     }
 }
 BENCHMARK(BM_BaselineEncodingRoundTrip)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     benchsupport::RatioReporter reporter;

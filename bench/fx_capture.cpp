@@ -35,10 +35,12 @@ struct World {
         runtime.GetScreen() = {kWidth, kHeight};
         auto texture = vandra::render::Image::Create(64, 64);
         for (int y = 0; y < 64; ++y)
-            for (int x = 0; x < 64; ++x) texture->SetPixel(x, y, {255, uint8_t(x * 4), uint8_t(y * 4), uint8_t((x + y) * 2)});
+            for (int x = 0; x < 64; ++x)
+                texture->SetPixel(x, y, {255, uint8_t(x * 4), uint8_t(y * 4), uint8_t((x + y) * 2)});
         auto& quad = runtime.CreateObject("quad");
         quad.localScale = {4, 4, 1};
-        quad.AddComponent<vandra::render::MeshFilter>().mesh = std::make_shared<vandra::render::Mesh>(vandra::render::Mesh::Quad());
+        quad.AddComponent<vandra::render::MeshFilter>().mesh =
+            std::make_shared<vandra::render::Mesh>(vandra::render::Mesh::Quad());
         auto& r = quad.AddComponent<vandra::render::MeshRenderer>();
         r.material()->mainTexture = texture;
         r.material()->SetColor("_TintColor", {1, 0.6f, 0.2f, 0.8f});

@@ -27,13 +27,17 @@ void BM_PooledIconRequest(benchmark::State& state) {
     auto& icons = rt.CreateObject("Game").AddComponent<vandra::uibridge::IconManager>();
     rt.Tick(1.0 / 60);
     int delivered = 0;
-    icons.LoadIcon("icon", [&](const vandra::ui::NTexturePtr&) { ++delivered; }, nullptr);
+    icons.LoadIcon(
+        "icon", [&](const vandra::ui::NTexturePtr&) { ++delivered; }, nullptr);
     while (delivered == 0) rt.Tick(1.0 / 60);
     for (auto _ : state) {
-        icons.LoadIcon("icon", [&](const vandra::ui::NTexturePtr& t) {
-            ++delivered;
-            t->ReleaseRef();
-        }, nullptr);
+        icons.LoadIcon(
+            "icon",
+            [&](const vandra::ui::NTexturePtr& t) {
+                ++delivered;
+                t->ReleaseRef();
+            },
+            nullptr);
         const int want = delivered + 1;
         while (delivered < want) rt.Tick(1.0 / 60);
     }
@@ -49,7 +53,8 @@ BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_MapLookup(benchmark::State& state) {
     std::map<std::string, vandra::ui::NTexturePtr> pool;
-    for (int i = 0; i < 20; ++i) pool["icon" + std::to_string(i)] = std::make_shared<vandra::ui::NTexture>(nullptr, 8, 8);
+    for (int i = 0; i < 20; ++i)
+        pool["icon" + std::to_string(i)] = std::make_shared<vandra::ui::NTexture>(nullptr, 8, 8);
     const std::string key = "icon7";
     for (auto _ : state) {
         auto it = pool.find(key);

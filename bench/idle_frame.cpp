@@ -4,9 +4,9 @@
 // The figure is the steady state: the whole `vandra` process is run for a long and for a short
 // time, and the CPU time (user + system, as the kernel accounts it for the finished process) of
 // the short run is taken from the long one's, so start-up and shutdown cancel out. The bare loop
-// (support/BareSleepLoop.cpp) is a small process of its own, measured the same way. Each repetition runs the four processes in
-// turn; min, median and max of the ratio are printed at the end. Every shell run's log must
-// hold the game's own first line, or the run does not count.
+// (support/BareSleepLoop.cpp) is a small process of its own, measured the same way. Each repetition runs the four
+// processes in turn; min, median and max of the ratio are printed at the end. Every shell run's log must hold the
+// game's own first line, or the run does not count.
 //
 // Then the frame alone, back to back in this process (the same started game): what one idle
 // frame costs without the wake-ups.
@@ -78,10 +78,11 @@ struct GameFolder {
         server = std::make_unique<devserver::DevServer>(ds);
         const std::string port = std::to_string(server->Start());
         settings = root / "shell.toml";
-        Write(settings, "[device]\ndata_folder = \"data\"\npersistent_folder = \"persistent\"\n"
-                        "streaming_assets_folder = \"package\"\n[build]\nupdate_server = \"http://127.0.0.1:" +
-                            port + "/\"\nweb_server = \"http://127.0.0.1:" + port +
-                            "\"\n[loading]\naccept_consent = true\nconfirm_update = true\n");
+        Write(settings,
+              "[device]\ndata_folder = \"data\"\npersistent_folder = \"persistent\"\n"
+              "streaming_assets_folder = \"package\"\n[build]\nupdate_server = \"http://127.0.0.1:" +
+                  port + "/\"\nweb_server = \"http://127.0.0.1:" + port +
+                  "\"\n[loading]\naccept_consent = true\nconfirm_update = true\n");
     }
     ~GameFolder() {
         server->Stop();
@@ -134,9 +135,8 @@ bool MeasureProcesses() {
     const std::string shell = VANDRA_EXECUTABLE, bare = VANDRA_BARE_LOOP;
     const fs::path log = game.root / "run.log";
     auto shellRun = [&](double seconds, std::string& why) {
-        const double cpu = ChildCpuSeconds({shell, "run", "--settings", game.settings.string(), "--seconds",
-                                            Seconds(seconds)},
-                                           log);
+        const double cpu =
+            ChildCpuSeconds({shell, "run", "--settings", game.settings.string(), "--seconds", Seconds(seconds)}, log);
         const std::string text = ReadFile(log);
         if (cpu < 0)
             why = "the shell run failed";
@@ -160,12 +160,13 @@ bool MeasureProcesses() {
         shellPerSecond.push_back(s);
         barePerSecond.push_back(b);
         ratios.push_back(b > 0 ? s / b : 0);
-        std::printf("run %d: shell %.2f ms CPU per second, bare 60 Hz sleep loop %.2f ms, ratio %.2f\n", i + 1,
-                    s * 1e3, b * 1e3, ratios.back());
+        std::printf("run %d: shell %.2f ms CPU per second, bare 60 Hz sleep loop %.2f ms, ratio %.2f\n", i + 1, s * 1e3,
+                    b * 1e3, ratios.back());
     }
-    std::printf("\nidle started game, steady state (%g s run less %g s run), CPU per second: shell %.2f ms "
-                "(median), bare 60 Hz sleep loop %.2f ms (median)\n",
-                kLongSeconds, kShortSeconds, Median(shellPerSecond) * 1e3, Median(barePerSecond) * 1e3);
+    std::printf(
+        "\nidle started game, steady state (%g s run less %g s run), CPU per second: shell %.2f ms "
+        "(median), bare 60 Hz sleep loop %.2f ms (median)\n",
+        kLongSeconds, kShortSeconds, Median(shellPerSecond) * 1e3, Median(barePerSecond) * 1e3);
     std::printf("ratio idle started game / bare 60 Hz sleep loop: min %.2f, median %.2f, max %.2f (%zu runs)\n\n",
                 *std::min_element(ratios.begin(), ratios.end()), Median(ratios),
                 *std::max_element(ratios.begin(), ratios.end()), ratios.size());

@@ -95,10 +95,10 @@ int RawReadString(lua_State* L) {
 }
 
 void InstallRaw(lua_State* L) {
-    static const luaL_Reg methods[] = {{"WriteInt", RawWriteInt},   {"WriteFloat", RawWriteFloat},
+    static const luaL_Reg methods[] = {{"WriteInt", RawWriteInt},       {"WriteFloat", RawWriteFloat},
                                        {"WriteString", RawWriteString}, {"ResetPosition", RawReset},
-                                       {"ReadInt", RawReadInt},     {"ReadFloat", RawReadFloat},
-                                       {"ReadString", RawReadString}, {nullptr, nullptr}};
+                                       {"ReadInt", RawReadInt},         {"ReadFloat", RawReadFloat},
+                                       {"ReadString", RawReadString},   {nullptr, nullptr}};
     luaL_newmetatable(L, "RawBuf");
     lua_newtable(L);
     luaL_register(L, nullptr, methods);
@@ -150,9 +150,9 @@ void BM_HandWrittenLuaC(benchmark::State& state) { Run(state, "raw"); }
 BENCHMARK(BM_ByteBufferLua);
 BENCHMARK(BM_HandWrittenLuaC);
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
-    return netbench::RunWithRatios(argc, argv,
-                                   {{"ByteBuffer from Lua vs hand-written C", {"BM_ByteBufferLua", "BM_HandWrittenLuaC"}}});
+    return netbench::RunWithRatios(
+        argc, argv, {{"ByteBuffer from Lua vs hand-written C", {"BM_ByteBufferLua", "BM_HandWrittenLuaC"}}});
 }

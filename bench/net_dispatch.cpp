@@ -137,12 +137,12 @@ void BM_ReadAndCount(benchmark::State& state) {
 BENCHMARK(BM_DispatchToLua)->Arg(64)->Arg(4096)->UseRealTime();
 BENCHMARK(BM_ReadAndCount)->Arg(64)->Arg(4096)->UseRealTime();
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
-    return netbench::RunWithRatios(
-        argc, argv,
-        {{"dispatch to Lua vs read-and-count, 64-byte bodies", {"BM_DispatchToLua/64/real_time", "BM_ReadAndCount/64/real_time"}},
-         {"dispatch to Lua vs read-and-count, 4 KiB bodies",
-          {"BM_DispatchToLua/4096/real_time", "BM_ReadAndCount/4096/real_time"}}});
+    return netbench::RunWithRatios(argc, argv,
+                                   {{"dispatch to Lua vs read-and-count, 64-byte bodies",
+                                     {"BM_DispatchToLua/64/real_time", "BM_ReadAndCount/64/real_time"}},
+                                    {"dispatch to Lua vs read-and-count, 4 KiB bodies",
+                                     {"BM_DispatchToLua/4096/real_time", "BM_ReadAndCount/4096/real_time"}}});
 }

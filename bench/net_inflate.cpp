@@ -18,14 +18,16 @@ using Bytes = std::vector<std::uint8_t>;
 Bytes Body(std::size_t n) {
     Bytes b(n);
     std::mt19937 rng(7);
-    for (std::size_t i = 0; i < n; ++i) b[i] = (i % 16 < 10) ? std::uint8_t("field=value;"[i % 12]) : std::uint8_t(rng() & 0x3F);
+    for (std::size_t i = 0; i < n; ++i)
+        b[i] = (i % 16 < 10) ? std::uint8_t("field=value;"[i % 12]) : std::uint8_t(rng() & 0x3F);
     return b;
 }
 
 Bytes Compressed(const Bytes& body) {
     uLongf n = compressBound(body.size());
     Bytes out(n);
-    if (compress2(out.data(), &n, body.data(), body.size(), Z_DEFAULT_COMPRESSION) != Z_OK) throw std::runtime_error("compress2");
+    if (compress2(out.data(), &n, body.data(), body.size(), Z_DEFAULT_COMPRESSION) != Z_OK)
+        throw std::runtime_error("compress2");
     out.resize(n);
     return out;
 }
@@ -61,10 +63,11 @@ void BM_ZlibUncompress(benchmark::State& state) {
 BENCHMARK(BM_Inflater)->Arg(1024)->Arg(65536);
 BENCHMARK(BM_ZlibUncompress)->Arg(1024)->Arg(65536);
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
-    return netbench::RunWithRatios(argc, argv,
-                                   {{"inflate 1 KiB vs uncompress", {"BM_Inflater/1024", "BM_ZlibUncompress/1024"}},
-                                    {"inflate 64 KiB vs uncompress", {"BM_Inflater/65536", "BM_ZlibUncompress/65536"}}});
+    return netbench::RunWithRatios(
+        argc, argv,
+        {{"inflate 1 KiB vs uncompress", {"BM_Inflater/1024", "BM_ZlibUncompress/1024"}},
+         {"inflate 64 KiB vs uncompress", {"BM_Inflater/65536", "BM_ZlibUncompress/65536"}}});
 }

@@ -15,7 +15,8 @@
 namespace netbench {
 
 // pairs: {label, measured benchmark name, baseline benchmark name}
-inline int RunWithRatios(int argc, char** argv, const std::vector<std::pair<std::string, std::pair<std::string, std::string>>>& pairs) {
+inline int RunWithRatios(int argc, char** argv,
+                         const std::vector<std::pair<std::string, std::pair<std::string, std::string>>>& pairs) {
     benchsupport::RatioReporter reporter;
     benchsupport::RunAll(argc, argv, reporter);
     auto rate = [&](const std::string& name) {
@@ -26,11 +27,11 @@ inline int RunWithRatios(int argc, char** argv, const std::vector<std::pair<std:
     for (const auto& [label, names] : pairs) {
         double m = rate(names.first), b = rate(names.second);
         if (m <= 0 || b <= 0) continue;
-        std::printf("ratio %s: %.2f (%.0f/s against %.0f/s; %.1f ns against %.1f ns a packet)\n", label.c_str(),
-                    m / b, m, b, 1e9 / m, 1e9 / b);
+        std::printf("ratio %s: %.2f (%.0f/s against %.0f/s; %.1f ns against %.1f ns a packet)\n", label.c_str(), m / b,
+                    m, b, 1e9 / m, 1e9 / b);
     }
     benchmark::Shutdown();
     return 0;
 }
 
-} // namespace netbench
+}  // namespace netbench

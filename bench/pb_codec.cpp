@@ -159,19 +159,34 @@ void PushValue(lua_State* L, const gp::Message& m, const gp::FieldDescriptor* f,
     const gp::Reflection* r = m.GetReflection();
     bool rep = f->is_repeated();
     switch (f->cpp_type()) {
-        case gp::FieldDescriptor::CPPTYPE_INT32: lua_pushnumber(L, rep ? r->GetRepeatedInt32(m, f, i) : r->GetInt32(m, f)); break;
-        case gp::FieldDescriptor::CPPTYPE_INT64: lua_pushnumber(L, static_cast<double>(rep ? r->GetRepeatedInt64(m, f, i) : r->GetInt64(m, f))); break;
-        case gp::FieldDescriptor::CPPTYPE_UINT64: lua_pushnumber(L, static_cast<double>(rep ? r->GetRepeatedUInt64(m, f, i) : r->GetUInt64(m, f))); break;
-        case gp::FieldDescriptor::CPPTYPE_FLOAT: lua_pushnumber(L, rep ? r->GetRepeatedFloat(m, f, i) : r->GetFloat(m, f)); break;
-        case gp::FieldDescriptor::CPPTYPE_DOUBLE: lua_pushnumber(L, rep ? r->GetRepeatedDouble(m, f, i) : r->GetDouble(m, f)); break;
-        case gp::FieldDescriptor::CPPTYPE_BOOL: lua_pushboolean(L, rep ? r->GetRepeatedBool(m, f, i) : r->GetBool(m, f)); break;
+        case gp::FieldDescriptor::CPPTYPE_INT32:
+            lua_pushnumber(L, rep ? r->GetRepeatedInt32(m, f, i) : r->GetInt32(m, f));
+            break;
+        case gp::FieldDescriptor::CPPTYPE_INT64:
+            lua_pushnumber(L, static_cast<double>(rep ? r->GetRepeatedInt64(m, f, i) : r->GetInt64(m, f)));
+            break;
+        case gp::FieldDescriptor::CPPTYPE_UINT64:
+            lua_pushnumber(L, static_cast<double>(rep ? r->GetRepeatedUInt64(m, f, i) : r->GetUInt64(m, f)));
+            break;
+        case gp::FieldDescriptor::CPPTYPE_FLOAT:
+            lua_pushnumber(L, rep ? r->GetRepeatedFloat(m, f, i) : r->GetFloat(m, f));
+            break;
+        case gp::FieldDescriptor::CPPTYPE_DOUBLE:
+            lua_pushnumber(L, rep ? r->GetRepeatedDouble(m, f, i) : r->GetDouble(m, f));
+            break;
+        case gp::FieldDescriptor::CPPTYPE_BOOL:
+            lua_pushboolean(L, rep ? r->GetRepeatedBool(m, f, i) : r->GetBool(m, f));
+            break;
         case gp::FieldDescriptor::CPPTYPE_STRING: {
             std::string scratch;
-            const std::string& s = rep ? r->GetRepeatedStringReference(m, f, i, &scratch) : r->GetStringReference(m, f, &scratch);
+            const std::string& s =
+                rep ? r->GetRepeatedStringReference(m, f, i, &scratch) : r->GetStringReference(m, f, &scratch);
             lua_pushlstring(L, s.data(), s.size());
             break;
         }
-        case gp::FieldDescriptor::CPPTYPE_MESSAGE: PushMessage(L, rep ? r->GetRepeatedMessage(m, f, i) : r->GetMessage(m, f)); break;
+        case gp::FieldDescriptor::CPPTYPE_MESSAGE:
+            PushMessage(L, rep ? r->GetRepeatedMessage(m, f, i) : r->GetMessage(m, f));
+            break;
         default: lua_pushnil(L);
     }
 }
@@ -221,9 +236,12 @@ int main(int argc, char** argv) {
     benchsupport::RatioReporter reporter(/*cpuTime=*/true);
     benchsupport::RunAll(argc, argv, reporter);
     std::printf("message of %zu bytes\n", F().bytes.size());
-    reporter.PrintRatio("BM_PbDecode", "BM_LibParse", "pb.decode / libprotobuf parse into a dynamic message (target: at most 2x)");
-    reporter.PrintRatio("BM_LibParseIntoLua", "BM_LibParse", "libprotobuf parse + reflection into a Lua table / parse alone");
-    reporter.PrintRatio("BM_PbEncode", "BM_LibSerialize", "pb.encode / libprotobuf serialise of a dynamic message (target: at most 2x)");
+    reporter.PrintRatio("BM_PbDecode", "BM_LibParse",
+                        "pb.decode / libprotobuf parse into a dynamic message (target: at most 2x)");
+    reporter.PrintRatio("BM_LibParseIntoLua", "BM_LibParse",
+                        "libprotobuf parse + reflection into a Lua table / parse alone");
+    reporter.PrintRatio("BM_PbEncode", "BM_LibSerialize",
+                        "pb.encode / libprotobuf serialise of a dynamic message (target: at most 2x)");
     benchmark::Shutdown();
     return 0;
 }

@@ -35,16 +35,30 @@ struct Writer {
         std::string data;
     };
     std::vector<Entry> entries;
-    Writer& Int(int tag, unsigned v) { entries.push_back({tag, true, v, {}}); return *this; }
-    Writer& Data(int tag, std::string d) { entries.push_back({tag, false, 0, std::move(d)}); return *this; }
+    Writer& Int(int tag, unsigned v) {
+        entries.push_back({tag, true, v, {}});
+        return *this;
+    }
+    Writer& Data(int tag, std::string d) {
+        entries.push_back({tag, false, 0, std::move(d)});
+        return *this;
+    }
     std::string Done() const {
         std::string words, data;
         int last = -1;
         unsigned count = 0;
         for (const Entry& e : entries) {
-            if (e.tag - last > 1) { Put16(words, static_cast<unsigned>((e.tag - last - 1) * 2 - 1)); ++count; }
-            if (e.inlined) Put16(words, (e.value + 1) * 2);
-            else { Put16(words, 0); Put32(data, static_cast<std::uint32_t>(e.data.size())); data += e.data; }
+            if (e.tag - last > 1) {
+                Put16(words, static_cast<unsigned>((e.tag - last - 1) * 2 - 1));
+                ++count;
+            }
+            if (e.inlined)
+                Put16(words, (e.value + 1) * 2);
+            else {
+                Put16(words, 0);
+                Put32(data, static_cast<std::uint32_t>(e.data.size()));
+                data += e.data;
+            }
             ++count;
             last = e.tag;
         }
@@ -56,7 +70,10 @@ struct Writer {
 
 std::string Array(const std::vector<std::string>& items) {
     std::string out;
-    for (const auto& s : items) { Put32(out, static_cast<std::uint32_t>(s.size())); out += s; }
+    for (const auto& s : items) {
+        Put32(out, static_cast<std::uint32_t>(s.size()));
+        out += s;
+    }
     return out;
 }
 std::string Basic(const char* name, int tag, int buildin, bool array = false) {
@@ -77,9 +94,10 @@ std::string TypeDef(const char* name, const std::vector<std::string>& fields) {
 
 // 0 Player, 1 Item, 2 Position
 std::string SchemaBinary() {
-    std::string player = TypeDef("Player", {Basic("id", 0, 0), Basic("name", 1, 2), Basic("level", 2, 0), Basic("exp", 3, 0),
-                                            Basic("online", 4, 1), Ref("pos", 5, 2, false), Ref("items", 6, 1, true),
-                                            Basic("skills", 7, 0, true), Basic("guild", 8, 2), Basic("ratio", 9, 3)});
+    std::string player =
+        TypeDef("Player", {Basic("id", 0, 0), Basic("name", 1, 2), Basic("level", 2, 0), Basic("exp", 3, 0),
+                           Basic("online", 4, 1), Ref("pos", 5, 2, false), Ref("items", 6, 1, true),
+                           Basic("skills", 7, 0, true), Basic("guild", 8, 2), Basic("ratio", 9, 3)});
     std::string item = TypeDef("Item", {Basic("id", 0, 0), Basic("count", 1, 0), Basic("name", 2, 2)});
     std::string pos = TypeDef("Position", {Basic("x", 0, 3), Basic("y", 1, 3), Basic("z", 2, 3)});
     return Writer().Data(0, Array({player, item, pos})).Done();
@@ -113,9 +131,16 @@ struct Player {
 };
 
 void PutInt(std::string& words, std::string& data, std::int64_t v) {
-    if (v >= 0 && v < 0x7fff) { Put16(words, static_cast<unsigned>((v + 1) * 2)); return; }
+    if (v >= 0 && v < 0x7fff) {
+        Put16(words, static_cast<unsigned>((v + 1) * 2));
+        return;
+    }
     Put16(words, 0);
-    if (v >= INT32_MIN && v <= INT32_MAX) { Put32(data, 4); Put32(data, static_cast<std::uint32_t>(v)); return; }
+    if (v >= INT32_MIN && v <= INT32_MAX) {
+        Put32(data, 4);
+        Put32(data, static_cast<std::uint32_t>(v));
+        return;
+    }
     Put32(data, 8);
     Put32(data, static_cast<std::uint32_t>(v));
     Put32(data, static_cast<std::uint32_t>(static_cast<std::uint64_t>(v) >> 32));
@@ -180,7 +205,9 @@ struct Reader {
     const std::uint8_t* p;
     std::size_t n;
 };
-std::uint32_t Get32(const std::uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24; }
+std::uint32_t Get32(const std::uint8_t* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
 
 // Walks a struct, calling `field(tag, inlineValue, data, size)`; false when malformed.
 template <class F>
@@ -193,7 +220,10 @@ bool Walk(const std::uint8_t* p, std::size_t n, F&& field) {
     int tag = 0;
     for (unsigned i = 0; i < count; ++i) {
         unsigned w = p[2 + 2 * i] | p[3 + 2 * i] << 8;
-        if (w & 1) { tag += static_cast<int>((w + 1) / 2); continue; }
+        if (w & 1) {
+            tag += static_cast<int>((w + 1) / 2);
+            continue;
+        }
         if (w == 0) {
             if (end - data < 4 || static_cast<std::size_t>(end - data - 4) < Get32(data)) return false;
             std::uint32_t size = Get32(data);
@@ -221,38 +251,43 @@ double DoubleOf(const std::uint8_t* d) {
 bool HandDecode(const std::string& in, Player& p) {
     p.items.clear();
     p.skills.clear();
-    return Walk(reinterpret_cast<const std::uint8_t*>(in.data()), in.size(), [&](int tag, unsigned v, const std::uint8_t* d, std::uint32_t n) {
-        switch (tag) {
-            case 0: p.id = IntOf(v, d, n); break;
-            case 1: p.name.assign(reinterpret_cast<const char*>(d), n); break;
-            case 2: p.level = IntOf(v, d, n); break;
-            case 3: p.exp = IntOf(v, d, n); break;
-            case 4: p.online = v != 0; break;
-            case 5:
-                Walk(d, n, [&](int t, unsigned, const std::uint8_t* e, std::uint32_t) {
-                    (t == 0 ? p.x : t == 1 ? p.y : p.z) = DoubleOf(e);
+    return Walk(reinterpret_cast<const std::uint8_t*>(in.data()), in.size(),
+                [&](int tag, unsigned v, const std::uint8_t* d, std::uint32_t n) {
+                    switch (tag) {
+                        case 0: p.id = IntOf(v, d, n); break;
+                        case 1: p.name.assign(reinterpret_cast<const char*>(d), n); break;
+                        case 2: p.level = IntOf(v, d, n); break;
+                        case 3: p.exp = IntOf(v, d, n); break;
+                        case 4: p.online = v != 0; break;
+                        case 5:
+                            Walk(d, n, [&](int t, unsigned, const std::uint8_t* e, std::uint32_t) {
+                                (t == 0 ? p.x : t == 1 ? p.y : p.z) = DoubleOf(e);
+                            });
+                            break;
+                        case 6:
+                            for (std::uint32_t at = 0; at + 4 <= n;) {
+                                std::uint32_t size = Get32(d + at);
+                                Item it{};
+                                Walk(d + at + 4, size, [&](int t, unsigned iv, const std::uint8_t* e, std::uint32_t m) {
+                                    if (t == 0)
+                                        it.id = IntOf(iv, e, m);
+                                    else if (t == 1)
+                                        it.count = IntOf(iv, e, m);
+                                    else
+                                        it.name.assign(reinterpret_cast<const char*>(e), m);
+                                });
+                                p.items.push_back(std::move(it));
+                                at += 4 + size;
+                            }
+                            break;
+                        case 7:
+                            for (std::uint32_t at = 1; at + 4 <= n; at += 4)
+                                p.skills.push_back(static_cast<std::int32_t>(Get32(d + at)));
+                            break;
+                        case 8: p.guild.assign(reinterpret_cast<const char*>(d), n); break;
+                        case 9: p.ratio = DoubleOf(d); break;
+                    }
                 });
-                break;
-            case 6:
-                for (std::uint32_t at = 0; at + 4 <= n;) {
-                    std::uint32_t size = Get32(d + at);
-                    Item it{};
-                    Walk(d + at + 4, size, [&](int t, unsigned iv, const std::uint8_t* e, std::uint32_t m) {
-                        if (t == 0) it.id = IntOf(iv, e, m);
-                        else if (t == 1) it.count = IntOf(iv, e, m);
-                        else it.name.assign(reinterpret_cast<const char*>(e), m);
-                    });
-                    p.items.push_back(std::move(it));
-                    at += 4 + size;
-                }
-                break;
-            case 7:
-                for (std::uint32_t at = 1; at + 4 <= n; at += 4) p.skills.push_back(static_cast<std::int32_t>(Get32(d + at)));
-                break;
-            case 8: p.guild.assign(reinterpret_cast<const char*>(d), n); break;
-            case 9: p.ratio = DoubleOf(d); break;
-        }
-    });
 }
 
 Player SamplePlayer() {
@@ -265,8 +300,11 @@ Player SamplePlayer() {
     p.x = 12.5;
     p.y = -3.25;
     p.z = 100;
-    p.items = {{1001, 3, "sword of dawn"}, {1002, 12, "healing potion"}, {2005, 1, "dragon scale shield"},
-               {3001, 99, "arrow"}, {4100, 2, "scroll of return"}};
+    p.items = {{1001, 3, "sword of dawn"},
+               {1002, 12, "healing potion"},
+               {2005, 1, "dragon scale shield"},
+               {3001, 99, "arrow"},
+               {4100, 2, "scroll of return"}};
     p.skills = {101, 102, 103, 250, 251, 300, 1024, 2048, 4096, 65535};
     p.guild = "Knights of the Silver Moon";
     p.ratio = 0.875;
@@ -285,7 +323,9 @@ void Prepare(vandra::script::Host& host) {
     std::string bin = SchemaBinary();
     lua_pushlstring(L, bin.data(), bin.size());
     lua_setglobal(L, "SCHEMA");
-    Check(L, luaL_dostring(L, "core = require 'sproto.core' SP = assert(core.newproto(SCHEMA)) T = core.querytype(SP, 'Player')"));
+    Check(L,
+          luaL_dostring(
+              L, "core = require 'sproto.core' SP = assert(core.newproto(SCHEMA)) T = core.querytype(SP, 'Player')"));
     Check(L, luaL_loadstring(L, kMessage));
     Check(L, lua_pcall(L, 0, 1, 0));
     lua_setglobal(L, "MSG");
@@ -362,7 +402,9 @@ int main(int argc, char** argv) {
         lua_State* L = host.L();
         lua_pushlstring(L, hand.data(), hand.size());
         lua_setglobal(L, "HAND");
-        Check(L, luaL_dostring(L, "local t = core.decode(T, HAND) assert(t.name == MSG.name and #t.items == 5 and t.pos.y == -3.25 and t.skills[10] == 65535)"));
+        Check(L, luaL_dostring(L,
+                               "local t = core.decode(T, HAND) assert(t.name == MSG.name and #t.items == 5 and t.pos.y "
+                               "== -3.25 and t.skills[10] == 65535)"));
     }
     benchsupport::RatioReporter reporter(/*cpuTime=*/true);
     benchsupport::RunAll(argc, argv, reporter);

@@ -34,12 +34,14 @@ struct Screen {
         // An atlas of 16 coloured 64x64 icons.
         for (int y = 0; y < 256; ++y)
             for (int x = 0; x < 256; ++x)
-                atlas->SetPixel(x, y, {uint8_t(x), uint8_t(y), uint8_t((x / 64 + y / 64) * 40), uint8_t(x % 64 < 60 ? 255 : 0)});
+                atlas->SetPixel(
+                    x, y, {uint8_t(x), uint8_t(y), uint8_t((x / 64 + y / 64) * 40), uint8_t(x % 64 < 60 ? 255 : 0)});
         for (int i = 0; i < kImages; ++i)
             images.push_back({float(i % 10) * 100 + 20, float(i / 10) * 60 + 20, 80, 80, i % 3 ? 1.f : 0.6f, {}});
         for (int i = 0; i < kTexts; ++i)
-            texts.push_back({float(i % 2) * 540 + 20, 1250 + float(i / 2) * 26, 500, 26, 1,
-                             i % 4 ? "Level " + std::to_string(i) + " reward" : "开始游戏 第" + std::to_string(i) + "关"});
+            texts.push_back(
+                {float(i % 2) * 540 + 20, 1250 + float(i / 2) * 26, 500, 26, 1,
+                 i % 4 ? "Level " + std::to_string(i) + " reward" : "开始游戏 第" + std::to_string(i) + "关"});
         for (int i = 0; i < kItems; ++i)
             items.push_back({40, 20 + float(i) * 36, 460, 32, 1, "Item " + std::to_string(i) + " 物品"});
         for (auto& it : items) it.x += 560;  // the list sits on the right
@@ -248,9 +250,11 @@ int main(int argc, char** argv) {
     vandra::engine::Log::SetConsoleEnabled(false);
     benchsupport::RatioReporter reporter;
     benchsupport::RunAll(argc, argv, reporter);
-    reporter.PrintRatio("BM_DrawingLayer", "BM_CairoPangoDirect", "drawing layer vs Cairo/Pango directly (target <= 1.5)");
+    reporter.PrintRatio("BM_DrawingLayer", "BM_CairoPangoDirect",
+                        "drawing layer vs Cairo/Pango directly (target <= 1.5)");
     reporter.PrintRatio("BM_FrameUnchanged", "BM_FrameChanged", "unchanged frame vs redrawn frame");
     if (reporter.counters.count("BM_FrameUnchanged"))
-        std::printf("layer draws per unchanged frame: %.0f\n", reporter.counters["BM_FrameUnchanged"]["layer_draws_per_frame"]);
+        std::printf("layer draws per unchanged frame: %.0f\n",
+                    reporter.counters["BM_FrameUnchanged"]["layer_draws_per_frame"]);
     return 0;
 }

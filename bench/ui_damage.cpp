@@ -144,7 +144,8 @@ struct CairoScreen {
         auto meets = [&](const GameScreen::Box& b) { return b.x < x1 && b.y < y1 && b.x + b.w > x0 && b.y + b.h > y0; };
         Picture(cr, *screen.background, {0, 0, float(GameScreen::kWidth), float(GameScreen::kHeight)});
         for (size_t i = 0; i < screen.icons.size(); ++i)
-            if (meets(screen.icons[i])) Picture(cr, *screen.iconPictures[i % screen.iconPictures.size()], screen.icons[i]);
+            if (meets(screen.icons[i]))
+                Picture(cr, *screen.iconPictures[i % screen.iconPictures.size()], screen.icons[i]);
         for (size_t i = 0; i < screen.lines.size(); ++i) {
             if (!meets(screen.lines[i])) continue;
             cairo_set_source_rgba(cr, 1, 1, 1, 1);
@@ -157,7 +158,8 @@ struct CairoScreen {
         vandra::engine::Vector2 was = GameScreen::SpriteAt(frame), now = GameScreen::SpriteAt(++frame);
         cairo_t* cr = cairo_create(target);
         for (vandra::engine::Vector2 p : {was, now})
-            cairo_rectangle(cr, std::floor(p.x) - 1, std::floor(p.y) - 1, GameScreen::kSprite + 3, GameScreen::kSprite + 3);
+            cairo_rectangle(cr, std::floor(p.x) - 1, std::floor(p.y) - 1, GameScreen::kSprite + 3,
+                            GameScreen::kSprite + 3);
         cairo_clip(cr);
         Paint(cr, now);
         cairo_destroy(cr);
@@ -256,7 +258,8 @@ struct BusyScreen {
             return item;
         };
         list->itemRenderer = [](int i, vandra::ui::GObject* item) {
-            static_cast<vandra::ui::GComponent*>(item)->GetChild("title")->SetText("Item " + std::to_string(i) + " 物品");
+            static_cast<vandra::ui::GComponent*>(item)->GetChild("title")->SetText("Item " + std::to_string(i) +
+                                                                                   " 物品");
         };
         list->SetNumItems(25);
         view->AddChild(list);

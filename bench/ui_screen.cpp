@@ -49,9 +49,11 @@ struct Content {
         for (int i = 0; i < kImages; ++i)
             images.push_back({float(i % 10) * 100 + 20, float(i / 10) * 60 + 20, 80, 80, i % 3 ? 1.f : 0.6f, {}});
         for (int i = 0; i < kTexts; ++i)
-            texts.push_back({float(i % 2) * 540 + 20, 1250 + float(i / 2) * 26, 500, 26, 1,
-                             i % 4 ? "Level " + std::to_string(i) + " reward" : "开始游戏 第" + std::to_string(i) + "关"});
-        for (int i = 0; i < kItems; ++i) items.push_back({0, float(i) * 36, 460, 32, 1, "Item " + std::to_string(i) + " 物品"});
+            texts.push_back(
+                {float(i % 2) * 540 + 20, 1250 + float(i / 2) * 26, 500, 26, 1,
+                 i % 4 ? "Level " + std::to_string(i) + " reward" : "开始游戏 第" + std::to_string(i) + "关"});
+        for (int i = 0; i < kItems; ++i)
+            items.push_back({0, float(i) * 36, 460, 32, 1, "Item " + std::to_string(i) + " 物品"});
     }
 };
 
@@ -260,7 +262,8 @@ int main(int argc, char** argv) {
     vandra::engine::Log::SetConsoleEnabled(false);
     benchsupport::RatioReporter reporter;
     benchsupport::RunAll(argc, argv, reporter);
-    reporter.PrintRatio("BM_UiTree", "BM_CairoPangoDirect", "UI tree draw pass vs Cairo/Pango directly (target <= 1.5)");
+    reporter.PrintRatio("BM_UiTree", "BM_CairoPangoDirect",
+                        "UI tree draw pass vs Cairo/Pango directly (target <= 1.5)");
     reporter.PrintRatio("BM_FrameUnchanged", "BM_FrameChanged", "unchanged frame vs frame with one object moved");
     if (reporter.counters.count("BM_FrameUnchanged"))
         std::printf("draws per unchanged frame: %.0f; per changed frame: %.0f; objects on the screen: %.0f\n",

@@ -62,8 +62,8 @@ struct OwnXvfb {
         int fds[2];
         if (pipe(fds) != 0) return;
         std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"/usr/bin/Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-                              "-nolisten", "tcp", "-noreset", nullptr};
+        const char* argv[] = {"/usr/bin/Xvfb", "-displayfd", fd.c_str(), "-screen",  "0",
+                              "1280x1024x24",  "-nolisten",  "tcp",      "-noreset", nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
@@ -210,15 +210,17 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     if (!gRatio.empty()) {
-        std::printf("\none 44-unit sprite moving on a game screen: window %.1f us per frame (median), headless %.1f us\n",
-                    Median(gWindow) * 1e6, Median(gHeadless) * 1e6);
+        std::printf(
+            "\none 44-unit sprite moving on a game screen: window %.1f us per frame (median), headless %.1f us\n",
+            Median(gWindow) * 1e6, Median(gHeadless) * 1e6);
         std::printf("  ratio window / headless: min %.2f, median %.2f, max %.2f over %zu runs (target <= 1.2)\n",
                     *std::min_element(gRatio.begin(), gRatio.end()), Median(gRatio),
                     *std::max_element(gRatio.begin(), gRatio.end()), gRatio.size());
         if (!gBare.empty())
-            std::printf("  the present alone, a bare SDL program sending the same two rectangles: %.1f us per frame "
-                        "(median); window - headless: %.1f us\n",
-                        Median(gBare) * 1e6, (Median(gWindow) - Median(gHeadless)) * 1e6);
+            std::printf(
+                "  the present alone, a bare SDL program sending the same two rectangles: %.1f us per frame "
+                "(median); window - headless: %.1f us\n",
+                Median(gBare) * 1e6, (Median(gWindow) - Median(gHeadless)) * 1e6);
         if (gX)
             std::printf("  the X server meanwhile: %.1f us per window frame (median; clock ticks of %ld Hz)\n",
                         Median(gServer) * 1e6, sysconf(_SC_CLK_TCK));

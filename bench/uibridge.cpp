@@ -105,8 +105,7 @@ void BM_SetTextDirectMany(benchmark::State& state) {
         lua_setglobal(s.host.L(), "obj");
         s.host.DoString("objs[#objs + 1] = obj");
     }
-    RunLua(state, s.host,
-           "local n = ... ; local objs = objs ; for i = 1, n do objs[i % 256 + 1]:SetText('score') end");
+    RunLua(state, s.host, "local n = ... ; local objs = objs ; for i = 1, n do objs[i % 256 + 1]:SetText('score') end");
 }
 
 // The same, cycling over 256 objects (ids the recent-id slots do not all keep).

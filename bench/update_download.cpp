@@ -156,9 +156,11 @@ void Download60(benchmark::State& state, bool fast) {
         double open = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         bool done = false;
         owner.StartCoroutine(Paced(dl, fast, &done));
-        auto s = updatebench::RunAt60(rt, [&] { return done; }, fast, [&] {
-            if (!fast) dl.WaitForChunk(1000);  // the half second between reads brings the chunk
-        });
+        auto s = updatebench::RunAt60(
+            rt, [&] { return done; }, fast,
+            [&] {
+                if (!fast) dl.WaitForChunk(1000);  // the half second between reads brings the chunk
+            });
         if (dl.Failed()) state.SkipWithError(dl.LastError().c_str());
         dl.Close();
         state.SetIterationTime(open + s.seconds);

@@ -37,8 +37,10 @@ inline FrameStats RunAt60(vandra::engine::Runtime& rt, const std::function<bool(
         ++s.frames;
         if (real) {
             next += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kFrame));
-            if (Clock::now() < next) std::this_thread::sleep_until(next);
-            else next = Clock::now();  // a long frame: the next starts now, as the shell does
+            if (Clock::now() < next)
+                std::this_thread::sleep_until(next);
+            else
+                next = Clock::now();  // a long frame: the next starts now, as the shell does
         } else {
             s.seconds += std::max(work, kFrame);
         }

@@ -147,11 +147,11 @@ void Unpack(benchmark::State& state, int which, Pace pace, bool durable = true) 
     state.counters["longest_frame_ms"] = longest * 1000;
 }
 
-#define CP_BENCH(name, which, durable)                                   \
-    void name(benchmark::State& s) { Cp(s, which, durable); }            \
+#define CP_BENCH(name, which, durable)                        \
+    void name(benchmark::State& s) { Cp(s, which, durable); } \
     BENCHMARK(name)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-#define UNPACK_BENCH(name, which, pace, iters)                                \
-    void name(benchmark::State& s) { Unpack(s, which, pace); }                \
+#define UNPACK_BENCH(name, which, pace, iters)                 \
+    void name(benchmark::State& s) { Unpack(s, which, pace); } \
     BENCHMARK(name)->Unit(benchmark::kMillisecond)->Iterations(iters)->UseManualTime();
 
 CP_BENCH(BM_CpSmallFiles, 0, false)
@@ -181,8 +181,8 @@ int main(int argc, char** argv) {
             std::string ours = std::string("BM_Unpack") + set + how;
             if (!reporter.Has(ours)) continue;
             double longest = reporter.counters[ours]["longest_frame_ms"];
-            std::printf("%s: %.2fx the time of cp -r, %.2fx of cp -r + sync; longest frame %.1f ms%s\n",
-                        ours.c_str(), reporter.Ratio(ours, cp), reporter.Ratio(ours, cpSync), longest,
+            std::printf("%s: %.2fx the time of cp -r, %.2fx of cp -r + sync; longest frame %.1f ms%s\n", ours.c_str(),
+                        reporter.Ratio(ours, cp), reporter.Ratio(ours, cpSync), longest,
                         std::string(how) == "60fpsFast" ? " (targets: 2x of cp -r, 20 ms)" : "");
         }
     }

@@ -47,8 +47,10 @@ struct GameScreen {
             iconPictures.push_back(p);
         }
         for (int y = 0; y < 44; ++y)
-            for (int x = 0; x < 44; ++x) spritePicture->SetPixel(x, y, {255, uint8_t(x * 5), 40, uint8_t(x < 40 ? 255 : 120)});
-        for (int i = 0; i < kIcons; ++i) icons.push_back({60.f + float(i % 6) * 165, 200.f + float(i / 6) * 150, 120, 120});
+            for (int x = 0; x < 44; ++x)
+                spritePicture->SetPixel(x, y, {255, uint8_t(x * 5), 40, uint8_t(x < 40 ? 255 : 120)});
+        for (int i = 0; i < kIcons; ++i)
+            icons.push_back({60.f + float(i % 6) * 165, 200.f + float(i / 6) * 150, 120, 120});
         for (int i = 0; i < kLines; ++i) {
             lines.push_back({60, 1300.f + float(i) * 38, 960, 38});
             texts.push_back(i % 3 ? "Quest " + std::to_string(i + 1) + ": collect the crystals of the north"

@@ -153,8 +153,8 @@ void FrameOutput::Check(const Expectation& e, long long frame) {
         char mean[32];
         std::snprintf(mean, sizeof mean, "%.2f", d.meanChannel);
         how = "differs from " + e.reference + " in " + std::to_string(d.pixelsOver) + " pixels (tolerance " +
-              std::to_string(e.tolerance) + ", largest difference " + std::to_string(d.maxChannel) +
-              ", mean " + mean + ")";
+              std::to_string(e.tolerance) + ", largest difference " + std::to_string(d.maxChannel) + ", mean " + mean +
+              ")";
     }
     // The difference picture: the frame in dimmed grey, every pixel beyond the tolerance red.
     const int w = picture->width(), h = picture->height();
@@ -181,7 +181,8 @@ void FrameOutput::Check(const Expectation& e, long long frame) {
         failures_.push_back("the difference picture " + diffPath + " cannot be written");
     }
     engine::Log::Error("vandra: frame " + std::to_string(frame) + " " + how + wrote);
-    failures_.push_back("frame " + std::to_string(frame) + (d.sameSize ? " differs from " : " does not fit ") + e.reference);
+    failures_.push_back("frame " + std::to_string(frame) + (d.sameSize ? " differs from " : " does not fit ") +
+                        e.reference);
 }
 
 bool FrameOutput::Finish(long long framesRun) {

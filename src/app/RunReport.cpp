@@ -39,7 +39,8 @@ std::string RunReport::Summary() const {
 std::vector<std::string> RunReport::Failures() const {
     std::vector<std::string> out;
     if (!start_.empty()) out.push_back(start_);
-    if (long n = scriptErrors(); n > 0) out.push_back(std::to_string(n) + (n == 1 ? " script error" : " script errors"));
+    if (long n = scriptErrors(); n > 0)
+        out.push_back(std::to_string(n) + (n == 1 ? " script error" : " script errors"));
     for (const std::string& o : outputs_) out.push_back(o);
     return out;
 }

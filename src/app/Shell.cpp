@@ -29,10 +29,11 @@ long long Shell::Run(const RunOptions& options, const std::atomic<bool>* stop, c
     if (options.fast) {
         // Frames back to back would run out before a server could answer: while answers
         // are in flight each frame waits a little for them (http.poll_wait_ms sets how long).
-        if (!runtime_.GetSettings().Has("http.poll_wait_ms")) engine::http::Http::Of(runtime_).SetPollWait(kFastPollWaitMs);
+        if (!runtime_.GetSettings().Has("http.poll_wait_ms"))
+            engine::http::Http::Of(runtime_).SetPollWait(kFastPollWaitMs);
         engine::SystemWallClock real;
-        runtime_.SetWallClock(std::make_shared<engine::SimulatedWallClock>(
-            runtime_.GetTime().realtimeSinceStartup, real.NowTicks(), real.UtcNowTicks()));
+        runtime_.SetWallClock(std::make_shared<engine::SimulatedWallClock>(runtime_.GetTime().realtimeSinceStartup,
+                                                                           real.NowTicks(), real.UtcNowTicks()));
     }
     // --watch: once the scripts run, their folder is watched (never scripts from bundles).
     std::unique_ptr<script::ScriptWatcher> watcher;

@@ -12,12 +12,12 @@ namespace vandra::app {
 
 struct RunOptions {
     std::vector<std::string> settingsFiles;
-    long long frames = -1;   // stop after this many frames (headless runs)
-    double seconds = -1;     // stop after this much game time
-    bool fast = false;       // frames back to back on simulated time
-    bool watch = false;      // reload script modules when their files change
+    long long frames = -1;  // stop after this many frames (headless runs)
+    double seconds = -1;    // stop after this much game time
+    bool fast = false;      // frames back to back on simulated time
+    bool watch = false;     // reload script modules when their files change
     int framesPerSecond = 60;
-    std::string audioOut;    // WAV file for the run's audio mix
+    std::string audioOut;  // WAV file for the run's audio mix
 };
 
 // Called around every frame of a run (the window and the screenshots): `before` may end the

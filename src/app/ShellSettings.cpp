@@ -208,7 +208,8 @@ std::string Checked(const std::string& file, const std::string& key, const KeyRu
                 Bad(file, key, want + ", got " + TypeName(node));
             }
             if (!(v >= rule.min && v <= rule.max))
-                Bad(file, key, "must be between " + NumberText(rule.min) + " and " + NumberText(rule.max) + ", got " + text);
+                Bad(file, key,
+                    "must be between " + NumberText(rule.min) + " and " + NumberText(rule.max) + ", got " + text);
             return text;
         }
     }
@@ -280,7 +281,8 @@ void ShellSettings::Load(const std::vector<std::string>& files, engine::Runtime&
     std::string base = files.empty() ? fs::current_path().string() : fs::absolute(files.front()).parent_path().string();
     for (auto& file : files) {
         std::error_code ec;
-        if (fs::is_directory(file, ec)) throw std::runtime_error("settings " + file + " is a folder, not a settings file");
+        if (fs::is_directory(file, ec))
+            throw std::runtime_error("settings " + file + " is a folder, not a settings file");
         if (!fs::exists(file, ec)) throw std::runtime_error("settings " + file + ": no such file");
         toml::table table;
         try {
@@ -312,12 +314,14 @@ void ShellSettings::ApplyDevice(engine::Runtime& runtime, const std::string& bas
     engine::Platform& p = runtime.GetPlatform();
     std::string kind = s.Get("device.platform", "other");
     auto parsed = engine::Platform::ParseKind(kind);
-    if (!parsed) throw std::runtime_error("settings: device.platform must be android, ios, editor or other, got " + kind);
+    if (!parsed)
+        throw std::runtime_error("settings: device.platform must be android, ios, editor or other, got " + kind);
     p.kind = *parsed;
     p.dataPath = Trim(Resolve(base, s.Get("device.app_data_folder", ".")));
     p.persistentDataPath = Trim(Resolve(base, s.Get("device.persistent_folder", "run/persistent")));
     p.streamingAssetsPath = Trim(Resolve(base, s.Get("device.streaming_assets_folder", "run/streaming")));
-    if (s.Has("device.data_folder")) s.Set("device.data_folder", Trim(Resolve(base, s.Get("device.data_folder"))) + "/");
+    if (s.Has("device.data_folder"))
+        s.Set("device.data_folder", Trim(Resolve(base, s.Get("device.data_folder"))) + "/");
     // The other folders of the file are relative to it too.
     for (const char* key : {"device.resources_folder", "bundles.cache_folder"})
         if (s.Has(key) && !s.Get(key).empty()) s.Set(key, Trim(Resolve(base, s.Get(key))));
@@ -333,11 +337,15 @@ void ShellSettings::ApplyDevice(engine::Runtime& runtime, const std::string& bas
     screen.safeRight = static_cast<int>(s.GetInt("device.safe_area_right", screen.safeRight));
     // Insets that leave no screen between them are a mistake, not a device.
     if (screen.safeLeft + screen.safeRight >= screen.width)
-        throw std::runtime_error("settings: device.safe_area_left + device.safe_area_right must be less than the "
-                                 "screen width (" + std::to_string(screen.width) + ")");
+        throw std::runtime_error(
+            "settings: device.safe_area_left + device.safe_area_right must be less than the "
+            "screen width (" +
+            std::to_string(screen.width) + ")");
     if (screen.safeTop + screen.safeBottom >= screen.height)
-        throw std::runtime_error("settings: device.safe_area_top + device.safe_area_bottom must be less than the "
-                                 "screen height (" + std::to_string(screen.height) + ")");
+        throw std::runtime_error(
+            "settings: device.safe_area_top + device.safe_area_bottom must be less than the "
+            "screen height (" +
+            std::to_string(screen.height) + ")");
 }
 
 }  // namespace vandra::app

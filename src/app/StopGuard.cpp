@@ -122,12 +122,10 @@ void StopGuard::Watch() {
             wakeAt = wakeAt < 0 ? look : std::min(wakeAt, look);
         }
         if (wakeAt < 0) {
-            while (sem_wait(&g_wake) != 0 && errno == EINTR) {
-            }
+            while (sem_wait(&g_wake) != 0 && errno == EINTR) {}
         } else {
             timespec until{static_cast<time_t>(wakeAt / kSecond), static_cast<long>(wakeAt % kSecond)};
-            while (sem_clockwait(&g_wake, CLOCK_MONOTONIC, &until) != 0 && errno == EINTR) {
-            }
+            while (sem_clockwait(&g_wake, CLOCK_MONOTONIC, &until) != 0 && errno == EINTR) {}
         }
     }
 }

@@ -3,4 +3,4 @@
 namespace vandra::app {
 // Registers every subsystem's component kinds and script bindings. Idempotent.
 void InstallSubsystems();
-}
+}  // namespace vandra::app

@@ -57,8 +57,8 @@ std::string KeyWithModifiers(const SDL_Keysym& key) {
 
 struct Window::Impl {
     SDL_Window* window = nullptr;
-    SDL_Surface* surface = nullptr;  // the window's own pixels (SDL keeps it)
-    int screenWidth, screenHeight;   // the frame's size
+    SDL_Surface* surface = nullptr;   // the window's own pixels (SDL keeps it)
+    int screenWidth, screenHeight;    // the frame's size
     int outWidth = 0, outHeight = 0;  // the window's size in pixels
     // The frame at the window's size, when the sizes differ: drawn straight into the window's
     // surface when its pixels are Cairo's, else into a picture of our own and converted.
@@ -70,9 +70,9 @@ struct Window::Impl {
     bool pictureValid = false;  // the window's pixels show the frame last presented
     uint64_t shownVersion = ~0ull;
     const void* shownFrame = nullptr;
-    int pressedButton = -1;  // the button a press began with (0 left, 1 right), -1 none
+    int pressedButton = -1;                     // the button a press began with (0 left, 1 right), -1 none
     int reportedWidth = 0, reportedHeight = 0;  // the pixel size `resize` was last told
-    int mouseX = 0, mouseY = 0;  // where the pointer was last seen (the wheel turns there)
+    int mouseX = 0, mouseY = 0;                 // where the pointer was last seen (the wheel turns there)
     bool needsRedraw = true;
     SDL_Rect textRect{0, 0, 0, 0};  // where the input method's window goes, set last
     Stats stats;
@@ -123,9 +123,9 @@ struct Window::Impl {
                             from.data() + size_t(y) * from.stride() + size_t(r.x) * 4, size_t(r.w) * 4);
             SDL_UnlockSurface(surface);
         } else {
-            SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(from.data()), from.width(),
-                                                                  from.height(), 32, from.stride(),
-                                                                  SDL_PIXELFORMAT_ARGB8888);
+            SDL_Surface* src =
+                SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(from.data()), from.width(), from.height(), 32,
+                                                   from.stride(), SDL_PIXELFORMAT_ARGB8888);
             if (!src) return;
             SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
             SDL_Rect d = r;
@@ -307,8 +307,9 @@ bool Window::Poll(const WindowInput& input) {
                 m.mouseX = e.button.x;
                 m.mouseY = e.button.y;
                 if (m.pressedButton >= 0 && input.pointer &&
-                    (e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1 : -1) ==
-                        m.pressedButton) {
+                    (e.button.button == SDL_BUTTON_LEFT    ? 0
+                     : e.button.button == SDL_BUTTON_RIGHT ? 1
+                                                           : -1) == m.pressedButton) {
                     int button = m.pressedButton;
                     m.pressedButton = -1;
                     float x, y;
@@ -350,7 +351,8 @@ void Window::SetTextInputRect(float x, float y, float width, float height) {
     Impl& m = *impl_;
     int w = 0, h = 0;
     SDL_GetWindowSize(m.window, &w, &h);
-    float kx = m.screenWidth > 0 ? float(w) / float(m.screenWidth) : 1, ky = m.screenHeight > 0 ? float(h) / float(m.screenHeight) : 1;
+    float kx = m.screenWidth > 0 ? float(w) / float(m.screenWidth) : 1,
+          ky = m.screenHeight > 0 ? float(h) / float(m.screenHeight) : 1;
     SDL_Rect r{int(std::lround(x * kx)), int(std::lround(y * ky)), std::max(1, int(std::lround(width * kx))),
                std::max(1, int(std::lround(height * ky)))};
     if (r.x == m.textRect.x && r.y == m.textRect.y && r.w == m.textRect.w && r.h == m.textRect.h) return;
@@ -363,7 +365,9 @@ Window::Area Window::textInputRect() const {
     return {r.x, r.y, r.w, r.h};
 }
 
-void Window::RequestSize(int width, int height) { SDL_SetWindowSize(impl_->window, std::max(1, width), std::max(1, height)); }
+void Window::RequestSize(int width, int height) {
+    SDL_SetWindowSize(impl_->window, std::max(1, width), std::max(1, height));
+}
 
 void Window::Present(const render::FrameBuffer& fb) { impl_->Present(fb.image(), &fb.repaint().rects, fb.version()); }
 
@@ -374,8 +378,8 @@ std::shared_ptr<render::Image> Window::ReadBack() {
     if (!m.FitOutput()) return nullptr;
     int w = m.outWidth, h = m.outHeight;
     auto image = render::Image::Create(w, h);
-    SDL_Surface* to = SDL_CreateRGBSurfaceWithFormatFrom(image->data(), w, h, 32, image->stride(),
-                                                         SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* to =
+        SDL_CreateRGBSurfaceWithFormatFrom(image->data(), w, h, 32, image->stride(), SDL_PIXELFORMAT_ARGB8888);
     if (!to) return nullptr;
     SDL_SetSurfaceBlendMode(m.surface, SDL_BLENDMODE_NONE);
     int rc = SDL_BlitSurface(m.surface, nullptr, to, nullptr);

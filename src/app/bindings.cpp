@@ -33,7 +33,9 @@ void registerAppBindings(script::Host& host) {
     host.Table("Application", "The shell process.")
         .Function("Quit", [] { engine::Runtime::Current()->RequestQuit(); })
         .Doc("ends the run after this frame")
-        .Property("platform", [] { return std::string(engine::Platform::KindName(engine::Runtime::Current()->GetPlatform().kind)); })
+        .Property(
+            "platform",
+            [] { return std::string(engine::Platform::KindName(engine::Runtime::Current()->GetPlatform().kind)); })
         .Doc("\"android\", \"ios\", \"editor\" or \"other\"")
         .Property("frameCount", [] { return engine::Runtime::Current()->GetTime().frameCount; })
         .Doc("frames run so far")

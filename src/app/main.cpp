@@ -134,8 +134,8 @@ int Api(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ||
-                      std::strcmp(argv[1], "help") == 0)) {
+    if (argc == 2 &&
+        (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "help") == 0)) {
         std::fputs(kUsage, stdout);
         return 0;
     }
@@ -202,8 +202,10 @@ int main(int argc, char** argv) {
         if (arg == "--expect") {
             app::Expectation e;
             if (!app::Expectation::Parse(value, e)) {
-                std::fprintf(stderr, "vandra: --expect wants FRAME=REFERENCE.png[:TOLERANCE] (a frame from 1, a "
-                                     "tolerance from 0 to 255), got \"%s\"\n", value);
+                std::fprintf(stderr,
+                             "vandra: --expect wants FRAME=REFERENCE.png[:TOLERANCE] (a frame from 1, a "
+                             "tolerance from 0 to 255), got \"%s\"\n",
+                             value);
                 return Usage();
             }
             output.expectations.push_back(e);
@@ -257,7 +259,8 @@ int main(int argc, char** argv) {
     }
     // The audio mix's file is opened before the first frame: one that cannot be written
     // ends the start, as a bad screenshot path ends the run.
-    if (runtime.GetSettings().Has("audio.out_file") && engine::audio::AudioMixer::Of(runtime).recordingFailed()) return 1;
+    if (runtime.GetSettings().Has("audio.out_file") && engine::audio::AudioMixer::Of(runtime).recordingFailed())
+        return 1;
     std::unique_ptr<app::FrameOutput> frameOutput;
     try {
         frameOutput = std::make_unique<vandra::app::FrameOutput>(runtime, output);
@@ -275,14 +278,16 @@ int main(int argc, char** argv) {
     }
     shell.BuildStartScene();
     vandra::app::FrameHooks hooks{[&] { return frameOutput->BeforeFrame(); },
-                          [&](long long frame) { frameOutput->AfterFrame(frame); }};
+                                  [&](long long frame) { frameOutput->AfterFrame(frame); }};
     long long frames = shell.Run(options, &guard.stop(), hooks, &guard.watch());
     bool outputsOk = frameOutput->Finish(frames);
     report.NoteRun(frames);
     engine::Log::Info("vandra: stopping after " + std::to_string(frames) + " frames" +
-                      (guard.signal() ? " (signal)" : guard.stop() ? " (stop)" : ""));
+                      (guard.signal() ? " (signal)"
+                       : guard.stop() ? " (stop)"
+                                      : ""));
     vandra::script::Host::ClearStop();  // the scripts' quit handlers run in full
-    runtime.Shutdown();         // application-quit notifications, then the scene goes
+    runtime.Shutdown();                 // application-quit notifications, then the scene goes
     if (runtime.GetSettings().Has("audio.out_file") && engine::audio::AudioMixer::Of(runtime).recordingFailed()) {
         report.NoteOutputFailure("the audio mix could not be written");
         outputsOk = false;

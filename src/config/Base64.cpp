@@ -18,11 +18,9 @@ int valueOf(char c) {
     return -1;
 }
 
-[[noreturn]] void bad() {
-    throw std::invalid_argument("The input is not a valid Base-64 string");
-}
+[[noreturn]] void bad() { throw std::invalid_argument("The input is not a valid Base-64 string"); }
 
-} // namespace
+}  // namespace
 
 std::string Base64::Encode(std::string_view in) {
     std::string out;

@@ -22,7 +22,7 @@ bool legalUnit(char16_t u) {
     return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || (u >= 0x4E00 && u <= 0x9FA5);
 }
 
-} // namespace
+}  // namespace
 
 int ConfigUtility::RandomInt(engine::Runtime& runtime, int min, int max) {
     return runtime.Singleton<GameRandom>().Range(min, max);
@@ -40,9 +40,9 @@ bool ConfigUtility::IsLegalChar(const std::string& str) {
 
 std::string ConfigUtility::GetGamePlatform(engine::Runtime& runtime) {
     switch (runtime.GetPlatform().kind) {
-    case engine::PlatformKind::Android: return "Android";
-    case engine::PlatformKind::IPhone: return "iPhone";
-    default: return "Windows";
+        case engine::PlatformKind::Android: return "Android";
+        case engine::PlatformKind::IPhone: return "iPhone";
+        default: return "Windows";
     }
 }
 

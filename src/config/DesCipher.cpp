@@ -23,7 +23,9 @@ const EVP_CIPHER* desCbc() {
 
 std::string run(bool encrypt, std::string_view key, std::string_view iv, std::string_view in) {
     if (key.size() != 8) throw std::invalid_argument("Specified key is not a valid size for this algorithm.");
-    if (iv.size() != 8) throw std::invalid_argument("Specified initialization vector (IV) does not match the block size for this algorithm.");
+    if (iv.size() != 8)
+        throw std::invalid_argument(
+            "Specified initialization vector (IV) does not match the block size for this algorithm.");
     const EVP_CIPHER* cipher = desCbc();
     std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
     if (!ctx || EVP_CipherInit_ex2(ctx.get(), cipher, reinterpret_cast<const unsigned char*>(key.data()),
@@ -42,7 +44,7 @@ std::string run(bool encrypt, std::string_view key, std::string_view iv, std::st
     return out;
 }
 
-} // namespace
+}  // namespace
 
 std::string DesCipher::Encrypt(std::string_view key, std::string_view iv, std::string_view plain) {
     return run(true, key, iv, plain);

@@ -26,7 +26,7 @@ std::string shortest(T v) {
     throw std::invalid_argument("Input string was not in a correct format: '" + piece + "'");
 }
 
-} // namespace
+}  // namespace
 
 std::string ElementAttribute::TextOf(double v) { return shortest(v); }
 std::string ElementAttribute::TextOf(float v) { return shortest(v); }

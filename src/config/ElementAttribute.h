@@ -13,17 +13,14 @@ public:
     // Absent when the entry was made without a value.
     std::optional<std::string> elementValue;
 
-    ElementAttribute(std::string key, std::string value)
-        : elementKey(std::move(key)), elementValue(std::move(value)) {}
+    ElementAttribute(std::string key, std::string value) : elementKey(std::move(key)), elementValue(std::move(value)) {}
     ElementAttribute(std::string key, const char* value)
         : elementKey(std::move(key)), elementValue(std::string(value)) {}
-    ElementAttribute(std::string key, std::nullopt_t)
-        : elementKey(std::move(key)) {}
+    ElementAttribute(std::string key, std::nullopt_t) : elementKey(std::move(key)) {}
     // Numbers and booleans are stored in their text form ("True"/"False",
     // the shortest text that reads back as the same number).
     template <typename T>
-        requires std::is_arithmetic_v<T>
-    ElementAttribute(std::string key, T value)
+    requires std::is_arithmetic_v<T> ElementAttribute(std::string key, T value)
         : elementKey(std::move(key)), elementValue(TextOf(value)) {}
 
     const std::string& ElementKey() const { return elementKey; }
@@ -44,10 +41,11 @@ public:
     static std::string TextOf(long long v) { return std::to_string(v); }
     static std::string TextOf(unsigned long long v) { return std::to_string(v); }
     template <typename T>
-        requires std::is_integral_v<T> && (!std::is_same_v<T, bool>)
-    static std::string TextOf(T v) {
-        if constexpr (std::is_signed_v<T>) return TextOf(static_cast<long long>(v));
-        else return TextOf(static_cast<unsigned long long>(v));
+    requires std::is_integral_v<T> &&(!std::is_same_v<T, bool>)static std::string TextOf(T v) {
+        if constexpr (std::is_signed_v<T>)
+            return TextOf(static_cast<long long>(v));
+        else
+            return TextOf(static_cast<unsigned long long>(v));
     }
 
     // Shared conversions (surrounding XML white space allowed).

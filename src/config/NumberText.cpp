@@ -19,12 +19,11 @@ bool stripPlus(std::string_view& s) {
     return true;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<int> NumberText::ParseInt(std::string_view s) {
     if (!stripPlus(s)) return std::nullopt;
-    if (s.empty() || !(isDigit(s[0]) || (s[0] == '-' && s.size() > 1 && isDigit(s[1]))))
-        return std::nullopt;
+    if (s.empty() || !(isDigit(s[0]) || (s[0] == '-' && s.size() > 1 && isDigit(s[1])))) return std::nullopt;
     int value = 0;
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
     if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;

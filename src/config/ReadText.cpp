@@ -37,7 +37,7 @@ std::optional<std::vector<T>> parseArray(const std::string* f, Parse parse) {
     return out;
 }
 
-} // namespace
+}  // namespace
 
 void ReadText::addRecord(std::vector<std::string> fields) {
     const std::string key = fields[0];
@@ -64,8 +64,7 @@ bool ReadText::LoadText(const std::string& textAsset) {
 
 const std::string* ReadText::field(const std::string& id, int index) const {
     auto it = configList.find(id);
-    if (it == configList.end() || index < 0 || static_cast<size_t>(index) >= it->second.size())
-        return nullptr;
+    if (it == configList.end() || index < 0 || static_cast<size_t>(index) >= it->second.size()) return nullptr;
     return &it->second[static_cast<size_t>(index)];
 }
 
@@ -96,13 +95,9 @@ std::optional<std::vector<float>> ReadText::ReadFloatArray(const std::string& id
     return parseArray<float>(field(id, index), FloatParse);
 }
 
-int ReadText::IntParse(const std::string& value) {
-    return NumberText::ParseInt(value).value_or(-1);
-}
+int ReadText::IntParse(const std::string& value) { return NumberText::ParseInt(value).value_or(-1); }
 
-float ReadText::FloatParse(const std::string& value) {
-    return NumberText::ParseFloat(value).value_or(-1.0f);
-}
+float ReadText::FloatParse(const std::string& value) { return NumberText::ParseFloat(value).value_or(-1.0f); }
 
 std::string ReadText::ReadLineAll() const {
     std::string out;

@@ -19,7 +19,7 @@ int toIntOrThrow(const std::string& text) {
     return *v;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<NodeAttribute> ReadXmlFile::NodesOf(const XmlDocument& document) {
     xmlNodePtr root = document.Root();
@@ -73,7 +73,8 @@ std::string ReadXmlFile::ReadString(const std::string& nodeName, const std::stri
     return std::string();
 }
 
-std::vector<std::string> ReadXmlFile::ReadStringArray(const std::string& nodeName, const std::string& elementName) const {
+std::vector<std::string> ReadXmlFile::ReadStringArray(const std::string& nodeName,
+                                                      const std::string& elementName) const {
     return TextFields::Split(ReadString(nodeName, elementName), ',');
 }
 

@@ -51,13 +51,16 @@ char32_t nextUtf8(std::string_view s, size_t& i) {
     char32_t cp;
     uint8_t lo = 0x80, hi = 0xBF;
     if (b0 >= 0xC2 && b0 <= 0xDF) {
-        len = 2; cp = b0 & 0x1F;
+        len = 2;
+        cp = b0 & 0x1F;
     } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        len = 3; cp = b0 & 0x0F;
+        len = 3;
+        cp = b0 & 0x0F;
         if (b0 == 0xE0) lo = 0xA0;
         if (b0 == 0xED) hi = 0x9F;
     } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        len = 4; cp = b0 & 0x07;
+        len = 4;
+        cp = b0 & 0x07;
         if (b0 == 0xF0) lo = 0x90;
         if (b0 == 0xF4) hi = 0x8F;
     } else {
@@ -66,10 +69,17 @@ char32_t nextUtf8(std::string_view s, size_t& i) {
     }
     size_t k = i + 1;
     for (int n = 1; n < len; ++n, ++k) {
-        if (k >= s.size()) { i = k; return kReplacement; }
+        if (k >= s.size()) {
+            i = k;
+            return kReplacement;
+        }
         uint8_t b = byte(k);
-        if (b < lo || b > hi) { i = k; return kReplacement; }
-        lo = 0x80; hi = 0xBF;
+        if (b < lo || b > hi) {
+            i = k;
+            return kReplacement;
+        }
+        lo = 0x80;
+        hi = 0xBF;
         cp = (cp << 6) | (b & 0x3F);
     }
     i = k;
@@ -110,7 +120,7 @@ std::string sanitizeUtf8(std::string_view s) {
     return out;
 }
 
-} // namespace
+}  // namespace
 
 std::u16string TextEncoding::Utf8ToUtf16(std::string_view utf8) {
     std::u16string out;
@@ -124,8 +134,7 @@ std::string TextEncoding::Utf16ToUtf8(std::u16string_view utf16) {
     out.reserve(utf16.size());
     for (size_t i = 0; i < utf16.size(); ++i) {
         char32_t u = utf16[i];
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
-            utf16[i + 1] <= 0xDFFF) {
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
             u = 0x10000 + ((u - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
             ++i;
         } else if (u >= 0xD800 && u <= 0xDFFF) {

@@ -14,7 +14,7 @@ namespace {
 
 bool isNonElementName(const std::string& key) { return !key.empty() && key[0] == '#'; }
 
-} // namespace
+}  // namespace
 
 WriteXmlFile::WriteXmlFile(const std::string& filePath) : WriteXmlFile(filePath, XmlCryptography()) {}
 
@@ -36,8 +36,10 @@ void WriteXmlFile::WriteXmlAttribute(const NodeAttribute& nodeAttribute) {
     XmlIsNamingConventions(nodeAttribute.nodeKey);
     auto it = std::find_if(nodeAttributeList.begin(), nodeAttributeList.end(),
                            [&](const NodeAttribute& n) { return n.nodeKey == nodeAttribute.nodeKey; });
-    if (it != nodeAttributeList.end()) *it = nodeAttribute;
-    else nodeAttributeList.push_back(nodeAttribute);
+    if (it != nodeAttributeList.end())
+        *it = nodeAttribute;
+    else
+        nodeAttributeList.push_back(nodeAttribute);
 }
 
 void WriteXmlFile::RemoveChild(const std::string& nodeName) {
@@ -67,10 +69,14 @@ void WriteXmlFile::Save() {
     // Comments, text and CDATA go back as what they were, under the root as inside a node.
     auto addNonElement = [&](xmlNodePtr parent, const std::string& key, const std::string& value) {
         const xmlChar* text = BAD_CAST value.c_str();
-        if (key == "#comment") xmlAddChild(parent, xmlNewDocComment(doc, text));
-        else if (key == "#text") xmlAddChild(parent, xmlNewDocText(doc, text));
-        else if (key == "#cdata-section") xmlAddChild(parent, xmlNewCDataBlock(doc, text, static_cast<int>(value.size())));
-        else return false;
+        if (key == "#comment")
+            xmlAddChild(parent, xmlNewDocComment(doc, text));
+        else if (key == "#text")
+            xmlAddChild(parent, xmlNewDocText(doc, text));
+        else if (key == "#cdata-section")
+            xmlAddChild(parent, xmlNewCDataBlock(doc, text, static_cast<int>(value.size())));
+        else
+            return false;
         return true;
     };
     for (const auto& node : nodeAttributeList) {

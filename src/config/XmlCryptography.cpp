@@ -30,8 +30,8 @@ constexpr const char* kXmlEncNs = "http://www.w3.org/2001/04/xmlenc#";
 // The first error xmlsec reports during one operation: the deepest cause.
 thread_local std::string tLastError;
 
-void captureError(const char* file, int line, const char* func, const char* errorObject,
-                  const char* errorSubject, int reason, const char* msg) {
+void captureError(const char* file, int line, const char* func, const char* errorObject, const char* errorSubject,
+                  int reason, const char* msg) {
     if (!tLastError.empty()) return;
     std::string text = func ? func : "xmlsec";
     if (errorSubject && *errorSubject) text += std::string(" (") + errorSubject + ")";
@@ -44,8 +44,7 @@ void initOnce() {
     static std::once_flag once;
     std::call_once(once, [] {
         xmlInitParser();
-        if (xmlSecInit() < 0 || xmlSecCheckVersion() != 1 || xmlSecCryptoAppInit(nullptr) < 0 ||
-            xmlSecCryptoInit() < 0)
+        if (xmlSecInit() < 0 || xmlSecCheckVersion() != 1 || xmlSecCryptoAppInit(nullptr) < 0 || xmlSecCryptoInit() < 0)
             throw std::runtime_error("cannot initialise the XML security library");
         xmlSecErrorsSetCallback(captureError);
     });
@@ -59,10 +58,10 @@ void initOnce() {
 
 xmlSecTransformId cipherFor(size_t keySize) {
     switch (keySize) {
-    case 16: return xmlSecTransformAes128CbcId;
-    case 24: return xmlSecTransformAes192CbcId;
-    case 32: return xmlSecTransformAes256CbcId;
-    default: throw std::invalid_argument("此算法只支持16位, 24位, 32位的密钥");
+        case 16: return xmlSecTransformAes128CbcId;
+        case 24: return xmlSecTransformAes192CbcId;
+        case 32: return xmlSecTransformAes256CbcId;
+        default: throw std::invalid_argument("此算法只支持16位, 24位, 32位的密钥");
     }
 }
 
@@ -70,8 +69,11 @@ xmlSecTransformId cipherFor(size_t keySize) {
 // parse of decrypted data would otherwise echo the plaintext to stderr.
 class QuietXmlErrors {
 public:
-    QuietXmlErrors() : oldFn_(xmlGenericError), oldCtx_(xmlGenericErrorContext),
-                       oldStructured_(xmlStructuredError), oldStructuredCtx_(xmlStructuredErrorContext) {
+    QuietXmlErrors()
+        : oldFn_(xmlGenericError),
+          oldCtx_(xmlGenericErrorContext),
+          oldStructured_(xmlStructuredError),
+          oldStructuredCtx_(xmlStructuredErrorContext) {
         xmlSetGenericErrorFunc(nullptr, silent);
         xmlSetStructuredErrorFunc(nullptr, silentStructured);
     }
@@ -128,7 +130,7 @@ xmlNodePtr findFirst(xmlNodePtr node, Pred pred) {
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 XmlCryptography::XmlCryptography() {
     if (engine::Runtime* rt = engine::Runtime::Current())
@@ -156,7 +158,8 @@ void XmlCryptography::Encrypt(xmlDocPtr xmlDocument, const std::string& nodeName
     if (!xmlDocument) throw ArgumentError::Null("xmlDocument");
     if (nodeName.empty()) throw ArgumentError::Null("nodeName");
     if (!mKey) throw ArgumentError::Null("mKey");
-    xmlNodePtr element = findFirst(xmlDocument->children, [&](const xmlNode* n) { return isElementNamed(n, nodeName); });
+    xmlNodePtr element =
+        findFirst(xmlDocument->children, [&](const xmlNode* n) { return isElementNamed(n, nodeName); });
     if (!element) throw std::invalid_argument("指定的元素不能被发现");
     xmlSecTransformId cipher = cipherFor(mKey->size());
 
@@ -192,8 +195,7 @@ void XmlCryptography::Decrypt(xmlDocPtr xmlDocument) {
     if (!ctx->resultReplaced) {
         // Data without an element or content type: the plaintext is still an
         // element, so put it in place the same way.
-        if (xmlSecReplaceNodeBuffer(encrypted, xmlSecBufferGetData(ctx->result),
-                                    xmlSecBufferGetSize(ctx->result)) < 0)
+        if (xmlSecReplaceNodeBuffer(encrypted, xmlSecBufferGetData(ctx->result), xmlSecBufferGetSize(ctx->result)) < 0)
             throw XmlError(kDecryptFailed);
     }
 }

@@ -32,8 +32,8 @@ XmlDocument XmlDocument::Parse(std::string_view text, const std::string& name) {
     std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> ctxt(xmlNewParserCtxt(), xmlFreeParserCtxt);
     if (!ctxt) throw XmlError("out of memory creating the XML parser");
     const int options = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-    xmlDocPtr doc = xmlCtxtReadMemory(ctxt.get(), text.data(), static_cast<int>(text.size()), name.c_str(),
-                                      nullptr, options);
+    xmlDocPtr doc =
+        xmlCtxtReadMemory(ctxt.get(), text.data(), static_cast<int>(text.size()), name.c_str(), nullptr, options);
     if (!doc || !ctxt->wellFormed) {
         if (doc) xmlFreeDoc(doc);
         std::string msg = name + ": invalid XML";
@@ -75,15 +75,15 @@ void XmlDocument::Save(const std::string& path) const { engine::Files::WriteAtom
 
 std::string XmlDocument::NodeName(const xmlNode* node) {
     switch (node->type) {
-    case XML_ELEMENT_NODE: {
-        std::string name = reinterpret_cast<const char*>(node->name);
-        if (node->ns && node->ns->prefix) name = reinterpret_cast<const char*>(node->ns->prefix) + (":" + name);
-        return name;
-    }
-    case XML_TEXT_NODE: return "#text";
-    case XML_CDATA_SECTION_NODE: return "#cdata-section";
-    case XML_COMMENT_NODE: return "#comment";
-    default: return node->name ? reinterpret_cast<const char*>(node->name) : std::string();
+        case XML_ELEMENT_NODE: {
+            std::string name = reinterpret_cast<const char*>(node->name);
+            if (node->ns && node->ns->prefix) name = reinterpret_cast<const char*>(node->ns->prefix) + (":" + name);
+            return name;
+        }
+        case XML_TEXT_NODE: return "#text";
+        case XML_CDATA_SECTION_NODE: return "#cdata-section";
+        case XML_COMMENT_NODE: return "#comment";
+        default: return node->name ? reinterpret_cast<const char*>(node->name) : std::string();
     }
 }
 

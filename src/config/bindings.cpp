@@ -39,12 +39,13 @@ using Bytes = LuaStringBuffer::Bytes;
 
 std::shared_ptr<Bytes> bytesOf(const std::string& s) { return std::make_shared<Bytes>(s.begin(), s.end()); }
 
-} // namespace
+}  // namespace
 
 void registerConfigBindings(script::Host& host) {
     host.Section("Files and paths", "");
-    host.Table("Utility", "Device paths, the persistent folder's files, random numbers, text checks and local text "
-            "encryption.")
+    host.Table("Utility",
+               "Device paths, the persistent folder's files, random numbers, text checks and local text "
+               "encryption.")
         .Function("RandomInt", [](int min, int max) { return ConfigUtility::RandomInt(min, max); })
         .Params("min, max")
         .Doc("a uniform random integer from `min` up to, not including, `max`")
@@ -53,8 +54,9 @@ void registerConfigBindings(script::Host& host) {
         .Doc("a uniform random number from `min` to `max`, both included")
         .Function("IsLegalChar", [](std::string s) { return ConfigUtility::IsLegalChar(s); })
         .Params("text")
-        .Doc("true when every character is an ASCII letter or digit or a CJK ideograph (U+4E00 to U+9FA5); true for "
-             "\"\"")
+        .Doc(
+            "true when every character is an ASCII letter or digit or a CJK ideograph (U+4E00 to U+9FA5); true for "
+            "\"\"")
         .Function("GetGamePlatform", [] { return ConfigUtility::GetGamePlatform(); })
         .Doc("\"Android\", \"iPhone\" or \"Windows\" (every other platform)")
         .Function("Encrypt", [](std::string s) { return ConfigUtility::Encrypt(s); })
@@ -62,24 +64,25 @@ void registerConfigBindings(script::Host& host) {
         .Doc("the text encrypted under the device's key (EncryptKey), as Base64")
         .Function("Decrypt", [](std::string s) { return ConfigUtility::Decrypt(s); })
         .Params("text")
-        .Doc("the text back from Encrypt's Base64; raises an error for text that is not Base64 or was encrypted under "
-             "another key")
+        .Doc(
+            "the text back from Encrypt's Base64; raises an error for text that is not Base64 or was encrypted under "
+            "another key")
         .Property("EncryptKey", [] { return ConfigUtility::EncryptKey(); })
         .Doc("the device's key: four digits, made on first use and kept in the protected key store");
 
     // The scripts see the held bytes as an array (a table of byte values),
     // never as a string; nil once cleared.
     host.Section("Network", "");
-    host.Class<LuaStringBuffer>("LuaStringBuffer", "Bytes carried from the scripts into native code unchanged (zero "
-            "bytes included), for ByteBuffer:WriteBuffer.")
+    host.Class<LuaStringBuffer>("LuaStringBuffer",
+                                "Bytes carried from the scripts into native code unchanged (zero "
+                                "bytes included), for ByteBuffer:WriteBuffer.")
         .Constructor([] { return std::make_shared<LuaStringBuffer>(); })
         .Doc("an empty buffer")
         .Constructor([](std::string s) { return std::make_shared<LuaStringBuffer>(bytesOf(s)); })
         .Params("bytes")
         .Doc("holds the bytes of the Lua string `bytes`")
-        .Constructor([](StringBufferSource source, int len) {
-            return std::make_shared<LuaStringBuffer>(source.address, len);
-        })
+        .Constructor(
+            [](StringBufferSource source, int len) { return std::make_shared<LuaStringBuffer>(source.address, len); })
         .Params("source, length")
         .Doc("copies `length` bytes from the native address `source` (a light userdata)")
         .Method("write", [](LuaStringBuffer& self, std::string s) { self.write(bytesOf(s)); })
@@ -94,11 +97,14 @@ void registerConfigBindings(script::Host& host) {
                 return *self.buffer;
             },
             [](LuaStringBuffer& self, std::optional<Bytes> bytes) {
-                if (bytes) self.buffer = std::make_shared<Bytes>(std::move(*bytes));
-                else self.buffer.reset();
+                if (bytes)
+                    self.buffer = std::make_shared<Bytes>(std::move(*bytes));
+                else
+                    self.buffer.reset();
             })
-        .Doc("the held bytes as an array of byte values (1 to n), nil after Clear; setting an array or nil replaces "
-             "them");
+        .Doc(
+            "the held bytes as an array of byte values (1 to n), nil after Clear; setting an array or nil replaces "
+            "them");
 }
 
 }  // namespace vandra::config

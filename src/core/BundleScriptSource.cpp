@@ -22,7 +22,8 @@ BundleScriptSource::BundleScriptSource(std::string folder) : folder_(std::move(f
     std::vector<fs::path> files;
     for (const auto& e : fs::directory_iterator(folder_, ec)) {
         std::string name = e.path().filename().string();
-        if (e.is_regular_file(ec) && name.find(".asset") != std::string::npos && name.find(".meta") == std::string::npos)
+        if (e.is_regular_file(ec) && name.find(".asset") != std::string::npos &&
+            name.find(".meta") == std::string::npos)
             files.push_back(e.path());
     }
     if (ec) engine::Log::Error("script bundles: cannot read the folder " + folder_ + ": " + ec.message());
@@ -49,7 +50,8 @@ std::pair<std::string, std::string> BundleScriptSource::Locate(const std::string
     return {Lower(bundle) + ".lua", file + ".lua"};
 }
 
-bool BundleScriptSource::Find(const std::string& module, std::string* bundle, std::string* asset, std::string* chunk) const {
+bool BundleScriptSource::Find(const std::string& module, std::string* bundle, std::string* asset,
+                              std::string* chunk) const {
     std::string rel = module;
     if (rel.size() > 4 && rel.compare(rel.size() - 4, 4, ".lua") == 0) rel.resize(rel.size() - 4);
     std::replace(rel.begin(), rel.end(), '.', '/');
@@ -57,7 +59,8 @@ bool BundleScriptSource::Find(const std::string& module, std::string* bundle, st
     if (rel.empty() || rel.front() == '/' || rel.back() == '/' || rel.find("//") != std::string::npos) return false;
     size_t slash = rel.rfind('/');
     std::pair<std::string, std::string> candidates[] = {
-        Locate(slash == std::string::npos ? "" : rel.substr(0, slash), slash == std::string::npos ? rel : rel.substr(slash + 1)),
+        Locate(slash == std::string::npos ? "" : rel.substr(0, slash),
+               slash == std::string::npos ? rel : rel.substr(slash + 1)),
         Locate(rel, "init"),
     };
     for (const auto& [bundleName, assetName] : candidates) {

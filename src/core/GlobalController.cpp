@@ -1,4 +1,3 @@
 #include "core/GlobalController.h"
 
-namespace vandra::core {
-}
+namespace vandra::core {}

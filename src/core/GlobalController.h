@@ -14,8 +14,8 @@ public:
     bool doRookie = true;
     bool isNewMatch = false;
     bool loginDirect = false;
-    std::string yuliuziduan_1, yuliuziduan_2, yuliuziduan_3, yuliuziduan_4, yuliuziduan_5, yuliuziduan_6,
-        yuliuziduan_7, yuliuziduan_8, yuliuziduan_9;
+    std::string yuliuziduan_1, yuliuziduan_2, yuliuziduan_3, yuliuziduan_4, yuliuziduan_5, yuliuziduan_6, yuliuziduan_7,
+        yuliuziduan_8, yuliuziduan_9;
 
     void Awake() override { mInst = this; }
 };

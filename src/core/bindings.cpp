@@ -8,7 +8,8 @@
 namespace vandra::core {
 
 void registerCoreBindings(script::Host& host) {
-    host.Section("The game and the shell", "The shell process and the game's own state. The shell calls the "
+    host.Section("The game and the shell",
+                 "The shell process and the game's own state. The shell calls the "
                  "functions above; the managers of the other sections are reached through their `mInst`.");
     using G = GlobalController;
     host.Class<G>("GlobalController", "Flags the game keeps across scenes; the one instance is mInst.")
@@ -46,7 +47,8 @@ void registerFormBinding(script::Host& host) {
     host.Class<WWWForm>("WWWForm", "A form to post: named text fields, in the order they were added.")
         .Constructor<>()
         .Doc("an empty form")
-        .Method("AddField", [](WWWForm& f, const std::string& name, const std::string& value) { f.AddField(name, value); })
+        .Method("AddField",
+                [](WWWForm& f, const std::string& name, const std::string& value) { f.AddField(name, value); })
         .Params("name, value")
         .Doc("adds the field `name` with the text `value` at the end")
         .ReadOnly("fields",

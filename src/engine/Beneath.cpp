@@ -47,7 +47,8 @@ int OpenFolder(int dirFd, const std::string& part) {
     // told apart here from a file in the way.
     int fd = ::openat(dirFd, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     struct stat st;
-    if (fd < 0 && errno == ENOTDIR && ::fstatat(dirFd, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+    if (fd < 0 && errno == ENOTDIR && ::fstatat(dirFd, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(st.st_mode))
         errno = ELOOP;
     return fd;
 }
@@ -149,8 +150,10 @@ bool Beneath::WriteAtomic(int dirFd, const std::string& name, const std::string&
     for (size_t off = 0; off < data.size() && !err;) {
         ssize_t n = ::write(out.get(), data.data() + off, data.size() - off);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) err = errno;
-        else off += static_cast<size_t>(n);
+        if (n < 0)
+            err = errno;
+        else
+            off += static_cast<size_t>(n);
     }
     if (!err && ::fsync(out.get()) != 0) err = errno;
     if (!err && ::close(out.release()) != 0) err = errno;

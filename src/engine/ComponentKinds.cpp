@@ -77,8 +77,8 @@ const FieldInfo& FieldFor(const ComponentKinds::Kind& kind, const std::string& f
     if (const FieldInfo* f = kind.FindField(field)) return *f;
     std::string known;
     for (const auto& f : kind.fields) known += (known.empty() ? "" : ", ") + f.name;
-    throw FieldError("component kind '" + kind.name + "' has no field '" + field + "' (fields: " +
-                     (known.empty() ? "none" : known) + ")");
+    throw FieldError("component kind '" + kind.name + "' has no field '" + field +
+                     "' (fields: " + (known.empty() ? "none" : known) + ")");
 }
 
 [[noreturn]] void WrongType(const ComponentKinds::Kind& kind, const FieldInfo& f, const nlohmann::json& v) {

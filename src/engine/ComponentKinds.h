@@ -196,10 +196,10 @@ std::string JsonTypeName(const nlohmann::json& v);
 
 struct FieldInfo {
     std::string name;
-    std::string type;                                          // "number", "vector3"...
-    std::function<bool(const nlohmann::json&)> check;          // the value fits the field
+    std::string type;                                            // "number", "vector3"...
+    std::function<bool(const nlohmann::json&)> check;            // the value fits the field
     std::function<bool(Component&, const nlohmann::json&)> set;  // false: wrong type
-    std::function<void(const Component&, Component&)> copy;    // from, to
+    std::function<void(const Component&, Component&)> copy;      // from, to
 };
 
 template <class T>
@@ -238,9 +238,9 @@ class ComponentKinds {
 public:
     struct Kind {
         std::string name;
-        std::function<std::shared_ptr<Component>()> create;      // a new, unattached component
-        std::function<Component*(SceneObject&)> add;             // adds one to an object
-        std::function<Component*(const SceneObject&)> get;       // the object's first of this kind
+        std::function<std::shared_ptr<Component>()> create;  // a new, unattached component
+        std::function<Component*(SceneObject&)> add;         // adds one to an object
+        std::function<Component*(const SceneObject&)> get;   // the object's first of this kind
         std::vector<FieldInfo> fields;
         bool copyable = false;  // has a field list: copied field by field
 
@@ -255,7 +255,7 @@ public:
         k.create = [] { return std::static_pointer_cast<Component>(std::make_shared<T>()); };
         k.add = [](SceneObject& o) -> Component* { return &o.AddComponent<T>(); };
         k.get = [](const SceneObject& o) -> Component* { return o.GetComponent<T>(); };
-        if constexpr (requires(FieldList<T>& f) { T::Fields(f); }) {
+        if constexpr (requires(FieldList<T> & f) { T::Fields(f); }) {
             FieldList<T> list;
             T::Fields(list);
             k.fields = std::move(list.fields());

@@ -6,7 +6,20 @@
 namespace vandra::engine {
 
 enum class KeyCode {
-    None, Escape, Return, Space, Backspace, Tab, UpArrow, DownArrow, LeftArrow, RightArrow, F1, Home, End, Delete
+    None,
+    Escape,
+    Return,
+    Space,
+    Backspace,
+    Tab,
+    UpArrow,
+    DownArrow,
+    LeftArrow,
+    RightArrow,
+    F1,
+    Home,
+    End,
+    Delete
 };
 
 class Input {

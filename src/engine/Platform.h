@@ -10,9 +10,9 @@ enum class PlatformKind { Android, IPhone, Editor, Other };
 
 struct Platform {
     PlatformKind kind = PlatformKind::Other;
-    std::string persistentDataPath;    // writable, private to the app
-    std::string streamingAssetsPath;   // read-only files shipped with the package
-    std::string dataPath;              // the app's own data folder (the package on Android)
+    std::string persistentDataPath;   // writable, private to the app
+    std::string streamingAssetsPath;  // read-only files shipped with the package
+    std::string dataPath;             // the app's own data folder (the package on Android)
 
     bool isPhone() const { return kind == PlatformKind::Android || kind == PlatformKind::IPhone; }
 

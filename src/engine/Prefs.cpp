@@ -27,8 +27,9 @@ Prefs::Prefs(const std::string& path) : path_(path) {
         throw std::runtime_error("cannot open preferences " + path + ": " + msg);
     }
     get_ = Prepare("SELECT kind, value FROM prefs WHERE key = ?1");
-    put_ = Prepare("INSERT INTO prefs (key, kind, value) VALUES (?1, ?2, ?3) "
-                   "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value");
+    put_ = Prepare(
+        "INSERT INTO prefs (key, kind, value) VALUES (?1, ?2, ?3) "
+        "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value");
     del_ = Prepare("DELETE FROM prefs WHERE key = ?1");
 }
 

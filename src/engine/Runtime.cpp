@@ -113,7 +113,8 @@ void Runtime::Tick(double seconds) {
             Guard(*c, "Start", [&] { c->Start(); });
         }
     }
-    ForEachLive("Update", [](Component& c) { c.Update(); }, true, Component::kIdleUpdate);
+    ForEachLive(
+        "Update", [](Component& c) { c.Update(); }, true, Component::kIdleUpdate);
     RunStepHooks(Step::Update);
 
     {
@@ -131,10 +132,12 @@ void Runtime::Tick(double seconds) {
     }
     ResumeTasks(false);
     FireInvokes();
-    ForEachLive("LateUpdate", [](Component& c) { c.LateUpdate(); }, true, Component::kIdleLateUpdate);
+    ForEachLive(
+        "LateUpdate", [](Component& c) { c.LateUpdate(); }, true, Component::kIdleLateUpdate);
     RunStepHooks(Step::LateUpdate);
     gui_.BeginFrame();
-    ForEachLive("OnGUI", [](Component& c) { c.OnGUI(); }, true, Component::kIdleOnGUI);
+    ForEachLive(
+        "OnGUI", [](Component& c) { c.OnGUI(); }, true, Component::kIdleOnGUI);
     if (display_) display_->RenderFrame();
     ResumeTasks(true);
     RunDestructions();
@@ -177,7 +180,8 @@ void Runtime::RunFixedSteps() {
         time_.fixedTime += time_.fixedDeltaTime;
         time_.inFixedTimeStep = true;
         time_.deltaTime = time_.fixedDeltaTime;
-        ForEachLive("FixedUpdate", [](Component& c) { c.FixedUpdate(); }, false, Component::kIdleFixedUpdate);
+        ForEachLive(
+            "FixedUpdate", [](Component& c) { c.FixedUpdate(); }, false, Component::kIdleFixedUpdate);
         RunStepHooks(Step::FixedUpdate);
         time_.inFixedTimeStep = false;
         time_.deltaTime = frameDelta;
@@ -361,8 +365,10 @@ void Runtime::DestroyObjectsNow(const std::vector<std::shared_ptr<SceneObject>>&
     std::vector<Step> stack;
     for (auto& top : tops) {
         if (!top || top->destroyed_) continue;
-        if (top->parent_) detachFrom.push_back(top->parent_->shared_from_this());
-        else detachFromRoots = true;
+        if (top->parent_)
+            detachFrom.push_back(top->parent_->shared_from_this());
+        else
+            detachFromRoots = true;
         stack.push_back({top, false});
         while (!stack.empty()) {
             Step step = std::move(stack.back());
@@ -482,8 +488,7 @@ void LogTaskError(const std::exception_ptr& error, Component* owner) {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
         what = e.what();
-    } catch (...) {
-    }
+    } catch (...) {}
     if (owner)
         Runtime::ReportHookFailure(*owner, "task", what.c_str());
     else
@@ -547,9 +552,7 @@ void Runtime::ResumeTasks(bool endOfFrame) {
                 case WaitKind::NextFrame: ready = true; break;
                 case WaitKind::GameTime: ready = time_.time >= p.until; break;
                 case WaitKind::Realtime: ready = time_.realtimeSinceStartup >= p.until; break;
-                case WaitKind::Until:
-                    try {
-                        ready = !p.pred || p.pred();
+                case WaitKind::Until: try { ready = !p.pred || p.pred();
                     } catch (...) {
                         ready = true;
                     }

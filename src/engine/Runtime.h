@@ -208,7 +208,6 @@ public:
     static std::string KindName(const Component& c);
 
 private:
-
     Time time_;
     std::shared_ptr<WallClock> wallClock_;
     Platform platform_;

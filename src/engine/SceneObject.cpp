@@ -49,8 +49,10 @@ bool SceneObject::activeInHierarchy() const {
 
 void SceneObject::SetActiveSilently(bool active) {
     active_ = active;
-    if (children_.empty()) activeGeneration_ = 0;  // only this object's answer changes
-    else ++g_activityGeneration;
+    if (children_.empty())
+        activeGeneration_ = 0;  // only this object's answer changes
+    else
+        ++g_activityGeneration;
 }
 
 void SceneObject::SetActive(bool active) {

@@ -26,7 +26,7 @@ private:
 class WallClock {
 public:
     virtual ~WallClock() = default;
-    virtual int64_t NowTicks() const = 0;     // local time
+    virtual int64_t NowTicks() const = 0;  // local time
     virtual int64_t UtcNowTicks() const = 0;
 };
 

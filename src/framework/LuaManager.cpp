@@ -11,8 +11,9 @@ void LuaManager::Awake() {
     script::HostOptions options;
     options.sandbox = rt.GetSettings().GetBool("script.sandbox", true);
     if (!options.sandbox)
-        engine::Log::Warning("script host: the sandbox is off (script.sandbox = false): scripts have every power of "
-                             "the process; use this only for local development");
+        engine::Log::Warning(
+            "script host: the sandbox is off (script.sandbox = false): scripts have every power of "
+            "the process; use this only for local development");
     host_ = std::make_unique<script::Host>(options);
     host_->ApplyBinders();
     std::string missing;
@@ -41,8 +42,6 @@ void LuaManager::Close() {
     host_.reset();
 }
 
-void LuaManager::OnDestroy() {
-    Close();
-}
+void LuaManager::OnDestroy() { Close(); }
 
 }  // namespace vandra::framework

@@ -1,4 +1,3 @@
 #include "framework/ThreadManager.h"
 
-namespace vandra::framework {
-}
+namespace vandra::framework {}

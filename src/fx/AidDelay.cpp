@@ -4,7 +4,9 @@
 
 namespace vandra::fx {
 
-void AidDelay::Awake() { RegisterInvoke("DelayFunc", [this] { DelayFunc(); }); }
+void AidDelay::Awake() {
+    RegisterInvoke("DelayFunc", [this] { DelayFunc(); });
+}
 
 void AidDelay::Start() {
     gameObject().SetActive(false);

@@ -8,7 +8,8 @@ namespace vandra::fx {
 namespace {
 
 // Corner directions in vertex order.
-constexpr engine::Vector2 kDirections[6] = {{0, 4.2f}, {3.7f, 2.3f}, {3.7f, -2.4f}, {0, -4.3f}, {-3.6f, -2.3f}, {-3.8f, 2.2f}};
+constexpr engine::Vector2 kDirections[6] = {{0, 4.2f},  {3.7f, 2.3f},   {3.7f, -2.4f},
+                                            {0, -4.3f}, {-3.6f, -2.3f}, {-3.8f, 2.2f}};
 
 }  // namespace
 

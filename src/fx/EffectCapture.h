@@ -9,7 +9,7 @@
 namespace vandra::fx {
 
 struct EffectCaptureOptions {
-    std::string templateFile;                    // JSON template of the effect
+    std::string templateFile;                     // JSON template of the effect
     std::map<std::string, std::string> textures;  // name -> image file
     std::string folder = "ParticlePng";
     std::string animationName;
@@ -22,8 +22,8 @@ struct EffectCaptureOptions {
 
 struct EffectCaptureResult {
     bool ok = false;
-    std::string error;       // why it failed (template, texture, a write)
-    std::string folder;      // the folder actually written
+    std::string error;   // why it failed (template, texture, a write)
+    std::string folder;  // the folder actually written
     int framesWritten = 0;
 };
 

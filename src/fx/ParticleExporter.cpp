@@ -53,8 +53,8 @@ void AlphaRow(const uint32_t* b, const uint32_t* w, uint32_t* o, int n) {
         __m128i wp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + x));
         __m128i d = _mm_and_si128(_mm_srli_epi32(_mm_subs_epu8(wp, bp), 16), redMask);  // red difference, >= 0
         d = _mm_or_si128(d, _mm_slli_epi32(d, 8));
-        d = _mm_or_si128(d, _mm_slli_epi32(d, 16));                                     // in every byte
-        __m128i a = _mm_xor_si128(d, _mm_set1_epi32(-1));                               // 255 - d
+        d = _mm_or_si128(d, _mm_slli_epi32(d, 16));        // in every byte
+        __m128i a = _mm_xor_si128(d, _mm_set1_epi32(-1));  // 255 - d
         _mm_storeu_si128(reinterpret_cast<__m128i*>(o + x), _mm_min_epu8(bp, a));
     }
 #endif
@@ -137,8 +137,10 @@ engine::Task ParticleExporter::Capture() {
         auto fits = [&](const std::shared_ptr<render::RenderTarget>& t) {
             return t && !t->released() && t->width() == width && t->height() == height;
         };
-        if (!fits(blackCamRenderTexture)) blackCamRenderTexture = std::make_shared<render::RenderTarget>(width, height, 24);
-        if (!fits(whiteCamRenderTexture)) whiteCamRenderTexture = std::make_shared<render::RenderTarget>(width, height, 24);
+        if (!fits(blackCamRenderTexture))
+            blackCamRenderTexture = std::make_shared<render::RenderTarget>(width, height, 24);
+        if (!fits(whiteCamRenderTexture))
+            whiteCamRenderTexture = std::make_shared<render::RenderTarget>(width, height, 24);
         blackCam->targetTexture = blackCamRenderTexture;
         blackCam->Render();
         scene.activeTarget = blackCamRenderTexture;

@@ -11,7 +11,8 @@
 namespace vandra::loading {
 
 const std::vector<std::string> AppView::MessageList = {core::NotiConst::UPDATE_MESSAGE, core::NotiConst::UPDATE_EXTRACT,
-                                                       core::NotiConst::UPDATE_DOWNLOAD, core::NotiConst::UPDATE_PROGRESS};
+                                                       core::NotiConst::UPDATE_DOWNLOAD,
+                                                       core::NotiConst::UPDATE_PROGRESS};
 
 namespace {
 
@@ -22,9 +23,12 @@ std::string BodyText(const std::any& body) {
     if (auto* i = std::any_cast<int>(&body)) return std::to_string(*i);
     if (auto* l = std::any_cast<int64_t>(&body)) return std::to_string(*l);
     double d = 0;
-    if (auto* f = std::any_cast<float>(&body)) d = *f;
-    else if (auto* v = std::any_cast<double>(&body)) d = *v;
-    else return "";
+    if (auto* f = std::any_cast<float>(&body))
+        d = *f;
+    else if (auto* v = std::any_cast<double>(&body))
+        d = *v;
+    else
+        return "";
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.15g", d);
     return buf;
@@ -56,10 +60,14 @@ void AppView::Start() {
 
 void AppView::OnMessage(const framework::Message& msg) {
     if (msg.name.empty()) return;
-    if (msg.name == core::NotiConst::UPDATE_MESSAGE) UpdateMessage(msg.body);
-    else if (msg.name == core::NotiConst::UPDATE_EXTRACT) UpdateExtract(msg.body);
-    else if (msg.name == core::NotiConst::UPDATE_DOWNLOAD) UpdateDownload(msg.body);
-    else if (msg.name == core::NotiConst::UPDATE_PROGRESS) UpdateProgress(msg.body);
+    if (msg.name == core::NotiConst::UPDATE_MESSAGE)
+        UpdateMessage(msg.body);
+    else if (msg.name == core::NotiConst::UPDATE_EXTRACT)
+        UpdateExtract(msg.body);
+    else if (msg.name == core::NotiConst::UPDATE_DOWNLOAD)
+        UpdateDownload(msg.body);
+    else if (msg.name == core::NotiConst::UPDATE_PROGRESS)
+        UpdateProgress(msg.body);
 }
 
 void AppView::UpdateProgress(const std::any& data) {

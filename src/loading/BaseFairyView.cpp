@@ -53,7 +53,8 @@ void BaseFairyView::EnterView(const std::string& package, const std::string& vie
     if (engine::Files::IsFile(bundlePath)) {
         // An updated package that does not open, or lacks the view, gives way to the built-in one.
         try {
-            ui::UIPackage::AddPackage(engine::archive::Bundle::Open(bundlePath, "fairy_" + Lower(package) + ".assetbundles"));
+            ui::UIPackage::AddPackage(
+                engine::archive::Bundle::Open(bundlePath, "fairy_" + Lower(package) + ".assetbundles"));
             view = ui::UIPackage::CreateObject(package, viewName);
             if (!view) throw std::runtime_error("it has no component " + viewName);
             fromBundle_ = true;
@@ -85,7 +86,8 @@ void BaseFairyView::EnterView(const std::string& package, const std::string& vie
         if (!exists) return;
         // An updated package brings its own background.
         auto type = DeviceVersionType();
-        if (fromBundle_ && type && type->find(paths::VersionConst::VersionTypeUpdateLoading) != std::string::npos) return;
+        if (fromBundle_ && type && type->find(paths::VersionConst::VersionTypeUpdateLoading) != std::string::npos)
+            return;
         StartCoroutine(GetImage("file://" + picture));
     } else if (platform.kind == engine::PlatformKind::Android) {
         StartCoroutine(GetImage(paths::VersionConst::AppContentPath() + "replaceback.jpg"));

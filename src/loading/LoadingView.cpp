@@ -63,17 +63,18 @@ void LoadingView::OnDisable() {
 
 void LoadingView::Start() {
     if (core::Events* events = core::Events::msInst) {
-        events->AddEventListener(update::VersionEvent::UNPACC_SIZE, core::GameEventCallBack(this, &LoadingView::OnUnpackSize), this);
-        events->AddEventListener(update::VersionEvent::UNPACC_PROGRESS, core::GameEventCallBack(this, &LoadingView::OnUnpackProgress),
-                                 this);
+        events->AddEventListener(update::VersionEvent::UNPACC_SIZE,
+                                 core::GameEventCallBack(this, &LoadingView::OnUnpackSize), this);
+        events->AddEventListener(update::VersionEvent::UNPACC_PROGRESS,
+                                 core::GameEventCallBack(this, &LoadingView::OnUnpackProgress), this);
         events->AddEventListener(update::VersionEvent::UNPACC_COMPLETION,
                                  core::GameEventCallBack(this, &LoadingView::OnUnpackCompletion), this);
-        events->AddEventListener(update::VersionEvent::DOWNLOAD_NUMBER, core::GameEventCallBack(this, &LoadingView::OnDownloadNumber),
-                                 this);
-        events->AddEventListener(update::VersionEvent::DOWNLOAD_SIZE, core::GameEventCallBack(this, &LoadingView::OnDownloadSize),
-                                 this);
-        events->AddEventListener(update::VersionEvent::DOWNLOAD_UPDATE, core::GameEventCallBack(this, &LoadingView::OnDownloadUpdate),
-                                 this);
+        events->AddEventListener(update::VersionEvent::DOWNLOAD_NUMBER,
+                                 core::GameEventCallBack(this, &LoadingView::OnDownloadNumber), this);
+        events->AddEventListener(update::VersionEvent::DOWNLOAD_SIZE,
+                                 core::GameEventCallBack(this, &LoadingView::OnDownloadSize), this);
+        events->AddEventListener(update::VersionEvent::DOWNLOAD_UPDATE,
+                                 core::GameEventCallBack(this, &LoadingView::OnDownloadUpdate), this);
         events->AddEventListener(update::VersionEvent::DOWNLOAD_COMPLETION,
                                  core::GameEventCallBack(this, &LoadingView::OnDownloadCompletion), this);
         // The update's progress on the terminal too, when asked for.

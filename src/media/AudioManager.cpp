@@ -38,9 +38,7 @@ void AudioManager::Start() {
     enabledMusic = IsEnabledSound(MusicTag);
 }
 
-void AudioManager::OnDestroy() {
-    cgCallBack = script::Function();
-}
+void AudioManager::OnDestroy() { cgCallBack = script::Function(); }
 
 // A movie covers the whole screen in black while it plays.
 void AudioManager::OnGUI() {
@@ -75,7 +73,8 @@ float AudioManager::GetSoundVolume() {
 
 void AudioManager::PlaySound_ClipName(const std::string& clipName, bool) {
     if (!enabledSound) return;
-    Load(clipName, [this](const Clip& clip) { PlaySound_Clip(clip); }, true);
+    Load(
+        clipName, [this](const Clip& clip) { PlaySound_Clip(clip); }, true);
 }
 
 void AudioManager::PlaySound_Clip(const Clip& clip) {
@@ -91,7 +90,8 @@ void AudioManager::PlaySceneMusic_ClipName(const std::string& clipName, bool cac
     if (clipName != preScreenMusicePath) {
         BackOrScreenPlayerType = 1;
         preScreenMusicePath = clipName;
-        Load(clipName, [this](const Clip& clip) { PlaySceneMusic_Clip(clip); }, cache);
+        Load(
+            clipName, [this](const Clip& clip) { PlaySceneMusic_Clip(clip); }, cache);
         return;
     }
     auto* scene = sceneMusicSource();
@@ -104,7 +104,8 @@ void AudioManager::PlayBackgroundMusic_ClipName(const std::string& clipName, boo
     if (clipName != preBackGroundPath) {
         preBackGroundPath = clipName;
         BackOrScreenPlayerType = 0;
-        Load(clipName, [this](const Clip& clip) { PlayBackgroundMusic_Clip(clip); }, cache);
+        Load(
+            clipName, [this](const Clip& clip) { PlayBackgroundMusic_Clip(clip); }, cache);
         return;
     }
     auto* background = backgroundMusicSource();
@@ -281,7 +282,8 @@ engine::Task AudioManager::LoadAudioClip(std::string clipPath, std::function<voi
             if (info.type != engine::archive::AssetType::AudioClip) continue;
             auto asset = bundle->LoadAsset(info.name, engine::archive::AssetType::AudioClip);
             try {
-                clip = engine::audio::AudioClip::Decode(info.name, asset->bytes(), engine::audio::AudioClip::MaxBytes(runtime().GetSettings()));
+                clip = engine::audio::AudioClip::Decode(info.name, asset->bytes(),
+                                                        engine::audio::AudioClip::MaxBytes(runtime().GetSettings()));
             } catch (const std::runtime_error& e) {
                 throw std::runtime_error("bundle " + file + ": " + e.what());
             }

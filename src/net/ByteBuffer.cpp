@@ -16,8 +16,7 @@ void StoreLE(std::uint8_t* out, U v) {
 
 template <typename U>
 void StoreBE(std::uint8_t* out, U v) {
-    for (std::size_t i = 0; i < sizeof(U); ++i)
-        out[sizeof(U) - 1 - i] = static_cast<std::uint8_t>(v >> (8 * i));
+    for (std::size_t i = 0; i < sizeof(U); ++i) out[sizeof(U) - 1 - i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
 template <typename U>
@@ -34,7 +33,7 @@ U LoadBE(const std::uint8_t* in) {
     return v;
 }
 
-} // namespace
+}  // namespace
 
 ByteBuffer::ByteBuffer() = default;
 

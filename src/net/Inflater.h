@@ -23,8 +23,8 @@ public:
 
     // Inflates one whole zlib stream into `out` (replaced). On failure `out` is
     // unspecified and `error` says why.
-    Result Inflate(std::span<const std::uint8_t> in, std::vector<std::uint8_t>& out,
-                   std::size_t maxOutput, std::string& error);
+    Result Inflate(std::span<const std::uint8_t> in, std::vector<std::uint8_t>& out, std::size_t maxOutput,
+                   std::string& error);
 
 private:
     z_stream_s* zs_;

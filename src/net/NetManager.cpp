@@ -25,7 +25,7 @@ script::Value ScriptValue(const std::shared_ptr<SocketTcp>& s) {
     return script::Value(s);
 }
 
-} // namespace
+}  // namespace
 
 NetManager::~NetManager() = default;
 

@@ -32,8 +32,7 @@ public:
 
     std::shared_ptr<SocketClientProxy> GetSocket(int serverType);
     void ConnectAsync(int serverType, const std::string& host, int port, script::Function connected,
-                      script::Function disconnected, script::Function connectFailed,
-                      script::Function reConnectFailed);
+                      script::Function disconnected, script::Function connectFailed, script::Function reConnectFailed);
     void ReConnect(int serverType, bool isReConnect);
     bool IsReConnect(int serverType, bool isFirstConnect);
     bool IsConnected(int serverType, bool really);

@@ -8,11 +8,10 @@ namespace vandra::net {
 namespace {
 
 std::uint32_t BE32(const std::uint8_t* p) {
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) |
-           std::uint32_t(p[3]);
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | std::uint32_t(p[3]);
 }
 
-} // namespace
+}  // namespace
 
 void PacketDecoder::Clear() {
     buf_.clear();

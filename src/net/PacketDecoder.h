@@ -12,7 +12,7 @@ namespace vandra::net {
 
 // Fields of one incoming 13-byte packet header (all big-endian on the wire).
 struct PacketHeader {
-    std::uint32_t size = 0;        // body bytes as transmitted
+    std::uint32_t size = 0;  // body bytes as transmitted
     std::uint32_t callbackId = 0;
     std::uint32_t service = 0;
     bool compressed = false;

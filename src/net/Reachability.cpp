@@ -72,7 +72,7 @@ std::optional<bool> Forced() {
     return rt->Singleton<Reachability>().forced;
 }
 
-} // namespace
+}  // namespace
 
 Reachability::HostState Reachability::Derive(const std::vector<Interface>& interfaces, std::string_view routes4,
                                              std::string_view routes6) {

@@ -23,7 +23,7 @@ public:
 
     struct Interface {
         std::string name;
-        bool up = false;        // up and running
+        bool up = false;  // up and running
         bool loopback = false;
     };
     struct HostState {

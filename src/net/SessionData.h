@@ -40,7 +40,8 @@ public:
     void SetSendingBytes(std::span<const std::uint8_t> data);
     // An empty request body (the record answers no request).
     void ClearSendingBody() {
-        if (!(luaSendingData && luaSendingData.use_count() == 1 && luaSendingData->HoldsEmptyBody())) SetSendingBytes({});
+        if (!(luaSendingData && luaSendingData.use_count() == 1 && luaSendingData->HoldsEmptyBody()))
+            SetSendingBytes({});
         sendingData.reset();
     }
     const std::optional<Bytes>& ReceiveData() const { return receiveData; }

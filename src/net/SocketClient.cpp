@@ -77,13 +77,15 @@ void SocketClient::IntSaveToBytes(Bytes& bs, std::uint32_t offset, std::int32_t 
 }
 
 std::uint32_t SocketClient::ReadUInt32(const Bytes& bs, int offset) {
-    if (offset < 0 || static_cast<std::size_t>(offset) + 4 > bs.size()) throw std::out_of_range("ReadUInt32: outside the array");
+    if (offset < 0 || static_cast<std::size_t>(offset) + 4 > bs.size())
+        throw std::out_of_range("ReadUInt32: outside the array");
     const std::uint8_t* p = bs.data() + offset;
     return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
 }
 
 bool SocketClient::ReadBoolean(const Bytes& bs, int offset) {
-    if (offset < 0 || static_cast<std::size_t>(offset) >= bs.size()) throw std::out_of_range("ReadBoolean: outside the array");
+    if (offset < 0 || static_cast<std::size_t>(offset) >= bs.size())
+        throw std::out_of_range("ReadBoolean: outside the array");
     return bs[offset] != 0;
 }
 

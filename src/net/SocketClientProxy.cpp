@@ -169,11 +169,11 @@ namespace {
 struct BatchDispatch {
     SocketClientProxy* self;
     std::vector<std::shared_ptr<SessionData>>* batch;
-    std::size_t index = 0;         // the record being dispatched; those before it are done
-    std::exception_ptr failure;    // a native error inside the batch
+    std::size_t index = 0;       // the record being dispatched; those before it are done
+    std::exception_ptr failure;  // a native error inside the batch
 };
 
-} // namespace
+}  // namespace
 
 script::Host* SocketClientProxy::ScriptHost() const {
     for (const auto& [service, list] : listeners)
@@ -235,7 +235,8 @@ void SocketClientProxy::DispatchQueued() {
             Release(*batch[i]);
             sessionDataList.push_back(std::move(batch[i]));
         }
-        responeList.insert(responeList.begin(), std::make_move_iterator(batch.begin() + static_cast<std::ptrdiff_t>(done)),
+        responeList.insert(responeList.begin(),
+                           std::make_move_iterator(batch.begin() + static_cast<std::ptrdiff_t>(done)),
                            std::make_move_iterator(batch.end()));
         FinishBatch(batch);
         throw;

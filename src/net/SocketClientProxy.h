@@ -15,7 +15,7 @@
 namespace vandra::script {
 class BatchCaller;
 class Host;
-}
+}  // namespace vandra::script
 
 namespace vandra::net {
 
@@ -99,10 +99,10 @@ private:
     // removed before its turn is not called, and one added is called in the same walk.
     struct ListenerWalk {
         std::uint32_t service;
-        std::size_t next;                     // the list index of the next listener to call
-        std::vector<script::Function> done;   // called, then removed: not called again if re-added
-        std::vector<script::Function> keep;   // handles removed during the walk, alive until it ends
-        ListenerWalk* outer;                  // a walk this one runs inside (a listener ran Loop)
+        std::size_t next;                    // the list index of the next listener to call
+        std::vector<script::Function> done;  // called, then removed: not called again if re-added
+        std::vector<script::Function> keep;  // handles removed during the walk, alive until it ends
+        ListenerWalk* outer;                 // a walk this one runs inside (a listener ran Loop)
     };
     ListenerWalk* walks_ = nullptr;
     std::deque<ListenerWalk> walkStore_;  // the walks' storage, off the stack, kept for reuse

@@ -16,15 +16,16 @@ namespace vandra::net {
 namespace {
 
 constexpr const char* kDisconnected = "--------------------NetState.DISCONNECTED--------------------------";
-constexpr const char* kIsConnectedLost = "--------------------NetState.DISCONNECTED-------------------IsConnected------- ";
+constexpr const char* kIsConnectedLost =
+    "--------------------NetState.DISCONNECTED-------------------IsConnected------- ";
 constexpr const char* kReceiveLost = "--------------------NetState.DISCONNECTED-------------------CheckReceive------- ";
-constexpr const char* kReceiveClosed = "--------------------NetState.DISCONNECTED-------------------CheckReceive2------- ";
+constexpr const char* kReceiveClosed =
+    "--------------------NetState.DISCONNECTED-------------------CheckReceive2------- ";
 constexpr const char* kSendClosed = "--------------------DoSend-------------------CheckReceive1------- ";
 constexpr const char* kSendRefused = "--------------------DoSend-------------------CheckReceive3------- ";
 constexpr const char* kDisposed = "Cannot access a disposed object.";
 
-
-} // namespace
+}  // namespace
 
 SocketTcp::SocketTcp(int serverType_) : serverType(serverType_), shared(std::make_shared<ConnectionShared>()) {}
 
@@ -58,8 +59,8 @@ void SocketTcp::Connect(const std::string& host_, int port_) {
         // The socket's family follows the first address; the others of that family follow it in order.
         const asio::ip::tcp protocol = endpoints.front().protocol();
         std::erase_if(endpoints, [&](const auto& e) { return e.protocol() != protocol; });
-        loopbackPeer_ = std::all_of(endpoints.begin(), endpoints.end(),
-                                    [](const auto& e) { return e.address().is_loopback(); });
+        loopbackPeer_ =
+            std::all_of(endpoints.begin(), endpoints.end(), [](const auto& e) { return e.address().is_loopback(); });
         auto link = std::make_shared<TcpLink>(io, shared);
         link->Open(protocol);
         // A socket left by an earlier connect is closed; its unfinished connect reports nothing.
@@ -113,7 +114,8 @@ bool SocketTcp::SendPacket(Bytes&& packet) {
 
 void SocketTcp::SendCallback(ConnectionShared& s, std::size_t sent, const std::error_code&) {
     std::lock_guard<std::mutex> lock(s.sentMutex);
-    s.sendedData.ReadBytes(static_cast<std::int32_t>(std::min<std::size_t>(sent, std::numeric_limits<std::int32_t>::max())));
+    s.sendedData.ReadBytes(
+        static_cast<std::int32_t>(std::min<std::size_t>(sent, std::numeric_limits<std::int32_t>::max())));
     if (s.sendedData.ReadableLen() == 0) s.sendedData.Clear();
 }
 
@@ -165,7 +167,8 @@ int SocketTcp::CheckReceive() {
     const std::size_t more = socket ? socket->Available(ec) : 0;
     if (ec) return ReceiveLost(ec.message());
     if (more == 0) return got;
-    const int rest = ReceiveChunk(std::min<std::size_t>(more, static_cast<std::size_t>(std::numeric_limits<int>::max()) - got));
+    const int rest =
+        ReceiveChunk(std::min<std::size_t>(more, static_cast<std::size_t>(std::numeric_limits<int>::max()) - got));
     return rest < 0 ? rest : got + rest;
 }
 
@@ -181,7 +184,8 @@ int SocketTcp::ReceiveChunk(std::size_t max) {
         OnDisConnect();
         return -1;
     }
-    max = std::min<std::size_t>(std::max<std::size_t>(max, 1), static_cast<std::size_t>(std::numeric_limits<int>::max()));
+    max =
+        std::min<std::size_t>(std::max<std::size_t>(max, 1), static_cast<std::size_t>(std::numeric_limits<int>::max()));
     BeforeReceiveBufferReused();
     if (receiveBuffer_.size() < max) receiveBuffer_.resize(max);
     // The receive, unlike a count of available bytes, also reports a connection the server

@@ -103,9 +103,9 @@ protected:
     std::shared_ptr<ConnectionShared> shared;
 
 private:
-    Bytes receiveBuffer_;  // reused by every receive
-    unsigned lossReports_ = 0;  // OnDisConnect calls, so one loss is reported once
-    bool loopbackPeer_ = false; // the server is on this host's loopback interface
+    Bytes receiveBuffer_;        // reused by every receive
+    unsigned lossReports_ = 0;   // OnDisConnect calls, so one loss is reported once
+    bool loopbackPeer_ = false;  // the server is on this host's loopback interface
 };
 
 }  // namespace vandra::net

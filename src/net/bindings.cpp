@@ -25,7 +25,9 @@ std::string StringOf(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
 void BindByteBuffer(script::Host& host) {
     using B = ByteBuffer;
-    host.Class<B>("GameFramework.ByteBuffer", "A growable byte buffer with typed writes and reads over one position: "
+    host.Class<B>(
+            "GameFramework.ByteBuffer",
+            "A growable byte buffer with typed writes and reads over one position: "
             "message bodies are built and read with it. Integers are little-endian, floats and doubles big-endian; "
             "after writing, call ResetPosition before reading back.")
         .Constructor([] { return std::make_shared<B>(); })
@@ -35,8 +37,9 @@ void BindByteBuffer(script::Host& host) {
             return std::make_shared<B>(BytesOf(*data));
         })
         .Params("data")
-        .Doc("a buffer that reads the byte string `data` from its start and cannot be written; with nil, an empty "
-             "buffer that can be written but not read")
+        .Doc(
+            "a buffer that reads the byte string `data` from its start and cannot be written; with nil, an empty "
+            "buffer that can be written but not read")
         .Method("WriteByte", [](B& b, std::uint8_t v) { b.WriteByte(v); })
         .Params("value")
         .Doc("writes an unsigned 8-bit value (0 to 255)")
@@ -58,16 +61,17 @@ void BindByteBuffer(script::Host& host) {
         .Method("WriteString", [](B& b, std::string_view v) { b.WriteString(v); })
         .Params("text")
         .Doc("writes a 2-byte length, then the text's UTF-8 bytes (no terminator)")
-        .Method("WriteBytes", [](B& b, std::string_view v) {
-            b.WriteBytes(reinterpret_cast<const std::uint8_t*>(v.data()), v.size());
-        })
+        .Method(
+            "WriteBytes",
+            [](B& b, std::string_view v) { b.WriteBytes(reinterpret_cast<const std::uint8_t*>(v.data()), v.size()); })
         .Params("bytes")
         .Doc("writes a 4-byte count, then the bytes of the byte string")
-        .Method("WriteBuffer", [](B& b, config::LuaStringBuffer* strBuffer) {
-            if (!strBuffer) b.WriteBuffer(nullptr);
-            if (!strBuffer->buffer) throw std::runtime_error("LuaStringBuffer holds no bytes");
-            b.WriteBuffer(strBuffer->buffer.get());
-        })
+        .Method("WriteBuffer",
+                [](B& b, config::LuaStringBuffer* strBuffer) {
+                    if (!strBuffer) b.WriteBuffer(nullptr);
+                    if (!strBuffer->buffer) throw std::runtime_error("LuaStringBuffer holds no bytes");
+                    b.WriteBuffer(strBuffer->buffer.get());
+                })
         .Params("strBuffer")
         .Doc("as WriteBytes, for the bytes a LuaStringBuffer holds; nil raises \"strBuffer value or null\"")
         .Method("ReadByte", &B::ReadByte)
@@ -111,23 +115,27 @@ Builder& SocketTcpMembers(Builder& c) {
         .Params("host, port")
         .Doc("stores the server's host name and port for Connect(); connects nothing yet")
         .Method("Connect", [](T& s) { s.Connect(); })
-        .Doc("connects to the address SetAddress stored (nothing when none is set); the result comes as the "
-             "\"CONNECT_SUCCEED\" or \"CONNECT_FAILED\" event")
+        .Doc(
+            "connects to the address SetAddress stored (nothing when none is set); the result comes as the "
+            "\"CONNECT_SUCCEED\" or \"CONNECT_FAILED\" event")
         .Method("Connect", [](T& s, std::string host, int port) { s.Connect(host, port); })
         .Params("host, port")
-        .Doc("stores host and port and starts connecting; the result comes as the \"CONNECT_SUCCEED\" or "
-             "\"CONNECT_FAILED\" event. A session connection that already reports connected is left alone")
+        .Doc(
+            "stores host and port and starts connecting; the result comes as the \"CONNECT_SUCCEED\" or "
+            "\"CONNECT_FAILED\" event. A session connection that already reports connected is left alone")
         .Method("ClearCachedData", [](T& s) { s.ClearCachedData(); })
         .Doc("empties the cache of sent bytes")
         .Method("ReSendCachedData", [](T& s) { s.ReSendCachedData(); })
         .Doc("sends what the cache of sent bytes holds readable once more (in practice nothing: every send empties it)")
         .Method("Loop", [](T& s) { s.Loop(); })
-        .Doc("the per-frame step: announces a finished connect (\"CONNECT_SUCCEED\" or \"CONNECT_FAILED\"), and on a "
-             "session connection reads and dispatches what arrived; the network manager runs it for its connections")
+        .Doc(
+            "the per-frame step: announces a finished connect (\"CONNECT_SUCCEED\" or \"CONNECT_FAILED\"), and on a "
+            "session connection reads and dispatches what arrived; the network manager runs it for its connections")
         .Method("IsConnected", [](T& s, bool really) { return s.IsConnected(really); })
         .Params("really")
-        .Doc("whether the connection is up: `really` false asks the socket and the device's network, true also probes "
-             "the socket (a connection the server closed answers false)")
+        .Doc(
+            "whether the connection is up: `really` false asks the socket and the device's network, true also probes "
+            "the socket (a connection the server closed answers false)")
         .Method("ReConnect", [](T& s) { s.ReConnect(); })
         .Doc("closes the socket and connects again to the stored address")
         .Method("CloseAndInitTcp", [](T& s) { s.CloseAndInitTcp(); })
@@ -152,14 +160,16 @@ Builder& SocketTcpMembers(Builder& c) {
 // any other the form that returns the callback id.
 template <class T, class Builder>
 Builder& SendForms(Builder& c) {
-    c.Method("Send", [](T& s, std::string data, double service) -> script::Value {
-        if (service > std::numeric_limits<std::int32_t>::max())
-            return script::Value(s.Send(BytesOf(data), static_cast<std::uint32_t>(service)));
-        return script::Value(s.Send(BytesOf(data), static_cast<std::int32_t>(service)));
-    })
+    c.Method("Send",
+             [](T& s, std::string data, double service) -> script::Value {
+                 if (service > std::numeric_limits<std::int32_t>::max())
+                     return script::Value(s.Send(BytesOf(data), static_cast<std::uint32_t>(service)));
+                 return script::Value(s.Send(BytesOf(data), static_cast<std::int32_t>(service)));
+             })
         .Params("data, service")
-        .Doc("frames `data` as a packet for the service id `service` (with the next callback id) and sends it; a "
-             "service above 2^31-1 answers whether the packet was sent, any other the callback id used");
+        .Doc(
+            "frames `data` as a packet for the service id `service` (with the next callback id) and sends it; a "
+            "service above 2^31-1 answers whether the packet was sent, any other the callback id used");
     c.Method("Send", [](T& s, std::string data) { static_cast<SocketTcp&>(s).Send(BytesOf(data)); })
         .Params("data")
         .Doc("sends the byte string `data` as it is, with no packet header");
@@ -167,20 +177,25 @@ Builder& SendForms(Builder& c) {
 }
 
 void BindConnections(script::Host& host) {
-    auto tcp = host.Class<SocketTcp>("GameFramework.SocketTcp", "A TCP connection to a server: connects "
-            "asynchronously, announces the result on the event bus, sends whole byte strings. Scripts usually go "
-            "through NetManager.");
+    auto tcp = host.Class<SocketTcp>(
+        "GameFramework.SocketTcp",
+        "A TCP connection to a server: connects "
+        "asynchronously, announces the result on the event bus, sends whole byte strings. Scripts usually go "
+        "through NetManager.");
     tcp.Constructor([](int serverType) { return std::make_shared<SocketTcp>(serverType); })
         .Params("serverType")
         .Doc("a connection known by the number `serverType`, not connected");
     tcp.Method("Send", [](SocketTcp& s, std::string data) { s.Send(BytesOf(data)); })
         .Params("data")
-        .Doc("sends the byte string `data` (also kept in the cache of sent bytes); a lost connection is announced as "
-             "\"DISCONNECTED\" and the data dropped");
+        .Doc(
+            "sends the byte string `data` (also kept in the cache of sent bytes); a lost connection is announced as "
+            "\"DISCONNECTED\" and the data dropped");
     SocketTcpMembers<SocketTcp>(tcp);
 
-    auto client = host.Class<SocketClient>("GameFramework.SocketClient", "A TCP connection that frames what it sends "
-            "as packets (header, callback id, service id) and decodes the packets it receives.");
+    auto client =
+        host.Class<SocketClient>("GameFramework.SocketClient",
+                                 "A TCP connection that frames what it sends "
+                                 "as packets (header, callback id, service id) and decodes the packets it receives.");
     client.Constructor([](int serverType) { return std::make_shared<SocketClient>(serverType); })
         .Params("serverType")
         .Doc("a connection known by the number `serverType`, not connected");
@@ -189,15 +204,18 @@ void BindConnections(script::Host& host) {
     client.template Base<SocketTcp>();
 
     using P = SocketClientProxy;
-    auto proxy = host.Class<P>("GameFramework.SocketClientProxy", "A packet connection with sessions: requests are "
-            "matched to their responses by service id, and each response is handed to the listeners of its service.");
+    auto proxy = host.Class<P>(
+        "GameFramework.SocketClientProxy",
+        "A packet connection with sessions: requests are "
+        "matched to their responses by service id, and each response is handed to the listeners of its service.");
     proxy.Constructor([](int serverType) { return std::make_shared<P>(serverType); })
         .Params("serverType")
         .Doc("a connection known by the number `serverType`, not connected")
         .Method("AddListener", [](P& p, std::uint32_t service, script::Function fn) { p.AddListener(service, fn); })
         .Params("serviceId, callBack")
-        .Doc("calls callBack(serverType, session) for every message of the service `serviceId`; a function already "
-             "listening is not added again")
+        .Doc(
+            "calls callBack(serverType, session) for every message of the service `serviceId`; a function already "
+            "listening is not added again")
         .Method("RemoveListener",
                 [](P& p, std::uint32_t service, script::Function fn) { p.RemoveListener(service, fn); })
         .Params("serviceId, callBack")
@@ -209,15 +227,19 @@ void BindConnections(script::Host& host) {
                     p.SendData(body ? &*body : nullptr, service, context ? *context : script::Value());
                 })
         .Params("data, serviceId, requestData")
-        .Doc("sends the body `data` (nil for none) as a request of the service; the first pending request of a "
-             "service gets the response's session, carrying `requestData` (any value, nil allowed)")
-        .Property("onNetMsgBack", [](P& p) { return p.onNetMsgBack; },
-                  [](P& p, script::Function f) { p.onNetMsgBack = std::move(f); })
+        .Doc(
+            "sends the body `data` (nil for none) as a request of the service; the first pending request of a "
+            "service gets the response's session, carrying `requestData` (any value, nil allowed)")
+        .Property(
+            "onNetMsgBack", [](P& p) { return p.onNetMsgBack; },
+            [](P& p, script::Function f) { p.onNetMsgBack = std::move(f); })
         .Doc("a function called with no arguments after every message was dispatched to its listeners; nil for none")
-        .Property("onNetDataError", [](P& p) { return p.onNetDataError; },
-                  [](P& p, script::Function f) { p.onNetDataError = std::move(f); })
-        .Doc("a function taking a session, for the scripts' own use: scripts may set and read it, the shell never "
-             "calls it; nil for none");
+        .Property(
+            "onNetDataError", [](P& p) { return p.onNetDataError; },
+            [](P& p, script::Function f) { p.onNetDataError = std::move(f); })
+        .Doc(
+            "a function taking a session, for the scripts' own use: scripts may set and read it, the shell never "
+            "calls it; nil for none");
     SendForms<P>(proxy);
     SocketTcpMembers<P>(proxy);
     proxy.template Base<SocketClient>();
@@ -225,20 +247,24 @@ void BindConnections(script::Host& host) {
 
 void BindSessionData(script::Host& host) {
     using S = SessionData;
-    host.Class<S>("GameFramework.SessionData", "The record of one request or one received message: its ids, its body "
+    host.Class<S>(
+            "GameFramework.SessionData",
+            "The record of one request or one received message: its ids, its body "
             "as a ByteBuffer read from the start, and the script's own context value. A record handed to a listener "
             "is valid during the call only; it is reused afterwards.")
         .Constructor([] { return std::make_shared<S>(); })
         .Doc("an empty record")
-        .Method("Init", [](S& s, std::uint32_t callbackId, std::uint32_t serviceId, std::optional<script::Value> rd) {
-            s.Init(callbackId, serviceId, rd ? *rd : script::Value());
-        })
+        .Method("Init",
+                [](S& s, std::uint32_t callbackId, std::uint32_t serviceId, std::optional<script::Value> rd) {
+                    s.Init(callbackId, serviceId, rd ? *rd : script::Value());
+                })
         .Params("callbackId, serviceId, requestData")
         .Doc("sets the ids and the context value (nil allowed), size 0, and forgets a received body")
-        .Method("InitMsg", [](S& s, std::optional<std::string> data, std::uint32_t size) {
-            Bytes b = data ? BytesOf(*data) : SessionData::EMPTY;
-            s.InitMsg(b, size);
-        })
+        .Method("InitMsg",
+                [](S& s, std::optional<std::string> data, std::uint32_t size) {
+                    Bytes b = data ? BytesOf(*data) : SessionData::EMPTY;
+                    s.InitMsg(b, size);
+                })
         .Params("data, size")
         .Doc("sets the received body (nil for an empty one) and the size from the packet header")
         .Method("Clear", &S::Clear)
@@ -249,29 +275,32 @@ void BindSessionData(script::Host& host) {
         .Doc("0, the errCode of every received message")
         .Property("errCode", &S::errCode)
         .Doc("the error code: 0 on every received message; scripts may set it")
-        .Property("SendingData", [](S& s) { return StringOf(s.SendingData()); },
-                  [](S& s, std::optional<std::string> d) {
-                      if (d)
-                          s.SetSendingData(BytesOf(*d));
-                      else
-                          s.SetSendingData(std::nullopt);
-                  })
+        .Property(
+            "SendingData", [](S& s) { return StringOf(s.SendingData()); },
+            [](S& s, std::optional<std::string> d) {
+                if (d)
+                    s.SetSendingData(BytesOf(*d));
+                else
+                    s.SetSendingData(std::nullopt);
+            })
         .Doc("the request body: setting bytes stores them in LuaSendingData at once, after which this reads empty")
-        .Property("ReceiveData",
-                  [](S& s) -> std::optional<std::string> {
-                      if (!s.ReceiveData()) return std::nullopt;
-                      return StringOf(*s.ReceiveData());
-                  },
-                  [](S& s, std::optional<std::string> d) {
-                      if (d)
-                          s.SetReceiveData(BytesOf(*d));
-                      else
-                          s.SetReceiveData(std::nullopt);
-                  })
+        .Property(
+            "ReceiveData",
+            [](S& s) -> std::optional<std::string> {
+                if (!s.ReceiveData()) return std::nullopt;
+                return StringOf(*s.ReceiveData());
+            },
+            [](S& s, std::optional<std::string> d) {
+                if (d)
+                    s.SetReceiveData(BytesOf(*d));
+                else
+                    s.SetReceiveData(std::nullopt);
+            })
         .Doc("the received body: setting bytes stores them in LuaReceiveData at once, after which this reads nil")
         .ReadOnly("Size", [](S& s) { return s.Size(); })
-        .Doc("the body size from the packet header as sent (the compressed size for a compressed body); 0 for a "
-             "request")
+        .Doc(
+            "the body size from the packet header as sent (the compressed size for a compressed body); 0 for a "
+            "request")
         .ReadOnly("ServiceID", [](S& s) { return s.ServiceID(); })
         .Doc("the service id")
         .ReadOnly("CallbackID", [](S& s) { return s.CallbackID(); })
@@ -281,16 +310,19 @@ void BindSessionData(script::Host& host) {
         .ReadOnly("LuaSendingData", [](S& s) { return s.LuaSendingData(); })
         .Doc("the request body as a ByteBuffer at its start (a 4-byte count, then the bytes), or nil")
         .ReadOnly("LuaReceiveData", [](S& s) { return s.LuaReceiveData(); })
-        .Doc("the received body as a ByteBuffer at its start: ReadBuffer gives the whole body as one string, or "
-             "ReadInt the count and then the typed reads walk it; nil when none");
+        .Doc(
+            "the received body as a ByteBuffer at its start: ReadBuffer gives the whole body as one string, or "
+            "ReadInt the count and then the typed reads walk it; nil when none");
 }
 
 void BindNetManager(script::Host& host) {
     using N = NetManager;
-    host.Class<N>("GameFramework.NetManager", "The network manager: one session connection per server type, run every "
-            "frame, with reconnect attempts every 3 seconds after a failed or lost connect (at most 31, then "
-            "onReConnectFailed).")
-        .StaticProperty("mInst", [] { return N::mInst.get(); }, [](N* n) { N::mInst = n; })
+    host.Class<N>("GameFramework.NetManager",
+                  "The network manager: one session connection per server type, run every "
+                  "frame, with reconnect attempts every 3 seconds after a failed or lost connect (at most 31, then "
+                  "onReConnectFailed).")
+        .StaticProperty(
+            "mInst", [] { return N::mInst.get(); }, [](N* n) { N::mInst = n; })
         .Doc("the instance, made at start-up (nil before); scripts may set it")
         .Method("ConnectAsync",
                 [](N& n, int type, std::string host_, int port, script::Function a, script::Function b,
@@ -298,27 +330,32 @@ void BindNetManager(script::Host& host) {
                     n.ConnectAsync(type, host_, port, std::move(a), std::move(b), std::move(c), std::move(d));
                 })
         .Params("serverType, host, port, onConnected, onDisconnected, onConnectFailed, onReConnectFailed")
-        .Doc("connects the connection of that server type (made when missing) to host:port; the first three callbacks "
-             "get the connection object, onReConnectFailed the server type; each may be nil, and they replace those "
-             "of any earlier call for every connection")
+        .Doc(
+            "connects the connection of that server type (made when missing) to host:port; the first three callbacks "
+            "get the connection object, onReConnectFailed the server type; each may be nil, and they replace those "
+            "of any earlier call for every connection")
         .Method("ReConnect", [](N& n, int type, bool again) { n.ReConnect(type, again); })
         .Params("serverType, isReConnect")
-        .Doc("with `isReConnect` true, queues the server type for reconnect attempts from the next pass (every 3 "
-             "seconds); with false, nothing")
+        .Doc(
+            "with `isReConnect` true, queues the server type for reconnect attempts from the next pass (every 3 "
+            "seconds); with false, nothing")
         .Method("IsReConnect", [](N& n, int type, bool first) { return n.IsReConnect(type, first); })
         .Params("serverType, isFirstConnect")
-        .Doc("makes one reconnect attempt now and answers true, or false when the attempts are used up (the "
-             "connection is then dropped and onReConnectFailed called); `isFirstConnect` true restarts the 3-second "
-             "clock")
+        .Doc(
+            "makes one reconnect attempt now and answers true, or false when the attempts are used up (the "
+            "connection is then dropped and onReConnectFailed called); `isFirstConnect` true restarts the 3-second "
+            "clock")
         .Method("IsConnected", [](N& n, int type, bool really) { return n.IsConnected(type, really); })
         .Params("serverType, really")
-        .Doc("whether that connection is up: `really` false asks the socket, true also probes it (a connection the "
-             "server closed answers false)")
+        .Doc(
+            "whether that connection is up: `really` false asks the socket, true also probes it (a connection the "
+            "server closed answers false)")
         .Method("AddListener",
                 [](N& n, int type, std::uint32_t service, script::Function fn) { n.AddListener(type, service, fn); })
         .Params("serverType, serviceId, callBack")
-        .Doc("calls callBack(serverType, session) for every message of the service on that connection; a function "
-             "already listening is not added again")
+        .Doc(
+            "calls callBack(serverType, session) for every message of the service on that connection; a function "
+            "already listening is not added again")
         .Method("RemoveListener",
                 [](N& n, int type, std::uint32_t service, script::Function fn) { n.RemoveListener(type, service, fn); })
         .Params("serverType, serviceId, callBack")
@@ -331,8 +368,9 @@ void BindNetManager(script::Host& host) {
                     n.SendData(type, body ? &*body : nullptr, service, context ? *context : script::Value());
                 })
         .Params("serverType, data, serviceId, requestData")
-        .Doc("sends the body `data` (nil for none) as a request of the service on that connection, with the context "
-             "value `requestData` (any value, nil allowed) for the response's session")
+        .Doc(
+            "sends the body `data` (nil for none) as a request of the service on that connection, with the context "
+            "value `requestData` (any value, nil allowed) for the response's session")
         .Method("OnCloseAndClearTcp", [](N& n, int type) { n.OnCloseAndClearTcp(type); })
         .Params("serverType")
         .Doc("closes that connection's socket, with no event; listeners and pending requests stay")
@@ -356,10 +394,11 @@ void BindNetManager(script::Host& host) {
         .Doc("the per-frame step (the shell runs it every frame): reconnect attempts, then every connection's Loop");
 }
 
-} // namespace
+}  // namespace
 
 void registerNetBindings(script::Host& host) {
-    host.Section("Network", "Connections to the game servers. NetManager keeps one connection per server type "
+    host.Section("Network",
+                 "Connections to the game servers. NetManager keeps one connection per server type "
                  "(a number the game chooses) and runs them every frame; each message arrives as a SessionData "
                  "for the listeners of its service id, its body a ByteBuffer.");
     BindByteBuffer(host);

@@ -56,12 +56,11 @@ bool Utility::IsContainedName(const std::string& name) {
 }
 
 void Utility::WriteFile(const std::string& name, const std::string& contents) {
-    if (!IsContainedName(name))
-        throw std::invalid_argument("file name leaves the persistent folder: " + name);
+    if (!IsContainedName(name)) throw std::invalid_argument("file name leaves the persistent folder: " + name);
     engine::UniqueFd root(engine::Beneath::OpenRoot(P()));
     std::string last;
-    engine::UniqueFd dir(root ? engine::Beneath::OpenParent(root.get(), name, &last, [](const std::string&) { return true; })
-                              : -1);
+    engine::UniqueFd dir(
+        root ? engine::Beneath::OpenParent(root.get(), name, &last, [](const std::string&) { return true; }) : -1);
     if (!dir || !engine::Beneath::WriteAtomic(dir.get(), last, contents)) {
         int err = errno;
         throw std::system_error(err, std::generic_category(),

@@ -78,7 +78,8 @@ std::shared_ptr<BitmapFont> BitmapFont::Parse(std::string_view text, std::string
     Line line;
     std::string problem;
     // A whole number in [lo, hi] under `key`; `def` when absent (none: required).
-    auto number = [&](const Line& l, std::string_view key, int lo, int hi, std::optional<int> def) -> std::optional<int> {
+    auto number = [&](const Line& l, std::string_view key, int lo, int hi,
+                      std::optional<int> def) -> std::optional<int> {
         auto v = l.Get(key);
         if (!v) {
             if (!def) problem = "\"" + std::string(l.tag) + "\" needs " + std::string(key);
@@ -143,7 +144,8 @@ std::shared_ptr<BitmapFont> BitmapFont::Parse(std::string_view text, std::string
             auto second = number(line, "second", 0, 0x10FFFF, std::nullopt);
             auto amount = number(line, "amount", -kOffset, kOffset, std::nullopt);
             if (!problem.empty()) return fail(problem);
-            if (font->kerning.size() >= size_t(kMaxGlyphs) && !font->kerning.count({uint32_t(*first), uint32_t(*second)}))
+            if (font->kerning.size() >= size_t(kMaxGlyphs) &&
+                !font->kerning.count({uint32_t(*first), uint32_t(*second)}))
                 return fail("more than " + std::to_string(kMaxGlyphs) + " kerning pairs");
             font->kerning[{uint32_t(*first), uint32_t(*second)}] = *amount;
         }
@@ -156,7 +158,8 @@ std::shared_ptr<BitmapFont> BitmapFont::Parse(std::string_view text, std::string
         if (font->pageFiles[i].empty()) return fail("page " + std::to_string(i) + " has no file");
     for (auto& [id, g] : font->glyphs)
         if (size_t(g.page) >= font->pageFiles.size())
-            return fail("glyph " + std::to_string(id) + " is on page " + std::to_string(g.page) + ", which is not listed");
+            return fail("glyph " + std::to_string(id) + " is on page " + std::to_string(g.page) +
+                        ", which is not listed");
     if (font->size <= 0) font->size = font->lineHeight;
     font->pages.resize(font->pageFiles.size());
     return font;

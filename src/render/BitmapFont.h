@@ -44,10 +44,10 @@ public:
     static bool LooksLike(std::string_view bytes);
 
     std::string face;
-    int size = 0;        // the size the glyphs were drawn at
-    int lineHeight = 0;  // pixels from one line's top to the next at `size`
-    int base = 0;        // the baseline below a line's top at `size`
-    std::vector<std::string> pageFiles;  // by page id, relative to the description
+    int size = 0;                                // the size the glyphs were drawn at
+    int lineHeight = 0;                          // pixels from one line's top to the next at `size`
+    int base = 0;                                // the baseline below a line's top at `size`
+    std::vector<std::string> pageFiles;          // by page id, relative to the description
     std::unordered_map<uint32_t, Glyph> glyphs;  // by code point
     std::map<std::pair<uint32_t, uint32_t>, int> kerning;
     // Drawn in the text's colour (for white atlases); otherwise in the atlas's own colours.

@@ -17,7 +17,7 @@ class Canvas;
 
 // World (x, y) to target pixels for one camera.
 struct Projection {
-    float scale;         // pixels per world unit
+    float scale;             // pixels per world unit
     float centreX, centreY;  // pixel position of the camera's centre
     float cameraX, cameraY;
     engine::Vector2 ToPixels(float x, float y) const {

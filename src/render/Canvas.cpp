@@ -107,8 +107,7 @@ bool ClipFill(cairo_t* cr, const engine::Rect& d, const ImagePaint& p) {
             cairo_clip(cr);
             return true;
         }
-        default:
-            break;
+        default: break;
     }
     // Radial fills: a pie around a centre, swept from a start angle over the method's range.
     double cx = 0, cy = 0, start = 0, range = 0;
@@ -207,7 +206,8 @@ struct Canvas::State {
     std::vector<Layer> layers;
 };
 
-Canvas::Canvas(Image& target) : target_(target), cr_(cairo_create(target.surface())), state_(std::make_unique<State>()) {}
+Canvas::Canvas(Image& target)
+    : target_(target), cr_(cairo_create(target.surface())), state_(std::make_unique<State>()) {}
 
 Canvas::~Canvas() {
     while (!state_->layers.empty()) EndLayer();
@@ -472,7 +472,8 @@ void Canvas::DrawImage(const Image* image, const engine::Rect& source, const eng
         static std::set<std::string, std::less<>> reported;
         if (reported.find(name) == reported.end()) {
             reported.emplace(name);
-            engine::Log::Warning("render: image " + (name.empty() ? std::string("(unnamed)") : "\"" + std::string(name) + "\"") +
+            engine::Log::Warning("render: image " +
+                                 (name.empty() ? std::string("(unnamed)") : "\"" + std::string(name) + "\"") +
                                  " is missing; drawing a placeholder");
         }
         DrawPlaceholder(dest);

@@ -37,9 +37,9 @@ struct ImagePaint {
     engine::Color tint{1, 1, 1, 1};  // multiplies the image's colours
     FillMethod fill = FillMethod::None;
     int fillOrigin = 0;
-    float fillAmount = 1;            // 0..1
+    float fillAmount = 1;  // 0..1
     bool fillClockwise = true;
-    bool smooth = true;              // bilinear filtering; false: nearest
+    bool smooth = true;  // bilinear filtering; false: nearest
     // Nine-slice: the corners keep their size, the edges stretch along one axis and the
     // centre along both (corners shrink in proportion when the destination is smaller
     // than they are). Applies to the source rectangle.
@@ -52,7 +52,7 @@ struct ImagePaint {
 // How a textured mesh is painted: texture coordinates are 0..1 with the origin at the bottom
 // left, shifted by `uvOffset` after scaling by `uvScale`, and repeat outside 0..1.
 struct MeshPaint {
-    const Image* texture = nullptr;  // null: plain colour
+    const Image* texture = nullptr;   // null: plain colour
     engine::Color color{1, 1, 1, 1};  // multiplies the texture
     engine::Vector2 uvOffset{0, 0};
     engine::Vector2 uvScale{1, 1};

@@ -93,9 +93,7 @@ void FrameBuffer::AddDamage(const PixelRect& rect) {
 
 FrameBuffer::FrameBuffer(int width, int height) : image_(Image::Create(width, height)) {}
 
-FrameBuffer* FrameBuffer::Find(engine::Runtime& runtime) {
-    return dynamic_cast<FrameBuffer*>(runtime.GetDisplay());
-}
+FrameBuffer* FrameBuffer::Find(engine::Runtime& runtime) { return dynamic_cast<FrameBuffer*>(runtime.GetDisplay()); }
 
 FrameBuffer& FrameBuffer::Of(engine::Runtime& runtime) {
     if (auto* fb = Find(runtime)) return *fb;
@@ -110,8 +108,8 @@ FrameBuffer& FrameBuffer::Of(engine::Runtime& runtime) {
 
 int FrameBuffer::AddLayer(int order, Drawer draw) {
     int id = nextId_++;
-    auto at = std::upper_bound(layers_.begin(), layers_.end(), order,
-                               [](int o, const Layer& l) { return o < l.order; });
+    auto at =
+        std::upper_bound(layers_.begin(), layers_.end(), order, [](int o, const Layer& l) { return o < l.order; });
     layers_.insert(at, Layer{id, order, std::move(draw)});
     dirty_ = true;
     return id;

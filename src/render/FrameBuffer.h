@@ -9,8 +9,8 @@
 // fullRepaintShare of the screen, the frame clips to each changed rectangle in turn (overlapping
 // ones merged), clears it to the background and lets every layer draw into that clip
 // (repaint() tells the layer which rectangle counts, so it can skip what lies outside); the rest
-// of the picture stays as it was, and is the same, pixel for pixel, as a full redraw would give. Otherwise the whole buffer is cleared and
-// redrawn. With nothing pending nothing is drawn at all (framesSkipped counts those frames).
+// of the picture stays as it was, and is the same, pixel for pixel, as a full redraw would give. Otherwise the whole
+// buffer is cleared and redrawn. With nothing pending nothing is drawn at all (framesSkipped counts those frames).
 // After a frame, repaint() still holds what it repainted: presenters (the window) upload only that.
 // With VANDRA_CHECK_REPAINTS=1 in the environment every partial frame is drawn again in full
 // and a difference is logged as a warning (with VANDRA_CHECK_REPAINTS_DIR, both pictures are
@@ -72,7 +72,7 @@ public:
         bool full = true;
         std::vector<PixelRect> rects;  // apart from each other; the whole screen when full
         PixelRect extents;
-        PixelRect current;             // the rectangle being drawn
+        PixelRect current;  // the rectangle being drawn
         // Whether anything inside `r` is being repainted.
         bool Touches(const PixelRect& r) const { return current.Intersects(r); }
     };
@@ -106,7 +106,7 @@ private:
     std::shared_ptr<Image> image_;
     std::vector<Layer> layers_;
     std::vector<engine::GuiItem> gui_;
-    std::vector<std::pair<int, std::function<void()>>> preRender_;  // id 0: removed while running
+    std::vector<std::pair<int, std::function<void()>>> preRender_;       // id 0: removed while running
     std::vector<std::pair<int, std::function<void()>>> preRenderAdded_;  // added while running
     bool inPreRender_ = false;
     void RunPreRender();

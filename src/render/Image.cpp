@@ -166,7 +166,8 @@ std::shared_ptr<Image> Image::Decode(std::span<const uint8_t> bytes, std::string
     }
     image->decodedPixels_ = pixels;  // given back when the picture goes
     if (cairo_surface_status(image->surface_) != CAIRO_STATUS_SUCCESS) {
-        if (error) *error = "out of memory for " + std::to_string(info.width) + "x" + std::to_string(info.height) + " pixels";
+        if (error)
+            *error = "out of memory for " + std::to_string(info.width) + "x" + std::to_string(info.height) + " pixels";
         return nullptr;
     }
     if (image_codec_decode(bytes.data(), bytes.size(), &info, image->data(), size_t(image->stride()), reason,

@@ -44,7 +44,8 @@ static void cmyk_to_argb32(uint8_t* pixels, uint32_t width, uint32_t height, siz
         for (uint32_t x = 0; x < width; ++x, p += 4) {
             unsigned c = p[0], m = p[1], ye = p[2], k = p[3];
             if (!inverted) c = 255 - c, m = 255 - m, ye = 255 - ye, k = 255 - k;
-            uint32_t word = 0xff000000u | ((c * k + 127) / 255) << 16 | ((m * k + 127) / 255) << 8 | ((ye * k + 127) / 255);
+            uint32_t word =
+                0xff000000u | ((c * k + 127) / 255) << 16 | ((m * k + 127) / 255) << 8 | ((ye * k + 127) / 255);
             memcpy(p, &word, 4);
         }
     }
@@ -103,8 +104,7 @@ static void png_limit(png_structp png, png_source* s) {
     png_set_chunk_malloc_max(png, IMAGE_CODEC_MAX_PNG_CHUNK);
     png_set_chunk_cache_max(png, 64);
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, NULL, 0);
-    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, png_skipped_chunks,
-                                (int)(sizeof png_skipped_chunks / 5));
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, png_skipped_chunks, (int)(sizeof png_skipped_chunks / 5));
 }
 
 static int png_probe(const uint8_t* bytes, size_t size, image_codec_info* info, char* error, size_t error_size) {
@@ -136,8 +136,8 @@ static int png_probe(const uint8_t* bytes, size_t size, image_codec_info* info, 
     return 0;
 }
 
-static int png_decode(const uint8_t* bytes, size_t size, const image_codec_info* info, uint8_t* pixels,
-                      size_t stride, char* error, size_t error_size) {
+static int png_decode(const uint8_t* bytes, size_t size, const image_codec_info* info, uint8_t* pixels, size_t stride,
+                      char* error, size_t error_size) {
     png_source s = {bytes, size, 0, error, error_size};
     /* Made before the setjmp so the landing can free it. */
     png_bytep* rows = (png_bytep*)malloc(sizeof(png_bytep) * info->height);
@@ -220,8 +220,8 @@ static void jpeg_on_progress(j_common_ptr c) {
     }
 }
 
-static void jpeg_prepare(j_decompress_ptr cinfo, jpeg_failure* failure, struct jpeg_progress_mgr* progress,
-                         char* error, size_t error_size) {
+static void jpeg_prepare(j_decompress_ptr cinfo, jpeg_failure* failure, struct jpeg_progress_mgr* progress, char* error,
+                         size_t error_size) {
     memset(cinfo, 0, sizeof *cinfo);
     memset(failure, 0, sizeof *failure);
     memset(progress, 0, sizeof *progress);
@@ -254,8 +254,8 @@ static int jpeg_probe(const uint8_t* bytes, size_t size, image_codec_info* info,
     return 0;
 }
 
-static int jpeg_decode(const uint8_t* bytes, size_t size, const image_codec_info* info, uint8_t* pixels,
-                       size_t stride, char* error, size_t error_size) {
+static int jpeg_decode(const uint8_t* bytes, size_t size, const image_codec_info* info, uint8_t* pixels, size_t stride,
+                       char* error, size_t error_size) {
     struct jpeg_decompress_struct cinfo;
     jpeg_failure failure;
     struct jpeg_progress_mgr progress;
@@ -324,8 +324,8 @@ int image_codec_probe(const uint8_t* bytes, size_t size, image_codec_info* info,
     return 0;
 }
 
-int image_codec_decode(const uint8_t* bytes, size_t size, const image_codec_info* info, uint8_t* pixels,
-                       size_t stride, char* error, size_t error_size) {
+int image_codec_decode(const uint8_t* bytes, size_t size, const image_codec_info* info, uint8_t* pixels, size_t stride,
+                       char* error, size_t error_size) {
     if (error && error_size > 0) error[0] = 0;
     if (!info || info->width == 0 || info->height == 0 || info->width > IMAGE_CODEC_MAX_SIDE ||
         info->height > IMAGE_CODEC_MAX_SIDE || stride < (size_t)info->width * 4 || !pixels)

@@ -43,8 +43,8 @@ int image_codec_probe(const uint8_t* bytes, size_t size, image_codec_info* info,
  * `info` is what image_codec_probe gave for the same bytes. Truncated or corrupt data is an
  * error, not a grey or partial picture. 0 on success, -1 with the reason in `error`; on
  * failure the rows hold no meaningful pixels. */
-int image_codec_decode(const uint8_t* bytes, size_t size, const image_codec_info* info, uint8_t* pixels,
-                       size_t stride, char* error, size_t error_size);
+int image_codec_decode(const uint8_t* bytes, size_t size, const image_codec_info* info, uint8_t* pixels, size_t stride,
+                       char* error, size_t error_size);
 
 #ifdef __cplusplus
 }

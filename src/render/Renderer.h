@@ -22,7 +22,10 @@ class Renderer : public engine::Component {
 public:
     // The material as shared; may be null.
     std::shared_ptr<Material> sharedMaterial() const;
-    void SetSharedMaterial(std::shared_ptr<Material> material) { material_ = std::move(material); own_ = false; }
+    void SetSharedMaterial(std::shared_ptr<Material> material) {
+        material_ = std::move(material);
+        own_ = false;
+    }
     // This renderer's own material: copied from the shared one on first use (a fresh white
     // material when there is none), then kept.
     std::shared_ptr<Material> material();

@@ -43,8 +43,8 @@ void DrawObjectTree(Canvas& canvas, const engine::SceneObject& object, float pix
 }
 
 Affine Affine::Then(const Affine& o) const {
-    return {o.a * a + o.c * b, o.b * a + o.d * b, o.a * c + o.c * d, o.b * c + o.d * d, o.a * tx + o.c * ty + o.tx,
-            o.b * tx + o.d * ty + o.ty};
+    return {o.a * a + o.c * b, o.b * a + o.d * b,          o.a * c + o.c * d,
+            o.b * c + o.d * d, o.a * tx + o.c * ty + o.tx, o.b * tx + o.d * ty + o.ty};
 }
 
 Affine WorldTransform(const engine::SceneObject& object, float* worldZ) {
@@ -53,8 +53,8 @@ Affine WorldTransform(const engine::SceneObject& object, float* worldZ) {
     for (const engine::SceneObject* o = &object; o; o = o->parent()) {
         double r = o->localEulerAngles.z * std::numbers::pi / 180.0;
         float cs = float(std::cos(r)), sn = float(std::sin(r));
-        Affine local{cs * o->localScale.x, sn * o->localScale.x, -sn * o->localScale.y, cs * o->localScale.y,
-                     o->localPosition.x, o->localPosition.y};
+        Affine local{cs * o->localScale.x, sn * o->localScale.x, -sn * o->localScale.y,
+                     cs * o->localScale.y, o->localPosition.x,   o->localPosition.y};
         m = m.Then(local);
         z = z * o->localScale.z + o->localPosition.z;
     }
@@ -133,8 +133,8 @@ void SceneRenderer::RenderScreen(Canvas& canvas) {
 }
 
 std::shared_ptr<Image> SceneRenderer::ReadPixels() const {
-    const Image& source = activeTarget && !activeTarget->released() ? activeTarget->image()
-                                                                     : FrameBuffer::Of(*runtime_).image();
+    const Image& source =
+        activeTarget && !activeTarget->released() ? activeTarget->image() : FrameBuffer::Of(*runtime_).image();
     return source.Copy(0, 0, source.width(), source.height());
 }
 

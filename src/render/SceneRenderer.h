@@ -13,7 +13,7 @@
 namespace vandra::engine {
 class Runtime;
 class SceneObject;
-}
+}  // namespace vandra::engine
 
 namespace vandra::render {
 

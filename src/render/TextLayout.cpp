@@ -91,14 +91,14 @@ struct BitmapRun {
     struct Char {
         int index;  // byte index in the text
         uint32_t code;
-        float x;    // pen position from the line's start, pixels
+        float x;  // pen position from the line's start, pixels
         const BitmapFont::Glyph* glyph;
     };
     struct Line {
         size_t first = 0, count = 0;  // in chars
         float width = 0;
         float pen = 0;  // where the pen ends, trailing spaces included
-        int end = 0;  // byte index after the line's last character
+        int end = 0;    // byte index after the line's last character
     };
     std::vector<Char> chars;
     std::vector<Line> lines;
@@ -225,9 +225,9 @@ struct BitmapRun {
             for (size_t k = lines[i].first; k < lines[i].first + lines[i].count; ++k) {
                 const Char& c = chars[k];
                 if (!c.glyph || c.glyph->width <= 0 || c.glyph->height <= 0) continue;
-                fn(*c.glyph, engine::Rect{o.x + c.x + float(c.glyph->xoffset) * scale,
-                                          o.y + float(c.glyph->yoffset) * scale, float(c.glyph->width) * scale,
-                                          float(c.glyph->height) * scale});
+                fn(*c.glyph,
+                   engine::Rect{o.x + c.x + float(c.glyph->xoffset) * scale, o.y + float(c.glyph->yoffset) * scale,
+                                float(c.glyph->width) * scale, float(c.glyph->height) * scale});
             }
         }
     }
@@ -239,7 +239,7 @@ struct TextLayout::Impl {
     TextStyle style;
     float width = 0;
     bool fresh = false;
-    uint64_t fonts = 0;  // the font set the layout was made with
+    uint64_t fonts = 0;                 // the font set the layout was made with
     std::unique_ptr<BitmapRun> bitmap;  // text in a bitmap font (the Pango layout is unused)
 
     Impl() : layout(pango_layout_new(SharedContext())) {}
@@ -314,7 +314,7 @@ void TextLayout::Set(std::string_view text, const TextStyle& style, float width)
     pango_layout_set_width(l, wraps || ellipsize ? int(width * PANGO_SCALE) : -1);
     pango_layout_set_ellipsize(l, ellipsize ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
     // Negative: at most one line per paragraph (text that does not wrap).
-    pango_layout_set_height(l, !ellipsize ? -1
+    pango_layout_set_height(l, !ellipsize                          ? -1
                                : wraps && style.ellipsisHeight > 0 ? int(style.ellipsisHeight * PANGO_SCALE)
                                                                    : -1);
     pango_layout_set_wrap(l, PANGO_WRAP_WORD_CHAR);
@@ -374,7 +374,8 @@ engine::Rect TextLayout::InkBounds(const engine::Rect& box) const {
         bool any = false;
         m.bitmap->ForEachGlyph(m.style, box, [&](const BitmapFont::Glyph&, const engine::Rect& r) {
             x0 = any ? std::min(x0, r.x) : r.x, y0 = any ? std::min(y0, r.y) : r.y;
-            x1 = any ? std::max(x1, r.x + r.width) : r.x + r.width, y1 = any ? std::max(y1, r.y + r.height) : r.y + r.height;
+            x1 = any ? std::max(x1, r.x + r.width) : r.x + r.width,
+            y1 = any ? std::max(y1, r.y + r.height) : r.y + r.height;
             any = true;
         });
         return any ? engine::Rect{x0, y0, x1 - x0, y1 - y0} : engine::Rect{box.x, box.y, 0, 0};

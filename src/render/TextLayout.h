@@ -22,17 +22,17 @@ enum class HAlign { Left, Center, Right };
 enum class VAlign { Top, Middle, Bottom };
 
 struct TextStyle {
-    std::string font;             // family; empty: the default UI font
-    float size = 24;              // pixels
+    std::string font;  // family; empty: the default UI font
+    float size = 24;   // pixels
     engine::Color color{0, 0, 0, 1};
     HAlign align = HAlign::Left;
     VAlign valign = VAlign::Top;
-    bool wrap = true;             // wrap at the box width (words, then characters)
-    bool singleLine = false;      // no wrapping; newlines kept as they are
+    bool wrap = true;         // wrap at the box width (words, then characters)
+    bool singleLine = false;  // no wrapping; newlines kept as they are
     bool bold = false, italic = false, underline = false;
-    float lineSpacing = 0;        // extra pixels between lines
-    float letterSpacing = 0;      // extra pixels between characters
-    float strokeWidth = 0;        // outline around the glyphs, 0: none
+    float lineSpacing = 0;    // extra pixels between lines
+    float letterSpacing = 0;  // extra pixels between characters
+    float strokeWidth = 0;    // outline around the glyphs, 0: none
     engine::Color strokeColor{0, 0, 0, 1};
     // Text carries Pango markup (<b>, <i>, <span foreground="#f00">, ...); rich text uses it.
     bool markup = false;

@@ -29,7 +29,8 @@ int Textures::AddBundle(engine::archive::Bundle& bundle) {
             std::string error;
             auto image = Image::Decode({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, &error);
             if (!image) {
-                engine::Log::Error("texture " + info.name + " of bundle " + bundle.name() + " does not decode: " + error);
+                engine::Log::Error("texture " + info.name + " of bundle " + bundle.name() +
+                                   " does not decode: " + error);
                 continue;
             }
             Add(info.name, std::move(image));

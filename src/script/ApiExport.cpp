@@ -14,16 +14,17 @@ namespace {
 using Kind = ApiMemberInfo::Kind;
 
 const std::set<std::string>& LuaKeywords() {
-    static const std::set<std::string> k = {"and",  "break", "do",  "else", "elseif", "end",    "false",
-                                            "for",  "function", "if", "in",   "local",  "nil",    "not",
-                                            "or",   "repeat", "return", "then", "true", "until", "while"};
+    static const std::set<std::string> k = {"and", "break",    "do",     "else", "elseif", "end",   "false",
+                                            "for", "function", "if",     "in",   "local",  "nil",   "not",
+                                            "or",  "repeat",   "return", "then", "true",   "until", "while"};
     return k;
 }
 
 bool IsName(const std::string& s) {
     if (s.empty() || LuaKeywords().count(s)) return false;
     if (!(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
-    return std::all_of(s.begin(), s.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+    return std::all_of(s.begin(), s.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
 }
 
 // One line of text for a comment.
@@ -39,7 +40,8 @@ std::string LsType(const ApiModel& model, const std::string& type) {
     if (type.back() == '?') return LsType(model, type.substr(0, type.size() - 1)) + "?";
     if (type.front() == '{' && type.back() == '}') {
         std::string inner = LsType(model, type.substr(1, type.size() - 2));
-        return (inner.find('?') != std::string::npos || inner.find('|') != std::string::npos ? "(" + inner + ")" : inner) +
+        return (inner.find('?') != std::string::npos || inner.find('|') != std::string::npos ? "(" + inner + ")"
+                                                                                             : inner) +
                "[]";
     }
     if (type == "value" || type == "object") return "any";
@@ -186,8 +188,10 @@ void InstanceFields(const ApiModel& model, const std::string& name, Field& into,
             if (m.writable) f.readOnly = false;
             std::string type = m.type;
             if (!type.empty() && type.back() == '?') type.pop_back();
-            if (depth > 0 && model.Find(model.FullName(type))) InstanceFields(model, model.FullName(type), f, depth - 1);
-            else f.otherFields = f.otherFields || !model.Find(model.FullName(type));
+            if (depth > 0 && model.Find(model.FullName(type)))
+                InstanceFields(model, model.FullName(type), f, depth - 1);
+            else
+                f.otherFields = f.otherFields || !model.Find(model.FullName(type));
         }
     }
 }

@@ -28,7 +28,7 @@ int Guarded(lua_State* L, BoundBase* b, ErrorText& err) {
     } catch (const ArgError& e) {
         Copy(err, b->name + ": bad argument #" + std::to_string(e.index) + " (" + e.message + ")", true);
     } catch (const Error& e) {
-        Copy(err, e.what(), false);  // a script error from a nested call, already placed
+        Copy(err, e.what(), false);                               // a script error from a nested call, already placed
         Error::Raised().fetch_sub(1, std::memory_order_relaxed);  // back to the script that called
     } catch (const std::exception& e) {
         Copy(err, b->name + ": " + e.what(), true);
@@ -115,7 +115,6 @@ return index, newindex
 
 int NewRef(lua_State* L) { return luaL_ref(L, LUA_REGISTRYINDEX); }
 
-
 }  // namespace
 
 int CallDirect(lua_State* L) {
@@ -158,9 +157,7 @@ int CallOverloaded(lua_State* L) {
     return Raise(L, err);
 }
 
-void ThrowDestroyed(int index, const Box& b) {
-    throw ArgError{index, b.cls->shortName + " object is destroyed"};
-}
+void ThrowDestroyed(int index, const Box& b) { throw ArgError{index, b.cls->shortName + " object is destroyed"}; }
 
 void PushBox(lua_State* L, const ClassInfo& cls, void* ptr, std::shared_ptr<void> strong, std::weak_ptr<void> weak,
              bool isWeak) {
@@ -282,8 +279,7 @@ bool IsWideInteger(lua_State* L, int i) {
     const char* s = lua_tolstring(L, i, &n);
     uint64_t bits = 0;
     std::string problem;
-    return ParseDecimal(s, n, false, bits, problem) || ParseDecimal(s, n, true, bits, problem) ||
-           lua_isnumber(L, i);
+    return ParseDecimal(s, n, false, bits, problem) || ParseDecimal(s, n, true, bits, problem) || lua_isnumber(L, i);
 }
 
 bool ToWideInteger(lua_State* L, int i, bool isUnsigned, uint64_t& bits, std::string& problem) {

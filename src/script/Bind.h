@@ -39,17 +39,17 @@ namespace vandra::script {
 // ------------------------------------------------------------------ objects
 
 struct ClassInfo {
-    std::string name;            // "GameFramework.ByteBuffer"
-    std::string shortName;       // "ByteBuffer"
+    std::string name;       // "GameFramework.ByteBuffer"
+    std::string shortName;  // "ByteBuffer"
     const void* tag = nullptr;
     ClassInfo* base = nullptr;
     void* (*toBase)(void*) = nullptr;
-    int metatable = -2;          // registry references
+    int metatable = -2;  // registry references
     int methods = -2;
     int getters = -2;
     int setters = -2;
     int classTable = -2;
-    int indexFunction = -2;      // __index once the class has getters (a plain table before)
+    int indexFunction = -2;  // __index once the class has getters (a plain table before)
     bool hasGetters = false;
 };
 
@@ -87,8 +87,8 @@ inline Box* ToBox(lua_State* L, int index) {
     auto* b = static_cast<Box*>(lua_touserdata(L, index));
     return b->magic == Box::kMagic ? b : nullptr;
 }
-void PushBox(lua_State* L, const ClassInfo& cls, void* ptr, std::shared_ptr<void> strong,
-             std::weak_ptr<void> weak, bool isWeak);
+void PushBox(lua_State* L, const ClassInfo& cls, void* ptr, std::shared_ptr<void> strong, std::weak_ptr<void> weak,
+             bool isWeak);
 const char* TypeNameAt(lua_State* L, int index);  // "nil", "number", or a bound class name
 [[noreturn]] void ThrowArg(lua_State* L, int index, const char* expected);
 Host& HostOf(lua_State* L);
@@ -340,9 +340,7 @@ constexpr bool kIsBound = std::is_class_v<T> && !std::is_same_v<T, std::string> 
 
 template <class T>
 struct Stack<T*, std::enable_if_t<kIsBound<T>>> {
-    static bool Is(lua_State* L, int i) {
-        return lua_isnoneornil(L, i) || ResolveBoxNoThrow(L, i);
-    }
+    static bool Is(lua_State* L, int i) { return lua_isnoneornil(L, i) || ResolveBoxNoThrow(L, i); }
     static bool ResolveBoxNoThrow(lua_State* L, int i) {
         Box* b = ToBox(L, i);
         try {
@@ -485,10 +483,10 @@ struct BoundBase {
     // "(integer, string?) -> boolean" for the API reference; `skip` leading parameters
     // (the object of a method) are left out.
     std::string (*signature)(const Host&, size_t skip) = nullptr;
-    int required = 0;     // native parameters without a default (std::optional)
-    int arity = 0;        // native parameters
-    int self = 0;         // 1 for a method: its first parameter is the object
-    bool checkCount = false;  // too many or too few arguments is an error naming the member
+    int required = 0;                 // native parameters without a default (std::optional)
+    int arity = 0;                    // native parameters
+    int self = 0;                     // 1 for a method: its first parameter is the object
+    bool checkCount = false;          // too many or too few arguments is an error naming the member
     std::vector<std::string> params;  // the parameters' names for the reference ("id", "onClick")
     std::string doc;                  // this overload's description, when it has its own
     virtual ~BoundBase() = default;

@@ -100,9 +100,7 @@ public:
     static const CallBatch* Usable();
 
 private:
-    bool Owns(const Ref& fn) const {
-        return fn.data_ && fn.data_->state.get() == state_.get() && state_ && state_->L;
-    }
+    bool Owns(const Ref& fn) const { return fn.data_ && fn.data_->state.get() == state_.get() && state_ && state_->L; }
     // The function in the registry under `ref`, with its argument, in one protected call.
     void Call(int ref) const;
     void Call(int ref, double a) const;

@@ -470,8 +470,7 @@ void Host::OpenModules() {
         lua_getglobal(L_, "require");
         lua_pushstring(L_, name);
         if (lua_pcall(L_, 1, 0, 0) != 0) {
-            engine::Log::Error(std::string("script host: cannot open module ") + name + ": " +
-                               lua_tostring(L_, -1));
+            engine::Log::Error(std::string("script host: cannot open module ") + name + ": " + lua_tostring(L_, -1));
             lua_pop(L_, 1);
         }
     }
@@ -1069,12 +1068,12 @@ ApiModel Host::Api() const {
 std::vector<std::pair<std::string, std::vector<std::string>>> Host::OtherGlobals() {
     // Lua 5.1's own globals, and LuaJIT's `jit`, which the PUC Lua build lacks.
     static const std::set<std::string> kLua = {
-        "_G",       "_VERSION", "assert",   "collectgarbage", "coroutine", "debug",        "dofile",
-        "error",    "gcinfo",   "getfenv",  "getmetatable",   "io",        "ipairs",       "load",
-        "loadfile", "loadstring", "math",   "module",         "newproxy",  "next",         "os",
-        "package",  "pairs",    "pcall",    "print",          "rawequal",  "rawget",       "rawset",
-        "require",  "select",   "setfenv",  "setmetatable",   "string",    "table",        "tonumber",
-        "tostring", "type",     "unpack",   "xpcall",         "jit"};
+        "_G",       "_VERSION",   "assert",  "collectgarbage", "coroutine", "debug",  "dofile",
+        "error",    "gcinfo",     "getfenv", "getmetatable",   "io",        "ipairs", "load",
+        "loadfile", "loadstring", "math",    "module",         "newproxy",  "next",   "os",
+        "package",  "pairs",      "pcall",   "print",          "rawequal",  "rawget", "rawset",
+        "require",  "select",     "setfenv", "setmetatable",   "string",    "table",  "tonumber",
+        "tostring", "type",       "unpack",  "xpcall",         "jit"};
     std::set<std::string> bound;
     for (auto& [owner, info] : owners_) bound.insert(owner.substr(0, owner.find('.')));
     std::vector<std::pair<std::string, std::vector<std::string>>> out;

@@ -160,7 +160,7 @@ private:
     std::map<std::string, ApiOwner> owners_;
     std::map<std::pair<std::string, std::string>, std::string> docs_;
     std::vector<std::pair<std::string, std::string>> sections_;  // title, introduction
-    std::string section_;                                       // the current one
+    std::string section_;                                        // the current one
 
     lua_State* L_ = nullptr;
     std::shared_ptr<detail::HostState> state_;

@@ -234,7 +234,8 @@ int IoOpen(lua_State* L) {
 int OpenAndCall(lua_State* L, const char* fn, Open how) {
     if (lua_type(L, 1) != LUA_TSTRING) {
         // Default files and open handles go to the library; a number would be a file name.
-        if (!lua_isnoneornil(L, 1) && lua_type(L, 1) != LUA_TUSERDATA) luaL_error(L, "%s: file name expected (sandbox)", fn);
+        if (!lua_isnoneornil(L, 1) && lua_type(L, 1) != LUA_TUSERDATA)
+            luaL_error(L, "%s: file name expected (sandbox)", fn);
         lua_pushvalue(L, lua_upvalueindex(1));
         lua_insert(L, 1);
         lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
@@ -270,7 +271,8 @@ int OsRemove(lua_State* L) {
         if (!SandboxResolve(HostOf(L), path, true, t, problem)) {
             msg.Set("os.remove: " + problem + " (sandbox)");
         } else if (::unlinkat(t.dir.get(), t.name.c_str(), 0) != 0 &&
-                   !((errno == EISDIR || errno == EPERM) && ::unlinkat(t.dir.get(), t.name.c_str(), AT_REMOVEDIR) == 0)) {
+                   !((errno == EISDIR || errno == EPERM) &&
+                     ::unlinkat(t.dir.get(), t.name.c_str(), AT_REMOVEDIR) == 0)) {
             code = errno;
             msg.Set(std::string(path) + ": " + std::strerror(code));
         } else {
@@ -422,8 +424,8 @@ void SetFunction(lua_State* L, int table, const char* name, lua_CFunction f) {
 
 }  // namespace
 
-bool SandboxResolve(const Host& host, const std::string& path, bool write, SandboxTarget& target,
-                    std::string& problem, bool createFolders) {
+bool SandboxResolve(const Host& host, const std::string& path, bool write, SandboxTarget& target, std::string& problem,
+                    bool createFolders) {
     if (path.empty() || path.find('\0') != std::string::npos) {
         problem = "bad file name";
         return false;
@@ -474,14 +476,14 @@ bool SandboxResolve(const Host& host, const std::string& path, bool write, Sandb
         problem = "'" + path + "': " + std::strerror(errno);
         return false;
     }
-    engine::UniqueFd dir(engine::Beneath::OpenParent(rootFd.get(), rel, &target.name,
-                                                     createFolders ? std::function<bool(const std::string&)>(mayCreate)
-                                                                   : nullptr));
+    engine::UniqueFd dir(engine::Beneath::OpenParent(
+        rootFd.get(), rel, &target.name, createFolders ? std::function<bool(const std::string&)>(mayCreate) : nullptr));
     if (!dir) {
         int err = errno;
         problem = err == EXDEV || err == ELOOP ? outside + " (a link leads out)"
-                  : err == EACCES && createFolders ? "'" + path + "': its folder would be made where scripts may not change anything"
-                                                   : "'" + path + "': " + std::strerror(err);
+                  : err == EACCES && createFolders
+                      ? "'" + path + "': its folder would be made where scripts may not change anything"
+                      : "'" + path + "': " + std::strerror(err);
         return false;
     }
     std::string folder = engine::Beneath::RealPath(dir.get());
@@ -544,9 +546,9 @@ std::string BytecodeRefusal(const Host& host, const std::string& module, const s
     // A module from anywhere but a file of the package counts as downloaded. Its file is
     // the one its chunk name names, or the script bundle it was read out of.
     const std::string container = host.source() ? host.source()->FileOf(module) : std::string();
-    std::string file = !container.empty() ? container
+    std::string file = !container.empty()                            ? container
                        : chunkName.size() > 1 && chunkName[0] == '@' ? chunkName.substr(1)
-                                                                      : std::string();
+                                                                     : std::string();
     bool downloaded = file.empty() || Under(Resolved(file), Resolved(PersistentFolder()));
     if (!downloaded) return "";
     std::string why;
@@ -554,9 +556,10 @@ std::string BytecodeRefusal(const Host& host, const std::string& module, const s
         why = "bytecode module '" + module +
               "' refused: it came with downloaded content and update.public_key is not set, so its "
               "archive's signature was not checked (sandbox)";
-    } else if (file.empty() || !host.sandboxGuards().signedFile || !host.sandboxGuards().signedFile(file, container.empty() ? &code : nullptr)) {
-        why = "bytecode module '" + module + "' refused: no verified archive wrote " +
-              (file.empty() ? "it" : file) + " as it is now (sandbox)";
+    } else if (file.empty() || !host.sandboxGuards().signedFile ||
+               !host.sandboxGuards().signedFile(file, container.empty() ? &code : nullptr)) {
+        why = "bytecode module '" + module + "' refused: no verified archive wrote " + (file.empty() ? "it" : file) +
+              " as it is now (sandbox)";
     } else {
         return "";
     }

@@ -52,8 +52,8 @@ struct SandboxTarget {
 
 // Resolves `path` as the file functions of sandboxed scripts do; false with `problem` set.
 // With createFolders, missing folders on the way are made (a write only).
-bool SandboxResolve(const Host& host, const std::string& path, bool write, SandboxTarget& target,
-                    std::string& problem, bool createFolders = false);
+bool SandboxResolve(const Host& host, const std::string& path, bool write, SandboxTarget& target, std::string& problem,
+                    bool createFolders = false);
 
 // The whole file at a sandboxed script's `path` (read rules), or nullopt with problem set.
 std::optional<std::string> SandboxReadFile(const Host& host, const std::string& path, std::string& problem);

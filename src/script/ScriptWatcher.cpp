@@ -89,8 +89,8 @@ void ScriptWatcher::Changed(const std::string& path, std::vector<std::string>& r
                 engine::Log::Error("script host: " + name + " changed but fails when run again (what ran before " +
                                    "the error stays): " + e.message());
             else
-                engine::Log::Error("script host: " + name + " changed but does not load; the old module stays: " +
-                                   e.message());
+                engine::Log::Error("script host: " + name +
+                                   " changed but does not load; the old module stays: " + e.message());
             return;
         }
         engine::Log::Info("script host: reloaded " + name);

@@ -58,12 +58,12 @@ std::string Object(const char* const (&names)[N], const std::string* values, siz
 
 }  // namespace
 
-const char* const CorvoGameData::FILEDS[12] = {"type",      "roleId",  "roleName",       "roleLevel",
-                                               "zoneId",    "zoneName", "balance",       "vipLevel",
-                                               "partyName", "roleCreateTime", "roleLevelChangeTime", "userId"};
+const char* const CorvoGameData::FILEDS[12] = {
+    "type",     "roleId",    "roleName",       "roleLevel",           "zoneId", "zoneName", "balance",
+    "vipLevel", "partyName", "roleCreateTime", "roleLevelChangeTime", "userId"};
 
-const char* const PayParams::FIELDS[10] = {"orderId",  "goodsId", "goodsName", "goodsDes",  "totalPrice",
-                                           "amount",   "currency", "userId",   "notifyUrl", "customData"};
+const char* const PayParams::FIELDS[10] = {"orderId", "goodsId",  "goodsName", "goodsDes",  "totalPrice",
+                                           "amount",  "currency", "userId",    "notifyUrl", "customData"};
 
 std::string CorvoSdk::Quote(const std::string& s) {
     std::string out = "\"";
@@ -93,16 +93,32 @@ std::string CorvoSdk::Quote(const std::string& s) {
 }
 
 std::string CorvoGameData::ToJson() const {
-    const std::string values[12] = {std::to_string(Type),      RoleId,   RoleName,
-                                    std::to_string(RoleLevel), std::to_string(ZoneId), ZoneName,
-                                    std::to_string(Balance),   std::to_string(VipLevel), PartyName,
-                                    std::to_string(RoleCreateTime), std::to_string(RoleLevelChangeTime), UserId};
+    const std::string values[12] = {std::to_string(Type),
+                                    RoleId,
+                                    RoleName,
+                                    std::to_string(RoleLevel),
+                                    std::to_string(ZoneId),
+                                    ZoneName,
+                                    std::to_string(Balance),
+                                    std::to_string(VipLevel),
+                                    PartyName,
+                                    std::to_string(RoleCreateTime),
+                                    std::to_string(RoleLevelChangeTime),
+                                    UserId};
     return Object(FILEDS, values, 12);
 }
 
 std::string PayParams::ToJson() const {
-    const std::string values[10] = {OrderId,  std::to_string(GoodsId), GoodsName, GoodsDes,  std::to_string(TotalPrice),
-                                    std::to_string(Amount), Currency,  UserId,    NotifyUrl, CustomData.value_or("")};
+    const std::string values[10] = {OrderId,
+                                    std::to_string(GoodsId),
+                                    GoodsName,
+                                    GoodsDes,
+                                    std::to_string(TotalPrice),
+                                    std::to_string(Amount),
+                                    Currency,
+                                    UserId,
+                                    NotifyUrl,
+                                    CustomData.value_or("")};
     return Object(FIELDS, values, CustomData ? 10 : 9);
 }
 
@@ -114,7 +130,9 @@ void CorvoSdk::Init(const std::string& gameObject, const std::string& callbackMe
     Call(METHOD_INIT, {gameObject, callbackMethod});
 }
 void CorvoSdk::Login(const std::optional<std::string>& customData) { Call(METHOD_LOGIN, {ToValidString(customData)}); }
-void CorvoSdk::Logout(const std::optional<std::string>& customData) { Call(METHOD_LOGOUT, {ToValidString(customData)}); }
+void CorvoSdk::Logout(const std::optional<std::string>& customData) {
+    Call(METHOD_LOGOUT, {ToValidString(customData)});
+}
 void CorvoSdk::Pay(const std::string& gameObject, const std::string& callbackMethod, const PayParams& param) {
     Call(METHOD_PAY, {gameObject, callbackMethod, param.ToJson()});
 }
@@ -124,7 +142,9 @@ void CorvoSdk::Exit(const std::string& gameObject, const std::string& callbackMe
 }
 void CorvoSdk::StartLevel(const std::optional<std::string>& Level) { Call(METHOD_STARTLEVEL, {ToValidString(Level)}); }
 void CorvoSdk::FailLevel(const std::optional<std::string>& Level) { Call(METHOD_FAILLEVEL, {ToValidString(Level)}); }
-void CorvoSdk::FinishLevel(const std::optional<std::string>& Level) { Call(METHOD_FINISHLEVEL, {ToValidString(Level)}); }
+void CorvoSdk::FinishLevel(const std::optional<std::string>& Level) {
+    Call(METHOD_FINISHLEVEL, {ToValidString(Level)});
+}
 void CorvoSdk::Buy(const std::string& item, int number, int price) { Call(METHOD_BUY, {item, number, price}); }
 void CorvoSdk::ReleaseResource() { Call(METHOD_RELEASE, {}); }
 

@@ -14,13 +14,15 @@ void IOSPushMsgManager::Awake() {
 
 void IOSPushMsgManager::NotificationMessageByTime(const std::string& message, int year, int month, int day, int hour,
                                                   int minute, bool isRepeatDay) {
-    const engine::platform::LocalDateTime today = engine::platform::LocalDateTime::FromTicks(runtime().GetWallClock().NowTicks());
-    engine::platform::LocalDateTime at = engine::platform::LocalDateTime::Make(year == 0 ? today.year : year, month == 0 ? today.month : month,
-                                                           day == 0 ? today.day : day, hour, minute, 0);
+    const engine::platform::LocalDateTime today =
+        engine::platform::LocalDateTime::FromTicks(runtime().GetWallClock().NowTicks());
+    engine::platform::LocalDateTime at = engine::platform::LocalDateTime::Make(
+        year == 0 ? today.year : year, month == 0 ? today.month : month, day == 0 ? today.day : day, hour, minute, 0);
     NotificationMessageByDateTime(message, at, isRepeatDay);
 }
 
-void IOSPushMsgManager::NotificationMessageByDateTime(const std::string& message, const engine::platform::LocalDateTime& newDate,
+void IOSPushMsgManager::NotificationMessageByDateTime(const std::string& message,
+                                                      const engine::platform::LocalDateTime& newDate,
                                                       bool isRepeatDay) {
     if (isIphone) engine::platform::NotificationCenter::Of(runtime()).Schedule(message, newDate, isRepeatDay);
 }

@@ -20,8 +20,8 @@ public:
 
     // A year, month or day of 0 is today's; throws std::invalid_argument for a date or time
     // that does not exist, and schedules nothing then.
-    void NotificationMessageByTime(const std::string& message, int year = 0, int month = 0, int day = 0,
-                                   int hour = 0, int minute = 0, bool isRepeatDay = false);
+    void NotificationMessageByTime(const std::string& message, int year = 0, int month = 0, int day = 0, int hour = 0,
+                                   int minute = 0, bool isRepeatDay = false);
     void NotificationMessageByDateTime(const std::string& message, const engine::platform::LocalDateTime& newDate,
                                        bool isRepeatDay);
     void CleanNotification();

@@ -15,8 +15,8 @@
 namespace vandra::sdk {
 namespace {
 
-using nlohmann::json;
 using corvo::CorvoSdk;
+using nlohmann::json;
 
 // Answers are small; anything past this is refused before it is parsed.
 constexpr size_t kMaxAnswer = 1 << 20;
@@ -212,10 +212,9 @@ void QenBaseSDK::SDKServicePurchase_Callback(const std::string& result) {
     }
 }
 
-void QenBaseSDK::SDKServiceSubmitData(const std::string& userId, const std::string& roleId,
-                                      const std::string& roleName, const std::string& roleLevel,
-                                      const std::string& zoneId, const std::string& zoneName,
-                                      const std::string& vipLevel, int type, int balance,
+void QenBaseSDK::SDKServiceSubmitData(const std::string& userId, const std::string& roleId, const std::string& roleName,
+                                      const std::string& roleLevel, const std::string& zoneId,
+                                      const std::string& zoneName, const std::string& vipLevel, int type, int balance,
                                       const std::string& parteName, int64_t createTime, int64_t levelTime) {
     corvo::CorvoGameData data;
     data.Type = type;
@@ -241,7 +240,8 @@ void QenBaseSDK::SDKServicePurchase(const std::string& requestId, const std::str
     }
     std::string orderId = requestId;
     std::string custom;
-    if (runtime().GetPlatform().kind == engine::PlatformKind::IPhone && orderId.find("_appstore") != std::string::npos) {
+    if (runtime().GetPlatform().kind == engine::PlatformKind::IPhone &&
+        orderId.find("_appstore") != std::string::npos) {
         for (size_t at; (at = orderId.find("_appstore")) != std::string::npos;) orderId.erase(at, 9);
         custom = "appstore";
     } else {

@@ -12,7 +12,9 @@
 
 namespace vandra::sdk {
 
-void QenSDKCallback::Awake() { RegisterInvoke("AfterInit", [this] { AfterInit(); }); }
+void QenSDKCallback::Awake() {
+    RegisterInvoke("AfterInit", [this] { AfterInit(); });
+}
 
 void QenSDKCallback::Start() {
     core::Events* bus = core::Events::msInst;

@@ -48,8 +48,8 @@ void QenSDKManager::SDKServiceSubmitData(const std::string& userId, const std::s
                                          const std::string& vipLevel, int type, int balance,
                                          const std::string& parteName, int64_t createTime, int64_t levelTime) {
     if (auto* b = Bridge())
-        b->SDKServiceSubmitData(userId, roleId, roleName, roleLevel, zoneId, zoneName, vipLevel, type,
-                                balance, parteName, createTime, levelTime);
+        b->SDKServiceSubmitData(userId, roleId, roleName, roleLevel, zoneId, zoneName, vipLevel, type, balance,
+                                parteName, createTime, levelTime);
 }
 void QenSDKManager::SDKServicePurchase(const std::string& requestId, const std::string& price,
                                        const std::string& productName, const std::string& productDesc) {
@@ -86,7 +86,8 @@ void QenSDKManager::GetKeyFromWebAgain() {
 int QenSDKManager::GetChannelId() {
     const std::string platform = config::ConfigUtility::GetGamePlatform();
     if (platform == "Windows") return 0;
-    if (platform == "iPhone" && !(update::VersionController::mInst && update::VersionController::mInst->hasSDK)) return 0;
+    if (platform == "iPhone" && !(update::VersionController::mInst && update::VersionController::mInst->hasSDK))
+        return 0;
     return corvo::CorvoSdk::GetChannelId();
 }
 

@@ -22,7 +22,8 @@ double ParseDouble(const std::string& text, const char* what) {
     } catch (const std::exception&) {
         used = 0;
     }
-    if (used == 0 || used != text.size()) throw std::invalid_argument(std::string(what) + " is not a number: \"" + text + "\"");
+    if (used == 0 || used != text.size())
+        throw std::invalid_argument(std::string(what) + " is not a number: \"" + text + "\"");
     return v;
 }
 
@@ -150,8 +151,8 @@ void QuickBaseSDK::Purchase(const std::string& goodsID, const std::string& goods
     engine::platform::ChannelOrder order;
     order.amount = ParseDouble(amount, "amount");
     order.count = ParseInt(count, "count");
-    QuickSDKManager::WhiteDebug("goodsID:" + goodsID + ",goodsName:" + goodsName + ",amount:" + amount + ",count:" +
-                                count + ",cpOrderID:" + cpOrderID + ",goodsDesc:" + goodsDesc +
+    QuickSDKManager::WhiteDebug("goodsID:" + goodsID + ",goodsName:" + goodsName + ",amount:" + amount +
+                                ",count:" + count + ",cpOrderID:" + cpOrderID + ",goodsDesc:" + goodsDesc +
                                 ",extrasParams:" + extrasParams);
     order.goodsId = goodsID;
     order.goodsName = goodsName;
@@ -182,9 +183,9 @@ engine::http::WWWForm QuickBaseSDK::GetForm() {
     form.AddField("system", "Android");
     form.AddField("Product_Key", productKey);
     // The openid goes with the token: masked like it.
-    QuickSDKManager::WhiteDebug("发送运维登录数据： openid:" + SecretText::Mask(userInfo.uid) + ",token:" +
-                                SecretText::Mask(userInfo.token) + ",channel:" + channel + ",source:" + source +
-                                ",Product_Key:" + SecretText::Mask(productKey));
+    QuickSDKManager::WhiteDebug("发送运维登录数据： openid:" + SecretText::Mask(userInfo.uid) +
+                                ",token:" + SecretText::Mask(userInfo.token) + ",channel:" + channel +
+                                ",source:" + source + ",Product_Key:" + SecretText::Mask(productKey));
     return form;
 }
 

@@ -28,7 +28,8 @@ void QuickSDKCallback::Start() {
     bus->AddEventListener(SDKEvent::Login, core::GameEventCallBack(this, &QuickSDKCallback::OnLogin), this);
     bus->AddEventListener(SDKEvent::Logout, core::GameEventCallBack(this, &QuickSDKCallback::OnLogout), this);
     bus->AddEventListener(SDKEvent::ExitGame, core::GameEventCallBack(this, &QuickSDKCallback::OnExitGame), this);
-    bus->AddEventListener(SDKEvent::CallFunSucces, core::GameEventCallBack(this, &QuickSDKCallback::OnCallFunSucces), this);
+    bus->AddEventListener(SDKEvent::CallFunSucces, core::GameEventCallBack(this, &QuickSDKCallback::OnCallFunSucces),
+                          this);
 }
 
 void QuickSDKCallback::OnDestroy() {
@@ -61,14 +62,18 @@ void QuickSDKCallback::OnCallFunSucces(const std::any& payload) {
     core::LuaCall::CallFunction("Game.SDKCallFunSuccess", text);
 }
 
-void QuickSDKCallback::OnCallFunSuccess(const std::string& infos) { core::LuaCall::CallFunction("Game.OnCallFunSuccess", infos); }
+void QuickSDKCallback::OnCallFunSuccess(const std::string& infos) {
+    core::LuaCall::CallFunction("Game.OnCallFunSuccess", infos);
+}
 
-engine::Task QuickSDKCallback::PostLogin(engine::Runtime& runtime, std::string url, std::shared_ptr<engine::http::WWWForm> form,
+engine::Task QuickSDKCallback::PostLogin(engine::Runtime& runtime, std::string url,
+                                         std::shared_ptr<engine::http::WWWForm> form,
                                          std::function<void(const std::string&)> done,
                                          std::function<void(const std::string&)> failed) {
     engine::http::HttpOptions options;
     options.allowLocal = false;  // the login endpoint is a web server, never a file
-    auto request = engine::http::Http::Of(runtime).PostForm(url, form ? form->fields() : engine::http::WWWForm().fields(), options);
+    auto request = engine::http::Http::Of(runtime).PostForm(
+        url, form ? form->fields() : engine::http::WWWForm().fields(), options);
     auto finished = [request] { return request->IsDone(); };
     co_await engine::WaitUntil{finished};
     if (!request->Error().empty()) {

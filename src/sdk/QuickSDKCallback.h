@@ -31,7 +31,8 @@ public:
 
     // Posts `form` to `url` (no fields when it is null) and, when the request ends without an
     // error, calls `done` with the answer text. Shared with the maker's bridge.
-    static engine::Task PostLogin(engine::Runtime& runtime, std::string url, std::shared_ptr<engine::http::WWWForm> form,
+    static engine::Task PostLogin(engine::Runtime& runtime, std::string url,
+                                  std::shared_ptr<engine::http::WWWForm> form,
                                   std::function<void(const std::string&)> done,
                                   std::function<void(const std::string&)> failed = {});
 };

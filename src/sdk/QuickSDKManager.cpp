@@ -66,9 +66,9 @@ void QuickSDKManager::SDKExit() {
 void QuickSDKManager::SDKSubmitData(int subType, const std::vector<std::string>& role) {
     auto* b = Bridge();
     if (!b) return;
-    static const char* names[] = {"roleId",   "roleLevel", "roleName",   "partyName",  "serviceId", "serviceName",
-                                  "vipLevel", "balance",   "createTime", "gender",     "power",     "partyId",
-                                  "professId", "profession", "pRoleId",  "pRoleName", "friendList"};
+    static const char* names[] = {"roleId",    "roleLevel",  "roleName",   "partyName", "serviceId", "serviceName",
+                                  "vipLevel",  "balance",    "createTime", "gender",    "power",     "partyId",
+                                  "professId", "profession", "pRoleId",    "pRoleName", "friendList"};
     std::string line = "数据提交： subType:" + std::to_string(subType);
     for (size_t i = 0; i < 17; ++i) line += std::string(",") + names[i] + ":" + (i < role.size() ? role[i] : "");
     WhiteDebug(line);
@@ -84,9 +84,9 @@ void QuickSDKManager::SDKServicePurchase(const std::string& goodsID, const std::
 
 void QuickSDKManager::SDKCallSDKShare(const std::string& titlestring, const std::string& content,
                                       const std::string& imgPath, const std::string& imgUrl, const std::string& url,
-                                      const std::string& type, const std::string& shareTo,
-                                      const std::string& extenal) {
-    engine::platform::ChannelPlugin::Of(runtime()).Share({titlestring, content, imgPath, imgUrl, url, type, shareTo, extenal});
+                                      const std::string& type, const std::string& shareTo, const std::string& extenal) {
+    engine::platform::ChannelPlugin::Of(runtime()).Share(
+        {titlestring, content, imgPath, imgUrl, url, type, shareTo, extenal});
 }
 
 std::string QuickSDKManager::GetLoginUrl() {
@@ -103,7 +103,9 @@ bool QuickSDKManager::IsLoginSuccess() {
 }
 int QuickSDKManager::GetChannelId() { return engine::platform::ChannelPlugin::Of(runtime()).GetChannelType(); }
 std::string QuickSDKManager::GetUserId() { return engine::platform::ChannelPlugin::Of(runtime()).GetUserId(); }
-bool QuickSDKManager::IsFunctionSupported(int type) { return engine::platform::ChannelPlugin::Of(runtime()).IsFunctionSupported(type); }
+bool QuickSDKManager::IsFunctionSupported(int type) {
+    return engine::platform::ChannelPlugin::Of(runtime()).IsFunctionSupported(type);
+}
 void QuickSDKManager::CallFunction(int type) { engine::platform::ChannelPlugin::Of(runtime()).CallFunction(type); }
 std::string QuickSDKManager::GetDeviceId() { return engine::platform::ChannelPlugin::Of(runtime()).GetDeviceId(); }
 std::string QuickSDKManager::GetConfigValue(const std::string& key) {
@@ -111,7 +113,8 @@ std::string QuickSDKManager::GetConfigValue(const std::string& key) {
 }
 void QuickSDKManager::EnterYunKeFuCenter() {
     auto* b = Bridge();
-    engine::platform::ChannelPlugin::Of(runtime()).EnterYunKeFuCenter(b ? b->gameRoleInfo : engine::platform::ChannelRole{});
+    engine::platform::ChannelPlugin::Of(runtime()).EnterYunKeFuCenter(b ? b->gameRoleInfo
+                                                                        : engine::platform::ChannelRole{});
 }
 
 }  // namespace vandra::sdk

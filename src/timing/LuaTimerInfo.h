@@ -7,15 +7,15 @@ namespace vandra::timing {
 
 // A timer that calls a script function with no arguments.
 class LuaTimerInfo final : public TimerBaseInfo {
- public:
-  LuaTimerInfo() : TimerBaseInfo(Kind::Lua) {}
+public:
+    LuaTimerInfo() : TimerBaseInfo(Kind::Lua) {}
 
-  void TimerUpdate() override {
-    if (func) func.Run();
-  }
-  void Clear() override { func = script::Function(); }
+    void TimerUpdate() override {
+        if (func) func.Run();
+    }
+    void Clear() override { func = script::Function(); }
 
-  script::Function func;
+    script::Function func;
 };
 
 }  // namespace vandra::timing

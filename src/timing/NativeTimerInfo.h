@@ -8,15 +8,15 @@ namespace vandra::timing {
 
 // A timer that calls a shell callback.
 class NativeTimerInfo final : public TimerBaseInfo {
- public:
-  NativeTimerInfo() : TimerBaseInfo(Kind::Native) {}
+public:
+    NativeTimerInfo() : TimerBaseInfo(Kind::Native) {}
 
-  void TimerUpdate() override {
-    if (func) func();
-  }
-  void Clear() override { func = nullptr; }
+    void TimerUpdate() override {
+        if (func) func();
+    }
+    void Clear() override { func = nullptr; }
 
-  std::function<void()> func;
+    std::function<void()> func;
 };
 
 }  // namespace vandra::timing

@@ -13,25 +13,24 @@ namespace vandra::timing {
 // since its last call is called once. Time is wall-clock milliseconds since the manager
 // started, so moving the device clock moves the events with it.
 class TimeManager : public engine::Component {
- public:
-  static inline engine::Instance<TimeManager> mInst;
+public:
+    static inline engine::Instance<TimeManager> mInst;
 
-  ~TimeManager() override;
+    ~TimeManager() override;
 
-  void AddTimeEvent(const std::string& eventName, int delay, script::Function luaFun,
-                    bool callImmediately);
-  void RemoveTimeEvent(const std::string& eventName);
-  bool IsExistEventName(const std::string& eventName) const;
+    void AddTimeEvent(const std::string& eventName, int delay, script::Function luaFun, bool callImmediately);
+    void RemoveTimeEvent(const std::string& eventName);
+    bool IsExistEventName(const std::string& eventName) const;
 
-  // Milliseconds since the manager started, truncated toward zero.
-  int64_t NowMilliseconds() const;
+    // Milliseconds since the manager started, truncated toward zero.
+    int64_t NowMilliseconds() const;
 
-  void Awake() override;
-  void Start() override;
-  void Update() override;
+    void Awake() override;
+    void Start() override;
+    void Update() override;
 
-  int64_t time = 0;
-  TimeLibrary timeLib;
+    int64_t time = 0;
+    TimeLibrary timeLib;
 };
 
 }  // namespace vandra::timing

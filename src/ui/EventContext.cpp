@@ -38,10 +38,10 @@ const char* EventTypeName(EventType type) {
 
 std::optional<EventType> NamedObjectEvent(std::string_view name) {
     static constexpr std::array<EventType, 14> named = {
-        EventType::AddedToStage, EventType::ClickLink,       EventType::DragEnd,    EventType::DragMove,
-        EventType::DragStart,    EventType::GearStop,        EventType::KeyDown,    EventType::PositionChanged,
-        EventType::RemovedFromStage, EventType::RightClick,  EventType::RollOut,    EventType::RollOver,
-        EventType::SizeChanged,  EventType::Submit,
+        EventType::AddedToStage,     EventType::ClickLink,  EventType::DragEnd, EventType::DragMove,
+        EventType::DragStart,        EventType::GearStop,   EventType::KeyDown, EventType::PositionChanged,
+        EventType::RemovedFromStage, EventType::RightClick, EventType::RollOut, EventType::RollOver,
+        EventType::SizeChanged,      EventType::Submit,
     };
     for (EventType t : named)
         if (name == EventTypeName(t)) return t;

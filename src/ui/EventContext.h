@@ -31,10 +31,10 @@ enum class EventType {
     RightClick,
     RollOver,
     RollOut,
-    Submit,        // text input: Return (data text: the text)
+    Submit,  // text input: Return (data text: the text)
     // Kind-specific events.
-    ClickItem,     // list: an item was clicked (data: the item)
-    Changed,       // text input text, slider value, combo box selection, button selection
+    ClickItem,  // list: an item was clicked (data: the item)
+    Changed,    // text input text, slider value, combo box selection, button selection
     FocusIn,
     FocusOut,
     Scroll,

@@ -37,8 +37,7 @@ void EventListener::Clear() {
 }
 
 int EventListener::Count() const {
-    return static_cast<int>(std::count_if(entries_.begin(), entries_.end(),
-                                          [](const auto& e) { return !e->removed; }));
+    return static_cast<int>(std::count_if(entries_.begin(), entries_.end(), [](const auto& e) { return !e->removed; }));
 }
 
 void EventListener::Call(EventContext& context) {

@@ -78,8 +78,10 @@ void GButton::SetIcon(const std::string& icon) {
 }
 
 void GButton::ConstructParts() {
-    if (!text_.empty()) ShowTitle(*this, text_);
-    else if (GObject* t = GetChild("title")) text_ = t->text();
+    if (!text_.empty())
+        ShowTitle(*this, text_);
+    else if (GObject* t = GetChild("title"))
+        text_ = t->text();
     if (!icon_.empty()) ShowIcon(*this, icon_);
     UpdateState();
 }
@@ -95,8 +97,10 @@ void GLabel::SetIcon(const std::string& icon) {
 }
 
 void GLabel::ConstructParts() {
-    if (!text_.empty()) ShowTitle(*this, text_);
-    else if (GObject* t = GetChild("title")) text_ = t->text();
+    if (!text_.empty())
+        ShowTitle(*this, text_);
+    else if (GObject* t = GetChild("title"))
+        text_ = t->text();
     if (!icon_.empty()) ShowIcon(*this, icon_);
 }
 

@@ -154,8 +154,10 @@ void GList::UpdateContentSize() {
     size_t lines = lineExtent_.size();
     float gap = scrollsVertically() ? lineGap : columnGap;
     float along = lines > 0 ? static_cast<float>(LineStart(static_cast<int>(lines)) - gap) : 0;
-    if (scrollsVertically()) scrollPane_->SetContentSize(crossExtent_, along);
-    else scrollPane_->SetContentSize(along, crossExtent_);
+    if (scrollsVertically())
+        scrollPane_->SetContentSize(crossExtent_, along);
+    else
+        scrollPane_->SetContentSize(along, crossExtent_);
 }
 
 engine::Rect GList::ItemRect(int index) {
@@ -224,8 +226,8 @@ void GList::LayoutItems() {
     bool flow = layout == ListLayout::FlowHorizontal || layout == ListLayout::FlowVertical;
     int count = layout == ListLayout::FlowHorizontal ? columnCount : layout == ListLayout::FlowVertical ? lineCount : 1;
     float room = layout == ListLayout::FlowHorizontal ? width() : height();
-    float gap = vertical ? lineGap : columnGap;                                         // between lines
-    float crossGap = layout == ListLayout::FlowHorizontal ? columnGap : lineGap;        // within a line
+    float gap = vertical ? lineGap : columnGap;                                   // between lines
+    float crossGap = layout == ListLayout::FlowHorizontal ? columnGap : lineGap;  // within a line
     // Lines along the list; in each, items across it.
     float along = 0, cross = 0, extent = 0, widest = 0;
     int inLine = 0;
@@ -238,16 +240,20 @@ void GList::LayoutItems() {
             inLine = 0;
         }
         float at = cross + (inLine > 0 ? crossGap : 0);
-        if (vertical) c->SetXY(at, along);
-        else c->SetXY(along, at);
+        if (vertical)
+            c->SetXY(at, along);
+        else
+            c->SetXY(along, at);
         cross = at + x;
         extent = std::max(extent, a);
         widest = std::max(widest, cross);
         ++inLine;
     }
     float total = children_.empty() ? 0 : along + extent;
-    if (vertical) scrollPane_->SetContentSize(widest, total);
-    else scrollPane_->SetContentSize(total, widest);
+    if (vertical)
+        scrollPane_->SetContentSize(widest, total);
+    else
+        scrollPane_->SetContentSize(total, widest);
 }
 
 void GList::RefreshVirtualList() {
@@ -335,8 +341,10 @@ void GList::OnSizeChanged(float dw, float dh) {
     GComponent::OnSizeChanged(dw, dh);
     // A flow that fills the view's width (or height) may now hold more or fewer items a line.
     if (layout == ListLayout::FlowHorizontal || layout == ListLayout::FlowVertical) {
-        if (!virtual_) LayoutItems();
-        else if (PerLine() != perLine_) BuildLines();
+        if (!virtual_)
+            LayoutItems();
+        else if (PerLine() != perLine_)
+            BuildLines();
     }
     RefreshVirtualList();
 }
@@ -412,8 +420,10 @@ void GList::OnItemClick(GObject* item, EventContext& ctx) {
     if (selectionMode == ListSelectionMode::Single) {
         SetSelectedIndex(index);
     } else if (selectionMode == ListSelectionMode::Multiple) {
-        if (IsSelected(index)) RemoveSelection(index);
-        else AddSelection(index);
+        if (IsSelected(index))
+            RemoveSelection(index);
+        else
+            AddSelection(index);
     }
     EventContext c;
     c.sender = c.initiator = this;
@@ -428,8 +438,10 @@ void GList::OnItemClick(GObject* item, EventContext& ctx) {
 
 GComboBox::GComboBox() {
     OnInternal(EventType::Click, [this](EventContext&) {
-        if (dropdownShown()) HideDropdown();
-        else ShowDropdown();
+        if (dropdownShown())
+            HideDropdown();
+        else
+            ShowDropdown();
     });
 }
 

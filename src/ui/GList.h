@@ -45,7 +45,9 @@ public:
     int columnCount = 0;
     int lineCount = 0;
     // The layout's lines (rows or columns) run down the list rather than across it.
-    bool scrollsVertically() const { return layout == ListLayout::SingleColumn || layout == ListLayout::FlowHorizontal; }
+    bool scrollsVertically() const {
+        return layout == ListLayout::SingleColumn || layout == ListLayout::FlowHorizontal;
+    }
     ListSelectionMode selectionMode = ListSelectionMode::Single;
 
     int numItems() const { return numItems_; }

@@ -60,8 +60,10 @@ void GLoader::LoadContent() {
         }
         if (item->type == PackageItemType::Image) {
             texture_ = item->owner->GetTexture(item->name);
-            if (!texture_) failed_ = true;
-            else if (autoSize) SetSize(static_cast<float>(texture_->width()), static_cast<float>(texture_->height()));
+            if (!texture_)
+                failed_ = true;
+            else if (autoSize)
+                SetSize(static_cast<float>(texture_->width()), static_cast<float>(texture_->height()));
         } else {
             component_ = item->owner->CreateObject(item->name);
             if (component_ && autoSize) SetSize(component_->width(), component_->height());
@@ -84,8 +86,10 @@ void GLoader::LoadExternal() {
         if (!t && engine::Files::IsFile(path))
             engine::Log::Error("loader: picture \"" + path + "\" cannot be decoded: " + error);
     }
-    if (t) OnExternalLoadSuccess(t);
-    else OnExternalLoadFailed();
+    if (t)
+        OnExternalLoadSuccess(t);
+    else
+        OnExternalLoadFailed();
 }
 
 void GLoader::FreeExternal(const NTexturePtr&) {}

@@ -306,8 +306,10 @@ void GObject::ApplyRelations(GObject* target) {
             default: {
                 SideRule rule = RuleOf(r.type);
                 int axis = rule.horizontal ? 0 : 1;
-                float before = rule.horizontal ? Side(was.x, was.width, rule.target) : Side(was.y, was.height, rule.target);
-                float after = rule.horizontal ? Side(now.x, now.width, rule.target) : Side(now.y, now.height, rule.target);
+                float before =
+                    rule.horizontal ? Side(was.x, was.width, rule.target) : Side(was.y, was.height, rule.target);
+                float after =
+                    rule.horizontal ? Side(now.x, now.width, rule.target) : Side(now.y, now.height, rule.target);
                 move[axis][rule.own] = after - before;
                 moves[axis][rule.own] = true;
                 break;
@@ -437,9 +439,7 @@ engine::Vector2 GObject::RootToLocal(engine::Vector2 p) const {
 engine::Vector2 GObject::ParentToLocal(engine::Vector2 p) const { return FromParent(*this, p); }
 engine::Vector2 GObject::LocalToParent(engine::Vector2 p) const { return ToParent(*this, p); }
 
-bool GObject::HitTestLocal(engine::Vector2 p) const {
-    return p.x >= 0 && p.y >= 0 && p.x < width_ && p.y < height_;
-}
+bool GObject::HitTestLocal(engine::Vector2 p) const { return p.x >= 0 && p.y >= 0 && p.x < width_ && p.y < height_; }
 
 bool GObject::BubbleEvent(EventType type, EventContext& context) {
     context.initiator = this;
@@ -481,40 +481,46 @@ std::shared_ptr<tween::Tween> StartTween(GObject* self, Get get, Set set, T end,
 
 std::shared_ptr<tween::Tween> GObject::TweenMove(engine::Vector2 end, double d) {
     return StartTween<engine::Vector2>(
-        this, [](GObject& o) { return o.xy(); }, [](GObject& o, const engine::Vector2& v) { o.SetXY(v.x, v.y); },
-        end, d);
+        this, [](GObject& o) { return o.xy(); }, [](GObject& o, const engine::Vector2& v) { o.SetXY(v.x, v.y); }, end,
+        d);
 }
 std::shared_ptr<tween::Tween> GObject::TweenMoveX(float end, double d) {
-    return StartTween<float>(this, [](GObject& o) { return o.x(); }, [](GObject& o, const float& v) { o.SetX(v); },
-                             end, d);
+    return StartTween<float>(
+        this, [](GObject& o) { return o.x(); }, [](GObject& o, const float& v) { o.SetX(v); }, end, d);
 }
 std::shared_ptr<tween::Tween> GObject::TweenMoveY(float end, double d) {
-    return StartTween<float>(this, [](GObject& o) { return o.y(); }, [](GObject& o, const float& v) { o.SetY(v); },
-                             end, d);
+    return StartTween<float>(
+        this, [](GObject& o) { return o.y(); }, [](GObject& o, const float& v) { o.SetY(v); }, end, d);
 }
 std::shared_ptr<tween::Tween> GObject::TweenScale(engine::Vector2 end, double d) {
     return StartTween<engine::Vector2>(
-        this, [](GObject& o) { return engine::Vector2{o.scaleX(), o.scaleY()}; },
+        this,
+        [](GObject& o) {
+            return engine::Vector2{o.scaleX(), o.scaleY()};
+        },
         [](GObject& o, const engine::Vector2& v) { o.SetScale(v.x, v.y); }, end, d);
 }
 std::shared_ptr<tween::Tween> GObject::TweenScaleX(float end, double d) {
     return StartTween<float>(
-        this, [](GObject& o) { return o.scaleX(); }, [](GObject& o, const float& v) { o.SetScale(v, o.scaleY()); },
-        end, d);
+        this, [](GObject& o) { return o.scaleX(); }, [](GObject& o, const float& v) { o.SetScale(v, o.scaleY()); }, end,
+        d);
 }
 std::shared_ptr<tween::Tween> GObject::TweenScaleY(float end, double d) {
     return StartTween<float>(
-        this, [](GObject& o) { return o.scaleY(); }, [](GObject& o, const float& v) { o.SetScale(o.scaleX(), v); },
-        end, d);
+        this, [](GObject& o) { return o.scaleY(); }, [](GObject& o, const float& v) { o.SetScale(o.scaleX(), v); }, end,
+        d);
 }
 std::shared_ptr<tween::Tween> GObject::TweenResize(engine::Vector2 end, double d) {
     return StartTween<engine::Vector2>(
-        this, [](GObject& o) { return engine::Vector2{o.width(), o.height()}; },
+        this,
+        [](GObject& o) {
+            return engine::Vector2{o.width(), o.height()};
+        },
         [](GObject& o, const engine::Vector2& v) { o.SetSize(v.x, v.y); }, end, d);
 }
 std::shared_ptr<tween::Tween> GObject::TweenFade(float end, double d) {
-    return StartTween<float>(this, [](GObject& o) { return o.alpha(); }, [](GObject& o, const float& v) { o.SetAlpha(v); },
-                             end, d);
+    return StartTween<float>(
+        this, [](GObject& o) { return o.alpha(); }, [](GObject& o, const float& v) { o.SetAlpha(v); }, end, d);
 }
 std::shared_ptr<tween::Tween> GObject::TweenRotate(float end, double d) {
     return StartTween<float>(

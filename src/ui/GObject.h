@@ -52,9 +52,27 @@ const char* ObjectKindName(ObjectKind kind);
 // and right across, top, middle and bottom down. With a left and a right relation to the same
 // target both sides follow, so the object stretches.
 enum class RelationType {
-    Width, Height, Size,
-    LeftLeft, LeftCenter, LeftRight, CenterLeft, CenterCenter, CenterRight, RightLeft, RightCenter, RightRight,
-    TopTop, TopMiddle, TopBottom, MiddleTop, MiddleMiddle, MiddleBottom, BottomTop, BottomMiddle, BottomBottom,
+    Width,
+    Height,
+    Size,
+    LeftLeft,
+    LeftCenter,
+    LeftRight,
+    CenterLeft,
+    CenterCenter,
+    CenterRight,
+    RightLeft,
+    RightCenter,
+    RightRight,
+    TopTop,
+    TopMiddle,
+    TopBottom,
+    MiddleTop,
+    MiddleMiddle,
+    MiddleBottom,
+    BottomTop,
+    BottomMiddle,
+    BottomBottom,
 };
 // "left-right", "width", ... (the names packages use); false for an unknown name.
 bool RelationTypeByName(std::string_view name, RelationType* type);
@@ -249,8 +267,8 @@ private:
     bool onStage_ = false;
     bool disposed_ = false;
     GComponent* parent_ = nullptr;
-    std::vector<Relation> relations_;      // what this object follows
-    std::vector<GObject*> dependents_;     // who follows this object
+    std::vector<Relation> relations_;   // what this object follows
+    std::vector<GObject*> dependents_;  // who follows this object
     Controller* gearController_ = nullptr;
     std::vector<int> gearPages_;
     std::vector<std::shared_ptr<Gear>> gears_;

@@ -111,8 +111,9 @@ GSlider::GSlider() {
     OnInternal(EventType::TouchBegin, [this](EventContext& ctx) {
         GObject* hit = ctx.initiator;
         GObject* grip_ = Grip();
-        bool onGrip = grip_ && hit && (hit == grip_ || (dynamic_cast<GComponent*>(grip_) &&
-                                                        static_cast<GComponent*>(grip_)->IsAncestorOf(hit)));
+        bool onGrip =
+            grip_ && hit &&
+            (hit == grip_ || (dynamic_cast<GComponent*>(grip_) && static_cast<GComponent*>(grip_)->IsAncestorOf(hit)));
         if (!onGrip && !changeOnClick) return;
         if (!GRoot::inst().ClaimTouch(ctx.inputEvent.touchId, this)) return;
         dragging_ = true;

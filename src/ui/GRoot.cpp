@@ -84,8 +84,10 @@ void GRoot::FollowScreen() {
                      scale.x != 0 ? screen.safeRight / scale.x : 0, scale.y != 0 ? screen.safeBottom / scale.y : 0};
     bool insetsChanged = !std::equal(std::begin(safe), std::end(safe), std::begin(safe_));
     std::copy(std::begin(safe), std::end(safe), std::begin(safe_));
-    if (w != width() || h != height()) SetSize(w, h);
-    else if (insetsChanged) RelationTargetChanged();
+    if (w != width() || h != height())
+        SetSize(w, h);
+    else if (insetsChanged)
+        RelationTargetChanged();
 }
 
 void GRoot::ShowView(const GObjectPtr& view) {
@@ -387,8 +389,10 @@ bool GRoot::FocusNextInput(bool backwards) {
     if (inputs.empty()) return false;
     auto at = std::find(inputs.begin(), inputs.end(), dynamic_cast<GTextInput*>(focus()));
     size_t n = inputs.size(), i;
-    if (at == inputs.end()) i = backwards ? n - 1 : 0;
-    else i = (size_t(at - inputs.begin()) + (backwards ? n - 1 : 1)) % n;
+    if (at == inputs.end())
+        i = backwards ? n - 1 : 0;
+    else
+        i = (size_t(at - inputs.begin()) + (backwards ? n - 1 : 1)) % n;
     GTextInput* next = inputs[i];
     SetFocus(next);
     next->SetSelection(0, int(next->text().size()));  // as a tab into a field selects it
@@ -406,8 +410,10 @@ void GRoot::InputComposition(const std::string& text, int cursor) {
 std::string GRoot::ReadClipboard() const { return clipboard.read ? clipboard.read() : clipboardText_; }
 
 void GRoot::WriteClipboard(const std::string& text) {
-    if (clipboard.write) clipboard.write(text);
-    else clipboardText_ = text;
+    if (clipboard.write)
+        clipboard.write(text);
+    else
+        clipboardText_ = text;
 }
 
 }  // namespace vandra::ui

@@ -43,8 +43,10 @@ void GTextField::FitBox() {
     engine::Vector2 size = render::MeasureText(text, style, both ? 0 : width());
     // Whole units, so the text laid out again in the box does not wrap for a rounding.
     float h = std::ceil(size.y);
-    if (both) SetSize(std::ceil(size.x), h);
-    else SetHeight(h);
+    if (both)
+        SetSize(std::ceil(size.x), h);
+    else
+        SetHeight(h);
 }
 
 render::TextStyle TextStyleOf(const GTextField& t, std::string* text) {
@@ -58,12 +60,12 @@ render::TextStyle TextStyleOf(const GTextField& t, std::string* text) {
     }
     s.size = f.size;
     s.color = f.color;
-    s.align = f.align == AlignType::Center ? render::HAlign::Center
+    s.align = f.align == AlignType::Center  ? render::HAlign::Center
               : f.align == AlignType::Right ? render::HAlign::Right
-                                             : render::HAlign::Left;
-    s.valign = f.verticalAlign == VertAlignType::Middle ? render::VAlign::Middle
+                                            : render::HAlign::Left;
+    s.valign = f.verticalAlign == VertAlignType::Middle   ? render::VAlign::Middle
                : f.verticalAlign == VertAlignType::Bottom ? render::VAlign::Bottom
-                                                           : render::VAlign::Top;
+                                                          : render::VAlign::Top;
     s.singleLine = t.singleLine;
     // A text that grows both ways is as wide as its lines: it never wraps.
     s.wrap = !t.singleLine && t.overflow() != TextOverflow::Grow;

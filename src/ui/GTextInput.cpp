@@ -63,8 +63,10 @@ std::string Clean(const std::string& in, bool multiLine, size_t maxBytes) {
                 ++i;
                 continue;
             }
-            if (c == '\n' || c == '\r') out += multiLine ? '\n' : ' ';
-            else if (c == '\t') out += ' ';
+            if (c == '\n' || c == '\r')
+                out += multiLine ? '\n' : ' ';
+            else if (c == '\t')
+                out += ' ';
             ++i;
             continue;
         }
@@ -97,7 +99,9 @@ void GTextInput::SetText(const std::string& text) {
     compositionCursor_ = 0;
 }
 
-std::string GTextInput::selectedText() const { return text_.substr(selectionStart(), selectionEnd() - selectionStart()); }
+std::string GTextInput::selectedText() const {
+    return text_.substr(selectionStart(), selectionEnd() - selectionStart());
+}
 
 void GTextInput::Select(int anchor, int caret) {
     anchor = Boundary(text_, anchor);
@@ -247,7 +251,8 @@ bool GTextInput::HandleKey(const std::string& keyName) {
             case 'X':
                 if (password_ || selectionStart() == selectionEnd()) return true;
                 GRoot::inst().WriteClipboard(selectedText());
-                if (std::toupper(static_cast<unsigned char>(key[0])) == 'X' && Replace(selectionStart(), selectionEnd(), ""))
+                if (std::toupper(static_cast<unsigned char>(key[0])) == 'X' &&
+                    Replace(selectionStart(), selectionEnd(), ""))
                     Changed();
                 return true;
             case 'V': {

@@ -74,19 +74,19 @@ void Gear::Apply(bool animate) {
     // Held for each call: a listener of what the gear sets may dispose or move the object.
     GObjectRef weak = owner_->weak_from_this();
     std::weak_ptr<Gear> me = weak_from_this();
-    tween_ = tween::TweenManager::Of(*rt).To<float>(
-        [this]() { return progress_; },
-        [this, weak, me](const float& p) {
-            auto self = weak.lock();
-            auto gear = me.lock();
-            if (!self || !gear) return;
-            progress_ = p;
-            GearValue v = to_;
-            for (int i = 0; i < 4; ++i) v.n[i] = from_.n[i] + (to_.n[i] - from_.n[i]) * p;
-            if (type_ == GearType::Look) v.n[2] = to_.n[2];
-            Write(v);
-        },
-        1.f, tween.duration);
+    tween_ = tween::TweenManager::Of(*rt).To<float>([this]() { return progress_; },
+                                                    [this, weak, me](const float& p) {
+                                                        auto self = weak.lock();
+                                                        auto gear = me.lock();
+                                                        if (!self || !gear) return;
+                                                        progress_ = p;
+                                                        GearValue v = to_;
+                                                        for (int i = 0; i < 4; ++i)
+                                                            v.n[i] = from_.n[i] + (to_.n[i] - from_.n[i]) * p;
+                                                        if (type_ == GearType::Look) v.n[2] = to_.n[2];
+                                                        Write(v);
+                                                    },
+                                                    1.f, tween.duration);
     tween_->SetEase(tween.ease).SetDelay(tween.delay).SetTarget(owner_->TweenTarget());
     tween_->OnComplete([this, weak, me]() {
         auto self = weak.lock();

@@ -89,8 +89,7 @@ InputScript InputScript::Parse(const std::string& text) {
                 size_t used = 0;
                 int id = std::stoi(words[i], &used);
                 if (used == words[i].size() && id >= 0) return id;
-            } catch (const std::exception&) {
-            }
+            } catch (const std::exception&) {}
             fail("a touch id must be a number >= 0");
             return 0;
         };
@@ -99,15 +98,16 @@ InputScript InputScript::Parse(const std::string& text) {
             a.target = words[0];
             script.actions_.push_back(a);
         } else if (action == "touch") {
-            if (words.size() < 2 || words.size() > 3 || (words[0] != "down" && words[0] != "move" && words[0] != "up") ||
-                !ParsePoint(words[1], p))
+            if (words.size() < 2 || words.size() > 3 ||
+                (words[0] != "down" && words[0] != "move" && words[0] != "up") || !ParsePoint(words[1], p))
                 fail("touch needs down, move or up, a point x,y and an optional touch id");
             a.action = words[0];
             a.target = words[1];
             a.touchId = touchId(2);
             script.actions_.push_back(a);
         } else if (action == "down" || action == "move" || action == "up") {
-            if (words.size() < 1 || words.size() > 2) fail(action + " needs a target (a path or x,y) and an optional touch id");
+            if (words.size() < 1 || words.size() > 2)
+                fail(action + " needs a target (a path or x,y) and an optional touch id");
             a.target = words[0];
             a.touchId = touchId(1);
             script.actions_.push_back(a);
@@ -187,7 +187,8 @@ InputScript InputScript::Parse(const std::string& text) {
             a.text = rest;
             script.actions_.push_back(a);
         } else {
-            fail("unknown action \"" + action + "\" (click, rightclick, drag, touch, wheel, key, text, compose, clipboard)");
+            fail("unknown action \"" + action +
+                 "\" (click, rightclick, drag, touch, wheel, key, text, compose, clipboard)");
         }
     }
     std::stable_sort(script.actions_.begin(), script.actions_.end(),
@@ -231,20 +232,27 @@ void InputScript::Run(const InputAction& a) {
     if (a.action == "dragmove" || a.action == "dragup") {
         float t = a.action == "dragup" ? 1.f : static_cast<float>(a.step) / a.steps;
         engine::Vector2 p{pressedAt.x + a.dx * t, pressedAt.y + a.dy * t};
-        if (a.action == "dragup") InputSimulator::TouchEnd(p, a.touchId);
-        else InputSimulator::TouchMove(p, a.touchId);
+        if (a.action == "dragup")
+            InputSimulator::TouchEnd(p, a.touchId);
+        else
+            InputSimulator::TouchMove(p, a.touchId);
         return;
     }
     auto p = Resolve(a.target);
     if (!p) return skip("no object " + a.target);
-    if (a.action == "click") InputSimulator::Click(*p);
-    else if (a.action == "rightclick") InputSimulator::Click(*p, 1);
-    else if (a.action == "wheel") InputSimulator::Wheel(*p, a.dx, a.dy);
+    if (a.action == "click")
+        InputSimulator::Click(*p);
+    else if (a.action == "rightclick")
+        InputSimulator::Click(*p, 1);
+    else if (a.action == "wheel")
+        InputSimulator::Wheel(*p, a.dx, a.dy);
     else if (a.action == "down") {
         pressedAt = *p;
         InputSimulator::TouchBegin(*p, a.touchId);
-    } else if (a.action == "move") InputSimulator::TouchMove(*p, a.touchId);
-    else if (a.action == "up") InputSimulator::TouchEnd(*p, a.touchId);
+    } else if (a.action == "move")
+        InputSimulator::TouchMove(*p, a.touchId);
+    else if (a.action == "up")
+        InputSimulator::TouchEnd(*p, a.touchId);
 }
 
 void InputScript::Play(engine::Runtime& runtime) const {

@@ -74,11 +74,20 @@ void InputSimulator::Wheel(engine::Vector2 screen, float dx, float dy) { GRoot::
 std::optional<engine::KeyCode> InputSimulator::KeyByName(const std::string& name) {
     using engine::KeyCode;
     static const std::pair<const char*, KeyCode> keys[] = {
-        {"Escape", KeyCode::Escape},       {"Return", KeyCode::Return},   {"Enter", KeyCode::Return},
-        {"Space", KeyCode::Space},         {"Backspace", KeyCode::Backspace}, {"Tab", KeyCode::Tab},
-        {"Up", KeyCode::UpArrow},          {"Down", KeyCode::DownArrow},  {"Left", KeyCode::LeftArrow},
-        {"Right", KeyCode::RightArrow},    {"F1", KeyCode::F1},           {"Home", KeyCode::Home},
-        {"End", KeyCode::End},             {"Delete", KeyCode::Delete},
+        {"Escape", KeyCode::Escape},
+        {"Return", KeyCode::Return},
+        {"Enter", KeyCode::Return},
+        {"Space", KeyCode::Space},
+        {"Backspace", KeyCode::Backspace},
+        {"Tab", KeyCode::Tab},
+        {"Up", KeyCode::UpArrow},
+        {"Down", KeyCode::DownArrow},
+        {"Left", KeyCode::LeftArrow},
+        {"Right", KeyCode::RightArrow},
+        {"F1", KeyCode::F1},
+        {"Home", KeyCode::Home},
+        {"End", KeyCode::End},
+        {"Delete", KeyCode::Delete},
     };
     for (auto& [n, k] : keys)
         if (name == n) return k;

@@ -117,9 +117,7 @@ float ScrollPane::maxPosY() const {
 float ScrollPane::percX() const { return maxPosX() > 0 ? posX_ / maxPosX() : 0; }
 float ScrollPane::percY() const { return maxPosY() > 0 ? posY_ / maxPosY() : 0; }
 
-bool ScrollPane::isMoving() const {
-    return dragging_ || tween_ || ax_.phase != Axis::Rest || ay_.phase != Axis::Rest;
-}
+bool ScrollPane::isMoving() const { return dragging_ || tween_ || ax_.phase != Axis::Rest || ay_.phase != Axis::Rest; }
 
 void ScrollPane::MoveTo(float x, float y) {
     if (x == posX_ && y == posY_) return;
@@ -180,7 +178,9 @@ void ScrollPane::AnimateTo(float x, float y, double duration) {
     ShowBars(true);
     GObjectRef owner = owner_->weak_from_this();
     tween_ = tween::TweenManager::Of(*rt).To<engine::Vector2>(
-        [this]() { return engine::Vector2{posX_, posY_}; },
+        [this]() {
+            return engine::Vector2{posX_, posY_};
+        },
         [this, owner](const engine::Vector2& v) {
             if (!owner.expired()) MoveTo(v.x, v.y);
         },
@@ -220,10 +220,14 @@ void ScrollPane::SetCurrentPageY(int page, bool animated) { SetPos(posX_, page *
 
 void ScrollPane::ScrollToView(const engine::Rect& r, bool animated) {
     float x = posX_, y = posY_;
-    if (r.y < y) y = r.y;
-    else if (r.y + r.height > y + viewHeight()) y = r.y + r.height - viewHeight();
-    if (r.x < x) x = r.x;
-    else if (r.x + r.width > x + viewWidth()) x = r.x + r.width - viewWidth();
+    if (r.y < y)
+        y = r.y;
+    else if (r.y + r.height > y + viewHeight())
+        y = r.y + r.height - viewHeight();
+    if (r.x < x)
+        x = r.x;
+    else if (r.x + r.width > x + viewWidth())
+        x = r.x + r.width - viewWidth();
     SetPos(x, y, animated);
 }
 
@@ -254,9 +258,9 @@ void ScrollPane::OnTouchMove(EventContext& ctx) {
     engine::Vector2 p = owner_->RootToLocal(root.ScreenToRoot(ctx.inputEvent.position));
     float dx = p.x - pressLocal_.x, dy = p.y - pressLocal_.y;
     if (!dragging_) {
-        float along = scrollType == ScrollType::Vertical ? std::abs(dy)
+        float along = scrollType == ScrollType::Vertical     ? std::abs(dy)
                       : scrollType == ScrollType::Horizontal ? std::abs(dx)
-                                                              : std::max(std::abs(dx), std::abs(dy));
+                                                             : std::max(std::abs(dx), std::abs(dy));
         if (along < GRoot::kDragThreshold || !root.ClaimTouch(ctx.inputEvent.touchId, owner_)) return;
         dragging_ = true;
         ShowBars(true);
@@ -513,7 +517,8 @@ void ScrollPane::UpdateBars() {
         if (!grip) return;
         GObject* track = bar->GetChild("bar");
         float start = track ? (vertical ? track->y() : track->x()) : 0;
-        float length = track ? (vertical ? track->height() : track->width()) : (vertical ? bar->height() : bar->width());
+        float length =
+            track ? (vertical ? track->height() : track->width()) : (vertical ? bar->height() : bar->width());
         float view = vertical ? viewHeight() : viewWidth();
         float content = std::max(view, vertical ? contentHeight() : contentWidth());
         float g = content > 0 ? std::min(length, std::max(gripMin, length * view / content)) : length;

@@ -118,10 +118,10 @@ private:
     // One axis of a glide: it slows to rest, may run past an edge and then springs back there.
     struct Axis {
         enum Phase { Rest, Glide, Over, Bounce } phase = Rest;
-        double t0 = 0;    // game time the phase began
-        double p0 = 0;    // position then
-        double v0 = 0;    // speed then (signed)
-        double a = 0;     // deceleration (positive)
+        double t0 = 0;  // game time the phase began
+        double p0 = 0;  // position then
+        double v0 = 0;  // speed then (signed)
+        double a = 0;   // deceleration (positive)
     };
     bool Vertical() const { return scrollType != ScrollType::Horizontal; }
     bool Horizontal() const { return scrollType != ScrollType::Vertical; }

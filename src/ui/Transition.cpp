@@ -28,7 +28,9 @@ float Transition::totalDuration() const {
     return total;
 }
 
-void Transition::AddLabel(std::string label, float time) { labels_.emplace_back(std::move(label), std::max(0.f, time)); }
+void Transition::AddLabel(std::string label, float time) {
+    labels_.emplace_back(std::move(label), std::max(0.f, time));
+}
 
 float Transition::LabelTime(const std::string& label) const {
     for (auto& l : labels_)
@@ -38,8 +40,10 @@ float Transition::LabelTime(const std::string& label) const {
 
 bool Transition::SetHook(const std::string& label, std::function<void()> callback) {
     if (LabelTime(label) < 0) return false;
-    if (callback) hooks_[label] = std::move(callback);
-    else hooks_.erase(label);
+    if (callback)
+        hooks_[label] = std::move(callback);
+    else
+        hooks_.erase(label);
     return true;
 }
 
@@ -84,7 +88,8 @@ bool Transition::MoveTo(float time, bool includeFrom) {
         bool hit = includeFrom ? t == time : (from < time ? t > lo && t <= hi : t >= lo && t < hi);
         if (hit && hooks_.count(label)) due.emplace_back(t, label);
     }
-    std::stable_sort(due.begin(), due.end(), [&](auto& a, auto& b) { return from <= time ? a.first < b.first : a.first > b.first; });
+    std::stable_sort(due.begin(), due.end(),
+                     [&](auto& a, auto& b) { return from <= time ? a.first < b.first : a.first > b.first; });
     unsigned gen = generation_;
     for (auto& [t, label] : due) {
         auto it = hooks_.find(label);
@@ -151,8 +156,10 @@ void Transition::Advance(double played) {
             return;
         }
         ++pass_;
-        if (yoyo_) backward_ = !backward_;
-        else if (!MoveTo(backward_ ? totalDuration() : 0, true)) return;
+        if (yoyo_)
+            backward_ = !backward_;
+        else if (!MoveTo(backward_ ? totalDuration() : 0, true))
+            return;
     }
 }
 

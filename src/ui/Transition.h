@@ -25,8 +25,8 @@ class GObject;
 enum class TransitionAction { XY, Size, Scale, Rotation, Alpha, Color, Visible, ControllerPage };
 
 struct TransitionItem {
-    float time = 0;          // seconds from the start of the timeline
-    std::string target;      // child name; empty: the component itself
+    float time = 0;      // seconds from the start of the timeline
+    std::string target;  // child name; empty: the component itself
     TransitionAction action = TransitionAction::XY;
     // Tweened items go from `start` to `end` over `duration`; others set `end` at `time`.
     float duration = 0;
@@ -105,9 +105,9 @@ private:
     bool backward_ = false;  // the running pass goes from the end to the start
     int repeat_ = 0;
     bool yoyo_ = false;
-    int passes_ = 1;         // of this play; -1 for ever
-    int pass_ = 0;           // the running one, from 0
-    double played_ = 0;      // seconds of timeline played by this play, over all passes
+    int passes_ = 1;           // of this play; -1 for ever
+    int pass_ = 0;             // the running one, from 0
+    double played_ = 0;        // seconds of timeline played by this play, over all passes
     unsigned generation_ = 0;  // counts plays and stops, so a hook that ends the play is seen
     std::vector<std::pair<std::string, float>> labels_;
     std::map<std::string, std::function<void()>> hooks_;

@@ -74,7 +74,7 @@ Registry& Packages() {
 
 struct Where {
     std::string package;
-    std::vector<std::string> path;  // "component \"Login\"", "child \"n4\"", ...
+    std::vector<std::string> path;      // "component \"Login\"", "child \"n4\"", ...
     std::vector<std::string> building;  // components being built (cycle check)
     bool checkOnly = false;
 
@@ -106,8 +106,7 @@ const json* Field(const json& j, const char* key) {
 double FloatValue(const Where& w, const json& v, const char* key) {
     if (!v.is_number()) w.Fail(Quote(key) + " must be a number");
     double d = v.get<double>();
-    if (!(std::fabs(d) <= std::numeric_limits<float>::max()))
-        w.Fail(Quote(key) + " is out of range: " + v.dump());
+    if (!(std::fabs(d) <= std::numeric_limits<float>::max())) w.Fail(Quote(key) + " is out of range: " + v.dump());
     return d;
 }
 
@@ -227,12 +226,18 @@ E Choice(const Where& w, const json& j, const char* key, std::initializer_list<s
 
 const std::vector<std::pair<const char*, ObjectKind>>& KindNames() {
     static const std::vector<std::pair<const char*, ObjectKind>> names = {
-        {"component", ObjectKind::Component}, {"button", ObjectKind::Button},
-        {"label", ObjectKind::Label},         {"text", ObjectKind::TextField},
-        {"richText", ObjectKind::RichTextField}, {"input", ObjectKind::TextInput},
-        {"progressBar", ObjectKind::ProgressBar}, {"slider", ObjectKind::Slider},
-        {"list", ObjectKind::List},           {"comboBox", ObjectKind::ComboBox},
-        {"image", ObjectKind::Image},         {"loader", ObjectKind::Loader},
+        {"component", ObjectKind::Component},
+        {"button", ObjectKind::Button},
+        {"label", ObjectKind::Label},
+        {"text", ObjectKind::TextField},
+        {"richText", ObjectKind::RichTextField},
+        {"input", ObjectKind::TextInput},
+        {"progressBar", ObjectKind::ProgressBar},
+        {"slider", ObjectKind::Slider},
+        {"list", ObjectKind::List},
+        {"comboBox", ObjectKind::ComboBox},
+        {"image", ObjectKind::Image},
+        {"loader", ObjectKind::Loader},
         {"graph", ObjectKind::Graph},
     };
     return names;
@@ -276,16 +281,17 @@ const Keys kTransitionKeys = {"name", "items", "repeat", "yoyo", "labels"};
 const Keys kKeyframeKeys = {"time", "target", "type", "duration", "ease", "start", "end", "value", "controller"};
 // A component's own entry, and a child (of any kind).
 const Keys kEntryKeys = {"name", "kind", "width", "height", "controllers", "children", "transitions"};
-const Keys kChildKeys = {"name", "kind", "src", "x", "y", "width", "height", "scale", "pivot", "rotation",
-                         "alpha", "visible", "grayed", "touchable", "enabled", "sortingOrder", "draggable",
-                         "text", "icon", "color", "relations", "gear", "gears"};
+const Keys kChildKeys = {"name",    "kind",         "src",       "x",     "y",       "width",  "height",
+                         "scale",   "pivot",        "rotation",  "alpha", "visible", "grayed", "touchable",
+                         "enabled", "sortingOrder", "draggable", "text",  "icon",    "color",  "relations",
+                         "gear",    "gears"};
 // By kind.
-const Keys kComponentKeys = {"scroll",      "pageMode",    "inertia",         "deceleration", "bounceBack",
-                             "wheelStep",   "vtScrollBar", "hzScrollBar",     "scrollBarDisplay",
-                             "clip",        "opaque",      "title",           "page"};
-const Keys kTextKeys = {"font", "fontSize", "align", "valign", "bold", "italic", "underline", "singleLine",
-                        "lineSpacing", "letterSpacing", "stroke", "strokeColor", "shadowColor",
-                        "shadowOffset", "overflow"};
+const Keys kComponentKeys = {"scroll",    "pageMode",    "inertia",     "deceleration",     "bounceBack",
+                             "wheelStep", "vtScrollBar", "hzScrollBar", "scrollBarDisplay", "clip",
+                             "opaque",    "title",       "page"};
+const Keys kTextKeys = {"font",   "fontSize",    "align",       "valign",       "bold",
+                        "italic", "underline",   "singleLine",  "lineSpacing",  "letterSpacing",
+                        "stroke", "strokeColor", "shadowColor", "shadowOffset", "overflow"};
 const Keys kInputKeys = {"prompt", "maxLength", "editable", "password"};
 const Keys kImageObjectKeys = {"image", "fillMethod", "fillOrigin", "fillAmount", "fillClockwise"};
 const Keys kLoaderKeys = {"url", "fill", "autoSize", "fillMethod", "fillOrigin", "fillAmount"};
@@ -294,7 +300,7 @@ const Keys kButtonKeys = {"mode", "selected"};
 const Keys kButtonChildKeys = {"controller", "controllerPage"};
 const Keys kProgressKeys = {"min", "max", "value", "titleType"};
 const Keys kComboKeys = {"items", "values", "selectedIndex", "dropdown", "visibleItemCount"};
-const Keys kListKeys = {"defaultItem", "layout",   "lineGap", "columnGap", "columnCount",
+const Keys kListKeys = {"defaultItem", "layout",        "lineGap", "columnGap", "columnCount",
                         "lineCount",   "selectionMode", "virtual", "numItems"};
 
 // What an entry of `kind` may hold: a component's own entry, or a child.
@@ -353,19 +359,18 @@ void CheckKeys(const Where& w, const json& j, const std::vector<const Keys*>& se
             for (const char* k : *set)
                 if (size_t d = Distance(head, k); !nearest || d < best) nearest = k, best = d;
         // Long or odd keys are shown cut short and escaped.
-        std::string shown = json(key.size() > 60 ? key.substr(0, 60) + "..." : key).dump(-1, ' ', false,
-                                                                                          json::error_handler_t::replace);
+        std::string shown = json(key.size() > 60 ? key.substr(0, 60) + "..." : key)
+                                .dump(-1, ' ', false, json::error_handler_t::replace);
         w.Fail("unknown property " + shown + (nearest ? " (did you mean " + Quote(nearest) + "?)" : std::string()));
     }
 }
 
 tween::Ease EaseByName(const Where& w, const std::string& s) {
-    static const char* names[] = {"Linear",    "InSine",    "OutSine",    "InOutSine",   "InQuad",     "OutQuad",
-                                  "InOutQuad", "InCubic",   "OutCubic",   "InOutCubic",  "InQuart",    "OutQuart",
-                                  "InOutQuart", "InQuint",  "OutQuint",   "InOutQuint",  "InExpo",     "OutExpo",
-                                  "InOutExpo", "InCirc",    "OutCirc",    "InOutCirc",   "InElastic",  "OutElastic",
-                                  "InOutElastic", "InBack", "OutBack",    "InOutBack",   "InBounce",   "OutBounce",
-                                  "InOutBounce"};
+    static const char* names[] = {
+        "Linear",       "InSine",     "OutSine",   "InOutSine", "InQuad",     "OutQuad",   "InOutQuad",  "InCubic",
+        "OutCubic",     "InOutCubic", "InQuart",   "OutQuart",  "InOutQuart", "InQuint",   "OutQuint",   "InOutQuint",
+        "InExpo",       "OutExpo",    "InOutExpo", "InCirc",    "OutCirc",    "InOutCirc", "InElastic",  "OutElastic",
+        "InOutElastic", "InBack",     "OutBack",   "InOutBack", "InBounce",   "OutBounce", "InOutBounce"};
     for (int i = 0; i < static_cast<int>(std::size(names)); ++i)
         if (s == names[i]) return static_cast<tween::Ease>(i + 1);
     w.Fail("unknown ease " + Quote(s));
@@ -383,7 +388,9 @@ std::string TooMany() {
 // Counts that stop just past the bound, so no product or sum of them can wrap.
 constexpr uint64_t kCountCap = UIPackage::MAX_VIEW_OBJECTS + 1;
 uint64_t CappedAdd(uint64_t a, uint64_t b) { return std::min(a + b, kCountCap); }
-uint64_t CappedMul(uint64_t a, uint64_t b) { return a == 0 || b == 0 ? 0 : a > kCountCap / b ? kCountCap : std::min(a * b, kCountCap); }
+uint64_t CappedMul(uint64_t a, uint64_t b) {
+    return a == 0 || b == 0 ? 0 : a > kCountCap / b ? kCountCap : std::min(a * b, kCountCap);
+}
 
 // A view built for the shell (not a check): its objects and levels count against the bounds as
 // they are made, list items and other packages' components included.
@@ -548,10 +555,11 @@ private:
     void ApplyComponentProps(const json& c, GComponent& com) {
         if (Field(c, "scroll")) {
             ScrollPane* pane = com.EnsureScrollPane();
-            pane->scrollType = Choice<ScrollType>(
-                w_, c, "scroll",
-                {{"vertical", ScrollType::Vertical}, {"horizontal", ScrollType::Horizontal}, {"both", ScrollType::Both}},
-                ScrollType::Vertical);
+            pane->scrollType = Choice<ScrollType>(w_, c, "scroll",
+                                                  {{"vertical", ScrollType::Vertical},
+                                                   {"horizontal", ScrollType::Horizontal},
+                                                   {"both", ScrollType::Both}},
+                                                  ScrollType::Vertical);
         }
         ApplyScrollProps(c, com);
         com.SetClipChildren(Boolean(w_, c, "clip", com.clipChildren()));
@@ -561,8 +569,8 @@ private:
     // How a component with a scroll pane (a list has one) scrolls and shows its scroll bars.
     void ApplyScrollProps(const json& c, GComponent& com) {
         ScrollPane* pane = com.scrollPane();
-        static const char* const keys[] = {"pageMode",    "inertia",     "deceleration",    "bounceBack",
-                                           "wheelStep",   "vtScrollBar", "hzScrollBar",     "scrollBarDisplay"};
+        static const char* const keys[] = {"pageMode",  "inertia",     "deceleration", "bounceBack",
+                                           "wheelStep", "vtScrollBar", "hzScrollBar",  "scrollBarDisplay"};
         if (!pane) {
             for (const char* key : keys)
                 if (Field(c, key)) w_.Fail(Quote(key) + " needs a component that scrolls (\"scroll\")");
@@ -591,7 +599,8 @@ private:
         auto noGrip = [&] { w_.Fail(Quote(key) + " names a component without a child \"grip\": " + Quote(name)); };
         if (UIPackage::IsPackageURL(name)) {
             const PackageItem* item = UIPackage::GetItemByURL(name);
-            if (!item || item->type != PackageItemType::Component) w_.Fail(Quote(key) + " names no component: " + Quote(name));
+            if (!item || item->type != PackageItemType::Component)
+                w_.Fail(Quote(key) + " names no component: " + Quote(name));
             if (w_.checkOnly) {
                 if (counting_) Count(item->objects, level_ + item->depth);
                 return nullptr;
@@ -732,7 +741,7 @@ private:
         std::string name = Text(w_, j, "name");
         Scope scope(w_, "child " + Quote(name));
         GObjectPtr obj;
-        std::optional<Level> level;  // a plain child's own level (a component counts its own)
+        std::optional<Level> level;         // a plain child's own level (a component counts its own)
         const PackageItem* made = nullptr;  // the component the child is, if any
         level_ = 2;
         shellVirtual_ = false;
@@ -844,7 +853,8 @@ private:
                         break;
                     }
                     case GearType::Look: {
-                        if (!value.is_object()) w_.Fail("a look value is an object of \"alpha\", \"rotation\", \"grayed\"");
+                        if (!value.is_object())
+                            w_.Fail("a look value is an object of \"alpha\", \"rotation\", \"grayed\"");
                         if (w_.checkOnly) CheckKeys(w_, value, {&kLookKeys});
                         v.n[0] = static_cast<float>(Number(w_, value, "alpha", v.n[0]));
                         v.n[1] = static_cast<float>(Number(w_, value, "rotation", v.n[1]));
@@ -866,7 +876,8 @@ private:
             }
             if (const json* tw = Field(gj, "tween")) {
                 if (type == GearType::Text || type == GearType::Icon) w_.Fail("text and icon gears do not tween");
-                if (tw->is_boolean()) gear.tween.enabled = tw->get<bool>();
+                if (tw->is_boolean())
+                    gear.tween.enabled = tw->get<bool>();
                 else if (tw->is_object()) {
                     if (w_.checkOnly) CheckKeys(w_, *tw, {&kGearTweenKeys});
                     gear.tween.enabled = true;
@@ -875,7 +886,8 @@ private:
                     if (gear.tween.duration < 0 || gear.tween.delay < 0)
                         w_.Fail("\"duration\" and \"delay\" must not be negative");
                     if (Field(*tw, "ease")) gear.tween.ease = EaseByName(w_, Text(w_, *tw, "ease"));
-                } else w_.Fail("\"tween\" must be true, false or an object");
+                } else
+                    w_.Fail("\"tween\" must be true, false or an object");
             }
             gear.Apply(false);
         }
@@ -907,7 +919,8 @@ private:
             if (pj->is_string()) {
                 auto& names = ctrl->pageNames();
                 auto it = std::find(names.begin(), names.end(), pj->get<std::string>());
-                if (it == names.end()) w_.Fail("controller " + Quote(cname) + " has no page " + Quote(pj->get<std::string>()));
+                if (it == names.end())
+                    w_.Fail("controller " + Quote(cname) + " has no page " + Quote(pj->get<std::string>()));
                 page = static_cast<int>(it - names.begin());
             } else {
                 auto n = AsInt(*pj);
@@ -918,8 +931,10 @@ private:
         if (page < 0 || page >= ctrl->pageCount()) w_.Fail("controller " + Quote(cname) + " has no such page");
         b->radioController = cname;
         b->radioPage = page;
-        if (b->selected()) ctrl->SetSelectedIndex(page);
-        else b->RadioControllerChanged(ctrl);
+        if (b->selected())
+            ctrl->SetSelectedIndex(page);
+        else
+            b->RadioControllerChanged(ctrl);
     }
 
     // "relations": ["size", "bottom-bottom", {"target": "title", "type": "top-bottom"}]: a name
@@ -983,11 +998,10 @@ private:
             f.align = Choice<AlignType>(
                 w_, j, "align", {{"left", AlignType::Left}, {"center", AlignType::Center}, {"right", AlignType::Right}},
                 f.align);
-            f.verticalAlign = Choice<VertAlignType>(w_, j, "valign",
-                                                    {{"top", VertAlignType::Top},
-                                                     {"middle", VertAlignType::Middle},
-                                                     {"bottom", VertAlignType::Bottom}},
-                                                    f.verticalAlign);
+            f.verticalAlign = Choice<VertAlignType>(
+                w_, j, "valign",
+                {{"top", VertAlignType::Top}, {"middle", VertAlignType::Middle}, {"bottom", VertAlignType::Bottom}},
+                f.verticalAlign);
             f.bold = Boolean(w_, j, "bold", f.bold);
             f.italic = Boolean(w_, j, "italic", f.italic);
             f.underline = Boolean(w_, j, "underline", f.underline);
@@ -1050,8 +1064,8 @@ private:
         }
         if (auto* g = dynamic_cast<GGraph*>(&o)) {
             g->shape = Choice<GraphShape>(
-                w_, j, "shape", {{"none", GraphShape::None}, {"rect", GraphShape::Rect}, {"ellipse", GraphShape::Ellipse}},
-                g->shape);
+                w_, j, "shape",
+                {{"none", GraphShape::None}, {"rect", GraphShape::Rect}, {"ellipse", GraphShape::Ellipse}}, g->shape);
             if (auto c = ColorField(w_, j, "fillColor")) g->fillColor = *c;
             if (auto c = ColorField(w_, j, "lineColor")) g->lineColor = *c;
             g->lineSize = static_cast<float>(Number(w_, j, "lineSize", 0));
@@ -1068,11 +1082,15 @@ private:
     std::string FontName(const std::string& font) {
         const PackageItem* item = nullptr;
         std::string own = "ui://" + pkg_.name() + "/";
-        std::string local = font.rfind(own, 0) == 0 ? font.substr(own.size()) : UIPackage::IsPackageURL(font) ? "" : font;
+        std::string local = font.rfind(own, 0) == 0         ? font.substr(own.size())
+                            : UIPackage::IsPackageURL(font) ? ""
+                                                            : font;
         if (!local.empty()) {
             auto it = impl_.items.find(local);
-            if (it != impl_.items.end() && it->second.type == PackageItemType::Font) item = &it->second;
-            else if (font.rfind(own, 0) == 0) w_.Fail("\"font\" names no font of the package: " + Quote(font));
+            if (it != impl_.items.end() && it->second.type == PackageItemType::Font)
+                item = &it->second;
+            else if (font.rfind(own, 0) == 0)
+                w_.Fail("\"font\" names no font of the package: " + Quote(font));
         } else if (UIPackage::IsPackageURL(font)) {
             item = UIPackage::GetItemByURL(font);
             if (item && item->type != PackageItemType::Font) w_.Fail("\"font\" names no font: " + Quote(font));
@@ -1322,8 +1340,10 @@ json ParseDescription(const Where& w, const std::string& text) {
             for (size_t i = 0; i < path_.size(); ++i) {
                 const Step& s = path_[i];
                 // The innermost list has not counted the value that failed yet.
-                if (s.array) where += "[" + std::to_string(i + 1 == path_.size() ? s.count : s.count - 1) + "]";
-                else if (!s.key.empty()) where += (where.empty() ? "" : ".") + s.key;
+                if (s.array)
+                    where += "[" + std::to_string(i + 1 == path_.size() ? s.count : s.count - 1) + "]";
+                else if (!s.key.empty())
+                    where += (where.empty() ? "" : ".") + s.key;
             }
             std::string what = e.what();
             if (what.rfind("[json.exception.", 0) == 0 && what.find("] ") != std::string::npos)
@@ -1409,8 +1429,8 @@ UIPackage::~UIPackage() {
         if (t) t->Dispose();
 }
 
-std::unique_ptr<UIPackage> UIPackage::Load(const std::string& description, FileReader reader,
-                                           const std::string& source, bool decodePictures) {
+std::unique_ptr<UIPackage> UIPackage::Load(const std::string& description, FileReader reader, const std::string& source,
+                                           bool decodePictures) {
     Where w;
     w.package = source;
     json doc = ParseDescription(w, description);
@@ -1700,8 +1720,8 @@ NTexturePtr UIPackage::GetTexture(const std::string& imageName) {
     if (bytes == impl_->imageBytes.end()) return nullptr;
     // The package's pictures share one budget, checked from each header before decoding.
     engine::Runtime* rt = engine::Runtime::Current();
-    long long setting = rt ? rt->GetSettings().GetInt("ui.package_pixel_budget", kDefaultPixelBudget)
-                           : kDefaultPixelBudget;
+    long long setting =
+        rt ? rt->GetSettings().GetInt("ui.package_pixel_budget", kDefaultPixelBudget) : kDefaultPixelBudget;
     const uint64_t budget = setting > 0 ? uint64_t(setting) : 0;
     std::string error;
     NTexturePtr t;
@@ -1709,9 +1729,9 @@ NTexturePtr UIPackage::GetTexture(const std::string& imageName) {
     if (render::Image::Probe(bytes->second, &width, &height, &error)) {
         const uint64_t pixels = uint64_t(width) * uint64_t(height);
         if (pixels > budget || impl_->decodedPixels > budget - pixels)
-            error = std::to_string(width) + "x" + std::to_string(height) +
-                    " pixels would pass the package's budget (" + std::to_string(impl_->decodedPixels) + " of " +
-                    std::to_string(budget) + " pixels in use, ui.package_pixel_budget)";
+            error = std::to_string(width) + "x" + std::to_string(height) + " pixels would pass the package's budget (" +
+                    std::to_string(impl_->decodedPixels) + " of " + std::to_string(budget) +
+                    " pixels in use, ui.package_pixel_budget)";
         else if (decodeImage && (t = decodeImage(bytes->second, name_ + "/" + imageName, &error)))
             impl_->decodedPixels += pixels;
         else if (!decodeImage)
@@ -1721,7 +1741,8 @@ NTexturePtr UIPackage::GetTexture(const std::string& imageName) {
         const PackageItem* item = GetItem(imageName);
         auto page = impl_->pageFiles.find(imageName);
         if (page != impl_->pageFiles.end())
-            engine::Log::Error("UI package \"" + name_ + "\": font page \"" + page->second + "\" cannot be decoded: " + error);
+            engine::Log::Error("UI package \"" + name_ + "\": font page \"" + page->second +
+                               "\" cannot be decoded: " + error);
         else
             engine::Log::Error("UI package \"" + name_ + "\": image \"" + imageName + "\" (file \"" +
                                (item ? item->file : std::string()) + "\") cannot be decoded: " + error);

@@ -54,7 +54,7 @@ struct PackageItem {
     PackageItemType type = PackageItemType::Component;
     std::string name;
     ObjectKind kind = ObjectKind::Component;
-    std::string file;  // images: the file inside the package source
+    std::string file;         // images: the file inside the package source
     NTexture::Slice9 slice9;  // images: how they stretch ("slice9", "tile")
     bool tiled = false;
     // What building one makes, found when the package was added: levels of nesting (the
@@ -132,8 +132,8 @@ private:
     UIPackage() = default;
     // Reads and checks a description; `decodePictures` also decodes every picture it names
     // (a check does; adding a package decodes them when first shown).
-    static std::unique_ptr<UIPackage> Load(const std::string& description, FileReader reader,
-                                           const std::string& source, bool decodePictures = false);
+    static std::unique_ptr<UIPackage> Load(const std::string& description, FileReader reader, const std::string& source,
+                                           bool decodePictures = false);
     std::string name_;
     std::string source_;
     std::unique_ptr<Impl> impl_;

@@ -48,8 +48,10 @@ float FittedSize(TextCache& cache, const std::string& text, const render::TextSt
         // Text that does not wrap shrinks in step with its size; wrapping text about as the
         // root of its area.
         float k = h / std::max(1.f, size.y);
-        if (!wraps) k = std::min(k, w / std::max(1.f, size.x));
-        else k = std::sqrt(std::max(0.f, k));
+        if (!wraps)
+            k = std::min(k, w / std::max(1.f, size.x));
+        else
+            k = std::sqrt(std::max(0.f, k));
         s.size = std::max(1.f, std::min(s.size * k, s.size * 0.97f));
     }
     cache.fitText = text;
@@ -113,7 +115,8 @@ void DrawInputMarks(render::Canvas& c, const GTextInput& in, bool behind) {
     if (behind) {
         if (in.selectionStart() == in.selectionEnd()) return;
         engine::Color mark{0.2f, 0.45f, 1.f, 0.35f};
-        for (const engine::Rect& r : layout.RangeRects(box, in.ToDisplay(in.selectionStart()), in.ToDisplay(in.selectionEnd())))
+        for (const engine::Rect& r :
+             layout.RangeRects(box, in.ToDisplay(in.selectionStart()), in.ToDisplay(in.selectionEnd())))
             c.FillRect(r, mark);
         return;
     }
@@ -248,8 +251,10 @@ void Paint(render::Canvas& c, GObject& o) {
     // A grayed object, and a faded component with children, are composed as one picture, so
     // overlapping children do not show through each other.
     bool layer = o.grayed() || (com && o.alpha() < 1 && com->numChildren() > 0);
-    if (layer) c.BeginLayer(o.alpha(), o.grayed());
-    else if (o.alpha() < 1) c.SetAlpha(o.alpha());
+    if (layer)
+        c.BeginLayer(o.alpha(), o.grayed());
+    else if (o.alpha() < 1)
+        c.SetAlpha(o.alpha());
 
     switch (o.kind()) {
         case ObjectKind::Image: DrawImage(c, static_cast<GImage&>(o)); break;
@@ -285,7 +290,8 @@ void Paint(render::Canvas& c, GObject& o) {
         }
         // Scroll bars float over the content and do not scroll with it.
         if (ScrollPane* pane = com->scrollPane())
-            for (GObject* bar : {static_cast<GObject*>(pane->vtScrollBar()), static_cast<GObject*>(pane->hzScrollBar())})
+            for (GObject* bar :
+                 {static_cast<GObject*>(pane->vtScrollBar()), static_cast<GObject*>(pane->hzScrollBar())})
                 if (bar) Paint(c, *bar);
     }
     if (layer) c.EndLayer();
@@ -320,7 +326,8 @@ PixelRect DeviceBounds(const Affine& m, const engine::Rect& r) {
         x0 = std::min<double>(x0, q.x), x1 = std::max<double>(x1, q.x);
         y0 = std::min<double>(y0, q.y), y1 = std::max<double>(y1, q.y);
     }
-    if (!std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) || !std::isfinite(y1)) return {-(1 << 28), -(1 << 28), 1 << 29, 1 << 29};
+    if (!std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) || !std::isfinite(y1))
+        return {-(1 << 28), -(1 << 28), 1 << 29, 1 << 29};
     constexpr double kLimit = 1 << 28;
     auto clamp = [&](double v) { return std::clamp(v, -kLimit, kLimit); };
     int ix0 = int(std::floor(clamp(x0))) - 1, iy0 = int(std::floor(clamp(y0))) - 1;
@@ -404,7 +411,8 @@ PixelRect Account(GObject& o, const Affine& toScreen, const PixelRect& clip) {
         Affine children = Translation(off.x, off.y).Then(m);
         for (auto& child : com->children()) out = out.Union(Account(*child, children, inner));
         if (ScrollPane* pane = com->scrollPane())
-            for (GObject* bar : {static_cast<GObject*>(pane->vtScrollBar()), static_cast<GObject*>(pane->hzScrollBar())})
+            for (GObject* bar :
+                 {static_cast<GObject*>(pane->vtScrollBar()), static_cast<GObject*>(pane->hzScrollBar())})
                 if (bar) out = out.Union(Account(*bar, m, inner));
     }
     o.screenBounds = out;

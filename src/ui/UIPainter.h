@@ -21,7 +21,7 @@ class Runtime;
 namespace vandra::render {
 class Canvas;
 class FrameBuffer;
-}
+}  // namespace vandra::render
 
 namespace vandra::ui {
 

@@ -7,15 +7,15 @@
 namespace vandra::uibridge {
 
 int DOTweenUtil::Kill(const script::Value& targetOrId, bool complete) {
-  engine::Runtime* rt = engine::Runtime::Current();
-  if (!rt) return 0;
-  return tween::TweenManager::Of(*rt).Kill(TweenUtils::TagOf(targetOrId), complete);
+    engine::Runtime* rt = engine::Runtime::Current();
+    if (!rt) return 0;
+    return tween::TweenManager::Of(*rt).Kill(TweenUtils::TagOf(targetOrId), complete);
 }
 
 int DOTweenUtil::KillAll(bool complete) {
-  engine::Runtime* rt = engine::Runtime::Current();
-  if (!rt) return 0;
-  return tween::TweenManager::Of(*rt).KillAll(complete);
+    engine::Runtime* rt = engine::Runtime::Current();
+    if (!rt) return 0;
+    return tween::TweenManager::Of(*rt).KillAll(complete);
 }
 
 }  // namespace vandra::uibridge

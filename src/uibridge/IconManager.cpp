@@ -153,8 +153,8 @@ engine::Task IconManager::LoadTask() {
                     auto asset = bundle->LoadAsset(info.name, engine::archive::AssetType::Texture);
                     const std::string& bytes = asset->bytes();
                     std::string error;
-                    auto image = render::Image::Decode(
-                        {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, &error);
+                    auto image =
+                        render::Image::Decode({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, &error);
                     if (!image) {
                         error = "icon bundle " + item.url + ".assetbundles: texture " + info.name +
                                 " cannot be decoded: " + error;

@@ -56,8 +56,8 @@ public:
     void Start() override;
 
     void LoadIcon(const std::string& url, LoadCompleteCallback onSuccess, LoadErrorCallback onFail);
-    void LoadIcon(const std::string& url, LoadCompleteCallback onSuccess, LoadErrorCallback onFail,
-                  const void* owner, std::function<bool()> wanted);
+    void LoadIcon(const std::string& url, LoadCompleteCallback onSuccess, LoadErrorCallback onFail, const void* owner,
+                  std::function<bool()> wanted);
     void UnloadSingleIcon(const std::string& url);
     void UnloadIcon();
 

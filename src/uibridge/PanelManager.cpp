@@ -59,9 +59,8 @@ void PanelManager::Unregister(engine::SceneObject& panel) {
     auto list = _openPanel.find(panel.layer);
     if (list == _openPanel.end()) return;
     auto& panels = list->second;
-    auto at = std::find_if(panels.begin(), panels.end(), [&](const std::weak_ptr<engine::SceneObject>& p) {
-        return p.lock().get() == &panel;
-    });
+    auto at = std::find_if(panels.begin(), panels.end(),
+                           [&](const std::weak_ptr<engine::SceneObject>& p) { return p.lock().get() == &panel; });
     if (at == panels.end()) return;
     panels.erase(at);
     --_openCount;

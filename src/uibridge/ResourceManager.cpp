@@ -15,8 +15,8 @@
 
 namespace vandra::uibridge {
 
-using engine::archive::AssetType;
 using engine::Log;
+using engine::archive::AssetType;
 
 ResourceManager::ScriptCaller ResourceManager::scriptCaller = nullptr;
 
@@ -52,24 +52,28 @@ void ResourceManager::FindSource() {
         return;
     }
     try {
-        auto bundle = engine::archive::Bundles::Of(rt).OpenLocalNow(location, engine::archive::BundleManifest::kBundleName);
+        auto bundle =
+            engine::archive::Bundles::Of(rt).OpenLocalNow(location, engine::archive::BundleManifest::kBundleName);
         m_AssetBundleManifest = ManifestOf(bundle);
     } catch (const std::exception& e) {
         Log::Error(std::string("ResourceManager: no bundle manifest: ") + e.what());
     }
 }
 
-std::shared_ptr<const engine::archive::BundleManifest> ResourceManager::ManifestOf(const std::shared_ptr<engine::archive::Bundle>& bundle) {
+std::shared_ptr<const engine::archive::BundleManifest> ResourceManager::ManifestOf(
+    const std::shared_ptr<engine::archive::Bundle>& bundle) {
     auto asset = bundle->LoadAsset(engine::archive::BundleManifest::kAssetName, AssetType::Manifest);
     bundle->Unload(false);
     if (!asset || !asset->GetManifest())
-        throw engine::archive::BundleError("bundle " + bundle->name() + " holds no " + engine::archive::BundleManifest::kAssetName);
+        throw engine::archive::BundleError("bundle " + bundle->name() + " holds no " +
+                                           engine::archive::BundleManifest::kAssetName);
     return asset->GetManifest();
 }
 
 engine::Task ResourceManager::LoadManifest(std::string location) {
     manifestLoading_ = true;
-    auto fetch = engine::archive::Bundles::Of(runtime()).FetchUncached(location, engine::archive::BundleManifest::kBundleName);
+    auto fetch =
+        engine::archive::Bundles::Of(runtime()).FetchUncached(location, engine::archive::BundleManifest::kBundleName);
     auto done = [fetch] { return fetch->IsDone(); };
     co_await engine::WaitUntil{done};
     manifestLoading_ = false;
@@ -106,7 +110,8 @@ std::optional<std::string> ResourceManager::GetRealAssetPath(const std::string& 
     m_AllManifest = m_AssetBundleManifest ? m_AssetBundleManifest->GetAllAssetBundles() : std::vector<std::string>{};
     for (const std::string& entry : m_AllManifest) {
         size_t slash = entry.rfind('/');
-        std::string_view file = slash == std::string::npos ? std::string_view(entry) : std::string_view(entry).substr(slash + 1);
+        std::string_view file =
+            slash == std::string::npos ? std::string_view(entry) : std::string_view(entry).substr(slash + 1);
         if (file == name) return entry;
     }
     Log::Error("GetRealAssetPath Error:>>" + name);
@@ -146,7 +151,8 @@ void ResourceManager::LoadPrefabArray_Lua(const std::string& abName, const std::
 void ResourceManager::LoadAsset(const std::string& abName, const std::vector<std::string>& assetNames, AssetType type,
                                 std::function<void(const AssetArray&)> action, script::Function func) {
     std::optional<std::string> path = GetRealAssetPath(abName);
-    if (!path) throw std::runtime_error("no bundle named " + LowerAbNameAndAddExtName(abName) + " in the bundle manifest");
+    if (!path)
+        throw std::runtime_error("no bundle named " + LowerAbNameAndAddExtName(abName) + " in the bundle manifest");
     LoadAssetRequest request;
     request.assetType = type;
     request.assetNames = assetNames;
@@ -165,7 +171,7 @@ engine::Task ResourceManager::OnLoadAsset(std::string abName) {
     if (!GetLoadedAssetBundle(abName)) {
         auto list = m_LoadRequests.find(abName);
         AssetType type = list != m_LoadRequests.end() && !list->second.empty() ? list->second.front().assetType
-                                                                                : AssetType::Template;
+                                                                               : AssetType::Template;
         co_await OnLoadAssetBundle(abName, type);
         if (!GetLoadedAssetBundle(abName)) {
             m_LoadRequests.erase(abName);
@@ -252,7 +258,8 @@ engine::Task ResourceManager::OnLoadAssetBundle(std::string abName, AssetType ty
         }
         // Still held (loaded again because a dependency had gone): keep the record and its count.
         if (m_LoadedAssetBundles.count(abName)) co_return;
-        fetch = engine::archive::Bundles::Of(runtime()).Fetch(location, abName, m_AssetBundleManifest->GetAssetBundleHash(abName));
+        fetch = engine::archive::Bundles::Of(runtime()).Fetch(location, abName,
+                                                              m_AssetBundleManifest->GetAssetBundleHash(abName));
     }
     auto done = [fetch] { return fetch->IsDone(); };
     co_await engine::WaitUntil{done};
@@ -274,7 +281,8 @@ void ResourceManager::UnloadAssetBundle(const std::string& abName, bool isThorou
     std::optional<std::string> path = GetRealAssetPath(abName);
     Log::Info(std::to_string(m_LoadedAssetBundles.size()) + " assetbundle(s) in memory before unloading " +
               path.value_or(""));
-    if (!path) throw std::runtime_error("no bundle named " + LowerAbNameAndAddExtName(abName) + " in the bundle manifest");
+    if (!path)
+        throw std::runtime_error("no bundle named " + LowerAbNameAndAddExtName(abName) + " in the bundle manifest");
     UnloadAssetBundleInternal(*path, isThorough);
     UnloadDependencies(*path, isThorough);
     Log::Info(std::to_string(m_LoadedAssetBundles.size()) + " assetbundle(s) in memory after unloading " + *path);

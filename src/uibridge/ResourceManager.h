@@ -42,7 +42,8 @@ public:
 
     // Script-visible operations.
     void Initialize(const std::string& manifestName, const std::function<void()>& initOK);
-    void LoadPrefab(const std::string& abName, const std::string& assetName, std::function<void(const AssetArray&)> func);
+    void LoadPrefab(const std::string& abName, const std::string& assetName,
+                    std::function<void(const AssetArray&)> func);
     void LoadPrefabArray(const std::string& abName, const std::vector<std::string>& assetNames,
                          std::function<void(const AssetArray&)> func);
     void LoadPrefabArray_Lua(const std::string& abName, const std::vector<std::string>& assetNames,
@@ -57,8 +58,9 @@ public:
     // The record of a loaded bundle whose recorded dependencies are all loaded; else null.
     AssetBundleInfo* GetLoadedAssetBundle(const std::string& abName);
     // Queues a request. Throws std::runtime_error for a name that does not resolve.
-    void LoadAsset(const std::string& abName, const std::vector<std::string>& assetNames, engine::archive::AssetType type,
-                   std::function<void(const AssetArray&)> action, script::Function func = {});
+    void LoadAsset(const std::string& abName, const std::vector<std::string>& assetNames,
+                   engine::archive::AssetType type, std::function<void(const AssetArray&)> action,
+                   script::Function func = {});
     engine::Task OnLoadAsset(std::string abName);
     engine::Task OnLoadAssetBundle(std::string abName, engine::archive::AssetType type);
     void UnloadAssetBundleInternal(const std::string& abName, bool isThorough);
@@ -79,7 +81,8 @@ public:
 private:
     void FindSource();
     engine::Task LoadManifest(std::string location);
-    std::shared_ptr<const engine::archive::BundleManifest> ManifestOf(const std::shared_ptr<engine::archive::Bundle>& bundle);
+    std::shared_ptr<const engine::archive::BundleManifest> ManifestOf(
+        const std::shared_ptr<engine::archive::Bundle>& bundle);
 
     bool manifestLoading_ = false;
 };

@@ -103,7 +103,8 @@ BreakpointDownload::Open BreakpointDownload::PollOpen() {
         ParseContentRange(stream->Header("Content-Range"), start, total);
         if (start >= 0 && start != fileLength) {
             Close();
-            Fail("server sent bytes from " + std::to_string(start) + " for a request from " + std::to_string(fileLength));
+            Fail("server sent bytes from " + std::to_string(start) + " for a request from " +
+                 std::to_string(fileLength));
             return Open::Failed;
         }
         maxFileLength = length >= 0 ? fileLength + length : -1;
@@ -195,8 +196,7 @@ float BreakpointDownload::Progress() {
     }
     const size_t chunk = readSize_ > 0 ? static_cast<size_t>(readSize_) : size_t(1) << 20;
     bool ended = false;
-    while (Take(chunk, &ended) && readSize_ == 0) {
-    }
+    while (Take(chunk, &ended) && readSize_ == 0) {}
     return Settle(ended);
 }
 
@@ -214,15 +214,15 @@ float BreakpointDownload::Drain(double seconds) {
     auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     const size_t chunk = fast_ ? size_t(512) << 10 : readSize_ > 0 ? static_cast<size_t>(readSize_) : size_t(1) << 20;
     bool ended = false;
-    while (Take(chunk, &ended) && Clock::now() < until) {
-    }
+    while (Take(chunk, &ended) && Clock::now() < until) {}
     return Settle(ended);
 }
 
 void BreakpointDownload::WaitForChunk(int ms) {
     if (!stream) return;
     size_t want = readSize_ > 0 ? static_cast<size_t>(readSize_) : size_t(1) << 20;
-    if (maxFileLength >= 0) want = static_cast<size_t>(std::min<int64_t>(int64_t(want), std::max<int64_t>(0, maxFileLength - fileLength)));
+    if (maxFileLength >= 0)
+        want = static_cast<size_t>(std::min<int64_t>(int64_t(want), std::max<int64_t>(0, maxFileLength - fileLength)));
     stream->WaitFor(std::max<size_t>(want, 1), ms);
 }
 

@@ -63,7 +63,7 @@ public:
 
     bool Failed() const { return failed_; }
     const std::string& LastError() const { return error_; }  // why the last step failed
-    const std::string& Url() const { return url_; }            // of the last BeginDownload
+    const std::string& Url() const { return url_; }          // of the last BeginDownload
 
     int64_t fileLength = 0;
     int64_t maxFileLength = 0;
@@ -86,9 +86,9 @@ private:
     std::string fileName_;
     std::string url_;
     bool fast_ = false;
-    bool opened_ = false;    // the response of the current request has been taken in
-    bool restarted_ = false; // the file was started over once for this request
-    bool complete_ = false;  // the local file already has the server's whole length
+    bool opened_ = false;     // the response of the current request has been taken in
+    bool restarted_ = false;  // the file was started over once for this request
+    bool complete_ = false;   // the local file already has the server's whole length
     bool failed_ = false;
     std::string error_;
     std::vector<char> buffer_;  // one chunk, kept between steps

@@ -55,7 +55,7 @@ void DownloadController::Start() {
     if (core::Events::msInst && !listening_) {
         listening_ = true;
         core::Events::msInst->AddEventListener(VersionEvent::VERSION_UPDATE,
-                                         core::GameEventCallBack(this, &DownloadController::OnVersionUpdate));
+                                               core::GameEventCallBack(this, &DownloadController::OnVersionUpdate));
     }
 }
 
@@ -64,13 +64,14 @@ void DownloadController::OnDisable() { breakpointDownload.Close(); }
 void DownloadController::OnDestroy() {
     if (core::Events::msInst && listening_)
         core::Events::msInst->RemoveEventListener(VersionEvent::VERSION_UPDATE,
-                                            core::GameEventCallBack(this, &DownloadController::OnVersionUpdate));
+                                                  core::GameEventCallBack(this, &DownloadController::OnVersionUpdate));
     listening_ = false;
     breakpointDownload.Close();
 }
 
 void DownloadController::SendNumber() {
-    VersionEvent::Send(VersionEvent::DOWNLOAD_NUMBER, std::vector<int>{static_cast<int>(downloadFileList.size()), maxDownloadNum});
+    VersionEvent::Send(VersionEvent::DOWNLOAD_NUMBER,
+                       std::vector<int>{static_cast<int>(downloadFileList.size()), maxDownloadNum});
 }
 
 void DownloadController::OnVersionUpdate(const std::any& payload) {
@@ -155,8 +156,8 @@ engine::Task DownloadController::YieldDownload(std::string localPath, std::strin
         if (breakpointDownload.Failed()) {
             // Keep what arrived and resume from there.
             std::string url = breakpointDownload.Url();
-            engine::Log::Error("download of " + url + " broke off: " + breakpointDownload.LastError() +
-                               " (" + std::to_string(breakpointDownload.fileLength) + " bytes kept, resuming)");
+            engine::Log::Error("download of " + url + " broke off: " + breakpointDownload.LastError() + " (" +
+                               std::to_string(breakpointDownload.fileLength) + " bytes kept, resuming)");
             breakpointDownload.Close();
             co_await engine::WaitSeconds{kRetrySeconds};
             co_await OpenDownload(localPath, url);

@@ -62,7 +62,7 @@ private:
     void SendNumber();
 
     FailureLog startFailures_;
-    bool fast_ = false;          // update.download_mode = "fast"
+    bool fast_ = false;           // update.download_mode = "fast"
     double frameBudget_ = 0.008;  // seconds of a frame the fast modes may use
     ArchiveSignature signature_;
 

@@ -99,8 +99,9 @@ void UpdateProgressBar::Attach(core::Events& events) {
         }
     });
     on(VersionEvent::DOWNLOAD_SIZE, [this](const std::any& a) {
-        if (out_) std::fprintf(out_, "[update] %d version(s) to download, %s\n", versionsTotal_,
-                               Bytes(Get<int>(a, 0)).c_str());
+        if (out_)
+            std::fprintf(out_, "[update] %d version(s) to download, %s\n", versionsTotal_,
+                         Bytes(Get<int>(a, 0)).c_str());
     });
     on(VersionEvent::DOWNLOAD_FILE_SIZE, [this](const std::any& a) {
         fileSize_ = static_cast<uint32_t>(Get<int>(a, 0));
@@ -115,7 +116,8 @@ void UpdateProgressBar::Attach(core::Events& events) {
         if (!out_) return;
         if (open_) std::fputc('\n', out_);
         open_ = false;
-        std::fprintf(out_, busy_ ? "[update] resources ready\n" : "[update] resources up to date: nothing to unpack or download\n");
+        std::fprintf(out_, busy_ ? "[update] resources ready\n"
+                                 : "[update] resources up to date: nothing to unpack or download\n");
         std::fflush(out_);
     });
 }

@@ -12,7 +12,6 @@ class Events;
 
 namespace vandra::update {
 
-
 class UpdateProgressBar {
 public:
     UpdateProgressBar(std::FILE* out, bool interactive);

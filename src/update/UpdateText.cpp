@@ -27,8 +27,8 @@ std::string UpdateText::ReadTrimmed(const std::string& path) {
 
 bool UpdateText::IsPlainFileName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
-           name.find('\\') == std::string_view::npos &&
-           name.find('\0') == std::string_view::npos && !(name.size() >= 2 && name[1] == ':');
+           name.find('\\') == std::string_view::npos && name.find('\0') == std::string_view::npos &&
+           !(name.size() >= 2 && name[1] == ':');
 }
 
 void UpdateText::CopyAtomic(const std::string& from, const std::string& to) {

@@ -29,7 +29,8 @@ bool WrittenLast(const OneFileInfo& e) {
 class EntryHash {
 public:
     EntryHash() : ctx_(EVP_MD_CTX_new()) {
-        if (!ctx_ || EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr) != 1) throw std::runtime_error("SHA-256 unavailable");
+        if (!ctx_ || EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr) != 1)
+            throw std::runtime_error("SHA-256 unavailable");
     }
     ~EntryHash() { EVP_MD_CTX_free(ctx_); }
     EntryHash(const EntryHash&) = delete;
@@ -80,11 +81,17 @@ bool UtilityUnpack::CanGoAway(const std::exception& e) {
     auto* se = dynamic_cast<const std::system_error*>(&e);
     if (!se) return false;
     switch (se->code().value()) {
-        case ENOSPC: case EDQUOT: case EIO: case EAGAIN: case EINTR: case ENOMEM:
-        case EMFILE: case ENFILE: case EBUSY: case ETXTBSY:
-            return true;
-        default:
-            return false;
+        case ENOSPC:
+        case EDQUOT:
+        case EIO:
+        case EAGAIN:
+        case EINTR:
+        case ENOMEM:
+        case EMFILE:
+        case ENFILE:
+        case EBUSY:
+        case ETXTBSY: return true;
+        default: return false;
     }
 }
 
@@ -106,8 +113,7 @@ engine::Task UtilityUnpack::UnpackFolder(std::string upkFilePath, std::string ou
 
     size_t first = 0;
     int64_t written = 0;
-    if (resumePath_ == upkFilePath && resumeArchiveSize_ == archive.FileSize() &&
-        resumeIndex_ <= entries_.size()) {
+    if (resumePath_ == upkFilePath && resumeArchiveSize_ == archive.FileSize() && resumeIndex_ <= entries_.size()) {
         first = resumeIndex_;
         written = resumeBytes_;
     }
@@ -124,7 +130,8 @@ engine::Task UtilityUnpack::UnpackFolder(std::string upkFilePath, std::string ou
     const bool fast = frameBudget_ >= 0;
     if (sync && fast) sync->SetDeferred(true);
     using Clock = std::chrono::steady_clock;
-    const auto budget = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(0.0, frameBudget_)));
+    const auto budget =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(0.0, frameBudget_)));
     auto frameStart = Clock::now();
     auto spent = [&] { return Clock::now() - frameStart >= budget; };
     int frameCounter = 0;
@@ -172,7 +179,8 @@ engine::Task UtilityUnpack::UnpackFolder(std::string upkFilePath, std::string ou
             if (hash) hash->Add(archive, entry);
         }
         if (hash) written_.emplace_back(inRecord, hash->Hex());
-        VersionEvent::Send(VersionEvent::UNPACC_PROGRESS, total > 0 ? static_cast<float>(double(written) / double(total)) : 1.0f);
+        VersionEvent::Send(VersionEvent::UNPACC_PROGRESS,
+                           total > 0 ? static_cast<float>(double(written) / double(total)) : 1.0f);
         if (fast && spent()) {
             co_await engine::NextFrame{};
             frameStart = Clock::now();

@@ -74,7 +74,8 @@ void VersionController::Awake() {
     signature_.Configure(runtime().GetSettings());
     const auto& settings = runtime().GetSettings();
     if (settings.Get("update.unpack_mode", "paced") == "fast")  // (an unknown value is said by the download queue)
-        unpack_.SetFrameBudget(settings.GetDouble("update.frame_budget_ms", DownloadController::kDefaultFrameBudgetMs) / 1000.0);
+        unpack_.SetFrameBudget(settings.GetDouble("update.frame_budget_ms", DownloadController::kDefaultFrameBudgetMs) /
+                               1000.0);
     core::VersionFacts::live = this;
     if (runtime().GetPlatform().kind == PlatformKind::IPhone) {
         std::string stamp = GetFileNumber_String(paths::VersionConst::InPackageTimeStampFile());
@@ -141,8 +142,8 @@ std::string Shown(const std::string& url) {
 
 }  // namespace
 
-engine::Task VersionController::Request(std::string url, bool post, std::string fieldName,
-                                        std::string fieldValue, TextCallback callback) {
+engine::Task VersionController::Request(std::string url, bool post, std::string fieldName, std::string fieldValue,
+                                        TextCallback callback) {
     auto& http = engine::http::Http::Of(runtime());
     // Update-server addresses are built from server answers: only http(s), never a local file.
     engine::http::HttpOptions opt;
@@ -250,7 +251,8 @@ std::vector<std::string> VersionController::GetDirectoryAllFile(const std::strin
     std::string suffix = pattern.empty() ? "" : "." + pattern;
     for (const auto& f : files) {
         std::string name = f.filename().string();
-        if (!suffix.empty() && (name.size() < suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0))
+        if (!suffix.empty() &&
+            (name.size() < suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0))
             continue;
         out.push_back(f.string());
     }
@@ -315,9 +317,11 @@ engine::Task VersionController::CheckTask() {
         RemoveFile(paths::VersionConst::OutVersionTypeFile());
     }
     if (!engine::Files::Exists(paths::VersionConst::OutPlatformNumberFile()))
-        co_await CopyShippedFile(paths::VersionConst::InPlatformNumberFile(), paths::VersionConst::OutPlatformNumberFile());
+        co_await CopyShippedFile(paths::VersionConst::InPlatformNumberFile(),
+                                 paths::VersionConst::OutPlatformNumberFile());
     if (!engine::Files::Exists(paths::VersionConst::OutVersionTypeFile()))
-        co_await CopyShippedFile(paths::VersionConst::InPackageVersionTypeFile(), paths::VersionConst::OutVersionTypeFile());
+        co_await CopyShippedFile(paths::VersionConst::InPackageVersionTypeFile(),
+                                 paths::VersionConst::OutVersionTypeFile());
     if (kind == PlatformKind::IPhone) co_await SdkCheck();
     co_await UpdateSwitch();
 }
@@ -328,8 +332,8 @@ engine::Task VersionController::SdkCheck() {
         co_return;
     }
     std::string answer;
-    co_await LoadWWW(paths::VersionConst::ToServerPath(paths::VersionConst::checkSdkInitUrl), "timStamp", timeStampString,
-                     [&answer](const std::string& a) { answer = a; });
+    co_await LoadWWW(paths::VersionConst::ToServerPath(paths::VersionConst::checkSdkInitUrl), "timStamp",
+                     timeStampString, [&answer](const std::string& a) { answer = a; });
     if (Lower(timeStampString).find("sorn") != std::string::npos) {
         hasSDK = true;
         sorn_isTishen = Lower(answer) != "ok";
@@ -407,13 +411,15 @@ engine::Task VersionController::UnpackAndList() {
                     check = e.what();
                 }
                 auto signature = engine::Files::ReadAll(sigCopy);
-                if (check.empty() && !signature) check = "no signature " + paths::VersionConst::InUnpackFile() + ArchiveSignature::kSuffix;
+                if (check.empty() && !signature)
+                    check = "no signature " + paths::VersionConst::InUnpackFile() + ArchiveSignature::kSuffix;
                 if (check.empty()) co_await signature_.Verify(paths::VersionConst::OutUnpackFile(), *signature, &check);
                 RemoveFile(sigCopy);
                 if (!check.empty()) {
                     RemoveFile(paths::VersionConst::OutUnpackFile());
                     engine::Log::Error("archive " + paths::VersionConst::InUnpackFile() +
-                                       " refused, its signature is wrong or missing: " + check + "; nothing of it is unpacked");
+                                       " refused, its signature is wrong or missing: " + check +
+                                       "; nothing of it is unpacked");
                     co_return;
                 }
             }
@@ -447,8 +453,9 @@ engine::Task VersionController::UnpackAndList() {
         co_return;
     }
     std::string list;
-    co_await LoadWWW(NetworkPath() + paths::VersionConst::VersionFile + "?version=&v=" + paths::VersionConst::CacheBuster(),
-                     [&list](const std::string& a) { list = a; });
+    co_await LoadWWW(
+        NetworkPath() + paths::VersionConst::VersionFile + "?version=&v=" + paths::VersionConst::CacheBuster(),
+        [&list](const std::string& a) { list = a; });
     ParseVersionList(list);
 }
 
@@ -456,12 +463,14 @@ void VersionController::ParseVersionList(const std::string& text) {
     size_t start = 0;
     while (start <= text.size()) {
         size_t hash = text.find('#', start);
-        std::string piece = UpdateText::Trim(text.substr(start, hash == std::string::npos ? std::string::npos : hash - start));
+        std::string piece =
+            UpdateText::Trim(text.substr(start, hash == std::string::npos ? std::string::npos : hash - start));
         start = hash == std::string::npos ? text.size() + 1 : hash + 1;
         if (piece.empty() || piece.find("php") != std::string::npos) continue;
         std::vector<std::string> parts;
         size_t p = 0;
-        for (size_t u; (u = piece.find('_', p)) != std::string::npos; p = u + 1) parts.push_back(piece.substr(p, u - p));
+        for (size_t u; (u = piece.find('_', p)) != std::string::npos; p = u + 1)
+            parts.push_back(piece.substr(p, u - p));
         parts.push_back(piece.substr(p));
         if (parts.size() < 2) continue;
         // The entry becomes a file name on the device: only a plain name is taken.

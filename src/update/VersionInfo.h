@@ -8,8 +8,7 @@ namespace vandra::update {
 
 class VersionInfo {
 public:
-    VersionInfo(std::string_view size, std::string_view versionNum, std::string versionPath,
-                std::string versionName);
+    VersionInfo(std::string_view size, std::string_view versionNum, std::string versionPath, std::string versionName);
 
     int Size() const { return size; }
     int VersionNum() const { return versionNum; }

@@ -19,11 +19,18 @@ std::vector<std::string> OwnedPaths() {
     engine::Runtime* rt = engine::Runtime::Current();
     if (!rt) return {};
     std::vector<std::string> paths = {
-        paths::VersionConst::InUnpackDirectory(),   paths::Utility::GetLocalFilePath(),           paths::Utility::LocalDataPath(),
-        paths::Utility::LocalGameAssetsPath(),      paths::VersionConst::OutUnpackFile(),
-        paths::VersionConst::OutUnpackFile() + ArchiveSignature::kSuffix,                  paths::VersionConst::OutPackageNumberFile(),
-        paths::VersionConst::OutPlatformNumberFile(), paths::VersionConst::OutVersionTypeFile(),  paths::VersionConst::UnpackMarkPath(),
-        paths::VersionConst::SignedFilesPath(),     engine::archive::Bundles::CacheFolderOf(*rt),
+        paths::VersionConst::InUnpackDirectory(),
+        paths::Utility::GetLocalFilePath(),
+        paths::Utility::LocalDataPath(),
+        paths::Utility::LocalGameAssetsPath(),
+        paths::VersionConst::OutUnpackFile(),
+        paths::VersionConst::OutUnpackFile() + ArchiveSignature::kSuffix,
+        paths::VersionConst::OutPackageNumberFile(),
+        paths::VersionConst::OutPlatformNumberFile(),
+        paths::VersionConst::OutVersionTypeFile(),
+        paths::VersionConst::UnpackMarkPath(),
+        paths::VersionConst::SignedFilesPath(),
+        engine::archive::Bundles::CacheFolderOf(*rt),
     };
     return paths;
 }
@@ -32,7 +39,8 @@ std::vector<std::string> OwnedPaths() {
 
 void registerUpdateBindings(script::Host& host) {
     host.SetSandboxGuards({&OwnedPaths, &SignedFiles::Matches});
-    host.Section("Files and paths", "The device's folders and the files of the persistent folder. The hot update "
+    host.Section("Files and paths",
+                 "The device's folders and the files of the persistent folder. The hot update "
                  "owns its bundles and version files there: sandboxed scripts read them but never write them.");
     host.Table("Utility")
         .Function("GetTargetAssetBundlesPath", &paths::Utility::GetTargetAssetBundlesPath)
@@ -55,8 +63,9 @@ void registerUpdateBindings(script::Host& host) {
                       script::SandboxWriteFile(*h, name, contents);
                   })
         .Params("name, contents")
-        .Doc("writes the text to the file `name` of the persistent folder, replacing it; sandboxed scripts may not "
-             "leave that folder nor touch the hot update's own files")
+        .Doc(
+            "writes the text to the file `name` of the persistent folder, replacing it; sandboxed scripts may not "
+            "leave that folder nor touch the hot update's own files")
         .Function("ReadFile", &paths::Utility::ReadFile)
         .Params("name")
         .Doc("the text of the file `name` of the persistent folder, \"\" when there is none")
@@ -65,11 +74,13 @@ void registerUpdateBindings(script::Host& host) {
         .Property("IOSLocalStreamDataPath", &paths::Utility::IOSLocalStreamDataPath)
         .Doc("the shipped files' (streaming-assets) folder")
         .Property("LocalDataPath", &paths::Utility::LocalDataPath)
-        .Doc("the hot update's data folder: on a phone the persistent folder + \"/Vandra/\", elsewhere the shipped "
-             "files' folder")
+        .Doc(
+            "the hot update's data folder: on a phone the persistent folder + \"/Vandra/\", elsewhere the shipped "
+            "files' folder")
         .Property("LocalGameAssetsPath", &paths::Utility::LocalGameAssetsPath)
-        .Doc("the folder of the unpacked game assets: on a phone the persistent folder + \"/Vandra/\", elsewhere the "
-             "data folder + \"/StreamingGameAssets/\"");
+        .Doc(
+            "the folder of the unpacked game assets: on a phone the persistent folder + \"/Vandra/\", elsewhere the "
+            "data folder + \"/StreamingGameAssets/\"");
 }
 
 }  // namespace vandra::update

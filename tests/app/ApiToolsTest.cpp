@@ -41,14 +41,13 @@ protected:
 TEST_F(ApiToolsTest, AnnotationsAreLuaWithClassesFieldsAndParameters) {
     auto r = RunCommand("luac5.1 -p " + dir_ / "vandra.lua");
     EXPECT_EQ(r.code, 0) << r.output;
-    for (const char* line : {"---@meta", "GameFramework = {}\n",
-                             "---@class GameFramework.SocketClient : GameFramework.SocketTcp\n",
-                             "\nfunction GameFramework.ByteBuffer:WriteInt(", "---@return int64\n",
-                             "---@field mInst AudioManager? ", "---@field fields string[][] (read-only)",
-                             "\nfunction Application.Quit() end\n",
-                             // what the scripts define
-                             "\nfunction Game.OnInitOK(hasSDK, gameName, playerName) end\n",
-                             "\nfunction Update(deltaTime, unscaledDeltaTime) end\n"})
+    for (const char* line :
+         {"---@meta", "GameFramework = {}\n", "---@class GameFramework.SocketClient : GameFramework.SocketTcp\n",
+          "\nfunction GameFramework.ByteBuffer:WriteInt(", "---@return int64\n", "---@field mInst AudioManager? ",
+          "---@field fields string[][] (read-only)", "\nfunction Application.Quit() end\n",
+          // what the scripts define
+          "\nfunction Game.OnInitOK(hasSDK, gameName, playerName) end\n",
+          "\nfunction Update(deltaTime, unscaledDeltaTime) end\n"})
         EXPECT_NE(annotations_.find(line), std::string::npos) << line;
     // Every class a signature names is defined (a short name is written in full).
     EXPECT_EQ(annotations_.find(" SocketClient\n"), std::string::npos);
@@ -79,11 +78,12 @@ TEST_F(ApiToolsTest, LuacheckPassesTheDemoAndReportsMisspelledNames) {
                "print(GameFramework.NetManger)\n");
     auto bad = Luacheck(dir_ / "bad.lua");
     EXPECT_NE(bad.code, 0);
-    for (const char* what : {"bad.lua:1:1: (W143) accessing undefined field 'mInst.SetFairyTxt' of global 'PackageManager'",
-                             "bad.lua:2:7: (W113) accessing undefined variable 'Utilty'",
-                             "bad.lua:3:1: (W143) accessing undefined field 'TimerManager.mInst.DoLop' of global 'Vandra'",
-                             "bad.lua:4:1: (W122) setting read-only field 'LocalDataPath' of global 'Utility'",
-                             "bad.lua:5:7: (W143) accessing undefined field 'NetManger' of global 'GameFramework'"})
+    for (const char* what :
+         {"bad.lua:1:1: (W143) accessing undefined field 'mInst.SetFairyTxt' of global 'PackageManager'",
+          "bad.lua:2:7: (W113) accessing undefined variable 'Utilty'",
+          "bad.lua:3:1: (W143) accessing undefined field 'TimerManager.mInst.DoLop' of global 'Vandra'",
+          "bad.lua:4:1: (W122) setting read-only field 'LocalDataPath' of global 'Utility'",
+          "bad.lua:5:7: (W143) accessing undefined field 'NetManger' of global 'GameFramework'"})
         EXPECT_NE(bad.output.find(what), std::string::npos) << what << "\n" << bad.output;
 }
 

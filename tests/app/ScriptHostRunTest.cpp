@@ -57,7 +57,8 @@ public:
     }
     // Reads output until `text` appears; false after `seconds`.
     bool WaitFor(const std::string& text, double seconds = 60) {
-        auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+        auto deadline =
+            Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
         while (output_.find(text) == std::string::npos) {
             if (Clock::now() > deadline || !ReadSome(deadline)) return output_.find(text) != std::string::npos;
         }
@@ -65,9 +66,9 @@ public:
     }
     // Waits for the exit; -1 when it does not come within `seconds`.
     int Exit(double seconds) {
-        auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-        while (ReadSome(deadline)) {
-        }
+        auto deadline =
+            Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+        while (ReadSome(deadline)) {}
         while (Clock::now() < deadline) {
             int status = 0;
             if (waitpid(pid_, &status, WNOHANG) == pid_) {
@@ -112,9 +113,10 @@ protected:
         server = std::make_unique<devserver::DevServer>(s);
         server->SetLog(nullptr);
         server->Start();
-        dir.Write("s.toml", "[device]\ndata_folder = \"" + dir.path() + "\"\npersistent_folder = \"" +
-                                (dir / "p") + "\"\nstreaming_assets_folder = \"" + VANDRA_SOURCE_DIR +
-                                "/examples/demo/package\"\n[build]\nupdate_server = \"" + server->BaseUrl() + "\"\n"
+        dir.Write("s.toml", "[device]\ndata_folder = \"" + dir.path() + "\"\npersistent_folder = \"" + (dir / "p") +
+                                "\"\nstreaming_assets_folder = \"" + VANDRA_SOURCE_DIR +
+                                "/examples/demo/package\"\n[build]\nupdate_server = \"" + server->BaseUrl() +
+                                "\"\n"
                                 "[loading]\naccept_consent = true\nconfirm_update = true\n");
     }
     void Game(const std::string& body) { dir.Write("lua/logic/game.lua", "Game = {}\n" + body); }

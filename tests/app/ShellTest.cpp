@@ -164,9 +164,12 @@ TEST(ShellSettingsTest, UnknownKeysWarnWithTheNearestKnownKey) {
     vandra::engine::LogCapture logs;
     vandra::engine::Runtime rt;
     vandra::app::ShellSettings::Load({dir / "s.toml"}, rt);
-    EXPECT_TRUE(logs.Contains(vandra::engine::LogLevel::Warning, "unknown key device.screen_widht (did you mean device.screen_width?)"));
-    EXPECT_TRUE(logs.Contains(vandra::engine::LogLevel::Warning, "unknown key devic.platform (did you mean device.platform?)"));
-    EXPECT_TRUE(logs.Contains(vandra::engine::LogLevel::Warning, "unknown key net.max_bodysize (did you mean net.max_body_size?)"));
+    EXPECT_TRUE(logs.Contains(vandra::engine::LogLevel::Warning,
+                              "unknown key device.screen_widht (did you mean device.screen_width?)"));
+    EXPECT_TRUE(
+        logs.Contains(vandra::engine::LogLevel::Warning, "unknown key devic.platform (did you mean device.platform?)"));
+    EXPECT_TRUE(logs.Contains(vandra::engine::LogLevel::Warning,
+                              "unknown key net.max_bodysize (did you mean net.max_body_size?)"));
     EXPECT_TRUE(logs.Contains(vandra::engine::LogLevel::Warning, "unknown key sound.volume"));
     // The game's own server settings are not unknown.
     EXPECT_FALSE(logs.Contains("net.game_host"));

@@ -45,8 +45,8 @@ protected:
     void Settings(const std::string& name, const std::string& updateServer) {
         dir.Write(name, "[device]\nscreen_width = 64\nscreen_height = 64\ndata_folder = \"" + dir.path() +
                             "\"\npersistent_folder = \"" + (dir / "p") + "\"\nstreaming_assets_folder = \"" +
-                            VANDRA_SOURCE_DIR + "/examples/demo/package\"\n[build]\nupdate_server = \"" +
-                            updateServer + "\"\n[loading]\naccept_consent = true\nconfirm_update = true\n");
+                            VANDRA_SOURCE_DIR + "/examples/demo/package\"\n[build]\nupdate_server = \"" + updateServer +
+                            "\"\n[loading]\naccept_consent = true\nconfirm_update = true\n");
     }
     apptest::Result Run(const std::string& extra, const std::string& settings = "s.toml") {
         return RunShell("run --settings " + (dir / settings) + " --frames 60 --fast " + extra);
@@ -147,7 +147,8 @@ TEST_F(StrictRunTest, ExpectComparesAFrameWithAReferenceAndDrawsTheDifference) {
 
     auto off = Run("--strict --expect 30=" + (dir / "near.png"));
     EXPECT_EQ(off.code, 3) << off.output;
-    EXPECT_NE(off.output.find("frame 30 differs from " + (dir / "near.png") + " in 1 pixels (tolerance 0, largest "
+    EXPECT_NE(off.output.find("frame 30 differs from " + (dir / "near.png") +
+                              " in 1 pixels (tolerance 0, largest "
                               "difference 5"),
               std::string::npos)
         << off.output;

@@ -130,7 +130,8 @@ public:
         if (fd_ >= 0) close(fd_);
     }
     bool WaitFor(const std::string& text, double seconds = 60) {
-        auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+        auto deadline =
+            Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
         while (output_.find(text) == std::string::npos)
             if (!ReadSome(deadline)) return false;
         return true;
@@ -138,9 +139,9 @@ public:
     // Ctrl+C, then the exit status.
     int Interrupt(double seconds = 30) {
         kill(pid_, SIGINT);
-        auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-        while (ReadSome(deadline)) {
-        }
+        auto deadline =
+            Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+        while (ReadSome(deadline)) {}
         int status = 0;
         waitpid(pid_, &status, 0);
         exited_ = true;

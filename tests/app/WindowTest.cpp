@@ -41,8 +41,8 @@ public:
         int fds[2];
         if (pipe(fds) != 0) return;
         std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {binary.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
-                              "-nolisten", "tcp", "-noreset", nullptr};
+        const char* argv[] = {binary.c_str(), "-displayfd", fd.c_str(), "-screen",  "0",
+                              "1024x768x24",  "-nolisten",  "tcp",      "-noreset", nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
@@ -198,7 +198,8 @@ TEST(Window, TheShellWritesScreenshotsInWindowAndHeadlessRunsAlike) {
     dir.Write("s.toml", "[device]\nscreen_width = 120\nscreen_height = 90\npersistent_folder = \"p\"\n");
     std::string vandra = std::string(VANDRA_BINARY_DIR) + "/src/app/vandra run --settings " + (dir / "s.toml") +
                          " --frames 4 --fast --screenshot-frame 2 --screenshot-frame 4 --screenshot ";
-    auto windowed = RunCommand("DISPLAY=" + x.display() + " " + vandra + (dir / "w.png") + " --window --window-scale 1");
+    auto windowed =
+        RunCommand("DISPLAY=" + x.display() + " " + vandra + (dir / "w.png") + " --window --window-scale 1");
     ASSERT_EQ(windowed.code, 0) << windowed.output;
     EXPECT_NE(windowed.output.find("window 120x90"), std::string::npos) << windowed.output;
     auto headless = RunCommand("env -u DISPLAY " + vandra + (dir / "h.png"));
@@ -209,15 +210,16 @@ TEST(Window, TheShellWritesScreenshotsInWindowAndHeadlessRunsAlike) {
         EXPECT_EQ(image->width(), 120);
         EXPECT_EQ(image->height(), 90);
     }
-    auto diff = vandra::render::Compare(*vandra::render::Image::Load(dir / "w-0004.png"), *vandra::render::Image::Load(dir / "h-0004.png"), 8);
+    auto diff = vandra::render::Compare(*vandra::render::Image::Load(dir / "w-0004.png"),
+                                        *vandra::render::Image::Load(dir / "h-0004.png"), 8);
     EXPECT_EQ(diff.pixelsOver, 0);
 }
 
 TEST(Window, ScreenshotProblemsAreReportedAndFailTheRun) {
     testsupport::TempDir dir;
     dir.Write("s.toml", "[device]\nscreen_width = 16\nscreen_height = 16\npersistent_folder = \"p\"\n");
-    std::string vandra = std::string(VANDRA_BINARY_DIR) + "/src/app/vandra run --settings " + (dir / "s.toml") +
-                         " --frames 2 --fast ";
+    std::string vandra =
+        std::string(VANDRA_BINARY_DIR) + "/src/app/vandra run --settings " + (dir / "s.toml") + " --frames 2 --fast ";
     auto unwritable = RunCommand(vandra + "--screenshot " + (dir / "missing/shot.png"));
     EXPECT_EQ(unwritable.code, 1);
     EXPECT_NE(unwritable.output.find("cannot write screenshot " + (dir / "missing/shot.png")), std::string::npos)

@@ -24,7 +24,7 @@ protected:
     vandra::script::Host host;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(ConfigScripts, UtilityHelpers) {
     EXPECT_EQ(Run("result = Utility.EncryptKey").AsString(), "1234");
@@ -44,7 +44,8 @@ TEST_F(ConfigScripts, StringBufferCarriesBytesUntouched) {
         local sb = LuaStringBuffer.New("a\0b\255")
         local b = sb.buffer
         result = type(b) == "table" and #b == 4 and b[1] == 97 and b[2] == 0 and b[4] == 255
-    )").AsBool());
+    )")
+                    .AsBool());
     EXPECT_TRUE(Run(R"(
         local sb = LuaStringBuffer.New()
         local empty = #sb.buffer == 0
@@ -53,14 +54,16 @@ TEST_F(ConfigScripts, StringBufferCarriesBytesUntouched) {
         local b = sb.buffer
         sb:Clear()
         result = empty and #b == 2 and b[1] == 120 and sb.buffer == nil
-    )").AsBool());
+    )")
+                    .AsBool());
     EXPECT_TRUE(Run(R"(
         local sb = LuaStringBuffer.New()
         sb.buffer = {1, 2, 3}
         local n = #sb.buffer
         sb.buffer = nil
         result = n == 3 and sb.buffer == nil
-    )").AsBool());
+    )")
+                    .AsBool());
 }
 
 TEST_F(ConfigScripts, StringBufferSharedWithNativeCode) {
@@ -70,7 +73,8 @@ TEST_F(ConfigScripts, StringBufferSharedWithNativeCode) {
     lua_pushlightuserdata(host.L(), const_cast<unsigned char*>(native));
     lua_setglobal(host.L(), "ptr");
     EXPECT_TRUE(Run("local p = LuaStringBuffer.New(ptr, 3) local b = p.buffer "
-                    "result = #b == 3 and b[1] == 9 and b[2] == 0 and b[3] == 8").AsBool());
+                    "result = #b == 3 and b[1] == 9 and b[2] == 0 and b[3] == 8")
+                    .AsBool());
     lua_getglobal(host.L(), "sb");
     auto* sb = vandra::script::CheckObject<vandra::config::LuaStringBuffer>(host.L(), -1);
     lua_pop(host.L(), 1);

@@ -19,7 +19,9 @@ public:
         return File(name);
     }
     // The file's bytes; empty when it cannot be read.
-    static std::string Read(const std::string& path) { return vandra::engine::Files::ReadAll(path).value_or(std::string()); }
+    static std::string Read(const std::string& path) {
+        return vandra::engine::Files::ReadAll(path).value_or(std::string());
+    }
     std::filesystem::path Path() const { return dir_.path(); }
 
 private:
@@ -38,4 +40,4 @@ inline std::string DamageFirstTagName(std::string encryptedXml) {
     return encryptedXml.replace(at, end - at, vandra::config::Base64::Encode(cipher));
 }
 
-} // namespace configtest
+}  // namespace configtest

@@ -97,9 +97,9 @@ TEST(ConfigUtility, RandomRanges) {
 
 TEST(ConfigUtility, IsLegalChar) {
     const std::pair<const char*, bool> cases[] = {
-        {"", true},          {"abcXYZ019", true}, {"玩家一号abc12", true}, {"龥一", true},
-        {"a b", false},      {"a_b", false},      {"😀", false},          {"１２", false},
-        {"é", false},        {"〇", false},       {"abc!", false},        {"鿦", false},  // U+9FA6
+        {"", true},      {"abcXYZ019", true}, {"玩家一号abc12", true}, {"龥一", true}, {"a b", false},
+        {"a_b", false},  {"😀", false},        {"１２", false},         {"é", false},   {"〇", false},
+        {"abc!", false}, {"鿦", false},  // U+9FA6
     };
     for (const auto& [text, legal] : cases) EXPECT_EQ(ConfigUtility::IsLegalChar(text), legal) << text;
 }

@@ -42,14 +42,18 @@ TEST(ReadText, EmptyFieldGivesNoArray) {
 }
 
 TEST(ReadText, NumberParsing) {
-    struct Case { const char* text; int asInt; float asFloat; };
+    struct Case {
+        const char* text;
+        int asInt;
+        float asFloat;
+    };
     const Case cases[] = {
-        {"0", 0, 0},         {"-12", -12, -12},     {"+7", 7, 7},
-        {"3.25", -1, 3.25f}, {"-0.5", -1, -0.5f},   {".5", -1, 0.5f},
-        {"", -1, -1},        {" 1", -1, -1},        {"1 ", -1, -1},
-        {"1\r", -1, -1},     {"0x10", -1, -1},      {"1,5", -1, -1},
-        {"abc", -1, -1},     {"-", -1, -1},         {"+-1", -1, -1},
-        {"inf", -1, -1},     {"nan", -1, -1},       {"99999999999", -1, 99999999999.0f},
+        {"0", 0, 0},         {"-12", -12, -12},   {"+7", 7, 7},
+        {"3.25", -1, 3.25f}, {"-0.5", -1, -0.5f}, {".5", -1, 0.5f},
+        {"", -1, -1},        {" 1", -1, -1},      {"1 ", -1, -1},
+        {"1\r", -1, -1},     {"0x10", -1, -1},    {"1,5", -1, -1},
+        {"abc", -1, -1},     {"-", -1, -1},       {"+-1", -1, -1},
+        {"inf", -1, -1},     {"nan", -1, -1},     {"99999999999", -1, 99999999999.0f},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ReadText::IntParse(c.text), c.asInt) << '"' << c.text << '"';
@@ -147,8 +151,10 @@ TEST(ReadText, ByteOrderMarksSelectTheEncoding) {
     std::u16string u16 = u"名字#张三\n";
     std::string le = "\xFF\xFE", be = "\xFE\xFF";
     for (char16_t c : u16) {
-        le += static_cast<char>(c & 0xFF); le += static_cast<char>(c >> 8);
-        be += static_cast<char>(c >> 8); be += static_cast<char>(c & 0xFF);
+        le += static_cast<char>(c & 0xFF);
+        le += static_cast<char>(c >> 8);
+        be += static_cast<char>(c >> 8);
+        be += static_cast<char>(c & 0xFF);
     }
     std::string le32 = std::string("\xFF\xFE\x00\x00", 4);
     for (char16_t c : u16) le32 += std::string{static_cast<char>(c & 0xFF), static_cast<char>(c >> 8), 0, 0};

@@ -15,11 +15,14 @@ TEST(TextCipher, KnownAnswersFromOpensslEnc) {
 }
 
 TEST(TextCipher, RoundTripsAndSizes) {
-    struct Case { std::string text; size_t base64Size; };
+    struct Case {
+        std::string text;
+        size_t base64Size;
+    };
     const Case cases[] = {
-        {"", 12},         // one padding block
-        {"a", 12},        // two bytes + six of padding
-        {"abcd", 24},     // eight bytes: a full extra padding block
+        {"", 12},       // one padding block
+        {"a", 12},      // two bytes + six of padding
+        {"abcd", 24},   // eight bytes: a full extra padding block
         {"名字😀", 24},  // a surrogate pair survives
         {std::string("a\0b", 3), 12},
     };
@@ -38,16 +41,15 @@ TEST(TextCipher, Failures) {
     // Another key: bad padding (or, rarely, padding that happens to fit and wrong text).
     try {
         EXPECT_NE(TextCipher::Decrypt("4321", enc), "secret");
-    } catch (const std::runtime_error&) {
-    }
+    } catch (const std::runtime_error&) {}
     EXPECT_THROW(TextCipher::Decrypt("1234", "QUJD"), std::runtime_error);  // 3 bytes: not whole blocks
     EXPECT_THROW(TextCipher::Encrypt("123", "x"), std::invalid_argument);   // six key bytes
     EXPECT_THROW(TextCipher::Encrypt("12345", "x"), std::invalid_argument);
 }
 
 TEST(Base64, EncodeDecode) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"\xff\xfe", "//4="}};
+    const std::pair<std::string, std::string> cases[] = {{"", ""},        {"f", "Zg=="},        {"fo", "Zm8="},
+                                                         {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"\xff\xfe", "//4="}};
     for (const auto& [plain, text] : cases) {
         EXPECT_EQ(Base64::Encode(plain), text);
         EXPECT_EQ(Base64::Decode(text), plain);
@@ -60,7 +62,7 @@ TEST(Base64, EncodeDecode) {
 TEST(TextEncoding, Utf16AndReplacement) {
     EXPECT_EQ(TextEncoding::Utf8ToUtf16("a名😀"), u"a名😀");
     EXPECT_EQ(TextEncoding::Utf16ToUtf8(u"a名😀"), "a名😀");
-    EXPECT_EQ(TextEncoding::Utf8ToUtf16("\xC3"), u"\uFFFD");            // cut short
+    EXPECT_EQ(TextEncoding::Utf8ToUtf16("\xC3"), u"\uFFFD");                        // cut short
     EXPECT_EQ(TextEncoding::Utf8ToUtf16("\xED\xA0\x80x"), u"\uFFFD\uFFFD\uFFFDx");  // encoded surrogate
     EXPECT_EQ(TextEncoding::Utf16ToUtf8(std::u16string(1, u'\xD800')), "\xEF\xBF\xBD");
     EXPECT_EQ(TextEncoding::Utf16LeBytes(u"A名"), std::string("A\0\x0D\x54", 4));

@@ -17,7 +17,8 @@ using namespace vandra::config;
 namespace {
 
 const std::string kKey = "0123456789abcdef0123456789ABCDEF";
-const char* kDoc = R"(<?xml version="1.0" encoding="utf-8"?><root><Server><Ip>127.0.0.1</Ip><Name>服务器</Name></Server><Login><Key>k</Key></Login></root>)";
+const char* kDoc =
+    R"(<?xml version="1.0" encoding="utf-8"?><root><Server><Ip>127.0.0.1</Ip><Name>服务器</Name></Server><Login><Key>k</Key></Login></root>)";
 const char* kXmlEnc = "http://www.w3.org/2001/04/xmlenc#";
 
 std::string attr(xmlNodePtr n, const char* name) {
@@ -46,7 +47,7 @@ std::string errorOf(const std::function<void()>& f) {
 
 int run(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()); }
 
-} // namespace
+}  // namespace
 
 TEST(XmlCryptography, EncryptsRootAsStandardEncryptedDataAndBack) {
     XmlDocument doc = XmlDocument::Parse(kDoc);
@@ -179,12 +180,12 @@ protected:
 
 TEST_F(XmlCryptographyInterop, DecryptsWhatXmlsec1Encrypted) {
     auto data = dir.Write("doc.xml", kDoc);
-    auto tmpl = dir.Write("tmpl.xml", std::string("<?xml version=\"1.0\"?><xenc:EncryptedData xmlns:xenc=\"") + kXmlEnc +
-                                          "\" Type=\"" + kXmlEnc + "Element\"><xenc:EncryptionMethod Algorithm=\"" +
-                                          kXmlEnc +
-                                          "aes256-cbc\"/><dsig:KeyInfo xmlns:dsig=\"http://www.w3.org/2000/09/xmldsig#\">"
-                                          "<dsig:KeyName>xmlkey</dsig:KeyName></dsig:KeyInfo>"
-                                          "<xenc:CipherData><xenc:CipherValue/></xenc:CipherData></xenc:EncryptedData>");
+    auto tmpl =
+        dir.Write("tmpl.xml", std::string("<?xml version=\"1.0\"?><xenc:EncryptedData xmlns:xenc=\"") + kXmlEnc +
+                                  "\" Type=\"" + kXmlEnc + "Element\"><xenc:EncryptionMethod Algorithm=\"" + kXmlEnc +
+                                  "aes256-cbc\"/><dsig:KeyInfo xmlns:dsig=\"http://www.w3.org/2000/09/xmldsig#\">"
+                                  "<dsig:KeyName>xmlkey</dsig:KeyName></dsig:KeyInfo>"
+                                  "<xenc:CipherData><xenc:CipherValue/></xenc:CipherData></xenc:EncryptedData>");
     auto out = dir.File("enc.xml");
     // A prefixed template with a key name, as other tools write them.
     ASSERT_EQ(run("xmlsec1 encrypt --aeskey:xmlkey " + keyFile + " --xml-data " + data + " --node-name root --output " +

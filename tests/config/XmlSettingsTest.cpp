@@ -46,7 +46,7 @@ std::string paramOf(const std::function<void()>& f) {
     return "(no error)";
 }
 
-} // namespace
+}  // namespace
 
 TEST(ReadXmlFile, TypedReads) {
     ReadXmlFile r;
@@ -237,7 +237,8 @@ TEST(WriteXmlFile, RemoveEntryFromEveryNodeWithTheKey) {
 TEST(WriteXmlFile, NodeKeyCheckAndSaveErrors) {
     configtest::TempFolder dir;
     WriteXmlFile w(dir.File("x.xml"));
-    EXPECT_EQ(errorOf([&] { w.WriteXmlAttribute(NodeAttribute("has space", NodeAttribute::ElementList{})); }), "paramValue有空格");
+    EXPECT_EQ(errorOf([&] { w.WriteXmlAttribute(NodeAttribute("has space", NodeAttribute::ElementList{})); }),
+              "paramValue有空格");
     EXPECT_EQ(paramOf([&] { w.WriteXmlAttribute(NodeAttribute("", NodeAttribute::ElementList{})); }), "paramValue");
     EXPECT_NO_THROW(WriteXmlFile::XmlIsNamingConventions("中文"));
     EXPECT_TRUE(w.nodeAttributeList.empty());

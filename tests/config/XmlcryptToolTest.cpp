@@ -30,14 +30,16 @@ Result xmlcrypt(const std::string& args, const std::string& env = "") {
     return r;
 }
 
-} // namespace
+}  // namespace
 
 TEST(XmlcryptTool, EncryptsAnElementAndDecryptsItBack) {
     configtest::TempFolder dir;
     auto key = dir.Write("xml.key", kKey + "\n");  // a trailing newline is fine
     ::chmod(key.c_str(), 0600);
-    auto plain = dir.Write("settings.xml",
-                           "<?xml version=\"1.0\" encoding=\"utf-8\"?><root><Login><Token>abc</Token></Login><Ui><Scale>2</Scale></Ui></root>");
+    auto plain =
+        dir.Write("settings.xml",
+                  "<?xml version=\"1.0\" "
+                  "encoding=\"utf-8\"?><root><Login><Token>abc</Token></Login><Ui><Scale>2</Scale></Ui></root>");
     auto enc = dir.File("enc.xml"), dec = dir.File("dec.xml");
 
     Result r = xmlcrypt("encrypt --key " + key + " --element Login -o " + enc + " " + plain);
@@ -86,7 +88,11 @@ TEST(XmlcryptTool, RefusesBadInputWithoutWriting) {
     auto key = dir.Write("good.key", kKey);
     ::chmod(key.c_str(), 0600);
     auto out = dir.File("out.xml");
-    struct Case { std::string args, env; int code; std::string says; };
+    struct Case {
+        std::string args, env;
+        int code;
+        std::string says;
+    };
     const Case cases[] = {
         {"encrypt --key " + shortKey + " -o " + out + " " + plain, "", 1, "10 bytes"},
         {"encrypt -o " + out + " " + plain, "VANDRA_XML_KEY=", 2, "no key"},

@@ -83,7 +83,8 @@ TEST(ScriptBundlesTest, ModulesMapToBundlesAndAssetsAndStayInside) {
     EXPECT_EQ(source.Load("a.b.c", chunk), "return 2");
     EXPECT_EQ(source.Load("a/b/c.lua", chunk), "return 2");
     EXPECT_EQ(chunk, "@a/b/c.lua");
-    for (const char* bad : {"", "/main", "a//b/c", "a..b", "nothing", "a/b/"}) EXPECT_FALSE(source.Load(bad, chunk)) << bad;
+    for (const char* bad : {"", "/main", "a//b/c", "a..b", "nothing", "a/b/"})
+        EXPECT_FALSE(source.Load(bad, chunk)) << bad;
     EXPECT_EQ(BundleScriptSource::Locate("a/b", "c"), (std::pair<std::string, std::string>{"lua_a_b.lua", "c.lua"}));
 }
 

@@ -153,7 +153,9 @@ struct PackageProbe : vandra::engine::Component {
     }
 };
 struct IconProbe : vandra::engine::Component {
-    void Awake() override { g_order.push_back(std::string("IconManager global=") + (GlobalController::mInst ? "y" : "n")); }
+    void Awake() override {
+        g_order.push_back(std::string("IconManager global=") + (GlobalController::mInst ? "y" : "n"));
+    }
 };
 }  // namespace
 

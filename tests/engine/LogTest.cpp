@@ -9,7 +9,8 @@ TEST(LogTest, PasswordsInAddressesAreMasked) {
     };
     const Case cases[] = {
         {"GET http://user:secret@host/version.php", "GET http://user:***@host/version.php"},
-        {"update server https://a:b%40c@10.0.0.1:8080?x=1 and ftp://u:p@h", "update server https://a:***@10.0.0.1:8080?x=1 and ftp://u:***@h"},
+        {"update server https://a:b%40c@10.0.0.1:8080?x=1 and ftp://u:p@h",
+         "update server https://a:***@10.0.0.1:8080?x=1 and ftp://u:***@h"},
         {"\"http://u:pw@h\"", "\"http://u:***@h\""},
         {"http://host:8080/a@b", "http://host:8080/a@b"},  // no user part: a port and a path
         {"http://user@host/", "http://user@host/"},

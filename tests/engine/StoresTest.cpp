@@ -36,7 +36,7 @@ TEST(KeyStoreTest, KeysLiveInAUserOnlyFileApartFromThePrefs) {
     Runtime rt;
     rt.GetPlatform().persistentDataPath = dir.path();
     rt.GetKeyStore().Set("EncryptKey", "1234");
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(rt.GetKeyStore().path().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_FALSE(rt.GetPrefs().HasKey("EncryptKey"));

@@ -19,7 +19,9 @@ struct Recording : vandra::framework::Command {
 int Recording::made = 0;
 
 struct Board : vandra::framework::View {
-    void OnMessage(const Message& m) override { g_seen.push_back("view " + m.name + " " + std::any_cast<std::string>(m.body)); }
+    void OnMessage(const Message& m) override {
+        g_seen.push_back("view " + m.name + " " + std::any_cast<std::string>(m.body));
+    }
 };
 
 struct Manager : vandra::engine::Component {};

@@ -47,8 +47,8 @@ TEST_F(FrameLoopTest, UpdateLateUpdateAndFixedUpdateRunAfterTheComponentsWithThe
     rt.GetTime().timeScale = 0.5;
     rt.Tick(0.08);  // 0.04 s of game time: two fixed steps
     EXPECT_EQ(g_trace, (std::vector<std::string>{"component fixed", "script fixed 0.020", "component fixed",
-                                                  "script fixed 0.020", "component update",
-                                                  "script update 0.040 0.080", "component late", "script late 0"}));
+                                                 "script fixed 0.020", "component update", "script update 0.040 0.080",
+                                                 "component late", "script late 0"}));
 }
 
 TEST_F(FrameLoopTest, AFailingFunctionIsLoggedOnceAndSkippedUntilRedefined) {

@@ -33,7 +33,8 @@ TEST(DemoEffect, ACapturedFrameMatchesTheReference) {
     EXPECT_EQ(result.framesWritten, 6);
     std::string frame = result.folder + "/demo_0006.png";
     std::string reference = std::string(VANDRA_SOURCE_DIR) + "/tests/fx/reference/demo-effect-0006.png";
-    if (std::getenv("VANDRA_UPDATE_REFERENCE")) std::filesystem::copy_file(frame, reference, std::filesystem::copy_options::overwrite_existing);
+    if (std::getenv("VANDRA_UPDATE_REFERENCE"))
+        std::filesystem::copy_file(frame, reference, std::filesystem::copy_options::overwrite_existing);
     auto got = vandra::render::Image::Load(frame), want = vandra::render::Image::Load(reference);
     ASSERT_TRUE(got);
     ASSERT_TRUE(want) << reference;
@@ -62,7 +63,8 @@ TEST(DemoEffect, TheSplitScreenPathGivesTheSamePicture) {
     auto split = vandra::fx::CaptureEffect(options);
     ASSERT_TRUE(targets.ok) << targets.error;
     ASSERT_TRUE(split.ok) << split.error;
-    auto a = vandra::render::Image::Load(targets.folder + "/demo_0006.png"), b = vandra::render::Image::Load(split.folder + "/demo_0006.png");
+    auto a = vandra::render::Image::Load(targets.folder + "/demo_0006.png"),
+         b = vandra::render::Image::Load(split.folder + "/demo_0006.png");
     ASSERT_TRUE(a && b);
     auto diff = vandra::render::Compare(*a, *b, 12);
     ASSERT_TRUE(diff.sameSize);

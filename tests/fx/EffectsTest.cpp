@@ -70,8 +70,8 @@ TEST_F(Effects, NestedDelaysShowOneAfterTheOther) {
 }
 
 TEST_F(Effects, DestroyEndsItsObjectAfterItsLifetimeEvenWhileInactive) {
-    auto t = vandra::engine::Template::Parse(R"({"name": "spark", "components": [{"kind": "Destroy", "fields": {"lifetime": 0.5}}]})",
-                                     "test");
+    auto t = vandra::engine::Template::Parse(
+        R"({"name": "spark", "components": [{"kind": "Destroy", "fields": {"lifetime": 0.5}}]})", "test");
     auto& o = runtime.Instantiate(*t);
     o.SetActive(false);
     Run(0.375, 0.125);
@@ -86,7 +86,8 @@ namespace {
 struct UvCase : Effects {
     vandra::fx::UVAnimation& Make(vandra::engine::Vector2 speed, bool pauseTimer) {
         auto& o = runtime.CreateObject("uv");
-        o.AddComponent<vandra::render::MeshFilter>().mesh = std::make_shared<vandra::render::Mesh>(vandra::render::Mesh::Quad());
+        o.AddComponent<vandra::render::MeshFilter>().mesh =
+            std::make_shared<vandra::render::Mesh>(vandra::render::Mesh::Quad());
         o.AddComponent<vandra::render::MeshRenderer>();
         auto& uv = o.AddComponent<vandra::fx::UVAnimation>();
         uv.uvOffsetSpeed = speed;
@@ -188,7 +189,7 @@ TEST_F(Effects, AllFourComeFromTemplatesWithTheirFieldValues) {
         {"kind": "AidParticleScaler", "fields": {"particleScale": 3, "alsoScaleGameobject": false}},
         {"kind": "Destroy", "fields": {"lifetime": 5}}],
       "children": [{"name": "late", "components": [{"kind": "AidDelay", "fields": {"delayTime": 0.25}}]}]})",
-                                     "test");
+                                             "test");
     auto& fx = runtime.Instantiate(*t);
     runtime.Tick(1.0 / 60);
     auto* uv = fx.GetComponent<vandra::fx::UVAnimation>();

@@ -11,9 +11,9 @@
 #include "render/SceneRenderer.h"
 #include "support/TempDir.h"
 
+using vandra::fx::ParticleExporter;
 using vandra::render::Image;
 using vandra::render::Rgba8;
-using vandra::fx::ParticleExporter;
 namespace fs = std::filesystem;
 
 TEST(ParticleExporter, TheFolderIsNumberedPastTheOnesThatExist) {
@@ -36,11 +36,11 @@ TEST(ParticleExporter, AlphaComesFromTheDifferenceAndStaysInRange) {
         Rgba8 black, white, expected;
     };
     const Case cases[] = {
-        {{200, 100, 50, 255}, {200, 100, 50, 255}, {200, 100, 50, 255}},  // equal: opaque, black's colour
-        {{0, 0, 0, 255}, {255, 255, 255, 255}, {0, 0, 0, 0}},            // black on black, white on white
-        {{64, 32, 0, 255}, {191, 159, 127, 255}, {128, 64, 0, 128}},     // half transparent: colour / 0.5
+        {{200, 100, 50, 255}, {200, 100, 50, 255}, {200, 100, 50, 255}},   // equal: opaque, black's colour
+        {{0, 0, 0, 255}, {255, 255, 255, 255}, {0, 0, 0, 0}},              // black on black, white on white
+        {{64, 32, 0, 255}, {191, 159, 127, 255}, {128, 64, 0, 128}},       // half transparent: colour / 0.5
         {{200, 250, 10, 255}, {100, 100, 100, 255}, {200, 250, 10, 255}},  // white darker: alpha kept at 1
-        {{200, 10, 10, 255}, {255, 65, 65, 255}, {255, 13, 13, 200}},    // colour / alpha capped at 255
+        {{200, 10, 10, 255}, {255, 65, 65, 255}, {255, 13, 13, 200}},      // colour / alpha capped at 255
     };
     // Each case once in a row of eight (the bulk of a row) and once alone (a row's tail).
     for (int width : {8, 1}) {
@@ -75,7 +75,8 @@ struct Capture : testing::Test {
         runtime.GetScreen() = {64, 32};
         auto& quad = runtime.CreateObject("effect");
         quad.localScale = {4, 4, 1};
-        quad.AddComponent<vandra::render::MeshFilter>().mesh = std::make_shared<vandra::render::Mesh>(vandra::render::Mesh::Quad());
+        quad.AddComponent<vandra::render::MeshFilter>().mesh =
+            std::make_shared<vandra::render::Mesh>(vandra::render::Mesh::Quad());
         quad.AddComponent<vandra::render::MeshRenderer>().material()->color = {1, 0, 0, 0.5f};
     }
     ParticleExporter& Exporter(int frames) {

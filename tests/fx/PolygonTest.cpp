@@ -102,7 +102,8 @@ TEST_F(Polygon, ACopyOfTheChartShowsTheSameMesh) {
     auto* filter = image->GetComponent<vandra::render::MeshFilter>();
     ASSERT_TRUE(filter && filter->mesh);
     EXPECT_NEAR(filter->mesh->vertices[0].y, 84, 1e-4);
-    EXPECT_EQ(image->GetComponent<vandra::render::MeshRenderer>()->sharedMaterial()->color, (vandra::engine::Color{0, 1, 0, 1}));
+    EXPECT_EQ(image->GetComponent<vandra::render::MeshRenderer>()->sharedMaterial()->color,
+              (vandra::engine::Color{0, 1, 0, 1}));
 }
 
 TEST_F(Polygon, TheChartShowsOnAUiGraph) {

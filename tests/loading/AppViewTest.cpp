@@ -29,7 +29,8 @@ protected:
         return items.empty() ? "" : items.back().text;
     }
     void Send(std::any body) {
-        vandra::core::AppFacade::Instance().SendMessageCommand(vandra::core::NotiConst::UPDATE_PROGRESS, std::move(body));
+        vandra::core::AppFacade::Instance().SendMessageCommand(vandra::core::NotiConst::UPDATE_PROGRESS,
+                                                               std::move(body));
     }
 };
 
@@ -75,8 +76,12 @@ TEST_F(AppViewTest, OnlyDigitBodiesCount) {
         std::any body;
         const char* shown;
     };
-    const Case cases[] = {{std::string("35"), "35%"}, {std::string("35.5"), "0%"}, {std::string("-5"), "0%"},
-                          {std::string(""), "0%"},    {42, "42%"},                 {35.5, "0%"},
+    const Case cases[] = {{std::string("35"), "35%"},
+                          {std::string("35.5"), "0%"},
+                          {std::string("-5"), "0%"},
+                          {std::string(""), "0%"},
+                          {42, "42%"},
+                          {35.5, "0%"},
                           {std::string("99999999999999"), "0%"}};
     for (const Case& c : cases) {
         Send(c.body);

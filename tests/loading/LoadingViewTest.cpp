@@ -113,10 +113,10 @@ TEST_F(LoadingViewTest, EveryEventSetsItsText) {
     EXPECT_EQ(view->totalLoadPackNum, 3);
 
     EXPECT_FALSE(At("n4")->visible());
-    for (auto [bytes, text] : std::vector<std::pair<int, const char*>>{
-             {512, "需要下载0.50 KB更新资源，是否确定更新？"},
-             {0, "需要下载0.00 KB更新资源，是否确定更新？"},
-             {3 << 20, "需要下载3072.00 KB更新资源，是否确定更新？"}}) {
+    for (auto [bytes, text] :
+         std::vector<std::pair<int, const char*>>{{512, "需要下载0.50 KB更新资源，是否确定更新？"},
+                                                  {0, "需要下载0.00 KB更新资源，是否确定更新？"},
+                                                  {3 << 20, "需要下载3072.00 KB更新资源，是否确定更新？"}}) {
         Send(VersionEvent::DOWNLOAD_SIZE, bytes);
         EXPECT_TRUE(At("n4")->visible());
         EXPECT_EQ(Text("n4/n9"), text);
@@ -247,11 +247,13 @@ namespace {
 TEST_F(LoadingViewTest, ADamagedUpdatedPackageFallsBackToTheBuiltInOne) {
     rt.GetPlatform().dataPath = dir / "data";
     for (const char* damage : {"not a bundle at all", "bundle"}) {
-        std::string path = vandra::loading::BaseFairyView::GetUpdateLoadingPath("fairy_assets/fairy_loading.assetbundles");
+        std::string path =
+            vandra::loading::BaseFairyView::GetUpdateLoadingPath("fairy_assets/fairy_loading.assetbundles");
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         if (std::string(damage) == "bundle") {
             testsupport::TempDir src;
-            vandra::engine::Files::WriteAtomic(src / "bundle.json", R"({"name": "fairy_loading.assetbundles", "assets": []})");
+            vandra::engine::Files::WriteAtomic(src / "bundle.json",
+                                               R"({"name": "fairy_loading.assetbundles", "assets": []})");
             vandra::engine::archive::UpkWriter::Pack(src.path(), path);
         } else {
             vandra::engine::Files::WriteAtomic(path, damage);

@@ -77,7 +77,8 @@ protected:
     }
     double Global(const char* name) { return host->GetGlobal(name).AsNumber(); }
     AudioManager::Clip Clip(double seconds = 10) {
-        return vandra::engine::audio::AudioClip::FromSamples("m", std::vector<float>(static_cast<size_t>(seconds * 48000) * 2, 0.1f));
+        return vandra::engine::audio::AudioClip::FromSamples(
+            "m", std::vector<float>(static_cast<size_t>(seconds * 48000) * 2, 0.1f));
     }
 };
 
@@ -108,7 +109,7 @@ TEST_F(AudioManagerTest, CrossFadeRunsInTimedStepsAndANewFadeCancelsThePendingOn
     EXPECT_NEAR(scene->volume(), 0.04f, 1e-5);
     Run(4.5);
     EXPECT_LT(scene->volume(), 0.99f);  // a step every 0.1 s (or the first frame after)
-    Run(1.0);  // about 5 s in all reach the stored volume, overshooting by less than a step
+    Run(1.0);                           // about 5 s in all reach the stored volume, overshooting by less than a step
     EXPECT_GE(scene->volume(), 0.99f);
     EXPECT_LT(scene->volume(), 1.02f);
     EXPECT_FALSE(audio->IsInvoking("AddScreenVolumeByTime"));
@@ -246,9 +247,10 @@ TEST_F(AudioManagerTest, BadClipBundlesLogAndPlayNothing) {
     audio->PlaySound_ClipName("broken", true);
     audio->PlaySound_ClipName("long", true);
     Run(0.05);
-    EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error, "bundle audio_long.assetbundles: audio clip \"long\": 24000 frames "
-                                                      "at 48000 Hz take 0.2 MiB at 48000 Hz, over the cap of 0.1 MiB "
-                                                      "(audio.max_clip_bytes)"));
+    EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error,
+                             "bundle audio_long.assetbundles: audio clip \"long\": 24000 frames "
+                             "at 48000 Hz take 0.2 MiB at 48000 Hz, over the cap of 0.1 MiB "
+                             "(audio.max_clip_bytes)"));
     EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error, "load audioClip fail -----> "));
     EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error, "e: bundle audio_mute.assetbundles holds no audio clip"));
     EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error, "\"broken\" cannot be decoded"));

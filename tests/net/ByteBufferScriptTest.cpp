@@ -16,16 +16,18 @@ TEST_F(NetFixture, ByteBufferFromScripts) {
              and b:ReadFloat() == 1.5 and b:ReadDouble() == -0.25 and b:ReadString() == "héllo"
              and b:ReadBytes() == "a\0b" and b:ReadBuffer() == "x\0y" and b:ReadableLen() == 0
              and raw:sub(1, 3) == "\255\2\1"
-    )").AsBool());
+    )")
+                    .AsBool());
     EXPECT_TRUE(Lua(R"(
         local r = GameFramework.ByteBuffer.New("\1\2\3\4\5")
         local two = r:ReadBytes(2)          -- the counted and raw forms share one name
         result = two == "\1\2" and r:ReadBytes(10) == "\3\4\5"
-    )").AsBool());
+    )")
+                    .AsBool());
     // Failures are script errors with the buffer's messages.
     EXPECT_EQ(Lua("local ok, e = pcall(function() GameFramework.ByteBuffer.New('ab'):WriteInt(1) end) result = e")
-                  .AsString()
-                  .find("writer value or null") != std::string::npos,
+                      .AsString()
+                      .find("writer value or null") != std::string::npos,
               true);
     EXPECT_NE(Lua("local ok, e = pcall(function() GameFramework.ByteBuffer.New(nil):ReadInt() end) result = e")
                   .AsString()
@@ -35,8 +37,9 @@ TEST_F(NetFixture, ByteBufferFromScripts) {
                   .AsString()
                   .find("strBuffer value or null"),
               std::string::npos);
-    EXPECT_FALSE(Lua("result = pcall(function() GameFramework.ByteBuffer.New():WriteString(string.rep('x', 65536)) end)")
-                     .AsBool());
+    EXPECT_FALSE(
+        Lua("result = pcall(function() GameFramework.ByteBuffer.New():WriteString(string.rep('x', 65536)) end)")
+            .AsBool());
     EXPECT_EQ(lua_gettop(host.L()), 0);
 }
 
@@ -56,5 +59,6 @@ TEST_F(NetFixture, SessionDataFromScripts) {
         result = result and sd.errCode == 3
         sd:Clear()
         result = result and sd.LuaReceiveData == nil and sd.LuaSendingData == nil
-    )").AsBool());
+    )")
+                    .AsBool());
 }

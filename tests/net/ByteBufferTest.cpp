@@ -25,7 +25,7 @@ std::string ErrorOf(const std::function<void()>& f) {
     return "";
 }
 
-} // namespace
+}  // namespace
 
 TEST(ByteBuffer, EncodingsMatchTheWireLayout) {
     struct Case {
@@ -42,8 +42,17 @@ TEST(ByteBuffer, EncodingsMatchTheWireLayout) {
         {"double is big-endian", [](ByteBuffer& b) { b.WriteDouble(1.0); }, {0x3F, 0xF0, 0, 0, 0, 0, 0, 0}},
         {"string", [](ByteBuffer& b) { b.WriteString("abc"); }, {0x03, 0, 'a', 'b', 'c'}},
         {"empty string", [](ByteBuffer& b) { b.WriteString(""); }, {0, 0}},
-        {"bytes", [](ByteBuffer& b) { b.WriteBytes(Bytes{0xAA, 0xBB}); }, {0x02, 0, 0, 0, 0xAA, 0xBB}},
-        {"buffer", [](ByteBuffer& b) { Bytes s{0, 'x'}; b.WriteBuffer(&s); }, {0x02, 0, 0, 0, 0, 'x'}},
+        {"bytes",
+         [](ByteBuffer& b) {
+             b.WriteBytes(Bytes{0xAA, 0xBB});
+         },
+         {0x02, 0, 0, 0, 0xAA, 0xBB}},
+        {"buffer",
+         [](ByteBuffer& b) {
+             Bytes s{0, 'x'};
+             b.WriteBuffer(&s);
+         },
+         {0x02, 0, 0, 0, 0, 'x'}},
     };
     for (const auto& c : cases) EXPECT_EQ(Written(c.write), c.expected) << c.name;
 }
@@ -86,7 +95,7 @@ TEST(ByteBuffer, OnePositionForWritesAndReads) {
     o.ResetPosition();
     o.WriteInt(3);
     EXPECT_EQ(o.ToBytes(), (Bytes{3, 0, 0, 0, 2, 0, 0, 0}));  // overwrite in place, no shrink
-    EXPECT_EQ(o.ReadableLen(), 4);                               // ToBytes leaves the position alone
+    EXPECT_EQ(o.ReadableLen(), 4);                            // ToBytes leaves the position alone
 
     o.Clear();
     EXPECT_EQ(o.ReadableLen(), 0);

@@ -43,7 +43,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(Loss, SilentCloseDuringAConnectStaysSilent) {
     DeadPort dead;  // the connect would be refused
@@ -58,7 +58,8 @@ TEST_F(Loss, SilentCloseDuringAConnectStaysSilent) {
 
 TEST_F(Loss, OneConnectionsFailureDoesNotStarveTheOthers) {
     StartServer();
-    host.DoString("connect(1, " + std::to_string(server->Port()) + ") connect(2, " + std::to_string(server->Port()) + ")");
+    host.DoString("connect(1, " + std::to_string(server->Port()) + ") connect(2, " + std::to_string(server->Port()) +
+                  ")");
     ASSERT_TRUE(WaitFor("#calls == 2"));
     auto first = net->GetSocket(1), second = net->GetSocket(2);
 

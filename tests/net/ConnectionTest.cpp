@@ -23,7 +23,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_P(Connection, ConnectsOnceAnnouncedAndRoundTripsAPacket) {
     gameserver::Options o;

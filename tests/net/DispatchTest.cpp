@@ -13,10 +13,12 @@ protected:
         NetFixture::SetUp();
         StartServer();
         host.DoString("NM = GameFramework.NetManager.mInst; got = {}; events = {}");
-        host.DoString("function body(s) local b = GameFramework.ByteBuffer.New() b:WriteString(s) return b:ToBytes() end");
-        host.DoString("NM:ConnectAsync(1, '127.0.0.1', " + std::to_string(server->Port()) +
-                      ", function(s) events[#events+1] = 'up ' .. s.ServerType end,"
-                      "  function(s) events[#events+1] = 'down' end, function(s) events[#events+1] = 'failed' end, nil)");
+        host.DoString(
+            "function body(s) local b = GameFramework.ByteBuffer.New() b:WriteString(s) return b:ToBytes() end");
+        host.DoString(
+            "NM:ConnectAsync(1, '127.0.0.1', " + std::to_string(server->Port()) +
+            ", function(s) events[#events+1] = 'up ' .. s.ServerType end,"
+            "  function(s) events[#events+1] = 'down' end, function(s) events[#events+1] = 'failed' end, nil)");
         ASSERT_TRUE(TickUntil([&] { return Lua("result = #events").AsNumber() == 1; }));
         ASSERT_EQ(Lua("result = events[1]").AsString(), "up 1");
     }
@@ -25,7 +27,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(Dispatch, RequestsMatchRepliesByServiceAndKeepTheirContext) {
     // Replies trickle in a byte every 2 ms, so both requests go out before any reply is whole.
@@ -51,7 +53,8 @@ TEST_F(Dispatch, RequestsMatchRepliesByServiceAndKeepTheirContext) {
              and a.count == 7 and a.size == 7 and a.err == GameFramework.SessionData.NORMAL
              -- the second request was not pending: its reply arrives unmatched
              and b.cb == 4 and b.text == "second" and b.ctx == nil
-    )").AsBool());
+    )")
+                    .AsBool());
 }
 
 TEST_F(Dispatch, PushedMessagesCompressedAndEmptyBodiesInStreamOrder) {
@@ -80,7 +83,8 @@ TEST_F(Dispatch, PushedMessagesCompressedAndEmptyBodiesInStreamOrder) {
         end
         local e = got[4]
         result = ok and e.size == 0 and e.len == 4 and e.all == ""
-    )").AsBool());
+    )")
+                    .AsBool());
     EXPECT_EQ(Lua("local b = GameFramework.ByteBuffer.New() b:WriteBytes('') result = b:ToBytes()").AsString(),
               std::string(4, '\0'));
 }
@@ -232,7 +236,8 @@ TEST_F(Dispatch, ReplyThatDoesNotInflateEndsItsRequestAndGoesToOnNetDataError) {
         result = #errors == 1 and e.svc == 50 and e.err == 1 and e.ctx.name == "ctx" and e.size == 6 and e.len == 4
              -- neither later message is taken as the reply of the request the broken one answered
              and got[1].ctx == nil and got[2].ctx == nil
-    )").AsBool());
+    )")
+                    .AsBool());
     EXPECT_TRUE(logs.Contains(vandra::engine::LogLevel::Error, "did not inflate"));
 }
 

@@ -23,7 +23,7 @@ protected:
     int Received(SocketClientProxy& s) { return static_cast<int>(s.sessionDataList.size()); }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(Faults, HeaderOverTheBodyLimitDropsTheConnectionAndReportsIt) {
     runtime.GetSettings().Set("net.max_body_size", "1000");
@@ -35,7 +35,8 @@ TEST_F(Faults, HeaderOverTheBodyLimitDropsTheConnectionAndReportsIt) {
     EXPECT_EQ(s->CachedSize(), 0u);
     EXPECT_FALSE(s->HasSocket());
     EXPECT_TRUE(logs.Contains(vandra::engine::LogLevel::Error, "over the limit of 1000"));
-    EXPECT_TRUE(logs.Contains(vandra::engine::LogLevel::Error, "--------------------NetState.DISCONNECTED--------------------------"));
+    EXPECT_TRUE(logs.Contains(vandra::engine::LogLevel::Error,
+                              "--------------------NetState.DISCONNECTED--------------------------"));
     // Nothing is cached for ever, and the manager's step keeps running.
     for (int i = 0; i < 5; ++i) runtime.Tick(0.02);
     EXPECT_EQ(log.Count("DISCONNECTED"), 1);
@@ -59,8 +60,8 @@ TEST_F(Faults, BodiesThatDoNotInflateAreDroppedAndTheStreamStaysAligned) {
     auto s = Open();
     ASSERT_EQ(s->MaxInflateSize(), 4096u);
     s->sessionDataList.clear();
-    Echo(*s, Cat({RawPacket(6, 1, 50, 1, {1, 2, 3, 4, 5, 6}),           // not a zlib stream
-                  Packet(51, 2, Bytes(100000, 'x'), 1),                // inflates past the limit
+    Echo(*s, Cat({RawPacket(6, 1, 50, 1, {1, 2, 3, 4, 5, 6}),  // not a zlib stream
+                  Packet(51, 2, Bytes(100000, 'x'), 1),        // inflates past the limit
                   Packet(52, 3, Text("after"), 1)}));
     ASSERT_TRUE(TickUntil([&] { return Received(*s) >= 3; }));
     // The two bad ones reached no listener: they went to the data-error callback.
@@ -80,8 +81,7 @@ TEST_F(Faults, BodiesThatDoNotInflateAreDroppedAndTheStreamStaysAligned) {
 TEST(Framing, OutgoingHeaderLayout) {
     SocketClient c(1);
     const Bytes body{1, 2, 3};
-    EXPECT_EQ(c.WrapHead(&body, 1001, 2),
-              (Bytes{0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0x03, 0xE9, 1, 2, 3}));
+    EXPECT_EQ(c.WrapHead(&body, 1001, 2), (Bytes{0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0x03, 0xE9, 1, 2, 3}));
     EXPECT_EQ(c.WrapHead(nullptr, 7, 9), (Bytes{0, 0, 0, 0, 0, 0, 0, 9, 0, 0, 0, 7}));
     EXPECT_EQ(SocketClient::ReadUInt32(Bytes{0xFF, 0, 0, 1}, 0), 0xFF000001u);
     EXPECT_TRUE(SocketClient::ReadBoolean(Bytes{0, 2}, 1));

@@ -23,10 +23,12 @@ TEST_F(NetFixture, GameServerProgramAnswersCompressedOnAFreePort) {
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, GAMESERVER_PATH, nullptr, nullptr, argv.data(), environ), 0);
     int port = 0;
-    ASSERT_TRUE(TickUntil([&] {
-        std::ifstream in(portFile);
-        return static_cast<bool>(in >> port);
-    }, 0.0));
+    ASSERT_TRUE(TickUntil(
+        [&] {
+            std::ifstream in(portFile);
+            return static_cast<bool>(in >> port);
+        },
+        0.0));
 
     auto s = net->GetSocket(1);
     s->Connect("127.0.0.1", port);

@@ -66,10 +66,10 @@ struct EventLog {
                               vandra::net::NetState::DISCONNECTED}) {
             std::string name = n;
             ev.AddEventListener(n, vandra::core::GameEventCallBack(this, n, [this, name](const std::any& p) {
-                names.push_back(name);
-                auto* s = std::any_cast<std::shared_ptr<vandra::net::SocketTcp>>(&p);
-                sockets.push_back(s ? *s : nullptr);
-            }));
+                                    names.push_back(name);
+                                    auto* s = std::any_cast<std::shared_ptr<vandra::net::SocketTcp>>(&p);
+                                    sockets.push_back(s ? *s : nullptr);
+                                }));
         }
     }
     int Count(const std::string& n) const { return static_cast<int>(std::count(names.begin(), names.end(), n)); }

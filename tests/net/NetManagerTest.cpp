@@ -28,7 +28,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(Manager, ThirtyOneAttemptsThenOnReConnectFailedOnce) {
     DeadPort dead;

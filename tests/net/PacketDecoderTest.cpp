@@ -41,7 +41,7 @@ struct Decoder : ::testing::Test {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(Decoder, HeaderSplitAcrossArrivals) {
     Bytes p = Packet(1001, 2, {1, 2, 3, 4, 5});
@@ -85,8 +85,8 @@ TEST_F(Decoder, MergedPacketsDecodeInOrderAndCacheTheRest) {
 TEST_F(Decoder, EveryChunkingOfAStreamGivesTheSamePackets) {
     Bytes big(5000);
     for (std::size_t i = 0; i < big.size(); ++i) big[i] = std::uint8_t(i * 7);
-    Bytes stream = Cat({Packet(1, 1, Text("a")), Packet(2, 2, big, 1), Packet(3, 3, {}, 1),
-                        Packet(4, 4, big), Packet(5, 5, Text("z"), 1)});
+    Bytes stream = Cat({Packet(1, 1, Text("a")), Packet(2, 2, big, 1), Packet(3, 3, {}, 1), Packet(4, 4, big),
+                        Packet(5, 5, Text("z"), 1)});
     std::vector<Got> whole;
     {
         PacketDecoder d;

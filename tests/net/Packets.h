@@ -53,4 +53,4 @@ inline Bytes Cat(std::initializer_list<Bytes> parts) {
 
 inline Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-} // namespace nettest
+}  // namespace nettest

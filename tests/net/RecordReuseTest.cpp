@@ -32,7 +32,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(SessionDataBody, RefilledInPlaceOnlyWhenNobodyElseHoldsIt) {
     SessionData sd;
@@ -81,7 +81,8 @@ TEST_F(Reuse, ARecordComesBackAsTheSameObjectAndKeptBodiesStayTheirs) {
         local function text(b) b:ResetPosition() b:ReadInt() return b:ReadString() end
         result = rawequal(seen[1], seen[2]) and seen[2].ServiceID == 8
              and text(kept[1]) == "one" and text(kept[2]) == "two"
-    )").AsBool());
+    )")
+                    .AsBool());
 }
 
 TEST_F(Reuse, RecordsTakenOutOfThePoolAreReleasedOnceScriptsLetGo) {

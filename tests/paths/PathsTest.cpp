@@ -44,13 +44,15 @@ TEST_P(ContentPathTest, ShippedAndLocalFoldersPerPlatform) {
     EXPECT_EQ(Utility::LocalDataPath(), GetParam().localData);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Platforms, ContentPathTest,
-    ::testing::Values(
-        ContentCase{vandra::engine::PlatformKind::Android, "jar:file:///d!/assets/", "/p/Vandra/assetbundles/", "/p/Vandra/"},
-        ContentCase{vandra::engine::PlatformKind::IPhone, "/d/Raw/", "/p/Vandra/assetbundles/", "/p/Vandra/"},
-        ContentCase{vandra::engine::PlatformKind::Editor, "/s/", "/d/StreamingGameAssets/assetbundles/", "/s/"},
-        ContentCase{vandra::engine::PlatformKind::Other, "/s/", "/d/StreamingGameAssets/assetbundles/", "/s/"}));
+INSTANTIATE_TEST_SUITE_P(Platforms, ContentPathTest,
+                         ::testing::Values(ContentCase{vandra::engine::PlatformKind::Android, "jar:file:///d!/assets/",
+                                                       "/p/Vandra/assetbundles/", "/p/Vandra/"},
+                                           ContentCase{vandra::engine::PlatformKind::IPhone, "/d/Raw/",
+                                                       "/p/Vandra/assetbundles/", "/p/Vandra/"},
+                                           ContentCase{vandra::engine::PlatformKind::Editor, "/s/",
+                                                       "/d/StreamingGameAssets/assetbundles/", "/s/"},
+                                           ContentCase{vandra::engine::PlatformKind::Other, "/s/",
+                                                       "/d/StreamingGameAssets/assetbundles/", "/s/"}));
 
 TEST_F(PathsTest, DeviceFilesLiveUnderThePersistentFolder) {
     Device(vandra::engine::PlatformKind::Other);

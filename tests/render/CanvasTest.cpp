@@ -60,8 +60,8 @@ TEST(Canvas, ClipAndOpacityLastUntilRestore) {
     Rgba8 half = image->GetPixel(2, 2);
     EXPECT_NEAR(half.a, 128, 1);
     EXPECT_EQ(half.r, 255);
-    EXPECT_EQ(image->GetPixel(15, 2), kNone);      // clipped away
-    EXPECT_EQ(image->GetPixel(15, 7), kRed8);      // after Restore: full and unclipped
+    EXPECT_EQ(image->GetPixel(15, 2), kNone);  // clipped away
+    EXPECT_EQ(image->GetPixel(15, 7), kRed8);  // after Restore: full and unclipped
 }
 
 TEST(Canvas, GreyLayerDrainsColourAndLayerAlphaAppliesOnce) {
@@ -133,25 +133,23 @@ TEST_P(FillAmount, ShowsThePartTheMethodAndOriginSay) {
     }
     // Sample well inside each quadrant, away from the pie's edges.
     const int at[4][2] = {{4, 7}, {15, 7}, {4, 13}, {15, 13}};
-    for (int q = 0; q < 4; ++q)
-        EXPECT_EQ(image->GetPixel(at[q][0], at[q][1]).a != 0, k.shows[q]) << "quadrant " << q;
+    for (int q = 0; q < 4; ++q) EXPECT_EQ(image->GetPixel(at[q][0], at[q][1]).a != 0, k.shows[q]) << "quadrant " << q;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Methods, FillAmount,
-    testing::Values(FillCase{FillMethod::None, 0, 0.1f, true, {1, 1, 1, 1}},
-                    FillCase{FillMethod::Horizontal, 0, 0.5f, true, {1, 0, 1, 0}},
-                    FillCase{FillMethod::Horizontal, 1, 0.5f, true, {0, 1, 0, 1}},
-                    FillCase{FillMethod::Vertical, 0, 0.5f, true, {1, 1, 0, 0}},
-                    FillCase{FillMethod::Vertical, 1, 0.5f, true, {0, 0, 1, 1}},
-                    FillCase{FillMethod::Horizontal, 0, 0.f, true, {0, 0, 0, 0}},
-                    FillCase{FillMethod::Horizontal, 0, 1.f, true, {1, 1, 1, 1}},
-                    // From the top, a quarter turn clockwise is the top-right quadrant.
-                    FillCase{FillMethod::Radial360, 0, 0.25f, true, {0, 1, 0, 0}},
-                    FillCase{FillMethod::Radial360, 0, 0.25f, false, {1, 0, 0, 0}},
-                    FillCase{FillMethod::Radial360, 0, 0.75f, true, {0, 1, 1, 1}},
-                    FillCase{FillMethod::Radial180, 0, 0.5f, true, {0, 1, 0, 1}},
-                    FillCase{FillMethod::Radial90, 0, 0.5f, true, {0, 1, 0, 1}}));
+INSTANTIATE_TEST_SUITE_P(Methods, FillAmount,
+                         testing::Values(FillCase{FillMethod::None, 0, 0.1f, true, {1, 1, 1, 1}},
+                                         FillCase{FillMethod::Horizontal, 0, 0.5f, true, {1, 0, 1, 0}},
+                                         FillCase{FillMethod::Horizontal, 1, 0.5f, true, {0, 1, 0, 1}},
+                                         FillCase{FillMethod::Vertical, 0, 0.5f, true, {1, 1, 0, 0}},
+                                         FillCase{FillMethod::Vertical, 1, 0.5f, true, {0, 0, 1, 1}},
+                                         FillCase{FillMethod::Horizontal, 0, 0.f, true, {0, 0, 0, 0}},
+                                         FillCase{FillMethod::Horizontal, 0, 1.f, true, {1, 1, 1, 1}},
+                                         // From the top, a quarter turn clockwise is the top-right quadrant.
+                                         FillCase{FillMethod::Radial360, 0, 0.25f, true, {0, 1, 0, 0}},
+                                         FillCase{FillMethod::Radial360, 0, 0.25f, false, {1, 0, 0, 0}},
+                                         FillCase{FillMethod::Radial360, 0, 0.75f, true, {0, 1, 1, 1}},
+                                         FillCase{FillMethod::Radial180, 0, 0.5f, true, {0, 1, 0, 1}},
+                                         FillCase{FillMethod::Radial90, 0, 0.5f, true, {0, 1, 0, 1}}));
 
 TEST(Canvas, AMissingImageDrawsAPlaceholderAndLogsOncePerName) {
     vandra::engine::LogCapture log;

@@ -34,17 +34,17 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
 // What global games show: every script here and emoji draw from installed fonts, not as boxes.
 TEST(Fonts, TheScriptsGamesShipAndEmojiHaveGlyphs) {
     const char* texts[] = {
-        "👍 🎉 ❤️",          // emoji
-        "नमस्ते दुनिया",       // Devanagari
-        "สวัสดีชาวโลก",       // Thai
-        "مرحبا بالعالم",      // Arabic
-        "שלום עולם",          // Hebrew
-        "안녕하세요",          // Hangul
+        "👍 🎉 ❤️",      // emoji
+        "नमस्ते दुनिया",            // Devanagari
+        "สวัสดีชาวโลก",            // Thai
+        "مرحبا بالعالم",         // Arabic
+        "שלום עולם",             // Hebrew
+        "안녕하세요",            // Hangul
         "こんにちは、カタカナ",  // Japanese kana
-        "Привет, Γειά σου",   // Cyrillic, Greek
-        "বাংলা தமிழ் తెలుగు",  // Bengali, Tamil, Telugu
-        "Xin chào, Türkçe",   // Latin with diacritics
-        "开始游戏 👍 Start",    // mixed in one line
+        "Привет, Γειά σου",      // Cyrillic, Greek
+        "বাংলা தமிழ் తెలుగు",      // Bengali, Tamil, Telugu
+        "Xin chào, Türkçe",      // Latin with diacritics
+        "开始游戏 👍 Start",      // mixed in one line
     };
     for (const char* text : texts) {
         TextLayout layout;

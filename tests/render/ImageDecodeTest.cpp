@@ -72,19 +72,25 @@ INSTANTIATE_TEST_SUITE_P(
                 }},
         PngCase{"grey_alpha16", PNG_COLOR_TYPE_GRAY_ALPHA, 16, false,
                 [](int x, int y, int c) -> unsigned { return c ? 0xffff : unsigned(Ramp(x, y)) << 8 | 0x7f; },
-                [](int x, int y) { return Rgba8{Ramp(x, y), Ramp(x, y), Ramp(x, y), 255}; }},
+                [](int x, int y) {
+                    return Rgba8{Ramp(x, y), Ramp(x, y), Ramp(x, y), 255};
+                }},
         PngCase{"rgb16_interlaced", PNG_COLOR_TYPE_RGB, 16, true,
                 [](int x, int y, int c) -> unsigned { return unsigned(uint8_t(Ramp(x, y) + c)) << 8 | 0xff; },
                 [](int x, int y) {
                     return Rgba8{Ramp(x, y), uint8_t(Ramp(x, y) + 1), uint8_t(Ramp(x, y) + 2), 255};
                 }},
-        PngCase{"palette_with_transparency", PNG_COLOR_TYPE_PALETTE, 4, false,
+        PngCase{"palette_with_transparency",
+                PNG_COLOR_TYPE_PALETTE,
+                4,
+                false,
                 [](int x, int, int) -> unsigned { return x % 3; },
                 [](int x, int) {
                     const Rgba8 colours[] = {{255, 0, 0, 255}, {0, 255, 0, 128}, {0, 0, 0, 0}};
                     return colours[x % 3];
                 },
-                {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}}, {255, 128, 0}}),
+                {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}},
+                {255, 128, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct JpegCase {
@@ -197,8 +203,7 @@ std::vector<Refusal> Refusals() {
         {"png_bad_crc", badCrc, "PNG:"},
         {"png_too_wide", AssemblePng({Ihdr(20000, 1), {"IDAT", idat}, {"IEND", {}}}), "PNG:"},
         {"png_no_rows", AssemblePng({Ihdr(1, 0), {"IDAT", idat}, {"IEND", {}}}), "PNG:"},
-        {"png_bomb", AssemblePng({Ihdr(8000, 8000), {"IDAT", idat}, {"IEND", {}}}),
-         "cannot hold 8000x8000 pixels"},
+        {"png_bomb", AssemblePng({Ihdr(8000, 8000), {"IDAT", idat}, {"IEND", {}}}), "cannot hold 8000x8000 pixels"},
         {"jpeg_marker_only", Cut(baseline, 3), "JPEG:"},
         {"jpeg_header_cut", Cut(baseline, 120), "JPEG:"},
         {"jpeg_baseline_cut", Cut(baseline, baseline.size() * 2 / 3), "JPEG: Premature end"},

@@ -10,7 +10,7 @@ using vandra::render::Rgba8;
 
 TEST(Image, PngRoundTripKeepsStraightColoursIncludingHalfTransparentOnes) {
     auto image = Image::Create(3, 2);
-    const Rgba8 pixels[] = {{255, 0, 0, 255}, {0, 255, 0, 128}, {10, 20, 30, 0},
+    const Rgba8 pixels[] = {{255, 0, 0, 255},   {0, 255, 0, 128},     {10, 20, 30, 0},
                             {200, 100, 50, 64}, {255, 255, 255, 255}, {0, 0, 0, 255}};
     for (int i = 0; i < 6; ++i) image->SetPixel(i % 3, i / 3, pixels[i]);
 

@@ -51,7 +51,8 @@ inline Bytes WritePng(int width, int height, int colorType, int depth, bool inte
     if (depth == 16) png_set_swap(png);  // rows below are little-endian words
     const int channels = png_get_channels(png, info);
     const size_t rowBytes = png_get_rowbytes(png, info);
-    std::vector<std::vector<png_byte>> rows(height, std::vector<png_byte>(std::max(rowBytes, size_t(width) * channels * 2)));
+    std::vector<std::vector<png_byte>> rows(height,
+                                            std::vector<png_byte>(std::max(rowBytes, size_t(width) * channels * 2)));
     for (int y = 0; y < height; ++y) {
         auto& row = rows[y];
         std::fill(row.begin(), row.end(), 0);
@@ -80,8 +81,8 @@ inline Bytes WritePng(int width, int height, int colorType, int depth, bool inte
 enum class JpegKind { Rgb, Grey, Cmyk };
 
 // `scans`, when given, is the progression script (progressive wins otherwise).
-inline Bytes WriteJpeg(int width, int height, JpegKind kind, bool progressive, const Sample& sample,
-                       int quality = 95, const std::vector<jpeg_scan_info>& scans = {}) {
+inline Bytes WriteJpeg(int width, int height, JpegKind kind, bool progressive, const Sample& sample, int quality = 95,
+                       const std::vector<jpeg_scan_info>& scans = {}) {
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr err{};
     cinfo.err = jpeg_std_error(&err);

@@ -43,7 +43,8 @@ struct Scene : testing::Test {
         auto& o = runtime.CreateObject("quad");
         o.localPosition = at;
         o.localScale = {2, 2, 1};
-        o.AddComponent<vandra::render::MeshFilter>().mesh = std::make_shared<vandra::render::Mesh>(vandra::render::Mesh::Quad());
+        o.AddComponent<vandra::render::MeshFilter>().mesh =
+            std::make_shared<vandra::render::Mesh>(vandra::render::Mesh::Quad());
         auto& r = o.AddComponent<vandra::render::MeshRenderer>();
         r.material()->mainTexture = std::move(texture);
         return o;
@@ -112,7 +113,7 @@ TEST_F(Scene, TargetsAreDrawnOffScreenAndReadBackThroughTheActiveTarget) {
     EXPECT_EQ(mixed.b, 255);
     EXPECT_EQ(mixed.a, 255);
     scene.activeTarget = nullptr;
-    EXPECT_EQ(scene.ReadPixels()->width(), 40);  // the screen
+    EXPECT_EQ(scene.ReadPixels()->width(), 40);                  // the screen
     EXPECT_EQ(Frame().GetPixel(20, 20), (Rgba8{0, 0, 0, 255}));  // the camera did not draw there
 }
 
@@ -140,7 +141,7 @@ TEST_F(Scene, RenderersComeFromTemplatesWithTheirFields) {
     auto t = vandra::engine::Template::Parse(R"({"name": "fx", "scale": [2, 2, 1], "components": [
         {"kind": "MeshFilter", "fields": {"mesh": "Quad"}},
         {"kind": "MeshRenderer", "fields": {"texture": "quads", "tintColor": [1, 0, 0, 1], "textureOffset": [0.5, 0]}}]})",
-                                     "test");
+                                             "test");
     auto& fx = runtime.Instantiate(*t);
     AddCamera("cam", {0, 0, 0, 1});
     runtime.Tick(1.0 / 60);
@@ -155,7 +156,7 @@ TEST_F(Scene, RenderersComeFromTemplatesWithTheirFields) {
     auto missing = vandra::engine::Template::Parse(R"({"name": "fx2", "components": [
         {"kind": "MeshFilter", "fields": {"mesh": "Quad"}},
         {"kind": "MeshRenderer", "fields": {"texture": "nowhere"}}]})",
-                                           "test");
+                                                   "test");
     runtime.Instantiate(*missing);
     EXPECT_EQ(log.Count("nowhere"), 1u);
     runtime.Tick(1.0 / 60);

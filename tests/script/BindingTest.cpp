@@ -41,9 +41,9 @@ protected:
             .ReadOnly("value", &Counter::value)
             .Static("Twice", [](int n) { return n * 2; })
             .StaticProperty("made", [] { return Counter::made; });
-        host.Class<Widget>("Widget")
-            .Property("clicks", &Widget::clicks)
-            .StaticProperty("first", [this] { return first; });
+        host.Class<Widget>("Widget").Property("clicks", &Widget::clicks).StaticProperty("first", [this] {
+            return first;
+        });
     }
     Widget* first = nullptr;
 };
@@ -158,7 +158,8 @@ struct Gadget {
 };
 
 TEST_F(BindingTest, CountCheckedMembersRefuseTooManyOrTooFewArguments) {
-    host.Class<Gadget>("Strict.Gadget").CheckArgumentCounts()
+    host.Class<Gadget>("Strict.Gadget")
+        .CheckArgumentCounts()
         .Constructor<>()
         .Method("Set", [](Gadget& g, int n, std::optional<int> m) { g.clicks = n + m.value_or(0); })
         .ReadOnly("clicks", &Gadget::clicks)

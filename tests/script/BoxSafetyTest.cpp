@@ -51,7 +51,7 @@ TEST_F(BoxSafetyTest, AReleasedBoxSaysSoOnEveryUseAndReleasesOnce) {
         gc = rawget(debug or {}, "getmetatable")
     )");
     EXPECT_EQ(String("hidden"), "GameFramework.ByteBuffer");  // not the metatable itself
-    EXPECT_TRUE(Global("gc").isNil());                         // and no way around it
+    EXPECT_TRUE(Global("gc").isNil());                        // and no way around it
     // Reach the real __gc as a script could without the sandbox, and call it twice.
     lua_State* L = host.L();
     lua_getglobal(L, "b");

@@ -17,7 +17,9 @@ protected:
     void SetUp() override {
         host.Class<Item>("Test.Item").ReadOnly("id", [](Item& i) { return i.id; });
     }
-    vandra::script::Function Fn(const std::string& name) { return vandra::script::Function(host.GetGlobal(name).AsRef()); }
+    vandra::script::Function Fn(const std::string& name) {
+        return vandra::script::Function(host.GetGlobal(name).AsRef());
+    }
 };
 
 TEST_F(FunctionRunTest, EveryKindOfArgumentArrivesInOrder) {
@@ -108,7 +110,8 @@ TEST_F(CallBatchTest, CallsInABatchShareOneHandlerAndLeaveTheStackAsTheyFoundIt)
 
 TEST_F(CallBatchTest, DirectCallsUseTheHandlerOnlyFromTheFrameThatMadeTheBatch) {
     bool usableInside = true;
-    host.Table("Probe").Function("Inside", [&usableInside] { usableInside = vandra::script::CallBatch::Usable() != nullptr; });
+    host.Table("Probe").Function("Inside",
+                                 [&usableInside] { usableInside = vandra::script::CallBatch::Usable() != nullptr; });
     Run(R"(
         n = 0
         function add(k) n = n + (k or 1) end

@@ -23,7 +23,9 @@ protected:
         runtime.GetPlatform().persistentDataPath = dir / "persistent";
         host.SetSource(std::make_unique<vandra::script::FileScriptSource>(dir / "lua"));
     }
-    std::string Text(const std::string& name) { return vandra::engine::Files::ReadAll(dir / name).value_or("(missing)"); }
+    std::string Text(const std::string& name) {
+        return vandra::engine::Files::ReadAll(dir / name).value_or("(missing)");
+    }
     // Runs `code` returning one value; gives it (or the error) as text.
     std::string Eval(const std::string& code) {
         Run("local ok, v = pcall(function() " + code + " end) out = tostring(v)");
@@ -32,14 +34,15 @@ protected:
 };
 
 TEST_F(SandboxTest, DangerousFunctionsRaiseNamingTheSandbox) {
-    for (const char* call : {"os.execute('true')", "os.exit(1)", "io.popen('ls')", "package.loadlib('x', 'y')",
-                             "require('ffi')"}) {
+    for (const char* call :
+         {"os.execute('true')", "os.exit(1)", "io.popen('ls')", "package.loadlib('x', 'y')", "require('ffi')"}) {
         std::string err = ErrorOf(call);
         EXPECT_NE(err.find("(sandbox)"), std::string::npos) << call << ": " << err;
     }
     // The shell's own settings, secrets among them, are not readable through the environment.
     setenv("VANDRA_XML_KEY", "0123456789abcdef0123456789abcdef", 1);
-    Run("k1 = tostring(os.getenv('VANDRA_XML_KEY')) k2 = tostring(os.getenv('vandra_xml_key')) home = type(os.getenv('PATH'))");
+    Run("k1 = tostring(os.getenv('VANDRA_XML_KEY')) k2 = tostring(os.getenv('vandra_xml_key')) home = "
+        "type(os.getenv('PATH'))");
     unsetenv("VANDRA_XML_KEY");
     EXPECT_EQ(String("k1"), "nil");
     EXPECT_EQ(String("k2"), "nil");
@@ -52,7 +55,8 @@ TEST_F(SandboxTest, DangerousFunctionsRaiseNamingTheSandbox) {
     Run("tb = debug.traceback('x')");
     EXPECT_NE(String("tb").find("stack traceback"), std::string::npos);
     // What scripts normally use keeps working.
-    Run("t = os.time(); c = os.clock(); d = os.date('%Y'); s = string.format('%d', 3); j = require('cjson').encode({1})");
+    Run("t = os.time(); c = os.clock(); d = os.date('%Y'); s = string.format('%d', 3); j = "
+        "require('cjson').encode({1})");
     EXPECT_GT(Number("t"), 0);
     EXPECT_EQ(String("j"), "[1]");
 }
@@ -92,38 +96,41 @@ TEST_P(SandboxPathTest, FilesOnlyInTheScriptAndPersistentFolders) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SandboxPathTest,
-    ::testing::Combine(::testing::Bool(), ::testing::Values(
-        // reads: relative names are taken from the persistent folder
-        PathCase{"return io.open('save.lua'):read('*a')", "return 'saved'"},
-        PathCase{"return io.open('$D/persistent/save.lua'):read('*a')", "return 'saved'"},
-        PathCase{"return io.open('$D/lua/logic/data.lua'):read('*a')", "return 42"},
-        PathCase{"return dofile('$D/lua/logic/data.lua')", "42"},
-        PathCase{"return loadfile('save.lua')()", "saved"},
-        PathCase{"return select(2, io.open('../outside/secret.txt'))", "io.open: '../outside/secret.txt' has a '..'"},
-        PathCase{"return select(2, io.open('$D/lua/../outside/secret.txt'))", "io.open: '"},
-        PathCase{"return select(2, io.open('$D/outside/secret.txt'))", "io.open: '"},
-        PathCase{"return select(2, io.open('/etc/passwd'))", "io.open: '/etc/passwd' is outside"},
-        PathCase{"return select(2, io.open('link/secret.txt'))", "io.open: 'link/secret.txt' is outside"},
-        PathCase{"return select(2, loadfile('/etc/passwd'))", "loadfile: '/etc/passwd' is outside"},
-        PathCase{"dofile('../outside/secret.txt')", "test:1: loadfile: '../outside/secret.txt' has a '..'"},
-        PathCase{"for l in io.lines('/etc/passwd') do end", "test:1: io.lines: '/etc/passwd' is outside"},
-        // writes: the persistent folder only
-        PathCase{"local f = io.open('new.txt', 'w'); f:write('x'); f:close(); return io.open('new.txt'):read('*a')",
-                 "x"},
-        PathCase{"return select(2, io.open('$D/lua/logic/data.lua', 'w'))", "io.open: '"},
-        PathCase{"return select(2, io.open('link/new.txt', 'a'))", "io.open: 'link/new.txt' is outside"},
-        PathCase{"return select(2, os.remove('$D/outside/secret.txt'))", "os.remove: '"},
-        PathCase{"return select(2, os.rename('save.lua', '$D/outside/x'))", "os.rename: '"},
-        PathCase{"io.open('a.txt', 'w'):close(); return os.rename('a.txt', 'b.txt')", "true"},
-        PathCase{"io.output('$D/outside/x')", "test:1: io.output: '"},
-        // links: none leads out, whether the name or a folder on the way is the link
-        PathCase{"return select(2, io.open('dangling', 'w'))", "io.open: 'dangling' is a link"},
-        PathCase{"return select(2, io.open('$D/persistent/dangling', 'a+'))", "io.open: '"},
-        PathCase{"io.output('dangling')", "test:1: io.output: 'dangling' is a link"},
-        PathCase{"return select(2, os.rename('save.lua', 'link/x'))", "os.rename: 'link/x' is outside"},
-        PathCase{"return select(2, loadfile('link/secret.txt'))", "loadfile: 'link/secret.txt' is outside"},
-        PathCase{"return select(2, io.open(12))", "test:1: io.open: file name expected"},
-        PathCase{"for l in io.lines(12) do end", "test:1: io.lines: file name expected"})));
+    ::testing::Combine(
+        ::testing::Bool(),
+        ::testing::Values(
+            // reads: relative names are taken from the persistent folder
+            PathCase{"return io.open('save.lua'):read('*a')", "return 'saved'"},
+            PathCase{"return io.open('$D/persistent/save.lua'):read('*a')", "return 'saved'"},
+            PathCase{"return io.open('$D/lua/logic/data.lua'):read('*a')", "return 42"},
+            PathCase{"return dofile('$D/lua/logic/data.lua')", "42"},
+            PathCase{"return loadfile('save.lua')()", "saved"},
+            PathCase{"return select(2, io.open('../outside/secret.txt'))",
+                     "io.open: '../outside/secret.txt' has a '..'"},
+            PathCase{"return select(2, io.open('$D/lua/../outside/secret.txt'))", "io.open: '"},
+            PathCase{"return select(2, io.open('$D/outside/secret.txt'))", "io.open: '"},
+            PathCase{"return select(2, io.open('/etc/passwd'))", "io.open: '/etc/passwd' is outside"},
+            PathCase{"return select(2, io.open('link/secret.txt'))", "io.open: 'link/secret.txt' is outside"},
+            PathCase{"return select(2, loadfile('/etc/passwd'))", "loadfile: '/etc/passwd' is outside"},
+            PathCase{"dofile('../outside/secret.txt')", "test:1: loadfile: '../outside/secret.txt' has a '..'"},
+            PathCase{"for l in io.lines('/etc/passwd') do end", "test:1: io.lines: '/etc/passwd' is outside"},
+            // writes: the persistent folder only
+            PathCase{"local f = io.open('new.txt', 'w'); f:write('x'); f:close(); return io.open('new.txt'):read('*a')",
+                     "x"},
+            PathCase{"return select(2, io.open('$D/lua/logic/data.lua', 'w'))", "io.open: '"},
+            PathCase{"return select(2, io.open('link/new.txt', 'a'))", "io.open: 'link/new.txt' is outside"},
+            PathCase{"return select(2, os.remove('$D/outside/secret.txt'))", "os.remove: '"},
+            PathCase{"return select(2, os.rename('save.lua', '$D/outside/x'))", "os.rename: '"},
+            PathCase{"io.open('a.txt', 'w'):close(); return os.rename('a.txt', 'b.txt')", "true"},
+            PathCase{"io.output('$D/outside/x')", "test:1: io.output: '"},
+            // links: none leads out, whether the name or a folder on the way is the link
+            PathCase{"return select(2, io.open('dangling', 'w'))", "io.open: 'dangling' is a link"},
+            PathCase{"return select(2, io.open('$D/persistent/dangling', 'a+'))", "io.open: '"},
+            PathCase{"io.output('dangling')", "test:1: io.output: 'dangling' is a link"},
+            PathCase{"return select(2, os.rename('save.lua', 'link/x'))", "os.rename: 'link/x' is outside"},
+            PathCase{"return select(2, loadfile('link/secret.txt'))", "loadfile: 'link/secret.txt' is outside"},
+            PathCase{"return select(2, io.open(12))", "test:1: io.open: file name expected"},
+            PathCase{"for l in io.lines(12) do end", "test:1: io.lines: file name expected"})));
 
 TEST_F(SandboxTest, PrecompiledBytecodeIsNeverLoadedFromText) {
     Run("bc = string.dump(function() return 1 end)");

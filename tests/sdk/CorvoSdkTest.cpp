@@ -26,8 +26,7 @@ INSTANTIATE_TEST_SUITE_P(
     Texts, CorvoQuote,
     ::testing::Values(TextCase{"plain", "abc 123", "\"abc 123\""},
                       TextCase{"quote", "say \"hi\"", "\"say \\\"hi\\\"\""},
-                      TextCase{"backslash", "a\\b", "\"a\\\\b\""},
-                      TextCase{"slash", "http://x/y", "\"http://x/y\""},
+                      TextCase{"backslash", "a\\b", "\"a\\\\b\""}, TextCase{"slash", "http://x/y", "\"http://x/y\""},
                       TextCase{"controls", "\b\t\n\f\r", "\"\\b\\t\\n\\f\\r\""},
                       TextCase{"otherControl", std::string("a\x01z\x7f", 4), "\"a\\u0001z\\u007F\""},
                       TextCase{"chinese", "饭卡", "\"\\u996D\\u5361\""},
@@ -66,7 +65,8 @@ TEST(CorvoSdkTest, OrderRecordLeavesOutAbsentCustomData) {
 
 TEST(CorvoSdkTest, CallsTheActivityByNameAndFailsWithoutOne) {
     vandra::engine::Runtime rt;
-    auto& activity = static_cast<vandra::engine::platform::StandInActivity&>(vandra::engine::platform::AndroidActivity::Current(rt));
+    auto& activity =
+        static_cast<vandra::engine::platform::StandInActivity&>(vandra::engine::platform::AndroidActivity::Current(rt));
     CorvoSdk::Login(std::nullopt);
     CorvoSdk::Buy("sword", 2, 30);
     ASSERT_EQ(activity.calls.size(), 2u);
@@ -86,13 +86,15 @@ protected:
     std::shared_ptr<vandra::engine::ManualWallClock> clock = std::make_shared<vandra::engine::ManualWallClock>();
     vandra::sdk::IOSPushMsgManager* push = nullptr;
     vandra::engine::platform::StandInNotificationCenter& centre() {
-        return static_cast<vandra::engine::platform::StandInNotificationCenter&>(vandra::engine::platform::NotificationCenter::Of(rt));
+        return static_cast<vandra::engine::platform::StandInNotificationCenter&>(
+            vandra::engine::platform::NotificationCenter::Of(rt));
     }
     void On(vandra::engine::PlatformKind kind, int y, int m, int d) {
         rt.GetPlatform().kind = kind;
         // Ticks of a local date at 09:15.
         int64_t days = 0;
-        for (int year = 1; year < y; ++year) days += (year % 4 == 0 && (year % 100 != 0 || year % 400 == 0)) ? 366 : 365;
+        for (int year = 1; year < y; ++year)
+            days += (year % 4 == 0 && (year % 100 != 0 || year % 400 == 0)) ? 366 : 365;
         static const int month[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
         for (int i = 1; i < m; ++i) days += month[i - 1] + (i == 2 && y % 4 == 0 && (y % 100 != 0 || y % 400 == 0));
         days += d - 1;

@@ -14,7 +14,8 @@ using vandra::sdk::QenBaseSDK;
 using vandra::sdk::QenSDKManager;
 
 struct QenWorld : sdktest::SdkWorld {
-    explicit QenWorld(devserver::Settings s = {}, vandra::engine::PlatformKind kind = vandra::engine::PlatformKind::Android)
+    explicit QenWorld(devserver::Settings s = {},
+                      vandra::engine::PlatformKind kind = vandra::engine::PlatformKind::Android)
         : SdkWorld(std::move(s)) {
         rt.GetPlatform().kind = kind;
         game->AddComponent<QenSDKManager>();
@@ -24,15 +25,17 @@ struct QenWorld : sdktest::SdkWorld {
             vandra::core::Events::msInst->AddEventListener(
                 e,
                 vandra::core::GameEventCallBack(this, e,
-                                         [this, e](const std::any& p) {
-                                             events += std::string(e);
-                                             if (auto* s = std::any_cast<std::string>(&p); s && !s->empty()) events += "(" + *s + ")";
-                                             events += ";";
-                                         }),
+                                                [this, e](const std::any& p) {
+                                                    events += std::string(e);
+                                                    if (auto* s = std::any_cast<std::string>(&p); s && !s->empty())
+                                                        events += "(" + *s + ")";
+                                                    events += ";";
+                                                }),
                 this);
     }
     vandra::engine::platform::StandInActivity& activity() {
-        return static_cast<vandra::engine::platform::StandInActivity&>(vandra::engine::platform::AndroidActivity::Current(rt));
+        return static_cast<vandra::engine::platform::StandInActivity&>(
+            vandra::engine::platform::AndroidActivity::Current(rt));
     }
     QenBaseSDK& bridge() { return *QenSDKManager::mInst->baseSDK; }
     std::string events;
@@ -116,7 +119,8 @@ struct BadAnswer {
 
 class QenBadUserAnswer : public ::testing::TestWithParam<BadAnswer> {};
 
-#define kFullData R"("data":{"appId":"a","token":"t","openId":"o","exInfo":"e","userName":"u","packageId":"p","channelId":"c","customData":"d"}})"
+#define kFullData \
+    R"("data":{"appId":"a","token":"t","openId":"o","exInfo":"e","userName":"u","packageId":"p","channelId":"c","customData":"d"}})"
 
 TEST_P(QenBadUserAnswer, IsLoggedAndDispatchesNothing) {
     QenWorld w;
@@ -193,8 +197,10 @@ TEST(QenSdkTest, PurchasesBuildTheOrderRecord) {
     const size_t paid = w.activity().calls.size();
     for (const char* price : {"21474837", "-21474837", "99999999999", "99999999999999999999"}) {
         QenSDKManager::mInst->SDKServicePurchase("r9", price, "Gems", "9");
-        EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error, std::string("sdk: SDKServicePurchase refused: GetTotalPrice: "
-                                                                      "the price ") + price + " gives a total price out of range"));
+        EXPECT_TRUE(
+            log.Contains(vandra::engine::LogLevel::Error, std::string("sdk: SDKServicePurchase refused: GetTotalPrice: "
+                                                                      "the price ") +
+                                                              price + " gives a total price out of range"));
     }
     EXPECT_EQ(w.activity().calls.size(), paid);
     EXPECT_FALSE(log.Contains("OrderId: r9"));

@@ -26,10 +26,14 @@ struct QuickWorld : sdktest::SdkWorld {
         )");
         for (const char* e : {"SDK_Init", "SDK_Login", "SDK_LoginOut", "SDK_ExitGame"})
             vandra::core::Events::msInst->AddEventListener(
-                e, vandra::core::GameEventCallBack(this, e, [this, e](const std::any&) { events += std::string(e) + ";"; }), this);
+                e,
+                vandra::core::GameEventCallBack(this, e,
+                                                [this, e](const std::any&) { events += std::string(e) + ";"; }),
+                this);
     }
     vandra::engine::platform::StandInChannelPlugin& plugin() {
-        return static_cast<vandra::engine::platform::StandInChannelPlugin&>(vandra::engine::platform::ChannelPlugin::Of(rt));
+        return static_cast<vandra::engine::platform::StandInChannelPlugin&>(
+            vandra::engine::platform::ChannelPlugin::Of(rt));
     }
     void Init() {
         host->DoString("sdk:SDKServiceCheck() sdk:SDKServiceQuickInit()");
@@ -201,7 +205,8 @@ TEST(QuickSdkTest, RoleRecordDefaultsAndPurchases) {
     EXPECT_EQ(role.roleCreateTime, "100");
     EXPECT_EQ(role.gender, "0");
     const size_t sent = w.plugin().calls.size();
-    w.host->DoString(R"(sdk:SDKSubmitData(4, "r4", "9", "Hero", "g", "s4", "S4", "3", "77", "1", "1", "1", "1", "1", "1", "1", "1", "friends"))");
+    w.host->DoString(
+        R"(sdk:SDKSubmitData(4, "r4", "9", "Hero", "g", "s4", "S4", "3", "77", "1", "1", "1", "1", "1", "1", "1", "1", "friends"))");
     EXPECT_EQ(w.plugin().calls.size(), sent);  // kept, not sent
     w.host->DoString(R"(sdk:SDKServicePurchase("g1", "Gems", "6.5", "2", "order-1", "desc", "x"))");
     EXPECT_EQ(w.plugin().calls.back(), "pay");

@@ -73,7 +73,8 @@ struct SdkWorld {
     }
     // How many times the scripts' Game.SDKLogin has been called.
     size_t Logins() {
-        host->DoString("logins = 0 for _, c in ipairs(calls) do if c[1] == 'SDKLogin' then logins = logins + 1 end end");
+        host->DoString(
+            "logins = 0 for _, c in ipairs(calls) do if c[1] == 'SDKLogin' then logins = logins + 1 end end");
         return static_cast<size_t>(host->GetGlobal("logins").AsNumber());
     }
     std::string Calls() {

@@ -23,8 +23,8 @@ TEST(SecretTextTest, MasksTheValuesOfSecretKeysOnly) {
         {R"j({"token":"abcdefghijkl","name":"x"})j", R"j({"token":"abcd…(12)","name":"x"})j"},
         {R"j({"accessToken" : "short", "openId":"o-123456789", "myUID":""})j",
          R"j({"accessToken" : "…(5)", "openId":"o-12…(11)", "myUID":"(empty)"})j"},
-        {R"j({"token":"a\"b\\c"})j", R"j({"token":"…(7)"})j"},  // escapes stay inside the value
-        {R"j({"token":12345678901})j", R"j({"token":12345678901})j"},   // numbers are not masked
+        {R"j({"token":"a\"b\\c"})j", R"j({"token":"…(7)"})j"},         // escapes stay inside the value
+        {R"j({"token":12345678901})j", R"j({"token":12345678901})j"},  // numbers are not masked
         {R"j({"x":"token","y":"v"})j", R"j({"x":"token","y":"v"})j"},  // a value that reads "token"
         {"token=abc", "token=abc"},
         {R"j({"token":"unterminated)j", R"j({"token":"unterminated)j"},
@@ -49,8 +49,22 @@ std::string ByPattern(const std::string& json) {
 }
 
 TEST(SecretTextTest, GivesWhatThePatternGaveOnRandomTexts) {
-    const std::string pieces[] = {"\"", "\"", "\\", ":", " ", "\n", "\r", "x", "Token", "uid", "openID", "ui", ",",
-                                  "\"token\":\"", "\"a_uid\" :\t\"", "\\\""};
+    const std::string pieces[] = {"\"",
+                                  "\"",
+                                  "\\",
+                                  ":",
+                                  " ",
+                                  "\n",
+                                  "\r",
+                                  "x",
+                                  "Token",
+                                  "uid",
+                                  "openID",
+                                  "ui",
+                                  ",",
+                                  "\"token\":\"",
+                                  "\"a_uid\" :\t\"",
+                                  "\\\""};
     std::mt19937 rng(20270103);
     std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1), length(0, 40);
     for (int i = 0; i < 5000; ++i) {

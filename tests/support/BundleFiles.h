@@ -32,14 +32,14 @@ inline void WriteBundleFile(const std::string& file, const BundleEntries& entrie
 }
 
 struct BundleSpec {
-    std::string name;        // "ui/hero.varnik3d"
+    std::string name;  // "ui/hero.varnik3d"
     BundleEntries entries;
     std::vector<std::string> direct;  // direct dependencies
 };
 
 // Writes each bundle to folder/name and the manifest bundle to folder/StreamingAssets.
-inline std::shared_ptr<const vandra::engine::archive::BundleManifest> WriteBundleSet(const std::string& folder,
-                                                                    const std::vector<BundleSpec>& specs) {
+inline std::shared_ptr<const vandra::engine::archive::BundleManifest> WriteBundleSet(
+    const std::string& folder, const std::vector<BundleSpec>& specs) {
     std::vector<vandra::engine::archive::BundleManifest::Entry> entries;
     for (const auto& s : specs) {
         std::string file = folder + "/" + s.name;
@@ -47,9 +47,10 @@ inline std::shared_ptr<const vandra::engine::archive::BundleManifest> WriteBundl
         entries.push_back({s.name, vandra::engine::archive::Sha256HexOfFile(file), {}, s.direct});
     }
     auto manifest = vandra::engine::archive::BundleManifest::Build(entries);
-    WriteBundleFile(folder + "/" + vandra::engine::archive::BundleManifest::kBundleName,
-                    {{"bundle.json", R"({"assets":[{"name":"AssetBundleManifest","type":"manifest","path":"manifest.json"}]})"},
-                     {"manifest.json", manifest->ToJson()}});
+    WriteBundleFile(
+        folder + "/" + vandra::engine::archive::BundleManifest::kBundleName,
+        {{"bundle.json", R"({"assets":[{"name":"AssetBundleManifest","type":"manifest","path":"manifest.json"}]})"},
+         {"manifest.json", manifest->ToJson()}});
     return manifest;
 }
 

@@ -30,10 +30,10 @@ TEST(BundlePackerTest, PacksFoldersIntoNamedBundlesWithTheirManifest) {
     auto packed = PackResources(dir / "src", dir / "out");
     ASSERT_EQ(packed.size(), 5u);
     auto manifestBundle = vandra::engine::archive::Bundle::Open(dir / "out/StreamingAssets", "StreamingAssets");
-    auto m = manifestBundle->LoadAsset("AssetBundleManifest", vandra::engine::archive::AssetType::Manifest)->GetManifest();
-    EXPECT_EQ(m->GetAllAssetBundles(),
-              (std::vector<std::string>{"common/base.varnik3d", "heroes.varnik3d", "icon/item_1.assetbundles",
-                                        "ui/login.varnik3d"}));
+    auto m =
+        manifestBundle->LoadAsset("AssetBundleManifest", vandra::engine::archive::AssetType::Manifest)->GetManifest();
+    EXPECT_EQ(m->GetAllAssetBundles(), (std::vector<std::string>{"common/base.varnik3d", "heroes.varnik3d",
+                                                                 "icon/item_1.assetbundles", "ui/login.varnik3d"}));
     EXPECT_EQ(m->GetAllDependencies("ui/login.varnik3d"),
               (std::vector<std::string>{"common/base.varnik3d", "heroes.varnik3d"}));
     EXPECT_EQ(m->GetDirectDependencies("ui/login.varnik3d"), (std::vector<std::string>{"heroes.varnik3d"}));
@@ -57,14 +57,16 @@ TEST(BundlePackerTest, BadSourcesAreRefusedBeforeAnythingIsWritten) {
         const char* contents;
         const char* message;
     } cases[] = {
-        {"src/heroes/bundle.json", R"({"assets":[{"name":"Hero","type":"template","path":"gone.json"}]})", "no file gone.json"},
+        {"src/heroes/bundle.json", R"({"assets":[{"name":"Hero","type":"template","path":"gone.json"}]})",
+         "no file gone.json"},
         {"src/heroes/t/Hero.json", "{ not json", "t/Hero.json is not valid JSON"},
         {"src/heroes/bundle.json", R"({"assets":[{"name":"Hero","type":"prefab","path":"t/Hero.json"}]})",
          "unknown type \"prefab\""},
         {"src/heroes/bundle.json", R"({"dependencies":["ghost"],"assets":[]})",
          "depends on ghost.varnik3d, which the manifest does not list"},
         {"src/Common/Base/bundle.json", R"({"dependencies":["ui/login"],"assets":[]})", "dependency cycle"},
-        {"src/heroes/bundle.json", R"({"assets":[{"name":"x","type":"text","path":"../escape.txt"}]})", "../escape.txt"},
+        {"src/heroes/bundle.json", R"({"assets":[{"name":"x","type":"text","path":"../escape.txt"}]})",
+         "../escape.txt"},
         {"src/other/bundle.json", R"({"name":"heroes","assets":[]})", "two folders make the bundle heroes.varnik3d"},
     };
     for (const auto& c : cases) {

@@ -36,7 +36,9 @@ protected:
         vandra::ui::UIPackage::AddPackage(kFixtures + "/Sample/Sample");
         view = std::dynamic_pointer_cast<vandra::ui::GComponent>(vandra::ui::UIPackage::CreateObject("Sample", "Main"));
         auto* list = dynamic_cast<vandra::ui::GList*>(view->GetChild("list"));
-        list->itemRenderer = [](int i, vandra::ui::GObject* item) { item->SetText("Item " + std::to_string(i) + " 物品"); };
+        list->itemRenderer = [](int i, vandra::ui::GObject* item) {
+            item->SetText("Item " + std::to_string(i) + " 物品");
+        };
         list->SetNumItems(5);
         vandra::ui::GRoot::inst().AddChild(view);
     }
@@ -148,7 +150,10 @@ TEST_F(DrawTest, PartialRepaintsAddUpToAFullRedraw) {
     const std::vector<std::pair<const char*, std::function<void(int)>>> changes = {
         {"move", [&](int i) { icon->SetXY(20 + i * 3.3f, 20 + i * 1.7f); }},
         {"hide and show", [&](int i) { view->GetChild("faded")->SetVisible(i % 2 == 1); }},
-        {"recolour", [&](int i) { rotated->SetColor({0.1f * i, 0.5f, 0.2f, 1}); }},
+        {"recolour",
+         [&](int i) {
+             rotated->SetColor({0.1f * i, 0.5f, 0.2f, 1});
+         }},
         {"rotate", [&](int i) { rotated->SetRotation(20 + i * 7.5f); }},
         {"scale about the pivot", [&](int i) { rotated->SetScale(1 + i * 0.05f, 1 - i * 0.03f); }},
         {"alpha", [&](int i) { icon->SetAlpha(1 - i * 0.08f); }},
@@ -160,9 +165,12 @@ TEST_F(DrawTest, PartialRepaintsAddUpToAFullRedraw) {
         {"inside a clip", [&](int i) { inner->SetXY(30 - i * 6.f, 10 - i * 2.f); }},
         {"overflowing text", [&](int i) { narrow->SetX(20 + i * 4.5f); }},
         {"reorder", [&](int) { view->SetChildIndex(rotated, view->GetChildIndex(icon)); }},
-        {"remove and add back", [&](int i) {
-             if (i % 2) view->AddChild(box);
-             else view->RemoveChild(box.get());
+        {"remove and add back",
+         [&](int i) {
+             if (i % 2)
+                 view->AddChild(box);
+             else
+                 view->RemoveChild(box.get());
          }},
     };
     for (auto& [name, change] : changes) {

@@ -220,9 +220,9 @@ TEST(NamedEventsTest, ExactNamesOnly) {
     EXPECT_FALSE(vandra::ui::NamedObjectEvent("onclicklink").has_value());
     EXPECT_FALSE(vandra::ui::NamedObjectEvent("onClick").has_value());
     int n = 0;
-    for (const char* name : {"onAddedToStage", "onClickLink", "onDragEnd", "onDragMove", "onDragStart", "OnGearStop",
-                             "onKeyDown", "onPositionChanged", "onRemovedFromStage", "onRightClick", "onRollOut",
-                             "onRollOver", "onSizeChanged"})
+    for (const char* name :
+         {"onAddedToStage", "onClickLink", "onDragEnd", "onDragMove", "onDragStart", "OnGearStop", "onKeyDown",
+          "onPositionChanged", "onRemovedFromStage", "onRightClick", "onRollOut", "onRollOver", "onSizeChanged"})
         n += vandra::ui::NamedObjectEvent(name).has_value();
     EXPECT_EQ(n, 13);
 }

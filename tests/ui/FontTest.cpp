@@ -78,7 +78,8 @@ TEST_F(FontTest, APackageFontDrawsByItemAndFamilyAndABitmapFontFromItsAtlas) {
 
 TEST_F(FontTest, BadFontsAreRefusedNamingThePackageTheFontAndTheFile) {
     std::string fonts33;
-    for (int i = 0; i < 33; ++i) fonts33 += std::string(i ? ", " : "") + "{\"name\": \"F" + std::to_string(i) + "\", \"file\": \"a.ttf\"}";
+    for (int i = 0; i < 33; ++i)
+        fonts33 += std::string(i ? ", " : "") + "{\"name\": \"F" + std::to_string(i) + "\", \"file\": \"a.ttf\"}";
     const std::string page = "common lineHeight=10\npage id=0 file=\"p.png\"\n";
     struct Case {
         std::string fonts;
@@ -123,8 +124,9 @@ TEST_F(FontTest, BadFontsAreRefusedNamingThePackageTheFontAndTheFile) {
     // Too large for a font, whatever it holds; a text naming a font the package lacks.
     dir.Write("P/f.ttf", std::string(render::FontRegistry::kMaxFontBytes + 1, '\0'));
     EXPECT_THROW(
-        try { AddPackage("P", R"({"name": "P", "fonts": [{"name": "F", "file": "f.ttf"}]})"); } catch (
-            const ui::PackageError& e) {
+        try {
+            AddPackage("P", R"({"name": "P", "fonts": [{"name": "F", "file": "f.ttf"}]})");
+        } catch (const ui::PackageError& e) {
             EXPECT_NE(std::string(e.what()).find("more than a font may have"), std::string::npos) << e.what();
             throw;
         },

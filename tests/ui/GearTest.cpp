@@ -87,12 +87,12 @@ TEST_F(GearTest, ATweenedPageChangeGlidesAndFiresGearStopOnceAtTheEnd) {
     int stops = 0;
     mover.On(vandra::ui::EventType::GearStop, [&] { ++stops; });
     c1->SetSelectedIndex(1);
-    EXPECT_FLOAT_EQ(mover.x(), 0);       // starts where it is
-    EXPECT_TRUE(mover.grayed());         // grayed changes at once
+    EXPECT_FLOAT_EQ(mover.x(), 0);  // starts where it is
+    EXPECT_TRUE(mover.grayed());    // grayed changes at once
     Frames(5);
     EXPECT_NEAR(mover.x(), 50, 1e-3);
     EXPECT_NEAR(mover.y(), 100, 1e-3);
-    EXPECT_FLOAT_EQ(mover.alpha(), 1);   // the look waits for its delay
+    EXPECT_FLOAT_EQ(mover.alpha(), 1);  // the look waits for its delay
     Frames(3);
     EXPECT_NEAR(mover.alpha(), 0.4, 1e-3);
     Frames(3);
@@ -136,19 +136,25 @@ TEST_F(GearTest, OffStageOrDisposedObjectsDoNotTween) {
 
 TEST_F(GearTest, MalformedGearsAreRefused) {
     auto wrap = [](const std::string& gear, const char* kind = "graph") {
-        return std::string(R"({"name": "Bad", "components": [ { "name": "V", "controllers": [ { "name": "c", "pages": ["a", "b"] } ],
-            "children": [ { "name": "n", "kind": ")") + kind + R"(", "gears": [ )" + gear + " ] } ] } ]}";
+        return std::string(
+                   R"({"name": "Bad", "components": [ { "name": "V", "controllers": [ { "name": "c", "pages": ["a", "b"] } ],
+            "children": [ { "name": "n", "kind": ")") +
+               kind + R"(", "gears": [ )" + gear + " ] } ] } ]}";
     };
     struct Case {
         std::string description;
         const char* error;
     };
     const Case cases[] = {
-        {wrap(R"({ "controller": "c", "type": "xy", "valeus": {} })"), "unknown property \"valeus\" (did you mean \"values\"?)"},
-        {wrap(R"({ "controller": "d", "type": "xy", "values": {} })"), "\"gears\" names no controller of the component: \"d\""},
+        {wrap(R"({ "controller": "c", "type": "xy", "valeus": {} })"),
+         "unknown property \"valeus\" (did you mean \"values\"?)"},
+        {wrap(R"({ "controller": "d", "type": "xy", "values": {} })"),
+         "\"gears\" names no controller of the component: \"d\""},
         {wrap(R"({ "controller": "c", "type": "alpha", "values": {} })"), "\"type\""},
-        {wrap(R"({ "controller": "c", "type": "xy", "values": { "z": [1, 2] } })"), "controller \"c\" has no page \"z\""},
-        {wrap(R"({ "controller": "c", "type": "xy", "values": { "2": [1, 2] } })"), "controller \"c\" has no page \"2\""},
+        {wrap(R"({ "controller": "c", "type": "xy", "values": { "z": [1, 2] } })"),
+         "controller \"c\" has no page \"z\""},
+        {wrap(R"({ "controller": "c", "type": "xy", "values": { "2": [1, 2] } })"),
+         "controller \"c\" has no page \"2\""},
         {wrap(R"({ "controller": "c", "type": "size", "values": { "b": 5 } })"), "must be a list of 2 numbers"},
         {wrap(R"({ "controller": "c", "type": "look", "values": { "b": { "alpah": 1 } } })"),
          "gear \"look\" of controller \"c\": unknown property \"alpah\" (did you mean \"alpha\"?)"},
@@ -157,21 +163,25 @@ TEST_F(GearTest, MalformedGearsAreRefused) {
          "text and icon gears do not tween"},
         {wrap(R"({ "controller": "c", "type": "xy", "values": {}, "tween": { "duration": 1, "eas": "Linear" } })"),
          "unknown property \"eas\" (did you mean \"ease\"?)"},
-        {wrap(R"({ "controller": "c", "type": "xy", "values": {}, "tween": { "delay": -1 } })"), "must not be negative"},
-        {wrap(R"({ "controller": "c", "type": "xy", "values": {} }, { "controller": "c", "type": "xy", "values": {} })"),
+        {wrap(R"({ "controller": "c", "type": "xy", "values": {}, "tween": { "delay": -1 } })"),
+         "must not be negative"},
+        {wrap(
+             R"({ "controller": "c", "type": "xy", "values": {} }, { "controller": "c", "type": "xy", "values": {} })"),
          "duplicate gear"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.description);
         try {
-            vandra::ui::UIPackage::Check(c.description, [](const std::string&) { return std::nullopt; }, "Bad");
+            vandra::ui::UIPackage::Check(
+                c.description, [](const std::string&) { return std::nullopt; }, "Bad");
             ADD_FAILURE() << "no error";
         } catch (const vandra::ui::PackageError& e) {
             EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
         }
     }
     // A well-formed one passes the check.
-    EXPECT_NO_THROW(vandra::ui::UIPackage::Check(kGears, [](const std::string&) { return std::nullopt; }, "Gears"));
+    EXPECT_NO_THROW(vandra::ui::UIPackage::Check(
+        kGears, [](const std::string&) { return std::nullopt; }, "Gears"));
 }
 
 }  // namespace

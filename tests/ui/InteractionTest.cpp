@@ -180,7 +180,8 @@ TEST_F(InteractionTest, RadioButtonsOfAControllerOrOfAParentExcludeEachOther) {
     auto selected = [&] {
         std::string out;
         for (const char* n : {"tab0", "tab1", "tab2", "r1", "r2", "check"})
-            if (static_cast<ui::GButton*>(view->GetChild(n))->selected()) out += std::string(out.empty() ? "" : " ") + n;
+            if (static_cast<ui::GButton*>(view->GetChild(n))->selected())
+                out += std::string(out.empty() ? "" : " ") + n;
         return out;
     };
     ui::Controller* tabs = view->GetController("tabs");
@@ -208,14 +209,17 @@ TEST_F(InteractionTest, ADisabledObjectIsGrayedAndTakesNoClicks) {
         int clicks;
         bool grayed;
     };
-    for (const Case& c : {Case{R"("grayed": true)", 1, true}, Case{R"("enabled": false)", 0, true},
-                          Case{R"("enabled": true, "grayed": true)", 1, false}, Case{R"("touchable": false)", 0, false}}) {
+    for (const Case& c :
+         {Case{R"("grayed": true)", 1, true}, Case{R"("enabled": false)", 0, true},
+          Case{R"("enabled": true, "grayed": true)", 1, false}, Case{R"("touchable": false)", 0, false}}) {
         SCOPED_TRACE(c.props);
         ui::UIPackage::RemoveAllPackages();
         root().RemoveChildren(true);
-        auto view = Show(std::string(R"({ "name": "P", "components": [ { "name": "V", "width": 100, "height": 100, "children": [
-          { "name": "b", "kind": "button", "width": 100, "height": 100, )") + c.props + R"( } ] } ] })",
-                         "V");
+        auto view =
+            Show(std::string(R"({ "name": "P", "components": [ { "name": "V", "width": 100, "height": 100, "children": [
+          { "name": "b", "kind": "button", "width": 100, "height": 100, )") +
+                     c.props + R"( } ] } ] })",
+                 "V");
         ui::GObject* b = view->GetChild("b");
         int clicks = 0;
         b->On(EventType::Click, [&] { ++clicks; });
@@ -244,7 +248,8 @@ protected:
 };
 
 TEST_F(PaintTest, AFadedComponentIsOnePicture) {
-    Draw(R"({ "name": "pair", "src": "Pair", "alpha": 0.5 })", R"({ "name": "Pair", "width": 150, "height": 40, "children": [
+    Draw(R"({ "name": "pair", "src": "Pair", "alpha": 0.5 })",
+         R"({ "name": "Pair", "width": 150, "height": 40, "children": [
            { "name": "red", "kind": "graph", "width": 100, "height": 40, "shape": "rect", "fillColor": "#ff0000" },
            { "name": "blue", "kind": "graph", "x": 50, "width": 100, "height": 40, "shape": "rect", "fillColor": "#0000ff" } ] },)");
     // In Pair: red at 0..100, blue at 50..150 over it. Where they overlap only blue shows, faded.
@@ -258,12 +263,12 @@ TEST_F(PaintTest, AFadedComponentIsOnePicture) {
 TEST_F(PaintTest, EllipsesDrawTheirOutline) {
     Draw(R"({ "name": "e", "kind": "graph", "x": 100, "y": 100, "width": 100, "height": 60, "shape": "ellipse",
               "fillColor": "#ffff00", "lineColor": "#0000ff", "lineSize": 6 })");
-    EXPECT_LT(Pixel(103, 130).r, 40);   // the outline at the left end
+    EXPECT_LT(Pixel(103, 130).r, 40);  // the outline at the left end
     EXPECT_GT(Pixel(103, 130).b, 200);
     EXPECT_LT(Pixel(150, 157).g, 40);   // and at the bottom
     EXPECT_GT(Pixel(150, 130).g, 200);  // the fill inside
     EXPECT_LT(Pixel(150, 130).b, 40);
-    EXPECT_GT(Pixel(98, 130).g, 200);   // nothing outside
+    EXPECT_GT(Pixel(98, 130).g, 200);  // nothing outside
 }
 
 const char* kComboPackage = R"({ "name": "P", "components": [
@@ -334,8 +339,8 @@ TEST_F(InteractionTest, ASliderTitleFollowsItsTypeAndItsGripStaysOnTheTrack) {
             { "name": "grip", "kind": "graph", "width": 20, "height": 20, "shape": "ellipse" },
             { "name": "title", "kind": "text", "width": 200, "height": 20 } ] },
           { "name": "V", "width": 300, "height": 100, "children": [
-            { "name": "s", "src": "Slider", "max": 10, "value": )") + std::to_string(c.value) +
-                             R"(, "titleType": ")" + c.type + R"(" } ] } ] })",
+            { "name": "s", "src": "Slider", "max": 10, "value": )") +
+                             std::to_string(c.value) + R"(, "titleType": ")" + c.type + R"(" } ] } ] })",
                          "V");
         auto* slider = static_cast<ui::GComponent*>(view->GetChild("s"));
         EXPECT_EQ(slider->GetChild("title")->text(), c.title);

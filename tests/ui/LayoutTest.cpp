@@ -28,7 +28,8 @@ protected:
     // Shows the scene (a component of the package) on a screen of its size, or of `w` x `h`.
     std::shared_ptr<vandra::ui::GComponent> Show(const std::string& scene, int w = 0, int h = 0) {
         vandra::ui::UIPackage::AddPackage(kLayout + "/Layout");
-        auto view = std::dynamic_pointer_cast<vandra::ui::GComponent>(vandra::ui::UIPackage::CreateObject("Layout", scene));
+        auto view =
+            std::dynamic_pointer_cast<vandra::ui::GComponent>(vandra::ui::UIPackage::CreateObject("Layout", scene));
         EXPECT_TRUE(view);
         runtime.GetScreen().width = w > 0 ? w : int(view->width());
         runtime.GetScreen().height = h > 0 ? h : int(view->height());
@@ -57,8 +58,9 @@ protected:
     vandra::render::FrameBuffer* fb = nullptr;
 };
 
-const vandra::render::Rgba8 kCorner{0xd0, 0x30, 0x30, 255}, kEdge{0x30, 0x50, 0xc0, 255}, kCentre{0xf0, 0xe0, 0xb0, 255},
-    kOutline{0x20, 0x20, 0x30, 255}, kBar{0xe0, 0x90, 0x20, 255}, kBack{0x80, 0x88, 0x90, 255};
+const vandra::render::Rgba8 kCorner{0xd0, 0x30, 0x30, 255}, kEdge{0x30, 0x50, 0xc0, 255},
+    kCentre{0xf0, 0xe0, 0xb0, 255}, kOutline{0x20, 0x20, 0x30, 255}, kBar{0xe0, 0x90, 0x20, 255},
+    kBack{0x80, 0x88, 0x90, 255};
 
 TEST_F(LayoutTest, NineSliceKeepsCornersTilesRepeatAndBarsRevealByFill) {
     auto view = Show("Slices");
@@ -194,11 +196,16 @@ TEST_F(LayoutTest, EachSideFollowsTheSideItNames) {
     };
     using R = vandra::ui::RelationType;
     const std::vector<Case> cases = {
-        {{R::LeftLeft}, 10, 10, 20, 20},       {{R::LeftCenter}, 30, 10, 20, 20},
-        {{R::LeftRight}, 50, 10, 20, 20},      {{R::CenterCenter}, 30, 10, 20, 20},
-        {{R::RightRight}, 50, 10, 20, 20},     {{R::RightLeft}, 10, 10, 20, 20},
-        {{R::TopTop}, 10, 10, 20, 20},         {{R::TopMiddle}, 10, 50, 20, 20},
-        {{R::MiddleMiddle}, 10, 50, 20, 20},   {{R::BottomBottom}, 10, 90, 20, 20},
+        {{R::LeftLeft}, 10, 10, 20, 20},
+        {{R::LeftCenter}, 30, 10, 20, 20},
+        {{R::LeftRight}, 50, 10, 20, 20},
+        {{R::CenterCenter}, 30, 10, 20, 20},
+        {{R::RightRight}, 50, 10, 20, 20},
+        {{R::RightLeft}, 10, 10, 20, 20},
+        {{R::TopTop}, 10, 10, 20, 20},
+        {{R::TopMiddle}, 10, 50, 20, 20},
+        {{R::MiddleMiddle}, 10, 50, 20, 20},
+        {{R::BottomBottom}, 10, 90, 20, 20},
         {{R::Width, R::RightRight}, 10, 10, 60, 20},
         {{R::Width, R::CenterCenter}, 10, 10, 60, 20},
         {{R::Size, R::BottomBottom}, 10, 10, 60, 100},
@@ -283,11 +290,14 @@ TEST_F(LayoutTest, BadLayoutPropertiesNameTheItem) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.description);
         try {
-            vandra::ui::UIPackage::Check(c.description, [&](const std::string& rel) -> std::optional<std::vector<uint8_t>> {
-                std::ifstream f(dir / ("Bad/" + rel), std::ios::binary);
-                if (!f) return std::nullopt;
-                return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
-            }, "Bad");
+            vandra::ui::UIPackage::Check(
+                c.description,
+                [&](const std::string& rel) -> std::optional<std::vector<uint8_t>> {
+                    std::ifstream f(dir / ("Bad/" + rel), std::ios::binary);
+                    if (!f) return std::nullopt;
+                    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
+                },
+                "Bad");
             ADD_FAILURE() << "no error";
         } catch (const vandra::ui::PackageError& e) {
             EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();

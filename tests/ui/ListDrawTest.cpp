@@ -30,7 +30,9 @@ TEST(ListDrawTest, GridsColumnsAndItemsOfDifferentSizesDrawAsTheReference) {
     auto* grid = static_cast<vandra::ui::GList*>(view->GetChild("grid"));
     grid->scrollPane()->SetPosY(50);
     auto* sizes = static_cast<vandra::ui::GList*>(view->GetChild("sizes"));
-    sizes->itemRenderer = [](int i, vandra::ui::GObject* item) { item->SetSize(40.f + 30 * (i % 4), 14.f + 8 * (i % 3)); };
+    sizes->itemRenderer = [](int i, vandra::ui::GObject* item) {
+        item->SetSize(40.f + 30 * (i % 4), 14.f + 8 * (i % 3));
+    };
     sizes->SetNumItems(50);
     runtime.Tick(0.1);
 

@@ -21,7 +21,8 @@ std::string FlowPackage(const std::string& props) {
   { "name": "Item", "kind": "button", "width": 30, "height": 20 },
   { "name": "View", "width": 100, "height": 100, "children": [
     { "name": "list", "kind": "list", "width": 100, "height": 100, "defaultItem": "Item", "numItems": 7,
-      "lineGap": 2, "columnGap": 5 )" + props + R"( } ] } ] })";
+      "lineGap": 2, "columnGap": 5 )" +
+           props + R"( } ] } ] })";
 }
 
 class ListFlowTest : public UiTest {
@@ -47,12 +48,27 @@ struct FlowCase {
 TEST_F(ListFlowTest, FlowsFillRowsOrColumnsByCountOrByRoom) {
     const std::vector<FlowCase> cases = {
         // Three fit in 100 across (30 + 5 + 30 + 5 + 30), rows 22 apart.
-        {R"(, "layout": "flowHorizontal")", {{0, 0}, {35, 0}, {70, 0}, {0, 22}, {35, 22}, {70, 22}, {0, 44}}, 100, 64, true},
+        {R"(, "layout": "flowHorizontal")",
+         {{0, 0}, {35, 0}, {70, 0}, {0, 22}, {35, 22}, {70, 22}, {0, 44}},
+         100,
+         64,
+         true},
         {R"(, "layout": "flowHorizontal", "columnCount": 2)",
-         {{0, 0}, {35, 0}, {0, 22}, {35, 22}, {0, 44}, {35, 44}, {0, 66}}, 65, 86, true},
+         {{0, 0}, {35, 0}, {0, 22}, {35, 22}, {0, 44}, {35, 44}, {0, 66}},
+         65,
+         86,
+         true},
         // Four fit in 100 down (20 + 2 + 20 + 2 + 20 + 2 + 20), columns 35 apart.
-        {R"(, "layout": "flowVertical")", {{0, 0}, {0, 22}, {0, 44}, {0, 66}, {35, 0}, {35, 22}, {35, 44}}, 65, 86, false},
-        {R"(, "layout": "flowVertical", "lineCount": 3)", {{0, 0}, {0, 22}, {0, 44}, {35, 0}, {35, 22}, {35, 44}, {70, 0}}, 100, 64, false},
+        {R"(, "layout": "flowVertical")",
+         {{0, 0}, {0, 22}, {0, 44}, {0, 66}, {35, 0}, {35, 22}, {35, 44}},
+         65,
+         86,
+         false},
+        {R"(, "layout": "flowVertical", "lineCount": 3)",
+         {{0, 0}, {0, 22}, {0, 44}, {35, 0}, {35, 22}, {35, 44}, {70, 0}},
+         100,
+         64,
+         false},
         {R"(, "layout": "row")", {{0, 0}, {35, 0}, {70, 0}, {105, 0}, {140, 0}, {175, 0}, {210, 0}}, 240, 20, false},
     };
     for (const FlowCase& c : cases)
@@ -78,7 +94,8 @@ TEST_F(ListFlowTest, FlowsFillRowsOrColumnsByCountOrByRoom) {
 
 TEST_F(ListFlowTest, AFlowThatFillsTheWidthFollowsIt) {
     for (bool isVirtual : {false, true}) {
-        GList& list = Show(FlowPackage(std::string(R"(, "layout": "flowHorizontal")") + (isVirtual ? R"(, "virtual": true)" : "")));
+        GList& list = Show(
+            FlowPackage(std::string(R"(, "layout": "flowHorizontal")") + (isVirtual ? R"(, "virtual": true)" : "")));
         list.SetSize(65, 100);  // two a row now
         EXPECT_FLOAT_EQ(list.ItemRect(2).x, 0);
         EXPECT_FLOAT_EQ(list.ItemRect(2).y, 22);
@@ -185,7 +202,9 @@ TEST_F(VariableListTest, ItemsGrowingAboveTheViewKeepWhatShowsInPlace) {
     // each), and the held one moves by the 110 the pointer did.
     long f = static_cast<long>(runtime.GetTime().frameCount);
     std::ostringstream script;
-    script << f + 1 << " touch down 50,100\n" << f + 2 << " touch move 50,110\n" << f + 3 << " touch move 50,210\n"
+    script << f + 1 << " touch down 50,100\n"
+           << f + 2 << " touch move 50,110\n"
+           << f + 3 << " touch move 50,210\n"
            << f + 13 << " touch up 50,210\n";
     vandra::ui::InputScript::Parse(script.str()).Play(runtime);
     Frames(3, 1.0 / 60);
@@ -202,11 +221,13 @@ TEST_F(ListFlowTest, TheCheckRefusesBadFlowProperties) {
         const char* props;
         const char* message;
     };
-    for (const Bad& b : {Bad{R"(, "columnCount": 2)", "\"columnCount\" needs the layout \"flowHorizontal\""},
-                         Bad{R"(, "layout": "flowHorizontal", "lineCount": 2)", "\"lineCount\" needs the layout \"flowVertical\""},
-                         Bad{R"(, "layout": "flowVertical", "lineCount": -1)", "\"lineCount\" must be a number from 0 to 20000"},
-                         Bad{R"(, "layout": "grid")", "\"layout\" must be one of column, row, flowHorizontal, flowVertical"},
-                         Bad{R"(, "layout": "flowHorizontal", "columCount": 2)", "unknown property \"columCount\" (did you mean \"columnCount\"?)"}}) {
+    for (const Bad& b :
+         {Bad{R"(, "columnCount": 2)", "\"columnCount\" needs the layout \"flowHorizontal\""},
+          Bad{R"(, "layout": "flowHorizontal", "lineCount": 2)", "\"lineCount\" needs the layout \"flowVertical\""},
+          Bad{R"(, "layout": "flowVertical", "lineCount": -1)", "\"lineCount\" must be a number from 0 to 20000"},
+          Bad{R"(, "layout": "grid")", "\"layout\" must be one of column, row, flowHorizontal, flowVertical"},
+          Bad{R"(, "layout": "flowHorizontal", "columCount": 2)",
+              "unknown property \"columCount\" (did you mean \"columnCount\"?)"}}) {
         SCOPED_TRACE(b.props);
         try {
             Show(FlowPackage(b.props));

@@ -179,7 +179,8 @@ TEST_F(PackageTest, BadDescriptionsNameThePackageAndTheItemAndAddNothing) {
          "controller \"c\": unknown property \"page\" (did you mean \"pages\"?)"},
         {R"({"name": "Bad", "components": [ { "name": "V", "transitions": [ { "name": "t", "items": [ { "type": "alpha", "valeu": 1 } ] } ] } ]})",
          "keyframe 0: unknown property \"valeu\" (did you mean \"value\"?)"},
-        {R"({"name": "Bad", "component": []})", "UI package \"Bad\": unknown property \"component\" (did you mean \"components\"?)"},
+        {R"({"name": "Bad", "component": []})",
+         "UI package \"Bad\": unknown property \"component\" (did you mean \"components\"?)"},
         {R"({"name": "Bad", "components": [ { "name": "V", "children": [ { "name": "b", "kind": "button", "controller": "c" } ] } ]})",
          "child \"b\": \"controller\" names no controller of the component: \"c\""},
         {R"({"name": "Bad", "components": [ { "name": "V", "children": [ { "name": "c", "kind": "comboBox", "dropdown": "V" } ] } ]})",
@@ -209,7 +210,8 @@ TEST_F(PackageTest, ThePicturesOfAPackageShareOnePixelBudget) {
     std::string images;
     for (const char* item : {"a", "b", "c", "d"})
         images += std::string(images.empty() ? "" : ", ") + R"({ "name": ")" + item + R"(", "file": "pic.png" })";
-    for (const char* name : {"Big", "Other"}) dir.Write(std::string(name) + "/pic.png", std::string(png.begin(), png.end()));
+    for (const char* name : {"Big", "Other"})
+        dir.Write(std::string(name) + "/pic.png", std::string(png.begin(), png.end()));
     runtime.GetSettings().Set("ui.package_pixel_budget", "2000");
     vandra::engine::LogCapture log;
     UIPackage* big = AddPackage("Big", R"({"name": "Big", "images": [)" + images + "]}");
@@ -229,15 +231,17 @@ TEST_F(PackageTest, ThePicturesOfAPackageShareOnePixelBudget) {
     // What is no picture says why, naming its file too.
     AddPackage("Main", kMain);
     EXPECT_FALSE(UIPackage::GetByName("Main")->GetTexture("bg"));
-    EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error, "UI package \"Main\": image \"bg\" (file \"bg.png\") cannot be "
-                                                      "decoded: not a PNG or JPEG picture"));
+    EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error,
+                             "UI package \"Main\": image \"bg\" (file \"bg.png\") cannot be "
+                             "decoded: not a PNG or JPEG picture"));
 }
 
 TEST_F(PackageTest, PackagesComeFromBundlesToo) {
     std::string file = dir / "fairy_main.assetbundles";
-    testsupport::WriteBundleFile(file, {{"bundle.json", R"({"assets":[{"name":"Main","type":"uipackage","path":"Main/Main.json"}]})"},
-                                        {"Main/Main.json", kMain},
-                                        {"Main/bg.png", "bytes"}});
+    testsupport::WriteBundleFile(
+        file, {{"bundle.json", R"({"assets":[{"name":"Main","type":"uipackage","path":"Main/Main.json"}]})"},
+               {"Main/Main.json", kMain},
+               {"Main/bg.png", "bytes"}});
     auto bundle = vandra::engine::archive::Bundle::Open(file, "fairy_main.assetbundles");
     UIPackage* pkg = UIPackage::AddPackage(bundle);
     ASSERT_NE(pkg, nullptr);
@@ -247,8 +251,9 @@ TEST_F(PackageTest, PackagesComeFromBundlesToo) {
     // An image missing from the bundle is an error naming it, and nothing is added.
     UIPackage::RemovePackage("Main");
     std::string broken = dir / "broken.assetbundles";
-    testsupport::WriteBundleFile(broken, {{"bundle.json", R"({"assets":[{"name":"Main","type":"uipackage","path":"Main/Main.json"}]})"},
-                                          {"Main/Main.json", kMain}});
+    testsupport::WriteBundleFile(
+        broken, {{"bundle.json", R"({"assets":[{"name":"Main","type":"uipackage","path":"Main/Main.json"}]})"},
+                 {"Main/Main.json", kMain}});
     try {
         UIPackage::AddPackage(vandra::engine::archive::Bundle::Open(broken, "broken.assetbundles"));
         ADD_FAILURE() << "no error";
@@ -319,7 +324,8 @@ TEST_F(PackageTest, DeepWideAndOutOfRangePackagesAreRefusedNamingPackageAndItem)
         std::string error;
     };
     std::vector<Case> cases = {
-        {Chain(20000), "UI package \"Chain\": component \"c019935\": child \"n\": objects nest more than 64 levels deep"},
+        {Chain(20000),
+         "UI package \"Chain\": component \"c019935\": child \"n\": objects nest more than 64 levels deep"},
         {FanOut(9, 10), "UI package \"Fan\": component \"L3\": child \"n1\": the view makes more than 20000 objects"},
         {list + R"("numItems": 50000000 } ] } ]})",
          "UI package \"Bad\": component \"V\": child \"list\": the view makes more than 20000 objects"},
@@ -334,7 +340,8 @@ TEST_F(PackageTest, DeepWideAndOutOfRangePackagesAreRefusedNamingPackageAndItem)
          "component \"V\": child \"n\": \"x\" is out of range: 1e+300"},
         {R"({"name": "Bad", "components": [ { "name": "V", "children": [ { "name": "n", "kind": "text", "x": 1e400 } ] } ]})",
          "UI package \"" + (dir / "Bad/Bad.json") +
-             "\": the description is not valid JSON at components[0].children[0].x (byte 102): number overflow parsing '1e400'"},
+             "\": the description is not valid JSON at components[0].children[0].x (byte 102): number overflow parsing "
+             "'1e400'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.description.substr(0, 200));
@@ -376,8 +383,9 @@ TEST_F(PackageTest, ObjectCountsFollowSharedComponentsAndBindViewsBuiltLater) {
         UIPackage::CreateObject("Main2", "V");
         ADD_FAILURE() << "no error";
     } catch (const vandra::ui::PackageError& e) {
-        EXPECT_NE(std::string(e.what()).find("UI package \"Items\": component \"Item\": the view makes more than 20000"),
-                  std::string::npos)
+        EXPECT_NE(
+            std::string(e.what()).find("UI package \"Items\": component \"Item\": the view makes more than 20000"),
+            std::string::npos)
             << e.what();
     }
     // The next view starts its own count.

@@ -116,7 +116,8 @@ TEST_F(UiTest, ComboBoxChoosesFromItsDropdown) {
     combo->SetItems({"red", "green", "blue"});
     root().AddChild(combo);
     std::vector<int> changes;
-    combo->On(EventType::Changed, [&](vandra::ui::EventContext& c) { changes.push_back(static_cast<int>(c.dataNumber)); });
+    combo->On(EventType::Changed,
+              [&](vandra::ui::EventContext& c) { changes.push_back(static_cast<int>(c.dataNumber)); });
 
     InputSimulator::ClickPath("combo");
     ASSERT_TRUE(combo->dropdownShown());
@@ -173,13 +174,15 @@ TEST_F(UiTest, InputScriptRunsEachActionInItsFrame) {
         const char* text;
         const char* error;
     };
-    for (const Bad& bad : {Bad{"x click g", "line 1: the frame"}, Bad{"1 fly g", "unknown action"},
-                           Bad{"\n1 drag g", "line 2: drag needs"}, Bad{"1 touch left 1,1", "touch needs"}, Bad{"1 key Hyper", "unknown key"},
-                           // Out of range: a frame that would overflow, drags that would fill memory.
-                           Bad{"9223372036854775807 click g", "line 1: the frame must be a number from 0 to 2147483647"},
-                           Bad{"99999999999999999999 click g", "line 1: the frame must be"},
-                           Bad{"# big\n1 drag g 1,1 2000000000", "line 2: drag frames must be a number from 1 to 36000"},
-                           Bad{"1 drag g 1,1 99999999999", "line 1: drag frames must be"}}) {
+    for (const Bad& bad :
+         {Bad{"x click g", "line 1: the frame"}, Bad{"1 fly g", "unknown action"},
+          Bad{"\n1 drag g", "line 2: drag needs"}, Bad{"1 touch left 1,1", "touch needs"},
+          Bad{"1 key Hyper", "unknown key"},
+          // Out of range: a frame that would overflow, drags that would fill memory.
+          Bad{"9223372036854775807 click g", "line 1: the frame must be a number from 0 to 2147483647"},
+          Bad{"99999999999999999999 click g", "line 1: the frame must be"},
+          Bad{"# big\n1 drag g 1,1 2000000000", "line 2: drag frames must be a number from 1 to 36000"},
+          Bad{"1 drag g 1,1 99999999999", "line 1: drag frames must be"}}) {
         try {
             vandra::ui::InputScript::Parse(bad.text);
             ADD_FAILURE() << bad.text;

@@ -26,7 +26,8 @@ std::string ListPackage(const std::string& list) {
     { "name": "grip", "kind": "graph", "shape": "rect", "fillColor": "#ff0000", "width": 10, "height": 20 } ] },
   { "name": "View", "width": 100, "height": 200, "children": [
     { "name": "list", "kind": "list", "width": 100, "height": 200, "defaultItem": "Item", "virtual": true,
-      "numItems": 20 )" + list + R"( } ] } ] })";
+      "numItems": 20 )" +
+           list + R"( } ] } ] })";
 }
 
 class ScrollTest : public UiTest {
@@ -189,8 +190,7 @@ struct WheelCase {
 TEST_F(ScrollTest, TheWheelScrollsByStepsOrPages) {
     for (const WheelCase& c : {WheelCase{"", "1 wheel View/list -3", 180},
                                WheelCase{R"(, "wheelStep": 25)", "1 wheel View/list -2\n2 wheel View/list 1", 25},
-                               WheelCase{"", "1 wheel View/list 5", 0},
-                               WheelCase{"", "1 wheel View/list -100", 800},
+                               WheelCase{"", "1 wheel View/list 5", 0}, WheelCase{"", "1 wheel View/list -100", 800},
                                WheelCase{R"(, "pageMode": true)", "1 wheel 50,100 -1\n10 wheel 50,100 -1", 400},
                                WheelCase{"", "1 wheel 500,500 -3", 0}}) {  // beside the list
         SCOPED_TRACE(c.script);
@@ -215,26 +215,29 @@ TEST_F(ScrollTest, TheCheckRefusesBadScrollProperties) {
         const char* props;
         const char* message;
     };
-    for (const Bad& b : {Bad{R"(, "deceleration": 0)", "\"deceleration\" must be more than 0"},
-                         Bad{R"(, "wheelStep": -1)", "\"wheelStep\" must not be negative"},
-                         Bad{R"(, "inertia": 1)", "\"inertia\" must be true or false"},
-                         Bad{R"(, "scrollBarDisplay": "never")", "\"scrollBarDisplay\" must be one of scrolling, always"},
-                         Bad{R"(, "vtScrollBar": "Nope")", "\"vtScrollBar\" names no component of the package: \"Nope\""},
-                         Bad{R"(, "hzScrollBar": "Item")", "\"hzScrollBar\" names a component without a child \"grip\""}}) {
+    for (const Bad& b :
+         {Bad{R"(, "deceleration": 0)", "\"deceleration\" must be more than 0"},
+          Bad{R"(, "wheelStep": -1)", "\"wheelStep\" must not be negative"},
+          Bad{R"(, "inertia": 1)", "\"inertia\" must be true or false"},
+          Bad{R"(, "scrollBarDisplay": "never")", "\"scrollBarDisplay\" must be one of scrolling, always"},
+          Bad{R"(, "vtScrollBar": "Nope")", "\"vtScrollBar\" names no component of the package: \"Nope\""},
+          Bad{R"(, "hzScrollBar": "Item")", "\"hzScrollBar\" names a component without a child \"grip\""}}) {
         SCOPED_TRACE(b.props);
         try {
             vandra::ui::UIPackage::RemovePackage("P");
             AddPackage("P", ListPackage(b.props));
             ADD_FAILURE() << "accepted";
         } catch (const vandra::ui::PackageError& e) {
-            EXPECT_NE(std::string(e.what()).find(std::string("child \"list\": ") + b.message), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(std::string("child \"list\": ") + b.message), std::string::npos)
+                << e.what();
         }
     }
     try {
         AddPackage("Q", R"({ "name": "Q", "components": [ { "name": "V", "bounceBack": true } ] })");
         ADD_FAILURE() << "accepted";
     } catch (const vandra::ui::PackageError& e) {
-        EXPECT_NE(std::string(e.what()).find("\"bounceBack\" needs a component that scrolls"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("\"bounceBack\" needs a component that scrolls"), std::string::npos)
+            << e.what();
     }
     EXPECT_THROW(vandra::ui::InputScript::Parse("1 wheel View/list"), std::invalid_argument);
     EXPECT_THROW(vandra::ui::InputScript::Parse("1 wheel View/list 1e9"), std::invalid_argument);

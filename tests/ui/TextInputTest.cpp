@@ -69,9 +69,9 @@ TEST_F(TextInputTest, KeysMoveTheCaretSelectAndEditWholeCharacters) {
         {"hello", "0 key Home\n0 key Shift+End\n0 key Right", "hello", 5, 5},
         {"hello", "0 key Ctrl+A\n0 text new", "new", 3, 3},
         {"hello", "0 key Home\n0 key Left\n0 key Backspace", "hello", 0, 0},  // nothing before the start
-        {"hello", "0 key End\n0 key Right\n0 key Delete", "hello", 5, 5},    // nor after the end
+        {"hello", "0 key End\n0 key Right\n0 key Delete", "hello", 5, 5},     // nor after the end
         {"h\xC3\xA9llo", "0 key Home\n0 key Right\n0 key Right\n0 key Backspace", "hllo", 1, 1},  // é: two bytes
-        {"\xF0\x9F\x91\x8Dok", "0 key Home\n0 key Delete", "ok", 0, 0},                          // 👍: four bytes
+        {"\xF0\x9F\x91\x8Dok", "0 key Home\n0 key Delete", "ok", 0, 0},                           // 👍: four bytes
         {"e\xCC\x81x", "0 key Home\n0 key Right", "e\xCC\x81x", 3, 3},  // e + combining accent move as one
     };
     for (auto& c : cases) {
@@ -127,7 +127,9 @@ TEST_F(TextInputTest, CopyCutAndPasteGoThroughTheClipboardButNotOutOfAPassword) 
     // What comes in from outside is cleaned: control characters go, line breaks become spaces
     // in a single-line input and stay in a multi-line one; a paste is bounded.
     Edit("user", "", "0 clipboard x");
-    root().WriteClipboard("a\r\nb\tc\x01" "d\xFF");
+    root().WriteClipboard(
+        "a\r\nb\tc\x01"
+        "d\xFF");
     Play("0 key Ctrl+V");
     EXPECT_EQ(user.text(), "a b cd");
     ui::GTextInput& notes = Edit("notes", "", "0 key Ctrl+V");
@@ -143,8 +145,13 @@ TEST_F(TextInputTest, CopyCutAndPasteGoThroughTheClipboardButNotOutOfAPassword) 
 }
 
 TEST_F(TextInputTest, APasswordShowsBulletsAndEditsByCharacter) {
-    ui::GTextInput& pass = Edit("pass", "s\xC3\xA9" "cret", "0 key Left\n0 key Left\n0 key Backspace");
-    EXPECT_EQ(pass.text(), "s\xC3\xA9" "cet");
+    ui::GTextInput& pass = Edit("pass",
+                                "s\xC3\xA9"
+                                "cret",
+                                "0 key Left\n0 key Left\n0 key Backspace");
+    EXPECT_EQ(pass.text(),
+              "s\xC3\xA9"
+              "cet");
     EXPECT_EQ(pass.DisplayText(), "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2");
     // Drawn, it is the bullets and nothing of the text.
     auto draw = [&](ui::GObject& o) {
@@ -226,7 +233,9 @@ TEST_F(TextInputTest, ACompositionShowsAtTheCaretUntilItIsCommitted) {
     auto before = frame();
     Play("0 compose \xE3\x81\xAB\xE3\x81\xBB");  // にほ
     EXPECT_EQ(user.text(), "ab");
-    EXPECT_EQ(user.DisplayText(), "a\xE3\x81\xAB\xE3\x81\xBB" "b");
+    EXPECT_EQ(user.DisplayText(),
+              "a\xE3\x81\xAB\xE3\x81\xBB"
+              "b");
     EXPECT_EQ(user.DisplayCaret(), 7);  // at the composition's end
     EXPECT_EQ(changes, 0);
     // Keys belong to the input method meanwhile.
@@ -239,7 +248,9 @@ TEST_F(TextInputTest, ACompositionShowsAtTheCaretUntilItIsCommitted) {
     EXPECT_GT(differ, 50);
     // Committed: the text holds it, the caret after it; an empty composition ends one too.
     Play("0 text \xE6\x97\xA5\xE6\x9C\xAC");  // 日本
-    EXPECT_EQ(user.text(), "a\xE6\x97\xA5\xE6\x9C\xAC" "b");
+    EXPECT_EQ(user.text(),
+              "a\xE6\x97\xA5\xE6\x9C\xAC"
+              "b");
     EXPECT_EQ(user.caretPosition(), 7);
     EXPECT_EQ(user.composition(), "");
     EXPECT_EQ(changes, 1);

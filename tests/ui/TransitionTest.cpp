@@ -203,8 +203,10 @@ TEST_F(TransitionLoopTest, RepeatsYoyoAndRunsHooksAtTheirLabels) {
         }
         log.clear();
         int done = 0;
-        if (c.reversed) t->PlayReverse([&] { ++done; });
-        else t->Play([&] { ++done; });
+        if (c.reversed)
+            t->PlayReverse([&] { ++done; });
+        else
+            t->Play([&] { ++done; });
         Frames(c.passes * 10 - 1);  // a second each, with no frame lost between passes
         EXPECT_EQ(done, 0);
         Frames(2);
@@ -232,7 +234,10 @@ TEST_F(TransitionLoopTest, StopAndHooksThatEndThePlay) {
     EXPECT_FLOAT_EQ(X(), 100);
     EXPECT_EQ(done, 0);
     // A hook that stops the play: nothing after it runs, not even the completion.
-    t->SetHook("mid", [&] { log += "|stop"; t->Stop(false); });
+    t->SetHook("mid", [&] {
+        log += "|stop";
+        t->Stop(false);
+    });
     log.clear();
     t->Play([&] { ++done; });
     Frames(30);
@@ -245,8 +250,8 @@ TEST_F(TransitionLoopTest, StopAndHooksThatEndThePlay) {
 
 TEST_F(UiTest, MalformedTransitionLoopsAreRefused) {
     auto wrap = [](const std::string& props) {
-        return R"({"name": "Bad", "components": [ { "name": "V", "transitions": [ { "name": "t", "items": [], )" + props +
-               " } ] } ]}";
+        return R"({"name": "Bad", "components": [ { "name": "V", "transitions": [ { "name": "t", "items": [], )" +
+               props + " } ] } ]}";
     };
     const std::pair<std::string, const char*> cases[] = {
         {wrap(R"("repeat": -2)"), "\"repeat\" must be -1 (for ever) or more"},
@@ -259,7 +264,8 @@ TEST_F(UiTest, MalformedTransitionLoopsAreRefused) {
     for (const auto& [description, error] : cases) {
         SCOPED_TRACE(description);
         try {
-            vandra::ui::UIPackage::Check(description, [](const std::string&) { return std::nullopt; }, "Bad");
+            vandra::ui::UIPackage::Check(
+                description, [](const std::string&) { return std::nullopt; }, "Bad");
             ADD_FAILURE() << "no error";
         } catch (const vandra::ui::PackageError& e) {
             EXPECT_NE(std::string(e.what()).find(error), std::string::npos) << e.what();

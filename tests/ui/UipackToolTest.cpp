@@ -45,7 +45,8 @@ TEST_F(UiTest, UipackCarriesAPackagesFontFilesAndBitmapFontPages) {
     Result r = Uipack("pack " + std::string(VANDRA_SOURCE_DIR) + "/tests/fixtures/ui/Fonts " + out);
     ASSERT_EQ(r.code, 0) << r.output;
     EXPECT_NE(r.output.find("3 files"), std::string::npos) << r.output;  // two fonts and a page
-    vandra::ui::UIPackage* pkg = vandra::ui::UIPackage::AddPackage(vandra::engine::archive::Bundle::Open(out, "fonts.assetbundles"));
+    vandra::ui::UIPackage* pkg =
+        vandra::ui::UIPackage::AddPackage(vandra::engine::archive::Bundle::Open(out, "fonts.assetbundles"));
     ASSERT_NE(pkg, nullptr);
     EXPECT_EQ(pkg->GetItem("Clock")->fontFamily, "DSEG7 Classic");
     auto digits = vandra::ui::UIPackage::GetBitmapFont("ui://Fonts/Digits");
@@ -64,7 +65,8 @@ TEST_F(UiTest, UipackRefusesBadPackagesNamingPackageAndItemAndWritesNothing) {
          "UI package \"P\": component \"V\": child \"n1\": unknown kind \"buton\""},
         {R"({"name": "P", "images": [ { "name": "bg", "file": "bg.png" } ]})",
          "UI package \"P\": image \"bg\": missing image file \"bg.png\""},
-        {R"({"name": "P", "components": [ { "name": "V" }, { "name": "V" } ]})", "UI package \"P\": component \"V\": duplicate item name \"V\""},
+        {R"({"name": "P", "components": [ { "name": "V" }, { "name": "V" } ]})",
+         "UI package \"P\": component \"V\": duplicate item name \"V\""},
         {R"({"name": "P", "components": [ { "name": "A", "children": [ { "name": "a", "src": "A" } ] } ]})",
          "UI package \"P\": component \"A\": child \"a\": components contain each other: A > A"},
     };

@@ -52,8 +52,9 @@ protected:
         Icon(dir / "data/StreamingGameAssets/assetbundles/" + url + ".assetbundles", w, h, color);
     }
     void Icon(const std::string& file, int w = 4, int h = 2, vandra::render::Rgba8 color = {0, 0, 0, 0}) {
-        testsupport::WriteBundleFile(file, {{"bundle.json", R"({"assets":[{"name":"pic","type":"texture","path":"pic.png"}]})"},
-                                            {"pic.png", Png(w, h, color)}});
+        testsupport::WriteBundleFile(
+            file, {{"bundle.json", R"({"assets":[{"name":"pic","type":"texture","path":"pic.png"}]})"},
+                   {"pic.png", Png(w, h, color)}});
     }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) rt.Tick(1.0 / 60);
@@ -63,7 +64,9 @@ protected:
 TEST_F(IconTest, ThreeRequestsInOneFrameShareOneLoadAndCountThree) {
     LocalIcon("hero");
     std::vector<vandra::ui::NTexturePtr> got;
-    for (int i = 0; i < 3; ++i) icons->LoadIcon("hero", [&](const vandra::ui::NTexturePtr& t) { got.push_back(t); }, nullptr);
+    for (int i = 0; i < 3; ++i)
+        icons->LoadIcon(
+            "hero", [&](const vandra::ui::NTexturePtr& t) { got.push_back(t); }, nullptr);
     Frames(10);
     ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[0], got[1]);
@@ -106,9 +109,12 @@ TEST_F(IconTest, TwoLoadersOneBundleAndAddressChanges) {
 TEST_F(IconTest, UnloadingOneAndTheIdle) {
     for (const char* u : {"a", "b", "c"}) LocalIcon(u);
     vandra::ui::NTexturePtr a;
-    icons->LoadIcon("a", [&](const vandra::ui::NTexturePtr& t) { a = t; }, nullptr);
-    icons->LoadIcon("b", [](const vandra::ui::NTexturePtr& t) { t->ReleaseRef(); }, nullptr);
-    icons->LoadIcon("c", [](const vandra::ui::NTexturePtr& t) { t->ReleaseRef(); }, nullptr);
+    icons->LoadIcon(
+        "a", [&](const vandra::ui::NTexturePtr& t) { a = t; }, nullptr);
+    icons->LoadIcon(
+        "b", [](const vandra::ui::NTexturePtr& t) { t->ReleaseRef(); }, nullptr);
+    icons->LoadIcon(
+        "c", [](const vandra::ui::NTexturePtr& t) { t->ReleaseRef(); }, nullptr);
     Frames(10);
     ASSERT_EQ(icons->pool.size(), 3u);
     icons->UnloadIcon();  // a is in use; b and c are idle
@@ -130,7 +136,8 @@ TEST_F(IconTest, LookupOrderPerPlatformAndTheNameList) {
     std::map<std::string, int> widths;
     vandra::engine::LogCapture log;
     for (const char* u : {"both", "shipped", "unlisted"})
-        icons->LoadIcon(u, [&widths, u](const vandra::ui::NTexturePtr& t) { widths[u] = t->width(); }, nullptr);
+        icons->LoadIcon(
+            u, [&widths, u](const vandra::ui::NTexturePtr& t) { widths[u] = t->width(); }, nullptr);
     Frames(15);
     EXPECT_EQ(widths["both"], 8);     // the local file wins
     EXPECT_EQ(widths["shipped"], 3);  // listed: the package's copy
@@ -149,22 +156,29 @@ TEST_F(IconTest, LookupOrderPerPlatformAndTheNameList) {
 }
 
 TEST_F(IconTest, FailuresReachTheLoaderWithAReason) {
-    testsupport::WriteBundleFile(dir / "data/StreamingGameAssets/assetbundles/empty.assetbundles",
-                                 {{"bundle.json", R"({"assets":[{"name":"t","type":"text","path":"t.txt"}]})"}, {"t.txt", "x"}});
+    testsupport::WriteBundleFile(
+        dir / "data/StreamingGameAssets/assetbundles/empty.assetbundles",
+        {{"bundle.json", R"({"assets":[{"name":"t","type":"text","path":"t.txt"}]})"}, {"t.txt", "x"}});
     vandra::engine::LogCapture log;
     auto loader = vandra::ui::UIObjectFactory::NewLoader();
     loader->SetURL("empty");
     Frames(10);
     EXPECT_TRUE(loader->loadFailed());
-    EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error,
-                             "<color=#FF0000>加载资源失败 --> empty  错误信息 --> icon bundle empty.assetbundles holds no texture</color>"));
+    EXPECT_TRUE(log.Contains(
+        vandra::engine::LogLevel::Error,
+        "<color=#FF0000>加载资源失败 --> empty  错误信息 --> icon bundle empty.assetbundles holds no texture</color>"));
     EXPECT_TRUE(icons->pool.empty());
 }
 
 TEST_F(IconTest, IdleReleaseKeepsThePoolSmall) {
     for (int i = 0; i < 13; ++i) {
         LocalIcon("i" + std::to_string(i));
-        icons->LoadIcon("i" + std::to_string(i), [i](const vandra::ui::NTexturePtr& t) { if (i % 2) t->ReleaseRef(); }, nullptr);
+        icons->LoadIcon(
+            "i" + std::to_string(i),
+            [i](const vandra::ui::NTexturePtr& t) {
+                if (i % 2) t->ReleaseRef();
+            },
+            nullptr);
     }
     Frames(40);
     ASSERT_EQ(icons->pool.size(), 13u);
@@ -209,7 +223,7 @@ protected:
         vandra::ui::UIPackage::AddPackage(R"({"name": "Shop", "components": [
             {"name": "Card", "kind": "component", "width": 100, "height": 100,
              "children": [{"name": "icon", "kind": "loader", "url": "gem", "width": 50, "height": 50}]}]})",
-                                  [](const std::string&) { return std::nullopt; }, "test");
+                                          [](const std::string&) { return std::nullopt; }, "test");
         Run("icons = IconManager.mInst  pm = PackageManager.mInst");
     }
     void TearDown() override { vandra::ui::UIPackage::RemoveAllPackages(); }
@@ -319,7 +333,8 @@ TEST_F(IconScriptTest, AddressesThatLeaveTheBundleFoldersAreRefused) {
     Icon(dir / "evil.assetbundles");
     Run("reasons = {}");
     for (const std::string& address : {std::string("../../evil"), std::string("sub/../../../evil"), dir / "evil"})
-        Run("icons:LoadIcon([[" + address + "]], function() loaded = true end, function(e) reasons[#reasons + 1] = e end)");
+        Run("icons:LoadIcon([[" + address +
+            "]], function() loaded = true end, function(e) reasons[#reasons + 1] = e end)");
     Frames(10);
     EXPECT_EQ(host.GetGlobal("loaded").type(), vandra::script::Value::Type::Nil);
     ASSERT_EQ(Num("#reasons"), 3);

@@ -202,7 +202,7 @@ TEST_F(PackageEventsTest, GearStopReachesTheScriptWhenAPageTweenEnds) {
           "children": [ { "name": "box", "kind": "graph", "width": 10, "height": 10,
             "gears": [ { "controller": "c1", "type": "xy", "values": { "b": [120, 0] },
                          "tween": { "duration": 0.5, "ease": "Linear" } } ] } ] } ] })",
-        [](const std::string&) { return std::nullopt; }, "test");
+                                      [](const std::string&) { return std::nullopt; }, "test");
     Run(R"(
         view = pm:CreateObject("Gears", "View")
         box = pm:GetFairyChildObject(view, "box")

@@ -107,9 +107,9 @@ TEST_F(PackageRegistryTest, IdsThatDoNotResolveAreNotErrorsExceptForZ) {
 // row needs (a slider where a progress bar is needed: the toolkit derives one from the other,
 // but to scripts they are two kinds). wrongKindError: an error, or the call goes through.
 struct KindRule {
-    const char* call;     // with %s for the id
+    const char* call;  // with %s for the id
     bool wrongKindError;
-    const char* near;     // the child of Login that is almost, but not, the kind needed
+    const char* near;  // the child of Login that is almost, but not, the kind needed
 };
 
 const KindRule kKindRules[] = {
@@ -172,7 +172,8 @@ TEST_F(PackageRegistryTest, MissingObjectsDoNothingAndWrongKindsFollowTheTable) 
         for (const char* call : {wrong, near}) {
             std::string error = ErrorOf(call);
             if (rule.wrongKindError)
-                EXPECT_TRUE(error.find("not a ") != std::string::npos || error.find("no scroll pane") != std::string::npos)
+                EXPECT_TRUE(error.find("not a ") != std::string::npos ||
+                            error.find("no scroll pane") != std::string::npos)
                     << call << ": " << error;
             else
                 EXPECT_EQ(error, "") << call;

@@ -15,9 +15,8 @@ vandra::engine::SceneObject* g_camera = nullptr;
 
 void PanelProbe(vandra::script::Host& host) {
     // Whether the panel object is still found under the camera (from inside OnDestroy).
-    host.Table("Probe").Function("Has", [](const std::string& name) {
-        return g_camera && g_camera->FindChild(name) != nullptr;
-    });
+    host.Table("Probe").Function(
+        "Has", [](const std::string& name) { return g_camera && g_camera->FindChild(name) != nullptr; });
 }
 
 class PanelManagerTest : public ::testing::Test {

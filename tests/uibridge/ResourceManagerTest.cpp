@@ -20,9 +20,9 @@
 
 namespace {
 
+using testsupport::BundleIndex;
 using vandra::engine::LogCapture;
 using vandra::engine::LogLevel;
-using testsupport::BundleIndex;
 using vandra::uibridge::AssetArray;
 using vandra::uibridge::ResourceManager;
 
@@ -46,7 +46,9 @@ std::vector<testsupport::BundleSpec> Set() {
     return {
         {"common/base.varnik3d", Templates({"Base"}), {}},
         {"common/extra.varnik3d", Templates({"Extra"}), {}},
-        {"ui/hero.varnik3d", Templates({"Hero", "Sidekick", "Villain"}), {"common/base.varnik3d", "common/extra.varnik3d"}},
+        {"ui/hero.varnik3d",
+         Templates({"Hero", "Sidekick", "Villain"}),
+         {"common/base.varnik3d", "common/extra.varnik3d"}},
         {"ui/login.varnik3d", Templates({"Login"}), {}},
     };
 }
@@ -98,13 +100,10 @@ TEST_F(ResourceManagerTest, NamesNormaliseAndResolveByFilePart) {
         const char* name;
         std::optional<std::string> path;
     } cases[] = {
-        {"StreamingAssets", "StreamingAssets"},
-        {"Login", "ui/login.varnik3d"},
-        {"LOGIN.varnik3d", "ui/login.varnik3d"},
-        {"UI/Login", "ui/login.varnik3d"},
+        {"StreamingAssets", "StreamingAssets"},  {"Login", "ui/login.varnik3d"},
+        {"LOGIN.varnik3d", "ui/login.varnik3d"}, {"UI/Login", "ui/login.varnik3d"},
         {"ui/absent", "ui/absent.varnik3d"},  // a path is taken as it stands
-        {"streamingassets", std::nullopt},
-        {"Nothing", std::nullopt},
+        {"streamingassets", std::nullopt},       {"Nothing", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(rm.GetRealAssetPath(c.name), c.path) << c.name;
     EXPECT_TRUE(log.Contains(LogLevel::Error, "GetRealAssetPath Error:>>nothing.varnik3d"));
@@ -136,7 +135,8 @@ TEST_F(ResourceManagerTest, TwoLoadsOfOnePathInAFrameShareOneFetch) {
 TEST_F(ResourceManagerTest, ARequestJoiningWhileAssetsLoadIsServedByTheSameTask) {
     Resources res(runtime, dir);
     std::vector<std::string> calls;
-    res.rm->LoadPrefabArray("Hero", {"Hero", "Sidekick", "Villain"}, [&](const AssetArray& a) { calls.push_back("array"); });
+    res.rm->LoadPrefabArray("Hero", {"Hero", "Sidekick", "Villain"},
+                            [&](const AssetArray& a) { calls.push_back("array"); });
     for (int i = 0; i < 300 && !res.Loaded("ui/hero.varnik3d"); ++i) res.Frame();
     ASSERT_TRUE(res.Loaded("ui/hero.varnik3d"));
     ASSERT_EQ(res.rm->m_LoadRequests.count("ui/hero.varnik3d"), 1u);  // assets still loading
@@ -293,8 +293,8 @@ TEST_F(ResourceManagerTest, ABadOrMissingManifestLeavesLoadsFailingCleanly) {
     // A manifest with a dependency cycle is refused as a whole.
     std::string h(64, 'a');
     std::string cyclic = R"({"bundles":[{"name":"a.varnik3d","hash":")" + h +
-                         R"(","dependencies":["b.varnik3d"],"direct":["b.varnik3d"]},{"name":"b.varnik3d","hash":")" + h +
-                         R"(","dependencies":["a.varnik3d"],"direct":["a.varnik3d"]}]})";
+                         R"(","dependencies":["b.varnik3d"],"direct":["b.varnik3d"]},{"name":"b.varnik3d","hash":")" +
+                         h + R"(","dependencies":["a.varnik3d"],"direct":["a.varnik3d"]}]})";
     testsupport::WriteBundleFile(dir / "bundles/StreamingAssets",
                                  {{"bundle.json", BundleIndex({{"AssetBundleManifest", "manifest", "manifest.json"}})},
                                   {"manifest.json", cyclic}});

@@ -70,7 +70,8 @@ void UiFacadeFixture::SetUp() {
 }
 
 void UiFacadeFixture::AddMainPackage() {
-    vandra::ui::UIPackage::AddPackage(kMain, [](const std::string&) { return std::nullopt; }, "test");
+    vandra::ui::UIPackage::AddPackage(
+        kMain, [](const std::string&) { return std::nullopt; }, "test");
 }
 
 void UiFacadeFixture::TearDown() { vandra::ui::UIPackage::RemoveAllPackages(); }
@@ -99,9 +100,7 @@ bool UiFacadeFixture::Bool(const std::string& expr) {
     return host.GetGlobal("__v").AsBool();
 }
 
-vandra::ui::GObject* UiFacadeFixture::Obj(const std::string& idExpr) {
-    return pm->GetFairyObject(Str(idExpr)).get();
-}
+vandra::ui::GObject* UiFacadeFixture::Obj(const std::string& idExpr) { return pm->GetFairyObject(Str(idExpr)).get(); }
 
 void UiFacadeFixture::Click(const std::string& idExpr) {
     vandra::ui::GObject* o = Obj(idExpr);

@@ -34,7 +34,7 @@ protected:
         auto png = vandra::render::Image::Create(3, 2)->EncodePng();
         dir.Write("web/versions/pic.png", std::string(png.begin(), png.end()));
         vandra::ui::UIPackage::decodeImage = [](const std::vector<uint8_t>& bytes, const std::string&,
-                                        std::string* error) -> vandra::ui::NTexturePtr {
+                                                std::string* error) -> vandra::ui::NTexturePtr {
             auto image = vandra::render::Image::Decode(bytes, error);
             return image ? std::make_shared<vandra::ui::NTexture>(image, image->width(), image->height()) : nullptr;
         };
@@ -121,8 +121,9 @@ TEST_F(WebRequestTest, APictureOfAnotherFormatIsRefusedByItsFirstBytes) {
     )");
     Await(1);
     EXPECT_EQ(Log(), "refused");
-    EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error, "web image " + server->BaseUrl() +
-                                                          "versions/big.ppm: not a PNG or JPEG picture (it starts with 50 36"))
+    EXPECT_TRUE(log.Contains(
+        vandra::engine::LogLevel::Error,
+        "web image " + server->BaseUrl() + "versions/big.ppm: not a PNG or JPEG picture (it starts with 50 36"))
         << (log.Lines().empty() ? "" : log.Lines().back().text);
     EXPECT_FALSE(log.Contains("session=abc"));
 }

@@ -21,9 +21,7 @@ std::string PackExactly(const fs::path& folder, int version, int64_t total, int 
     return PackVersion(folder, version, {{path, Pattern(static_cast<size_t>(total - 4 - 16 - path.size()), seed)}});
 }
 
-std::string BigFile(int64_t total, int seed = 0) {
-    return Pattern(static_cast<size_t>(total - 4 - 16 - 7), seed);
-}
+std::string BigFile(int64_t total, int seed = 0) { return Pattern(static_cast<size_t>(total - 4 - 16 - 7), seed); }
 
 struct DownloadFixture : ::testing::Test {
     TempDir dir;
@@ -261,7 +259,9 @@ TEST_F(DownloadFixture, FullDiskDuringUnpackLeavesNoTornFileAndGoesOn) {
     std::vector<std::pair<std::string, std::string>> files;
     for (int i = 0; i < 4; ++i) files.push_back({"f" + std::to_string(i) + ".bin", Pattern(200 * 1024, i)});
     PackFiles(pack / "GameAssets.upk", files);
-    device.Ship({{"PlatformNumber.txt", "7"}, {"VersionTypeTxt.txt", ""}, {"GameAssets.upk", ReadFile(pack / "GameAssets.upk")}});
+    device.Ship({{"PlatformNumber.txt", "7"},
+                 {"VersionTypeTxt.txt", ""},
+                 {"GameAssets.upk", ReadFile(pack / "GameAssets.upk")}});
     disk.Fill(800 * 1024 + 500 * 1024);  // the copy fits, two and a half files more do
 
     UpdateWorld w(device, server.Url());
@@ -302,7 +302,9 @@ TEST_P(FullDiskCopy, ShippedArchiveCopyIsRetriedOnceSpaceIsBack) {
     fs::create_directory_symlink(p, device.Persistent());
     TempDir pack;
     PackFiles(pack / "GameAssets.upk", {{"f.bin", Pattern(600 * 1024)}});
-    device.Ship({{"PackageNumber.txt", "3"}, {"PlatformNumber.txt", "7"}, {"VersionTypeTxt.txt", ""},
+    device.Ship({{"PackageNumber.txt", "3"},
+                 {"PlatformNumber.txt", "7"},
+                 {"VersionTypeTxt.txt", ""},
                  {"GameAssets.upk", ReadFile(pack / "GameAssets.upk")}});
     disk.Fill(300 * 1024);
 

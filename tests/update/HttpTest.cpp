@@ -59,8 +59,7 @@ struct HttpFixture : ::testing::Test {
 };
 
 TEST_F(HttpFixture, PostsFormsAndGetsTextPolledPerFrame) {
-    auto r = http.PostForm(server->BaseUrl() + "update.php?version=&v=4.213471E+07",
-                           {{"platformNum", "3 & 4"}});
+    auto r = http.PostForm(server->BaseUrl() + "update.php?version=&v=4.213471E+07", {{"platformNum", "3 & 4"}});
     EXPECT_FALSE(r->IsDone());  // completes only through Poll
     Wait(r);
     ASSERT_TRUE(r->Ok()) << r->Error();
@@ -163,7 +162,8 @@ TEST_F(HttpFixture, SlowServersRunIntoTheTimeOuts) {
     auto r = Wait(http.Get(server->BaseUrl() + "version.php", quick));
     EXPECT_FALSE(r->Ok());
     EXPECT_NE(r->Error().find("imed out"), std::string::npos) << r->Error();
-    EXPECT_THROW(http.OpenStream(server->BaseUrl() + "versions/105_1000_a.upk", 0, quick), vandra::engine::http::HttpError);
+    EXPECT_THROW(http.OpenStream(server->BaseUrl() + "versions/105_1000_a.upk", 0, quick),
+                 vandra::engine::http::HttpError);
     server->GetFaults().delayMs = 0;
 }
 

@@ -101,8 +101,11 @@ INSTANTIATE_TEST_SUITE_P(
                    std::string out;
                    EXPECT_EQ(RunCmd(Upk() + " sign " + a.string() + " " + k.Private(), &out), 0) << out;
                    // The independent check: openssl reads the same signature.
-                   EXPECT_EQ(RunCmd("openssl pkeyutl -verify -pubin -inkey " + k.Public() + " -rawin -in " + a.string() +
-                                     " -sigfile " + a.string() + ".sig", &out), 0) << out;
+                   EXPECT_EQ(RunCmd("openssl pkeyutl -verify -pubin -inkey " + k.Public() + " -rawin -in " +
+                                        a.string() + " -sigfile " + a.string() + ".sig",
+                                    &out),
+                             0)
+                       << out;
                },
                ""},
         Signed{"Tampered",
@@ -114,7 +117,9 @@ INSTANTIATE_TEST_SUITE_P(
                },
                "signature does not match"},
         Signed{"WrongKey",
-               [](const fs::path& a, const Keys&, const Keys& o) { RunCmd(Upk() + " sign " + a.string() + " " + o.Private()); },
+               [](const fs::path& a, const Keys&, const Keys& o) {
+                   RunCmd(Upk() + " sign " + a.string() + " " + o.Private());
+               },
                "signature does not match"},
         Signed{"Missing", [](const fs::path&, const Keys&, const Keys&) {}, "(HTTP 404)"},
         Signed{"Truncated",
@@ -128,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
         Signed{"WithoutItsVersion",
                [](const fs::path& a, const Keys& k, const Keys&) {
                    PackFiles(a, {{"lua/game/x.lua", "return 101"}, {"a.txt", "a"}});
-                   WriteFile(a.string() + ".sig", vandra::engine::archive::Ed25519::PrivateKey(ReadFile(k.Private())).SignFile(a.string()));
+                   WriteFile(a.string() + ".sig",
+                             vandra::engine::archive::Ed25519::PrivateKey(ReadFile(k.Private())).SignFile(a.string()));
                },
                "it holds no VersionNumber.txt, so its version is not covered by the signature"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -144,12 +150,17 @@ TEST(SignedFirstInstall, ChecksTheShippedArchiveBeforeUnpackingIt) {
         TempDir pack;
         PackFiles(pack / "GameAssets.upk", {{"VersionNumber.txt", "100"}, {"lua/main.lua", "return 1"}});
         std::string out;
-        ASSERT_EQ(RunCmd(Upk() + " sign " + (pack / "GameAssets.upk").string() + " " + (good ? keys : other).Private(), &out), 0)
+        ASSERT_EQ(
+            RunCmd(Upk() + " sign " + (pack / "GameAssets.upk").string() + " " + (good ? keys : other).Private(), &out),
+            0)
             << out;
-        device.Ship({{"PackageNumber.txt", "3"}, {"PlatformNumber.txt", "7"}, {"VersionTypeTxt.txt", ""},
+        device.Ship({{"PackageNumber.txt", "3"},
+                     {"PlatformNumber.txt", "7"},
+                     {"VersionTypeTxt.txt", ""},
                      {"GameAssets.upk", ReadFile(pack / "GameAssets.upk")},
                      {"GameAssets.upk.sig", ReadFile(pack / "GameAssets.upk.sig")}});
-        UpdateWorld w(device, server.Url(), [&](vandra::engine::Settings& s) { s.Set("update.public_key", keys.line); });
+        UpdateWorld w(device, server.Url(),
+                      [&](vandra::engine::Settings& s) { s.Set("update.public_key", keys.line); });
         if (good) {
             ASSERT_TRUE(w.RunToCompletion());
         } else {
@@ -208,10 +219,14 @@ TEST(SignedVersions, AnArchiveReplayedUnderANewerVersionIsRefused) {
     Keys keys;
     std::vector<std::string> names;
     for (int v : {101, 102, 103}) {
-        WriteFile(made / ("src" + std::to_string(v)) / ("notes/" + std::to_string(v) + ".txt"), "v" + std::to_string(v));
+        WriteFile(made / ("src" + std::to_string(v)) / ("notes/" + std::to_string(v) + ".txt"),
+                  "v" + std::to_string(v));
         std::string out;
-        ASSERT_EQ(RunCmd(Upk() + " version " + (made / ("src" + std::to_string(v))).string() + " " + (made / "v").string() +
-                          " " + std::to_string(v) + " res --sign " + keys.Private(), &out), 0) << out;
+        ASSERT_EQ(RunCmd(Upk() + " version " + (made / ("src" + std::to_string(v))).string() + " " +
+                             (made / "v").string() + " " + std::to_string(v) + " res --sign " + keys.Private(),
+                         &out),
+                  0)
+            << out;
         names.push_back(out.substr(0, out.find('\n')));
     }
     auto key = [&](vandra::engine::Settings& s) { s.Set("update.public_key", keys.line); };
@@ -225,8 +240,9 @@ TEST(SignedVersions, AnArchiveReplayedUnderANewerVersionIsRefused) {
         ASSERT_TRUE(w.RunUntilEvent(VersionEvent::DOWNLOAD_SIZE));
         w.download->DownloadAssets();
         ASSERT_TRUE(w.RunUntil([&] { return !w.download->Downloading(); }));
-        EXPECT_TRUE(w.log.Contains(vandra::engine::LogLevel::Error, "archive " + server.Url() + "versions/" + replay +
-                                                                " refused, it is version 101 (its VersionNumber.txt), not 104"));
+        EXPECT_TRUE(w.log.Contains(vandra::engine::LogLevel::Error,
+                                   "archive " + server.Url() + "versions/" + replay +
+                                       " refused, it is version 101 (its VersionNumber.txt), not 104"));
         EXPECT_EQ(w.Count(VersionEvent::UNPACC_SIZE), 0u);
         EXPECT_EQ(ReadFile(device.P("Vandra/VersionNumber.txt")), "100");
         EXPECT_FALSE(fs::exists(device.P("Vandra/notes/101.txt")));
@@ -255,7 +271,10 @@ TEST(UpkSignatures, TheVersionOfTheNameIsTheOneSigned) {
     WriteFile(dir / "wrong/VersionNumber.txt", "6\n");
     std::string out;
     ASSERT_EQ(RunCmd(Upk() + " version " + (dir / "src").string() + " " + (dir / "v").string() + " 5 demo --sign " +
-                      keys.Private(), &out), 0) << out;
+                         keys.Private(),
+                     &out),
+              0)
+        << out;
     const fs::path archive = dir / "v" / out.substr(0, out.find('\n'));
     ASSERT_EQ(RunCmd(Upk() + " list " + archive.string(), &out), 0);
     EXPECT_NE(out.find("VersionNumber.txt"), std::string::npos) << out;
@@ -277,10 +296,11 @@ TEST(UpkSignatures, TheVersionOfTheNameIsTheOneSigned) {
     s.root = dir.Path();
     s.assetsFolder = "v";
     devserver::DevServer server(s);
-    EXPECT_EQ(server.SignedArchiveProblems(),
-              std::vector<std::string>{renamed.filename().string() +
-                                       " is signed, but it is version 5 (its VersionNumber.txt), not 9 as its name says: a "
-                                       "shell that checks signatures refuses it"});
+    EXPECT_EQ(
+        server.SignedArchiveProblems(),
+        std::vector<std::string>{renamed.filename().string() +
+                                 " is signed, but it is version 5 (its VersionNumber.txt), not 9 as its name says: a "
+                                 "shell that checks signatures refuses it"});
 }
 
 TEST(UpkSignatures, SignAndVerifyAgreeWithOpenssl) {
@@ -289,15 +309,21 @@ TEST(UpkSignatures, SignAndVerifyAgreeWithOpenssl) {
     WriteFile(dir / "src/a.txt", "a");
     std::string out;
     ASSERT_EQ(RunCmd(Upk() + " version " + (dir / "src").string() + " " + (dir / "v").string() + " 5 demo --sign " +
-                      keys.Private(), &out), 0) << out;
+                         keys.Private(),
+                     &out),
+              0)
+        << out;
     std::string archive = (dir / "v" / out.substr(0, out.find('\n'))).string();
     EXPECT_EQ(RunCmd(Upk() + " verify " + archive + " " + keys.Public(), &out), 0) << out;
     EXPECT_EQ(RunCmd(Upk() + " verify " + archive + " " + keys.line, &out), 0) << out;  // the setting's line
     EXPECT_EQ(RunCmd(Upk() + " verify " + archive + " " + other.Public(), &out), 1);
     EXPECT_NE(out.find("signature does not match"), std::string::npos) << out;
     // openssl's own signature of the archive is one upk accepts.
-    ASSERT_EQ(RunCmd("openssl pkeyutl -sign -rawin -inkey " + keys.Private() + " -in " + archive + " -out " + archive + ".sig",
-                  &out), 0) << out;
+    ASSERT_EQ(RunCmd("openssl pkeyutl -sign -rawin -inkey " + keys.Private() + " -in " + archive + " -out " + archive +
+                         ".sig",
+                     &out),
+              0)
+        << out;
     EXPECT_EQ(RunCmd(Upk() + " verify " + archive + " " + keys.Public(), &out), 0) << out;
 }
 

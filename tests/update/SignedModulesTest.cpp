@@ -35,7 +35,9 @@ struct SignedModules : ::testing::Test {
         bytecode = host.GetGlobal("bc").AsString();
     }
 
-    vandra::engine::Task Run(std::string archive) { co_await unpack.UnpackFolder(archive, vandra::paths::VersionConst::InUnpackDirectory() + "/", true); }
+    vandra::engine::Task Run(std::string archive) {
+        co_await unpack.UnpackFolder(archive, vandra::paths::VersionConst::InUnpackDirectory() + "/", true);
+    }
     void Apply(const std::vector<std::pair<std::string, std::string>>& files, bool isSigned) {
         const fs::path archive = P() / "101_0_res.upk";
         PackFiles(archive, files);
@@ -65,7 +67,8 @@ TEST_F(SignedModules, OnlyWhatAVerifiedArchiveWroteRunsAsBytecode) {
 
     // A script cannot put its own module there...
     host.DoString("bc2 = string.dump(function() return 'own' end)");
-    EXPECT_NE(Eval("return select(2, io.open('Vandra/lua/logic/own.lua', 'wb'))").find("may not change"), std::string::npos);
+    EXPECT_NE(Eval("return select(2, io.open('Vandra/lua/logic/own.lua', 'wb'))").find("may not change"),
+              std::string::npos);
     EXPECT_NE(Eval("Utility.WriteFile('Vandra/lua/logic/own.lua', bc2)").find("may not change"), std::string::npos);
     EXPECT_FALSE(fs::exists(P() / "Vandra/lua/logic/own.lua"));
     // ...and one that got there by other means does not run, nor does a signed one changed since.

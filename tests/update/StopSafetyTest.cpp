@@ -54,9 +54,10 @@ struct DownloadKill : ::testing::TestWithParam<std::tuple<int, bool>> {
     Device device;
     // A version archive packed from a whole resource folder: its "VersionNumber.txt" sorts
     // before the files, so it is the first entry of the index.
-    std::vector<std::pair<std::string, std::string>> files = {
-        {"VersionNumber.txt", "101"}, {"lua/game/main.lua", "return 101"}, {"notes/a.txt", Pattern(5000)},
-        {"z.bin", Pattern(3000, 1)}};
+    std::vector<std::pair<std::string, std::string>> files = {{"VersionNumber.txt", "101"},
+                                                              {"lua/game/main.lua", "return 101"},
+                                                              {"notes/a.txt", Pattern(5000)},
+                                                              {"z.bin", Pattern(3000, 1)}};
 
     void SetUp() override {
         device.kind = vandra::engine::PlatformKind::Other;
@@ -118,7 +119,9 @@ TEST(FirstInstallKill, TheMarkerAndTheVersionComeOnlyAfterEveryFile) {
     for (int i = 0; i < 25; ++i) files.push_back({"res/f" + std::to_string(i), Pattern(700, i)});
     TempDir pack;
     PackFiles(pack / "GameAssets.upk", files);
-    device.Ship({{"PackageNumber.txt", "3"}, {"PlatformNumber.txt", "7"}, {"VersionTypeTxt.txt", ""},
+    device.Ship({{"PackageNumber.txt", "3"},
+                 {"PlatformNumber.txt", "7"},
+                 {"VersionTypeTxt.txt", ""},
                  {"GameAssets.upk", ReadFile(pack / "GameAssets.upk")}});
     // At the size, after the 12th file, and after the 25th (the last before the version record).
     for (int kill : {1, 12, 25}) {
@@ -204,11 +207,11 @@ TEST_P(NameInTheWay, EndsTheQueueWithAClearErrorBeforeWritingAnything) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NameInTheWay,
-    ::testing::Values(
-        InTheWay{"FolderWhereAFileGoes", [](const Device& d) { fs::create_directories(d.P("Vandra/lua/x.lua/old")); },
-                 "lua/x.lua is a folder"},
-        InTheWay{"FileWhereAFolderGoes", [](const Device& d) { WriteFile(d.P("Vandra/lua"), "old"); },
-                 "Vandra/lua is a file, not a folder"}),
+    ::testing::Values(InTheWay{"FolderWhereAFileGoes",
+                               [](const Device& d) { fs::create_directories(d.P("Vandra/lua/x.lua/old")); },
+                               "lua/x.lua is a folder"},
+                      InTheWay{"FileWhereAFolderGoes", [](const Device& d) { WriteFile(d.P("Vandra/lua"), "old"); },
+                               "Vandra/lua is a file, not a folder"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
@@ -229,9 +232,12 @@ TEST(ShellStop, SigtermDuringAStalledDownloadEndsTheRunAtOnce) {
     WriteFile(device.P("Vandra/VersionNumber.txt"), "100");
     PackVersion(server.Versions(), 101, {{"big.bin", Pattern(3 << 20)}});
     server->GetFaults().stall = true;
-    WriteFile(dir / "shell.toml", "[device]\npersistent_folder = \"persistent\"\nstreaming_assets_folder = \"streaming\"\n"
-                                  "[build]\nupdate_server = \"" + server.Url() + "\"\n"
-                                  "[loading]\naccept_consent = true\nconfirm_update = true\n");
+    WriteFile(dir / "shell.toml",
+              "[device]\npersistent_folder = \"persistent\"\nstreaming_assets_folder = \"streaming\"\n"
+              "[build]\nupdate_server = \"" +
+                  server.Url() +
+                  "\"\n"
+                  "[loading]\naccept_consent = true\nconfirm_update = true\n");
     std::string log = (dir / "shell.log").string();
     std::string vandra = std::string(VANDRA_BINARY_DIR) + "/src/app/vandra";
     std::string settings = (dir / "shell.toml").string();
@@ -271,7 +277,8 @@ namespace {
 TEST(DurableUnpack, FlushesItsOwnFilesNotTheWholeFileSystem) {
     TempDir dir;
     std::vector<std::pair<std::string, std::string>> files;
-    for (int i = 0; i < 30; ++i) files.push_back({"d" + std::to_string(i % 3) + "/f" + std::to_string(i), Pattern(900, i)});
+    for (int i = 0; i < 30; ++i)
+        files.push_back({"d" + std::to_string(i % 3) + "/f" + std::to_string(i), Pattern(900, i)});
     PackFiles(dir / "a.upk", files);
     pid_t pid = ::fork();
     if (pid == 0) {

@@ -42,7 +42,8 @@ TEST(UpkTool, PacksListsAndUnpacksAFolder) {
     EXPECT_EQ(ReadFile(dir / "out/lua/game/x.lua"), "return 1");
 
     // The version form names the archive as the update server lists it, and puts the version in.
-    ASSERT_EQ(Shell(Upk() + " version " + (dir / "src").string() + " " + (dir / "srv").string() + " 105 demo", &out), 0);
+    ASSERT_EQ(Shell(Upk() + " version " + (dir / "src").string() + " " + (dir / "srv").string() + " 105 demo", &out),
+              0);
     std::string name = out.substr(0, out.find('\n'));
     ASSERT_TRUE(fs::exists(dir / "srv" / name)) << out;
     EXPECT_EQ(name, "105_" + std::to_string(fs::file_size(dir / "srv" / name)) + "_demo.upk");
@@ -54,7 +55,8 @@ TEST(UpkTool, RefusesBadInputWithAClearMessage) {
     WriteFile(dir / "evil.upk", ArchiveBytes(1).Entry(0, 28, 3, 8, "../a.txt").Data(3));
     std::string out;
     EXPECT_EQ(Shell(Upk() + " unpack " + (dir / "evil.upk").string() + " " + (dir / "out").string(), &out), 1);
-    EXPECT_NE(out.find("evil.upk is not a valid .upk archive: entry 0 (../a.txt): \"..\" in path"), std::string::npos) << out;
+    EXPECT_NE(out.find("evil.upk is not a valid .upk archive: entry 0 (../a.txt): \"..\" in path"), std::string::npos)
+        << out;
     EXPECT_FALSE(fs::exists(dir / "a.txt"));
     EXPECT_EQ(Shell(Upk() + " version " + (dir / "out").string() + " " + dir.Path().string() + " 1x demo", &out), 2);
     EXPECT_EQ(Shell(Upk() + " frobnicate", &out), 2);
@@ -130,9 +132,10 @@ INSTANTIATE_TEST_SUITE_P(
         ToolCall{"ListOfANonArchive", [](const TempDir& d) { return "list " + (d / "notes.txt").string(); }, false, 1,
                  "notes.txt is not a valid .upk archive"},
         // "_" separates the fields of VERSION_SIZE_LABEL.upk: a label with one is ambiguous.
-        ToolCall{"LabelWithUnderscore",
-                 [](const TempDir& d) { return "version " + (d / "src").string() + " " + (d / "out").string() + " 7 a_b"; },
-                 false, 2, "without \"_\""},
+        ToolCall{
+            "LabelWithUnderscore",
+            [](const TempDir& d) { return "version " + (d / "src").string() + " " + (d / "out").string() + " 7 a_b"; },
+            false, 2, "without \"_\""},
         ToolCall{"PortOutOfRange",
                  [](const TempDir& d) { return "--settings " + (d / "dev.toml").string() + " --port 99999"; }, true, 2,
                  "--port needs a whole number from 0 to 65535"},

@@ -23,7 +23,8 @@ struct UnpackFixture : ::testing::Test {
         auto& o = runtime.CreateObject("GameManager");
         events = &o.AddComponent<vandra::core::Events>();
         owner = events;
-        for (const char* n : {VersionEvent::UNPACC_SIZE, VersionEvent::UNPACC_PROGRESS, VersionEvent::UNPACC_COMPLETION}) {
+        for (const char* n :
+             {VersionEvent::UNPACC_SIZE, VersionEvent::UNPACC_PROGRESS, VersionEvent::UNPACC_COMPLETION}) {
             std::string name = n;
             events->AddEventListener(n, vandra::core::GameEventCallBack(this, n, [this, name](const std::any& a) {
                                          seen.emplace_back(name, a, runtime.GetTime().frameCount);
@@ -130,7 +131,8 @@ TEST_F(UnpackFixture, FastModeSplitsLargeFilesAcrossFramesWithTheSameEvents) {
     EXPECT_EQ(error, "");
     const double total = 1000 + double(big.size()) + 1;
     EXPECT_EQ(std::any_cast<float>(std::get<1>(seen.front())), static_cast<float>(total));
-    EXPECT_EQ(Progress(), (std::vector<float>{static_cast<float>(1000 / total), static_cast<float>((1000 + big.size()) / total), 1.0f}));
+    EXPECT_EQ(Progress(), (std::vector<float>{static_cast<float>(1000 / total),
+                                              static_cast<float>((1000 + big.size()) / total), 1.0f}));
     auto frames = ProgressFrames(start);
     EXPECT_GE(frames[1] - frames[0], 4);  // four slices of the large file, a frame between each
     EXPECT_EQ(std::get<0>(seen.back()), VersionEvent::UNPACC_COMPLETION);

@@ -42,8 +42,7 @@ inline std::string Pattern(size_t n, int seed = 0) {
 class ArchiveBytes {
 public:
     explicit ArchiveBytes(int32_t count) { Int(count); }
-    ArchiveBytes& Entry(int32_t id, int32_t start, int32_t size, int32_t pathLength,
-                        const std::string& path) {
+    ArchiveBytes& Entry(int32_t id, int32_t start, int32_t size, int32_t pathLength, const std::string& path) {
         Int(id);
         Int(start);
         Int(size);

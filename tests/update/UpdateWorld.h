@@ -43,8 +43,8 @@ inline std::string PackVersion(const fs::path& folder, int version,
     TempDir src;
     for (const auto& [p, c] : files) WriteFile(src / p, c);
     auto sources = vandra::engine::archive::UpkWriter::ListFolder(src.Path());
-    std::string name = std::to_string(version) + "_" + std::to_string(vandra::engine::archive::UpkWriter::ArchiveSize(sources)) +
-                       "_" + label + ".upk";
+    std::string name = std::to_string(version) + "_" +
+                       std::to_string(vandra::engine::archive::UpkWriter::ArchiveSize(sources)) + "_" + label + ".upk";
     fs::create_directories(folder);
     vandra::engine::archive::UpkWriter::Write(sources, folder / name);
     return name;
@@ -88,7 +88,8 @@ struct Device {
         p.kind = kind;
         p.persistentDataPath = Persistent().string();
         p.streamingAssetsPath = (root / "streaming").string();
-        p.dataPath = kind == vandra::engine::PlatformKind::Android ? (root / "base.apk").string() : (root / "app").string();
+        p.dataPath =
+            kind == vandra::engine::PlatformKind::Android ? (root / "base.apk").string() : (root / "app").string();
         fs::create_directories(Persistent());
     }
 
@@ -107,11 +108,12 @@ public:
         events = &root.AddComponent<vandra::core::Events>();
         version = &root.AddComponent<vandra::update::VersionController>();
         download = &root.AddComponent<vandra::update::DownloadController>();
-        for (const char* name : {vandra::update::VersionEvent::VERSION_UPDATE, vandra::update::VersionEvent::UNPACC_SIZE,
-                                 vandra::update::VersionEvent::UNPACC_PROGRESS, vandra::update::VersionEvent::UNPACC_COMPLETION,
-                                 vandra::update::VersionEvent::DOWNLOAD_SIZE, vandra::update::VersionEvent::DOWNLOAD_UPDATE,
-                                 vandra::update::VersionEvent::DOWNLOAD_NUMBER, vandra::update::VersionEvent::DOWNLOAD_FILE_SIZE,
-                                 vandra::update::VersionEvent::DOWNLOAD_COMPLETION}) {
+        for (const char* name :
+             {vandra::update::VersionEvent::VERSION_UPDATE, vandra::update::VersionEvent::UNPACC_SIZE,
+              vandra::update::VersionEvent::UNPACC_PROGRESS, vandra::update::VersionEvent::UNPACC_COMPLETION,
+              vandra::update::VersionEvent::DOWNLOAD_SIZE, vandra::update::VersionEvent::DOWNLOAD_UPDATE,
+              vandra::update::VersionEvent::DOWNLOAD_NUMBER, vandra::update::VersionEvent::DOWNLOAD_FILE_SIZE,
+              vandra::update::VersionEvent::DOWNLOAD_COMPLETION}) {
             std::string evt = name;
             events->AddEventListener(name, vandra::core::GameEventCallBack(this, name, [this, evt](const std::any& a) {
                                          seen.push_back({evt, a, runtime.GetTime().frameCount});
@@ -144,13 +146,15 @@ public:
     // Starts the check (as the loading screen does) and confirms the download prompt.
     bool RunToCompletion(int maxFrames = 5000) {
         version->CheckUpdateResource();
-        return RunUntil([&] {
-            if (Count(vandra::update::VersionEvent::DOWNLOAD_SIZE) > confirmed_) {
-                ++confirmed_;
-                download->DownloadAssets();
-            }
-            return Count(vandra::update::VersionEvent::DOWNLOAD_COMPLETION) > 0;
-        }, maxFrames);
+        return RunUntil(
+            [&] {
+                if (Count(vandra::update::VersionEvent::DOWNLOAD_SIZE) > confirmed_) {
+                    ++confirmed_;
+                    download->DownloadAssets();
+                }
+                return Count(vandra::update::VersionEvent::DOWNLOAD_COMPLETION) > 0;
+            },
+            maxFrames);
     }
 
     size_t Count(const std::string& name) const {
@@ -205,7 +209,8 @@ struct Server {
     std::vector<devserver::RequestRecord> Archives() const {
         std::vector<devserver::RequestRecord> out;
         for (auto& r : server->Requests())
-            if (r.path.rfind("/versions/", 0) == 0 && r.path.size() > 4 && r.path.compare(r.path.size() - 4, 4, ".upk") == 0)
+            if (r.path.rfind("/versions/", 0) == 0 && r.path.size() > 4 &&
+                r.path.compare(r.path.size() - 4, 4, ".upk") == 0)
                 out.push_back(r);
         return out;
     }

@@ -12,12 +12,12 @@
 #include "UpdateTestSupport.h"
 
 namespace fs = std::filesystem;
-using vandra::engine::archive::UpkArchive;
-using vandra::engine::archive::UpkError;
 using updatetest::ArchiveBytes;
 using updatetest::ReadFile;
 using updatetest::TempDir;
 using updatetest::WriteFile;
+using vandra::engine::archive::UpkArchive;
+using vandra::engine::archive::UpkError;
 
 TEST(UpkArchive, PackListUnpackRoundTrip) {
     TempDir dir;
@@ -31,7 +31,8 @@ TEST(UpkArchive, PackListUnpackRoundTrip) {
     EXPECT_EQ(a.Entries()[0].filePath, "empty.bin");
     EXPECT_EQ(a.Entries()[1].filePath, "lua/game/x.bytes");
     EXPECT_EQ(a.TotalSize(), 2503);
-    EXPECT_EQ(a.FileSize(), vandra::engine::archive::UpkWriter::ArchiveSize(vandra::engine::archive::UpkWriter::ListFolder(dir / "src")));
+    EXPECT_EQ(a.FileSize(), vandra::engine::archive::UpkWriter::ArchiveSize(
+                                vandra::engine::archive::UpkWriter::ListFolder(dir / "src")));
 
     // A file already at the target is replaced, not appended to.
     WriteFile(dir / "out/top.txt", std::string(100, 'o'));
@@ -69,13 +70,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadIndex{"TooShort", "\x01\x00", "too short"},
         BadIndex{"NegativeCount", ArchiveBytes(-1).Data(40), "negative entry count"},
         BadIndex{"CountLargerThanArchive", ArchiveBytes(1000).Data(40), "larger than the archive can hold"},
-        BadIndex{"EntryCutShort", ArchiveBytes(2).Entry(0, 0, 0, 20, std::string(20, 'a')).Data(10), "runs past the end"},
+        BadIndex{"EntryCutShort", ArchiveBytes(2).Entry(0, 0, 0, 20, std::string(20, 'a')).Data(10),
+                 "runs past the end"},
         BadIndex{"NegativeOffset", ArchiveBytes(1).Entry(0, -5, 3, 5, "a.txt").Data(3), "negative offset"},
         BadIndex{"NegativeSize", ArchiveBytes(1).Entry(0, 25, -3, 5, "a.txt").Data(3), "negative size"},
         BadIndex{"NegativePathLength", ArchiveBytes(1).Entry(0, 25, 3, -5, "a.txt").Data(3), "negative path length"},
-        BadIndex{"PathLongerThanArchive", ArchiveBytes(1).Entry(0, 25, 3, 9000, "a.txt").Data(3), "larger than the archive"},
+        BadIndex{"PathLongerThanArchive", ArchiveBytes(1).Entry(0, 25, 3, 9000, "a.txt").Data(3),
+                 "larger than the archive"},
         BadIndex{"DataPastEnd", ArchiveBytes(1).Entry(0, 25, 30, 5, "a.txt").Data(3), "data runs past the end"},
-        BadIndex{"DuplicateId", ArchiveBytes(2).Entry(7, 46, 1, 5, "a.txt").Entry(7, 46, 1, 5, "b.txt").Data(1), "duplicate id 7"},
+        BadIndex{"DuplicateId", ArchiveBytes(2).Entry(7, 46, 1, 5, "a.txt").Entry(7, 46, 1, 5, "b.txt").Data(1),
+                 "duplicate id 7"},
         BadIndex{"Absolute", ArchiveBytes(1).Entry(0, 25, 3, 5, "/etcx").Data(3), "absolute path"},
         BadIndex{"DotDot", ArchiveBytes(1).Entry(0, 28, 3, 8, "../a.txt").Data(3), "\"..\" in path"},
         BadIndex{"DotDotInside", ArchiveBytes(1).Entry(0, 30, 3, 10, "lua/../../x").Data(3), "\"..\" in path"},
@@ -97,9 +101,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "entry 0 (a.txt): data at offset 0 lies inside the index (which ends at 25)"},
         BadIndex{"SameBytesTwice", ArchiveBytes(2).Entry(0, 46, 1, 5, "a.txt").Entry(1, 46, 1, 5, "b.txt").Data(1),
                  "entry 1 (b.txt): data overlaps that of entry 0 (a.txt)"},
-        BadIndex{"OverlapInAnyOrder", ArchiveBytes(3).Entry(0, 71, 4, 5, "a.txt").Entry(1, 69, 1, 5, "b.txt")
-                                           .Entry(2, 70, 2, 5, "c.txt").Data(8),
-                 "entry 0 (a.txt): data overlaps that of entry 2 (c.txt)"},
+        BadIndex{
+            "OverlapInAnyOrder",
+            ArchiveBytes(3).Entry(0, 71, 4, 5, "a.txt").Entry(1, 69, 1, 5, "b.txt").Entry(2, 70, 2, 5, "c.txt").Data(8),
+            "entry 0 (a.txt): data overlaps that of entry 2 (c.txt)"},
         BadIndex{"FolderEntryOverAFile", ArchiveBytes(2).Entry(0, 41, 1, 3, "./a").Entry(1, 41, 0, 2, "a/").Data(1),
                  "entry 1 (a/): a is also a file of this archive"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -124,7 +129,8 @@ TEST(UpkWriter, StartsLargeFilesOnAPageAndTheyComeBackWhole) {
     vandra::engine::archive::UpkWriter::Pack(dir / "src", dir / "a.upk");
     UpkArchive a(dir / "a.upk");
     EXPECT_EQ(a.Entries()[1].startPos % 4096, 0);
-    EXPECT_EQ(a.FileSize(), vandra::engine::archive::UpkWriter::ArchiveSize(vandra::engine::archive::UpkWriter::ListFolder(dir / "src")));
+    EXPECT_EQ(a.FileSize(), vandra::engine::archive::UpkWriter::ArchiveSize(
+                                vandra::engine::archive::UpkWriter::ListFolder(dir / "src")));
     for (const auto& e : a.Entries()) a.Extract(e, dir / "out");
     EXPECT_EQ(ReadFile(dir / "out/big.bin"), big);
     EXPECT_EQ(ReadFile(dir / "out/a.txt"), "small");
@@ -146,7 +152,8 @@ TEST(UpkArchive, DotsInsideNamesAndEmptySegmentsAreFine) {
     int32_t files = 0;
     for (size_t i = 0; i < names.size(); ++i) {
         bool folder = names[i].back() == '/';
-        bytes.Entry(static_cast<int32_t>(i), start + files, folder ? 0 : 1, static_cast<int32_t>(names[i].size()), names[i]);
+        bytes.Entry(static_cast<int32_t>(i), start + files, folder ? 0 : 1, static_cast<int32_t>(names[i].size()),
+                    names[i]);
         if (!folder) ++files;  // each file its own byte
     }
     bytes.Data(static_cast<size_t>(files), 'k');
@@ -154,7 +161,8 @@ TEST(UpkArchive, DotsInsideNamesAndEmptySegmentsAreFine) {
     UpkArchive a(dir / "ok.upk");
     EXPECT_EQ(a.FindConflict(dir / "out"), "");
     for (const auto& e : a.Entries()) a.Extract(e, dir / "out");
-    for (const char* f : {"icon..png", "a/b.txt", "c.txt", "..x/y..", "v.."}) EXPECT_EQ(ReadFile(dir / "out" / f), "k") << f;
+    for (const char* f : {"icon..png", "a/b.txt", "c.txt", "..x/y..", "v.."})
+        EXPECT_EQ(ReadFile(dir / "out" / f), "k") << f;
     EXPECT_TRUE(fs::is_directory(dir / "out/dir"));
 }
 

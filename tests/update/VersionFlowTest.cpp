@@ -30,8 +30,8 @@ protected:
         device.root = dir.Path();
         TempDir pack;
         PackFiles(pack / "GameAssets.upk", {{"VersionNumber.txt", "100"},
-                                             {"notes/welcome.txt", "shipped"},
-                                             {"lua/game/proto/a.txt", std::string(3000, 'p')}});
+                                            {"notes/welcome.txt", "shipped"},
+                                            {"lua/game/proto/a.txt", std::string(3000, 'p')}});
         device.Ship({{"PackageNumber.txt", "3\n"},
                      {"PlatformNumber.txt", " 7 "},
                      {"VersionTypeTxt.txt", "LoadingType:2"},
@@ -94,7 +94,8 @@ TEST_P(FirstStart, UnpacksDownloadsAndASecondStartFindsNothing) {
         ASSERT_TRUE(w.RunToCompletion());
         EXPECT_EQ(w.Count(VersionEvent::UNPACC_SIZE), 0u);
         EXPECT_EQ(w.Count(VersionEvent::DOWNLOAD_NUMBER), 0u);
-        EXPECT_TRUE(w.Payloads<std::shared_ptr<vandra::update::VersionLibrary>>(VersionEvent::VERSION_UPDATE)[0]->IsEmptyArray());
+        EXPECT_TRUE(w.Payloads<std::shared_ptr<vandra::update::VersionLibrary>>(VersionEvent::VERSION_UPDATE)[0]
+                        ->IsEmptyArray());
         EXPECT_EQ(server.Archives().size(), 0u);
         EXPECT_EQ(server->Requests().size(), 3u);
     }
@@ -282,7 +283,7 @@ namespace {
 
 struct ServerFault {
     const char* name;
-    std::function<std::string(Server&)> url;       // the update server address the device uses
+    std::function<std::string(Server&)> url;  // the update server address the device uses
     std::function<void(Server&)> fault;
     const char* cause;
 };
@@ -301,9 +302,8 @@ TEST_P(UnreachableServer, IsLoggedOnceWithItsCauseThenCounted) {
     w.version->CheckUpdateResource();
     // Until the tenth failed attempt (half a second apart) and the notice after five seconds,
     // however many frames each attempt takes; then some more frames.
-    ASSERT_TRUE(w.RunUntil([&] {
-        return w.log.Contains("(10 times so far)") && w.log.Contains("still waiting for the update server");
-    }));
+    ASSERT_TRUE(w.RunUntil(
+        [&] { return w.log.Contains("(10 times so far)") && w.log.Contains("still waiting for the update server"); }));
     w.RunUntil([] { return false; }, 30);
     EXPECT_EQ(w.log.Count("路径无法加载 = "), 2u) << "the first failure, then the count at 10";
     EXPECT_TRUE(w.log.Contains(vandra::engine::LogLevel::Error, std::string("update.php?version=&v=")));
@@ -321,13 +321,13 @@ int ClosedPort() {
 
 INSTANTIATE_TEST_SUITE_P(
     Causes, UnreachableServer,
-    ::testing::Values(
-        ServerFault{"Http500", [](Server& s) { return s.Url(); },
-                    [](Server& s) { s->GetFaults().failNext = 1000; }, "(HTTP 500, host 127.0.0.1:"},
-        ServerFault{"Down", [](Server&) { return "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/"; },
-                    [](Server&) {}, ", host 127.0.0.1:"},
-        ServerFault{"AddressUnset", [](Server&) { return std::string(); }, [](Server&) {},
-                    "(build.update_server is not set)"}),
+    ::testing::Values(ServerFault{"Http500", [](Server& s) { return s.Url(); },
+                                  [](Server& s) { s->GetFaults().failNext = 1000; }, "(HTTP 500, host 127.0.0.1:"},
+                      ServerFault{"Down",
+                                  [](Server&) { return "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/"; },
+                                  [](Server&) {}, ", host 127.0.0.1:"},
+                      ServerFault{"AddressUnset", [](Server&) { return std::string(); }, [](Server&) {},
+                                  "(build.update_server is not set)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(UnreachableServerRecovery, TheEndOfARunOfFailuresSaysHowLongItWas) {

@@ -61,26 +61,30 @@ Plan PlanBundle(const fs::path& source, const fs::path& folder) {
     if (!j.contains("assets") || !j["assets"].is_array()) throw PackError(where + ": needs an \"assets\" array");
     std::set<std::pair<std::string, std::string>> seen;
     for (const json& a : j["assets"]) {
-        if (!a.is_object() || !a.contains("name") || !a.contains("type") || !a.contains("path") || !a["name"].is_string() ||
-            !a["type"].is_string() || !a["path"].is_string())
+        if (!a.is_object() || !a.contains("name") || !a.contains("type") || !a.contains("path") ||
+            !a["name"].is_string() || !a["type"].is_string() || !a["path"].is_string())
             throw PackError(where + ": each asset needs string \"name\", \"type\" and \"path\"");
         std::string name = a["name"].get<std::string>(), type = a["type"].get<std::string>(),
                     path = a["path"].get<std::string>();
         auto t = vandra::engine::archive::ParseAssetType(type);
-        if (!t) throw PackError(where + ": asset '" + name + "': unknown type \"" + type + "\" (types: " +
-                                vandra::engine::archive::AssetTypeNames() + ")");
-        if (!seen.insert({name, type}).second) throw PackError(where + ": asset '" + name + "' (" + type + ") is listed twice");
+        if (!t)
+            throw PackError(where + ": asset '" + name + "': unknown type \"" + type +
+                            "\" (types: " + vandra::engine::archive::AssetTypeNames() + ")");
+        if (!seen.insert({name, type}).second)
+            throw PackError(where + ": asset '" + name + "' (" + type + ") is listed twice");
         std::string why = vandra::engine::archive::UpkArchive::CheckEntryPath(path);
         if (!why.empty()) throw PackError(where + ": asset '" + name + "': path " + path + ": " + why);
         if (!fs::is_regular_file(folder / path)) throw PackError(where + ": asset '" + name + "': no file " + path);
-        if (*t == vandra::engine::archive::AssetType::Template || *t == vandra::engine::archive::AssetType::UiPackage || *t == vandra::engine::archive::AssetType::Manifest) {
+        if (*t == vandra::engine::archive::AssetType::Template || *t == vandra::engine::archive::AssetType::UiPackage ||
+            *t == vandra::engine::archive::AssetType::Manifest) {
             json probe = json::parse(Read(folder / path), nullptr, false);
             if (probe.is_discarded()) throw PackError(where + ": asset '" + name + "': " + path + " is not valid JSON");
         }
         ++plan.assets;
     }
     if (j.contains("dependencies")) {
-        if (!j["dependencies"].is_array()) throw PackError(where + ": \"dependencies\" must be an array of bundle names");
+        if (!j["dependencies"].is_array())
+            throw PackError(where + ": \"dependencies\" must be an array of bundle names");
         for (const json& d : j["dependencies"]) {
             if (!d.is_string()) throw PackError(where + ": \"dependencies\" must be an array of bundle names");
             plan.direct.push_back(BundleName(d.get<std::string>()));
@@ -104,7 +108,9 @@ void WriteBundle(const fs::path& folder, const std::string& indexText, const fs:
             s.size = static_cast<int64_t>(indexText.size());
             replaced = true;
         }
-    if (!replaced) sources.push_back({vandra::engine::archive::Bundle::kIndexEntry, indexFile, static_cast<int64_t>(indexText.size())});
+    if (!replaced)
+        sources.push_back(
+            {vandra::engine::archive::Bundle::kIndexEntry, indexFile, static_cast<int64_t>(indexText.size())});
     std::sort(sources.begin(), sources.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
     fs::create_directories(file.parent_path());
     vandra::engine::archive::UpkWriter::Write(sources, file);
@@ -140,19 +146,22 @@ std::vector<PackedBundle> PackResources(const fs::path& source, const fs::path& 
     std::vector<Plan> plans;
     std::vector<fs::path> folders;
     for (const auto& e : fs::recursive_directory_iterator(source))
-        if (e.is_regular_file() && e.path().filename() == vandra::engine::archive::Bundle::kIndexEntry) folders.push_back(e.path().parent_path());
+        if (e.is_regular_file() && e.path().filename() == vandra::engine::archive::Bundle::kIndexEntry)
+            folders.push_back(e.path().parent_path());
     std::sort(folders.begin(), folders.end());
     for (size_t i = 0; i < folders.size(); ++i)
         for (size_t k = 0; k < folders.size(); ++k)
             if (i != k && folders[k].string().rfind(folders[i].string() + "/", 0) == 0)
-                throw PackError("bundle folder " + folders[k].string() + " is inside bundle folder " + folders[i].string());
+                throw PackError("bundle folder " + folders[k].string() + " is inside bundle folder " +
+                                folders[i].string());
     std::map<std::string, size_t> byName;
     for (const auto& f : folders) {
         plans.push_back(PlanBundle(source, f));
         if (!byName.emplace(plans.back().name, plans.size() - 1).second)
             throw PackError("two folders make the bundle " + plans.back().name);
         if (plans.back().name == vandra::engine::archive::BundleManifest::kBundleName)
-            throw PackError("a bundle may not be named " + std::string(vandra::engine::archive::BundleManifest::kBundleName));
+            throw PackError("a bundle may not be named " +
+                            std::string(vandra::engine::archive::BundleManifest::kBundleName));
     }
     // Dependencies and cycles, before anything is written (hashes do not matter yet).
     {
@@ -178,14 +187,16 @@ std::vector<PackedBundle> PackResources(const fs::path& source, const fs::path& 
     auto manifest = vandra::engine::archive::BundleManifest::Build(entries);
     fs::path mfolder = scratch.path() / "manifest";
     fs::create_directories(mfolder);
-    vandra::engine::Files::WriteAtomic((mfolder / vandra::engine::archive::BundleManifest::kEntry).string(), manifest->ToJson());
+    vandra::engine::Files::WriteAtomic((mfolder / vandra::engine::archive::BundleManifest::kEntry).string(),
+                                       manifest->ToJson());
     json index = {{"name", vandra::engine::archive::BundleManifest::kBundleName},
                   {"assets", json::array({{{"name", vandra::engine::archive::BundleManifest::kAssetName},
                                            {"type", "manifest"},
                                            {"path", vandra::engine::archive::BundleManifest::kEntry}}})}};
     fs::path mfile = out / vandra::engine::archive::BundleManifest::kBundleName;
     WriteBundle(mfolder, index.dump(2) + "\n", mfile, scratch.path());
-    packed.push_back({vandra::engine::archive::BundleManifest::kBundleName, mfile, 1, vandra::engine::archive::Sha256HexOfFile(mfile.string())});
+    packed.push_back({vandra::engine::archive::BundleManifest::kBundleName, mfile, 1,
+                      vandra::engine::archive::Sha256HexOfFile(mfile.string())});
     return packed;
 }
 

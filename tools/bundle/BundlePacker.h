@@ -4,11 +4,10 @@
 //
 // Resource bundles: every folder below the source folder that holds a "bundle.json"
 // becomes one bundle. Its name is the folder's path, lower-cased, with ".varnik3d" (or the
-// file's own "name", lower-cased; ".varnik3d" is added unless it ends in ".assetbundles"); its "dependencies" list the bundles it needs, by name (".varnik3d"
-// may be left out). Every file of the folder goes into the bundle, and the packed
-// "bundle.json" carries the final name and dependencies. The manifest bundle
-// "StreamingAssets" is written beside the bundles, with each bundle's SHA-256 and its
-// dependencies (all, in load order, and direct).
+// file's own "name", lower-cased; ".varnik3d" is added unless it ends in ".assetbundles"); its "dependencies" list the
+// bundles it needs, by name (".varnik3d" may be left out). Every file of the folder goes into the bundle, and the
+// packed "bundle.json" carries the final name and dependencies. The manifest bundle "StreamingAssets" is written beside
+// the bundles, with each bundle's SHA-256 and its dependencies (all, in load order, and direct).
 //
 // Script bundles: one bundle per folder of Lua files, "lua.asset" for the top folder and
 // "lua_" + the folder path with "_" for "/" + ".asset" below it (lower case), each

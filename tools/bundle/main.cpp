@@ -28,15 +28,15 @@ int Usage(bool asked = false) {
 }
 
 void Print(const std::vector<bundletool::PackedBundle>& packed) {
-    for (const auto& p : packed)
-        std::printf("%s: %zu asset(s), sha256 %s\n", p.name.c_str(), p.assets, p.hash.c_str());
+    for (const auto& p : packed) std::printf("%s: %zu asset(s), sha256 %s\n", p.name.c_str(), p.assets, p.hash.c_str());
 }
 
 int List(const fs::path& file) {
     auto b = vandra::engine::archive::Bundle::Open(file, file.filename().string());
     for (const auto& a : b->assets())
         std::printf("%-10s %s  (%s)\n", vandra::engine::archive::AssetTypeName(a.type), a.name.c_str(), a.path.c_str());
-    if (auto m = b->LoadAsset(vandra::engine::archive::BundleManifest::kAssetName, vandra::engine::archive::AssetType::Manifest)) {
+    if (auto m = b->LoadAsset(vandra::engine::archive::BundleManifest::kAssetName,
+                              vandra::engine::archive::AssetType::Manifest)) {
         for (const auto& e : m->GetManifest()->entries()) {
             std::string deps;
             for (const auto& d : e.dependencies) deps += (deps.empty() ? "" : ", ") + d;

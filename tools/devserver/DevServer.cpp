@@ -35,8 +35,7 @@ std::string Unescape(std::string_view s) {
     for (size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '+') {
             out += ' ';
-        } else if (s[i] == '%' && i + 2 < s.size() &&
-                   std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+        } else if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
                    std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
             out += static_cast<char>(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16));
             i += 2;
@@ -70,8 +69,7 @@ Settings Settings::Load(const fs::path& file) {
     try {
         t = toml::parse_file(file.string());
     } catch (const toml::parse_error& e) {
-        throw std::runtime_error("devserver: cannot read " + file.string() + ": " +
-                                 std::string(e.description()));
+        throw std::runtime_error("devserver: cannot read " + file.string() + ": " + std::string(e.description()));
     }
     Settings s;
     fs::path base = file.parent_path();
@@ -91,16 +89,13 @@ Settings Settings::Load(const fs::path& file) {
     return s;
 }
 
-DevServer::DevServer(Settings settings)
-    : settings_(std::move(settings)), server_(std::make_unique<httplib::Server>()) {
+DevServer::DevServer(Settings settings) : settings_(std::move(settings)), server_(std::make_unique<httplib::Server>()) {
     Routes();
 }
 
 DevServer::~DevServer() { Stop(); }
 
-std::string DevServer::BaseUrl() const {
-    return "http://" + host_ + ":" + std::to_string(port_) + "/";
-}
+std::string DevServer::BaseUrl() const { return "http://" + host_ + ":" + std::to_string(port_) + "/"; }
 
 int DevServer::Start(const std::string& host, int port) {
     host_ = host;
@@ -146,8 +141,7 @@ std::vector<RequestRecord> DevServer::Requests() const {
 
 size_t DevServer::CountRequests(const std::string& path) const {
     std::lock_guard lock(mu_);
-    return std::count_if(requests_.begin(), requests_.end(),
-                         [&](const RequestRecord& r) { return r.path == path; });
+    return std::count_if(requests_.begin(), requests_.end(), [&](const RequestRecord& r) { return r.path == path; });
 }
 
 void DevServer::ClearRequests() {
@@ -222,9 +216,8 @@ void DevServer::Print(const RequestRecord& r) {
         bool secret = k == "token" || k == "Product_Key" || k == "openid" || k == "openId";
         form += " " + k + "=" + (secret ? "(" + std::to_string(v.size()) + " chars)" : v);
     }
-    std::fprintf(out, "devserver: %s %s%s%s%s%s -> %d\n", r.method.c_str(), r.path.c_str(),
-                 r.query.empty() ? "" : "?", r.query.c_str(), form.c_str(),
-                 r.range.empty() ? "" : (" range " + r.range).c_str(), r.status);
+    std::fprintf(out, "devserver: %s %s%s%s%s%s -> %d\n", r.method.c_str(), r.path.c_str(), r.query.empty() ? "" : "?",
+                 r.query.c_str(), form.c_str(), r.range.empty() ? "" : (" range " + r.range).c_str(), r.status);
     std::fflush(out);
 }
 
@@ -281,8 +274,8 @@ void DevServer::Routes() {
     s.Post("/update.php", form("platformNum", [](const Settings& st) { return st.updateSwitch; }));
     s.Post("/dateCheck.php", form("timStamp", [](const Settings& st) { return st.dateCheck; }));
     s.Post("/assets.php", form("platformAssets", [this](const Settings& st) {
-        return st.assetsBase.empty() ? BaseUrl() + st.assetsFolder : st.assetsBase;
-    }));
+               return st.assetsBase.empty() ? BaseUrl() + st.assetsFolder : st.assetsBase;
+           }));
     // The version list sits under the base address that assets.php names.
     auto versions = [this](const httplib::Request& req, httplib::Response& res) {
         Begin(req);
@@ -327,8 +320,7 @@ void DevServer::Routes() {
     s.Get("/info/UserAgreement", page(&Settings::userAgreement));
     s.Get("/info/PrivacyAgreement", page(&Settings::privacyAgreement));
 
-    s.Get("/" + settings_.assetsFolder + "/([^/]+)", [this](const httplib::Request& req,
-                                                            httplib::Response& res) {
+    s.Get("/" + settings_.assetsFolder + "/([^/]+)", [this](const httplib::Request& req, httplib::Response& res) {
         Begin(req);
         std::string name = req.matches[1];
         fs::path file = settings_.root / settings_.assetsFolder / name;
@@ -356,25 +348,24 @@ void DevServer::Routes() {
         auto in = std::make_shared<std::ifstream>(file, std::ios::binary);
         auto sent = std::make_shared<int64_t>(0);
         int64_t cut = faults_.cutAfter.load();
-        res.set_content_provider(
-            static_cast<size_t>(size), "application/octet-stream",
-            [this, in, sent, cut](size_t offset, size_t length, httplib::DataSink& sink) {
-                Sleep(faults_.delayMs.load());
-                while (faults_.stall && !stopping_) Sleep(5);
-                if (stopping_) return false;
-                size_t n = std::min<size_t>(length, 256 * 1024);
-                if (cut >= 0) {
-                    if (*sent >= cut) return false;  // drop the connection mid-body
-                    n = std::min<size_t>(n, static_cast<size_t>(cut - *sent));
-                }
-                std::vector<char> buf(n);
-                in->seekg(static_cast<std::streamoff>(offset));
-                in->read(buf.data(), static_cast<std::streamsize>(n));
-                auto got = static_cast<size_t>(in->gcount());
-                if (got == 0) return false;
-                *sent += static_cast<int64_t>(got);
-                return sink.write(buf.data(), got);
-            });
+        res.set_content_provider(static_cast<size_t>(size), "application/octet-stream",
+                                 [this, in, sent, cut](size_t offset, size_t length, httplib::DataSink& sink) {
+                                     Sleep(faults_.delayMs.load());
+                                     while (faults_.stall && !stopping_) Sleep(5);
+                                     if (stopping_) return false;
+                                     size_t n = std::min<size_t>(length, 256 * 1024);
+                                     if (cut >= 0) {
+                                         if (*sent >= cut) return false;  // drop the connection mid-body
+                                         n = std::min<size_t>(n, static_cast<size_t>(cut - *sent));
+                                     }
+                                     std::vector<char> buf(n);
+                                     in->seekg(static_cast<std::streamoff>(offset));
+                                     in->read(buf.data(), static_cast<std::streamsize>(n));
+                                     auto got = static_cast<size_t>(in->gcount());
+                                     if (got == 0) return false;
+                                     *sent += static_cast<int64_t>(got);
+                                     return sink.write(buf.data(), got);
+                                 });
     });
 
     s.Get("/_devserver/fault", [this](const httplib::Request& req, httplib::Response& res) {

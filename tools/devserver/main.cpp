@@ -58,17 +58,28 @@ int main(int argc, char** argv) {
             return 0;
         }
         bool ok = true;
-        if (a == "--settings" && (v = next())) settingsFile = v;
-        else if (a == "--host" && (v = next())) host = v;
-        else if (a == "--port") ok = Number("--port", next(), 0, 65535, port);
-        else if (a == "--port-file" && (v = next())) portFile = v;
-        else if (a == "--log" && (v = next())) logFile = v;
-        else if (a == "--control") control = true;
-        else if (a == "--quiet") quiet = true;
-        else if (a == "--refuse-range") refuse = true;
-        else if (a == "--cut-after") ok = Number("--cut-after", next(), 0, kMax, cut);
-        else if (a == "--fail-next") ok = Number("--fail-next", next(), 0, 1 << 30, failNext);
-        else if (a == "--delay-ms") ok = Number("--delay-ms", next(), 0, 3600 * 1000, delay);
+        if (a == "--settings" && (v = next()))
+            settingsFile = v;
+        else if (a == "--host" && (v = next()))
+            host = v;
+        else if (a == "--port")
+            ok = Number("--port", next(), 0, 65535, port);
+        else if (a == "--port-file" && (v = next()))
+            portFile = v;
+        else if (a == "--log" && (v = next()))
+            logFile = v;
+        else if (a == "--control")
+            control = true;
+        else if (a == "--quiet")
+            quiet = true;
+        else if (a == "--refuse-range")
+            refuse = true;
+        else if (a == "--cut-after")
+            ok = Number("--cut-after", next(), 0, kMax, cut);
+        else if (a == "--fail-next")
+            ok = Number("--fail-next", next(), 0, 1 << 30, failNext);
+        else if (a == "--delay-ms")
+            ok = Number("--delay-ms", next(), 0, 3600 * 1000, delay);
         else {
             std::fprintf(stderr, "devserver: unknown or incomplete option %s\n", a.c_str());
             return Usage();

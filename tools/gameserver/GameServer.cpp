@@ -40,7 +40,7 @@ Bytes Deflate(const Bytes& body) {
     return out;
 }
 
-} // namespace
+}  // namespace
 
 Bytes Frame(std::uint32_t service, std::uint32_t callbackId, const Bytes& body, bool compress) {
     // An empty body stays empty even when compression is on: there is nothing to inflate.
@@ -97,7 +97,12 @@ struct Session : std::enable_shared_from_this<Session> {
     std::size_t replies = 0;
 
     Session(GameServer::Impl& s, asio::ip::tcp::socket so)
-        : srv(s), sock(std::move(so)), chunkTimer(s.io), compress(s.opt.compress), chunk(s.opt.chunk), chunkDelay(s.opt.chunkDelay) {}
+        : srv(s),
+          sock(std::move(so)),
+          chunkTimer(s.io),
+          compress(s.opt.compress),
+          chunk(s.opt.chunk),
+          chunkDelay(s.opt.chunkDelay) {}
 
     void Start() {
         asio::error_code ec;
@@ -157,39 +162,33 @@ struct Session : std::enable_shared_from_this<Session> {
         srv.Log("request service " + std::to_string(svc) + " callback " + std::to_string(cb) + ", " +
                 std::to_string(body.size()) + " bytes");
         switch (svc) {
-        case kClose:
-            Close();
-            return false;
-        case kReset:
-            Close(true);
-            return false;
-        case kRefuse:
-            Queue(Frame(svc, cb, {}, false));
-            srv.Refuse(std::chrono::milliseconds(LE32(body, 0)));
-            return true;
-        case kSplit:
-            chunk = LE32(body, 0);
-            if (body.size() >= 8) chunkDelay = std::chrono::milliseconds(LE32(body, 4));
-            Queue(Frame(svc, cb, {}, false));
-            return true;
-        case kCompress:
-            compress = !body.empty() && body[0] != 0;
-            Queue(Frame(svc, cb, {}, false));
-            return true;
-        case kRaw:
-            Queue(Bytes(body.begin(), body.end()));
-            return true;
-        case kPush: {
-            std::uint32_t count = LE32(body, 0), service = LE32(body, 4);
-            Bytes payload(body.size() > 8 ? body.begin() + 8 : body.end(), body.end());
-            Queue(Frame(svc, cb, {}, false));
-            for (std::uint32_t i = 0; i < count && i < 100000; ++i) Queue(Frame(service, 0, payload, compress));
-            return true;
-        }
-        default:
-            Queue(Frame(svc, cb, body, compress));
-            if (srv.opt.closeAfter && ++replies >= srv.opt.closeAfter) closing = true;
-            return true;
+            case kClose: Close(); return false;
+            case kReset: Close(true); return false;
+            case kRefuse:
+                Queue(Frame(svc, cb, {}, false));
+                srv.Refuse(std::chrono::milliseconds(LE32(body, 0)));
+                return true;
+            case kSplit:
+                chunk = LE32(body, 0);
+                if (body.size() >= 8) chunkDelay = std::chrono::milliseconds(LE32(body, 4));
+                Queue(Frame(svc, cb, {}, false));
+                return true;
+            case kCompress:
+                compress = !body.empty() && body[0] != 0;
+                Queue(Frame(svc, cb, {}, false));
+                return true;
+            case kRaw: Queue(Bytes(body.begin(), body.end())); return true;
+            case kPush: {
+                std::uint32_t count = LE32(body, 0), service = LE32(body, 4);
+                Bytes payload(body.size() > 8 ? body.begin() + 8 : body.end(), body.end());
+                Queue(Frame(svc, cb, {}, false));
+                for (std::uint32_t i = 0; i < count && i < 100000; ++i) Queue(Frame(service, 0, payload, compress));
+                return true;
+            }
+            default:
+                Queue(Frame(svc, cb, body, compress));
+                if (srv.opt.closeAfter && ++replies >= srv.opt.closeAfter) closing = true;
+                return true;
         }
     }
 
@@ -235,7 +234,8 @@ struct Session : std::enable_shared_from_this<Session> {
 };
 
 void GameServer::Impl::Listen() {
-    asio::ip::tcp::endpoint ep = bound.port() ? bound : asio::ip::tcp::endpoint(asio::ip::make_address(opt.host), opt.port);
+    asio::ip::tcp::endpoint ep =
+        bound.port() ? bound : asio::ip::tcp::endpoint(asio::ip::make_address(opt.host), opt.port);
     acceptor.open(ep.protocol());
     acceptor.set_option(asio::ip::tcp::acceptor::reuse_address(true));
     if (ep.protocol() == asio::ip::tcp::v6()) acceptor.set_option(asio::ip::v6_only(true));
@@ -363,4 +363,4 @@ std::size_t GameServer::Accepted() const { return impl_->accepted; }
 std::size_t GameServer::Requests() const { return impl_->requests; }
 std::size_t GameServer::OpenConnections() const { return impl_->open; }
 
-} // namespace gameserver
+}  // namespace gameserver

@@ -77,4 +77,4 @@ private:
     std::shared_ptr<Impl> impl_;
 };
 
-} // namespace gameserver
+}  // namespace gameserver

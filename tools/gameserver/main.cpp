@@ -43,7 +43,7 @@ unsigned long Number(const char* flag, const std::string& v, unsigned long max =
     return n;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     gameserver::Options opt;

@@ -58,8 +58,8 @@ fs::path DescriptionOf(const fs::path& folder) {
     for (auto& e : fs::directory_iterator(folder))
         if (e.is_regular_file() && e.path().extension() == ".json") found.push_back(e.path());
     if (found.size() == 1) return found[0];
-    throw std::runtime_error("no package description in " + folder.string() + " (expected " + named.filename().string() +
-                             ")");
+    throw std::runtime_error("no package description in " + folder.string() + " (expected " +
+                             named.filename().string() + ")");
 }
 
 vandra::ui::UIPackage::FileReader ReaderFor(const fs::path& folder, std::set<std::string>* used) {
@@ -137,8 +137,7 @@ int main(int argc, char** argv) {
         }
         if (out.has_parent_path()) fs::create_directories(out.parent_path());
         vandra::engine::archive::UpkWriter::Pack(stage, out);
-        std::cout << "uipack: wrote " << out.string() << " (package \"" << name << "\", " << used.size()
-                  << " files)\n";
+        std::cout << "uipack: wrote " << out.string() << " (package \"" << name << "\", " << used.size() << " files)\n";
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "uipack: " << e.what() << "\n";

@@ -123,8 +123,8 @@ int Pack(const fs::path& folder, const fs::path& out, const std::string& signKey
     return 0;
 }
 
-int Version(const fs::path& folder, const fs::path& outDir, const std::string& version,
-            const std::string& label, const std::string& signKey) {
+int Version(const fs::path& folder, const fs::path& outDir, const std::string& version, const std::string& label,
+            const std::string& signKey) {
     if (version.empty() || version.find_first_not_of("0123456789") != std::string::npos) {
         std::fprintf(stderr, "upk: VERSION must be a decimal number, got \"%s\"\n", version.c_str());
         return 2;
@@ -176,10 +176,8 @@ int Version(const fs::path& folder, const fs::path& outDir, const std::string& v
 
 int List(const fs::path& file) {
     vandra::engine::archive::UpkArchive a = OpenArchive(file);
-    for (const auto& e : a.Entries())
-        std::printf("%8d %10d %10d  %s\n", e.id, e.startPos, e.size, e.filePath.c_str());
-    std::printf("%zu files, %lld bytes of data\n", a.Entries().size(),
-                static_cast<long long>(a.TotalSize()));
+    for (const auto& e : a.Entries()) std::printf("%8d %10d %10d  %s\n", e.id, e.startPos, e.size, e.filePath.c_str());
+    std::printf("%zu files, %lld bytes of data\n", a.Entries().size(), static_cast<long long>(a.TotalSize()));
     return 0;
 }
 
@@ -189,8 +187,8 @@ int Unpack(const fs::path& file, const fs::path& folder) {
         throw std::runtime_error("nothing unpacked: " + conflict);
     fs::create_directories(folder);
     for (const auto& e : a.Entries()) a.Extract(e, folder);
-    std::printf("%zu files, %lld bytes into %s\n", a.Entries().size(),
-                static_cast<long long>(a.TotalSize()), folder.string().c_str());
+    std::printf("%zu files, %lld bytes into %s\n", a.Entries().size(), static_cast<long long>(a.TotalSize()),
+                folder.string().c_str());
     return 0;
 }
 

@@ -44,7 +44,8 @@ std::string readKeyFile(const std::string& path) {
     std::optional<std::string> read = vandra::engine::Files::ReadAll(path);
     // A folder is refused without an errno.
     if (!read)
-        throw std::runtime_error("cannot read the key file " + path + ": " + (errno ? std::strerror(errno) : "not a file"));
+        throw std::runtime_error("cannot read the key file " + path + ": " +
+                                 (errno ? std::strerror(errno) : "not a file"));
     std::string key = std::move(*read);
     if (!validSize(key.size()) && key.size() > 1 && key.back() == '\n') {
         std::string trimmed = key.substr(0, key.size() - 1);
@@ -54,13 +55,13 @@ std::string readKeyFile(const std::string& path) {
     if (!validSize(key.size()))
         throw std::runtime_error("the key file " + path + " holds " + std::to_string(key.size()) +
                                  " bytes; an XML key is 16, 24 or 32 bytes");
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && (st.st_mode & 077))
         std::cerr << "xmlcrypt: warning: the key file " << path << " is readable by other users (chmod 600 it)\n";
     return key;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) return usage("");
@@ -84,9 +85,12 @@ int main(int argc, char** argv) {
         if (arg == "--key" || arg == "--element" || arg == "-o") {
             auto v = value();
             if (!v) return usage(arg + " needs a value");
-            if (arg == "--key") keyFile = v;
-            else if (arg == "--element") element = *v;
-            else output = v;
+            if (arg == "--key")
+                keyFile = v;
+            else if (arg == "--element")
+                element = *v;
+            else
+                output = v;
         } else if (!arg.empty() && arg[0] == '-') {
             return usage("unknown option '" + arg + "'");
         } else if (input) {
@@ -114,11 +118,15 @@ int main(int argc, char** argv) {
 
         vandra::config::XmlDocument doc = vandra::config::XmlDocument::ParseFile(*input);
         vandra::config::XmlCryptography crypto(std::move(key));
-        if (command == "encrypt") crypto.Encrypt(doc.get(), element);
-        else crypto.Decrypt(doc.get());
+        if (command == "encrypt")
+            crypto.Encrypt(doc.get(), element);
+        else
+            crypto.Decrypt(doc.get());
 
-        if (output) doc.Save(*output);
-        else std::cout << doc.ToString();
+        if (output)
+            doc.Save(*output);
+        else
+            std::cout << doc.ToString();
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "xmlcrypt: " << e.what() << "\n";

@@ -42,15 +42,17 @@ std::string ArchiveVersion::Check(const std::filesystem::path& archive, const st
     try {
         engine::archive::UpkArchive a(archive);
         bool found = false;
-        for (const engine::archive::UpkEntry& e : a.Entries()) {  // every copy of it must agree: the last one written wins
+        for (const engine::archive::UpkEntry& e :
+             a.Entries()) {  // every copy of it must agree: the last one written wins
             if (engine::archive::UpkArchive::NormalPath(e.filePath) != kEntry) continue;
-            if (e.size > 64) return std::string("its ") + kEntry + " is " + std::to_string(e.size) + " bytes, no version";
+            if (e.size > 64)
+                return std::string("its ") + kEntry + " is " + std::to_string(e.size) + " bytes, no version";
             std::string text(static_cast<size_t>(e.size), '\0');
             a.Read(e, 0, text.data(), text.size());
             std::string_view held = Trimmed(text);
             if (NoLeadingZeros(held) != NoLeadingZeros(version))
-                return "it is version " + engine::archive::UpkArchive::Printable(held) + " (its " + kEntry + "), not " + version +
-                       " as its name says";
+                return "it is version " + engine::archive::UpkArchive::Printable(held) + " (its " + kEntry + "), not " +
+                       version + " as its name says";
             found = true;
         }
         if (found) return {};

@@ -48,7 +48,9 @@ void Bundle::ReadIndex() {
     std::string text(static_cast<size_t>(index->size), '\0');
     archive_.Read(*index, 0, text.data(), text.size());
     nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
-    auto fail = [&](const std::string& why) -> void { throw BundleError("bundle " + name_ + ": " + kIndexEntry + ": " + why); };
+    auto fail = [&](const std::string& why) -> void {
+        throw BundleError("bundle " + name_ + ": " + kIndexEntry + ": " + why);
+    };
     if (j.is_discarded()) fail("not valid JSON");
     if (!j.is_object() || !j.contains("assets") || !j["assets"].is_array()) fail("needs an \"assets\" array");
     for (const auto& a : j["assets"]) {

@@ -38,7 +38,8 @@ std::string Hex(const unsigned char* d, unsigned n) {
 class Digest {
 public:
     Digest() : ctx_(EVP_MD_CTX_new()) {
-        if (!ctx_ || EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr) != 1) throw std::runtime_error("SHA-256 unavailable");
+        if (!ctx_ || EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr) != 1)
+            throw std::runtime_error("SHA-256 unavailable");
     }
     ~Digest() { EVP_MD_CTX_free(ctx_); }
     void Update(const void* p, size_t n) { EVP_DigestUpdate(ctx_, p, n); }
@@ -106,7 +107,8 @@ void BundleManifest::Check(const std::string& origin) const {
         for (const auto* list : {&e.dependencies, &e.direct})
             for (const auto& d : *list)
                 if (!Contains(d))
-                    throw BundleError(at + "bundle " + e.name + " depends on " + d + ", which the manifest does not list");
+                    throw BundleError(at + "bundle " + e.name + " depends on " + d +
+                                      ", which the manifest does not list");
     }
     // A cycle through the dependencies (direct or listed as indirect).
     std::map<std::string, int> state;  // 1: on the path, 2: done
@@ -115,19 +117,19 @@ void BundleManifest::Check(const std::string& origin) const {
         state[e.name] = 1;
         path.push_back(e.name);
         for (const auto* list : {&e.direct, &e.dependencies})
-        for (const auto& d : *list) {
-            int s = state[d];
-            if (s == 1) {
-                std::string cycle;
-                bool on = false;
-                for (const auto& p : path) {
-                    if (p == d) on = true;
-                    if (on) cycle += p + " -> ";
+            for (const auto& d : *list) {
+                int s = state[d];
+                if (s == 1) {
+                    std::string cycle;
+                    bool on = false;
+                    for (const auto& p : path) {
+                        if (p == d) on = true;
+                        if (on) cycle += p + " -> ";
+                    }
+                    throw BundleError(at + "dependency cycle " + cycle + d);
                 }
-                throw BundleError(at + "dependency cycle " + cycle + d);
+                if (s == 0) visit(entries_[index_.at(d)]);
             }
-            if (s == 0) visit(entries_[index_.at(d)]);
-        }
         path.pop_back();
         state[e.name] = 2;
     };

@@ -65,8 +65,7 @@ public:
     Bundles(const Bundles&) = delete;
     Bundles& operator=(const Bundles&) = delete;
 
-    std::shared_ptr<BundleRequest> Fetch(const std::string& location, const std::string& name,
-                                         const std::string& hash);
+    std::shared_ptr<BundleRequest> Fetch(const std::string& location, const std::string& name, const std::string& hash);
     std::shared_ptr<BundleRequest> FetchUncached(const std::string& location, const std::string& name);
 
     // Opens a bundle from a local location (file://, a plain path, jar:file://) at once,

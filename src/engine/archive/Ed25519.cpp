@@ -113,7 +113,8 @@ Ed25519::~Ed25519() {
 
 Ed25519 Ed25519::PublicKey(const std::string& text) {
     std::string t = Trim(text);
-    std::string pem = t.rfind("-----BEGIN", 0) == 0 ? t : "-----BEGIN PUBLIC KEY-----\n" + t + "\n-----END PUBLIC KEY-----\n";
+    std::string pem =
+        t.rfind("-----BEGIN", 0) == 0 ? t : "-----BEGIN PUBLIC KEY-----\n" + t + "\n-----END PUBLIC KEY-----\n";
     EVP_PKEY* k = ReadPem(pem, false);
     if (!k || EVP_PKEY_get_id(k) != EVP_PKEY_ED25519) {
         if (k) EVP_PKEY_free(k);

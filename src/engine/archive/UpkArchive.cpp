@@ -19,9 +19,7 @@
 namespace vandra::engine::archive {
 namespace {
 
-std::system_error IoError(const std::string& what) {
-    return std::system_error(errno, std::generic_category(), what);
-}
+std::system_error IoError(const std::string& what) { return std::system_error(errno, std::generic_category(), what); }
 
 // Sequential reads over the index through a window, so a large index costs few syscalls.
 class IndexCursor {
@@ -47,8 +45,7 @@ public:
     int32_t ReadInt() {
         unsigned char b[4];
         Read(b, 4);
-        return static_cast<int32_t>(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 |
-                                    uint32_t(b[3]) << 24);
+        return static_cast<int32_t>(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
     }
 
 private:
@@ -144,24 +141,21 @@ UpkArchive::UpkArchive(const std::filesystem::path& file) : path_(file) {
         struct stat st {};
         if (::fstat(fd_, &st) != 0) throw IoError("stat " + file.string());
         fileSize_ = st.st_size;
-        if (fileSize_ < 4)
-            throw UpkError("archive too short (" + std::to_string(fileSize_) + " bytes)");
+        if (fileSize_ < 4) throw UpkError("archive too short (" + std::to_string(fileSize_) + " bytes)");
 
         IndexCursor in(fd_, fileSize_);
         int32_t count = in.ReadInt();
         if (count < 0) throw UpkError("negative entry count " + std::to_string(count));
         // Each entry takes at least its 16 header bytes.
         if (count > (fileSize_ - 4) / 16)
-            throw UpkError("entry count " + std::to_string(count) +
-                           " is larger than the archive can hold");
+            throw UpkError("entry count " + std::to_string(count) + " is larger than the archive can hold");
 
         entries_.reserve(static_cast<size_t>(count));
         std::unordered_set<int32_t> ids;
         ids.reserve(static_cast<size_t>(count));
         for (int32_t i = 0; i < count; ++i) {
             size_t idx = static_cast<size_t>(i);
-            if (in.Remaining() < 16)
-                throw UpkError(EntryName(idx, {}) + " runs past the end of the archive");
+            if (in.Remaining() < 16) throw UpkError(EntryName(idx, {}) + " runs past the end of the archive");
             UpkEntry e;
             e.id = in.ReadInt();
             e.startPos = in.ReadInt();
@@ -171,8 +165,8 @@ UpkArchive::UpkArchive(const std::filesystem::path& file) : path_(file) {
             if (e.size < 0) throw UpkError(EntryName(idx, {}) + ": negative size");
             if (e.pathLength < 0) throw UpkError(EntryName(idx, {}) + ": negative path length");
             if (e.pathLength > in.Remaining())
-                throw UpkError(EntryName(idx, {}) + ": path length " +
-                               std::to_string(e.pathLength) + " is larger than the archive");
+                throw UpkError(EntryName(idx, {}) + ": path length " + std::to_string(e.pathLength) +
+                               " is larger than the archive");
             e.filePath.resize(static_cast<size_t>(e.pathLength));
             in.Read(e.filePath.data(), e.filePath.size());
             if (std::string why = CheckEntryPath(e.filePath); !why.empty())
@@ -206,7 +200,8 @@ void UpkArchive::CheckNames() const {
         std::string p = NormalPath(entries_[i].filePath);
         if (IsFolderEntry(entries_[i])) {
             if (auto it = files.find(p); it != files.end())
-                throw UpkError(EntryName(i, entries_[i].filePath) + ": " + Printable(p) + " is also a file of this archive (" +
+                throw UpkError(EntryName(i, entries_[i].filePath) + ": " + Printable(p) +
+                               " is also a file of this archive (" +
                                EntryName(it->second, entries_[it->second].filePath) + ")");
         }
         for (size_t slash = p.find('/'); slash != std::string::npos; slash = p.find('/', slash + 1)) {
@@ -214,8 +209,8 @@ void UpkArchive::CheckNames() const {
             if (!folders.insert(folder).second) continue;
             if (auto it = files.find(folder); it != files.end())
                 throw UpkError(EntryName(i, entries_[i].filePath) + ": " + Printable(folder) +
-                               " is also a file of this archive (" + EntryName(it->second, entries_[it->second].filePath) +
-                               ")");
+                               " is also a file of this archive (" +
+                               EntryName(it->second, entries_[it->second].filePath) + ")");
         }
     }
 }
@@ -265,7 +260,8 @@ std::string UpkArchive::FindConflict(const std::filesystem::path& targetFolder) 
         if (ec || !fs::exists(st)) continue;
         if (IsFolderEntry(e)) {
             if (!fs::is_directory(fs::status(targetFolder / p, ec)))
-                return EntryName(i, e.filePath) + ": " + (targetFolder / Printable(p)).string() + " is a file, not a folder";
+                return EntryName(i, e.filePath) + ": " + (targetFolder / Printable(p)).string() +
+                       " is a file, not a folder";
         } else if (fs::is_directory(st)) {
             return EntryName(i, e.filePath) + ": " + (targetFolder / Printable(p)).string() + " is a folder";
         }
@@ -288,8 +284,7 @@ void UpkArchive::Close() {
 }
 
 void UpkArchive::Read(const UpkEntry& e, int64_t offset, void* buffer, size_t n) const {
-    if (offset < 0 || offset + int64_t(n) > e.size)
-        throw std::out_of_range("read outside entry " + e.filePath);
+    if (offset < 0 || offset + int64_t(n) > e.size) throw std::out_of_range("read outside entry " + e.filePath);
     auto* dst = static_cast<char*>(buffer);
     int64_t at = int64_t(e.startPos) + offset;
     while (n > 0) {
@@ -321,8 +316,8 @@ void UpkArchive::CopyRange(const UpkEntry& e, int64_t from, int64_t n, int outFd
             continue;
         }
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
-                        errno == EBADF || errno == EPERM))
+        if (got < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP || errno == EBADF ||
+                        errno == EPERM))
             break;
         if (got == 0) {
             errno = EIO;
@@ -367,8 +362,7 @@ UpkArchive::FileWriter::FileWriter(const UpkArchive& archive, const UpkEntry& e,
     : archive_(archive), entry_(e), sync_(sync) {
     namespace fs = std::filesystem;
     // Checked when the index was read; checked again since entries can be built by hand.
-    if (std::string why = CheckEntryPath(e.filePath); !why.empty())
-        throw UpkError(Printable(e.filePath) + ": " + why);
+    if (std::string why = CheckEntryPath(e.filePath); !why.empty()) throw UpkError(Printable(e.filePath) + ": " + why);
     target_ = targetFolder / NormalPath(e.filePath);
     fs::path folder = IsFolderEntry(e) ? target_ : target_.parent_path();
     std::string key = folder.string();

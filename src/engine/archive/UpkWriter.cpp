@@ -42,9 +42,7 @@ constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
 constexpr int64_t kAlignFrom = 1 << 20;
 constexpr int64_t kAlign = 4096;
 
-int64_t Aligned(int64_t pos, int64_t size) {
-    return size >= kAlignFrom ? (pos + kAlign - 1) / kAlign * kAlign : pos;
-}
+int64_t Aligned(int64_t pos, int64_t size) { return size >= kAlignFrom ? (pos + kAlign - 1) / kAlign * kAlign : pos; }
 
 // The archive's size; starts, when given, gets where each file's data begins.
 int64_t Layout(const std::vector<UpkWriter::Source>& sources, std::vector<int64_t>* starts) {
@@ -83,8 +81,7 @@ int64_t UpkWriter::ArchiveSize(const std::vector<Source>& sources) { return Layo
 void UpkWriter::Write(const std::vector<Source>& sources, const fs::path& out,
                       const std::function<void(size_t, int64_t)>& progress) {
     std::vector<int64_t> starts;
-    if (Layout(sources, &starts) > kMax)
-        throw std::runtime_error("archive would be 2 GiB or larger: " + out.string());
+    if (Layout(sources, &starts) > kMax) throw std::runtime_error("archive would be 2 GiB or larger: " + out.string());
     std::string index;
     PutInt(index, static_cast<int32_t>(sources.size()));
     for (size_t i = 0; i < sources.size(); ++i) {

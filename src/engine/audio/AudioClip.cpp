@@ -110,8 +110,7 @@ std::shared_ptr<AudioClip> AudioClip::Decode(std::string name, std::string_view 
     SF_VIRTUAL_IO io{VioLength, VioSeek, VioRead, VioWrite, VioTell};
     SF_INFO info{};
     SNDFILE* sf = sf_open_virtual(&io, SFM_READ, &info, &file);
-    if (!sf)
-        throw std::runtime_error("audio clip \"" + name + "\" cannot be decoded: " + sf_strerror(nullptr));
+    if (!sf) throw std::runtime_error("audio clip \"" + name + "\" cannot be decoded: " + sf_strerror(nullptr));
     std::unique_ptr<SNDFILE, int (*)(SNDFILE*)> closer(sf, sf_close);
     if (info.channels <= 0 || info.samplerate <= 0 || info.frames <= 0)
         throw std::runtime_error("audio clip \"" + name + "\" holds no samples");

@@ -15,7 +15,7 @@
 namespace vandra::engine {
 class Runtime;
 class Settings;
-}
+}  // namespace vandra::engine
 
 namespace vandra::engine::audio {
 

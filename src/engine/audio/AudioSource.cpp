@@ -7,9 +7,7 @@
 
 namespace vandra::engine::audio {
 
-void AudioSource::Awake() {
-    AudioMixer::Of(runtime()).Add(std::static_pointer_cast<AudioSource>(shared_from_this()));
-}
+void AudioSource::Awake() { AudioMixer::Of(runtime()).Add(std::static_pointer_cast<AudioSource>(shared_from_this())); }
 
 AudioSource& AudioSource::PlayClipAtPoint(Runtime& runtime, std::shared_ptr<AudioClip> clip, Vector3 position) {
     auto& object = runtime.CreateObject("One shot audio");

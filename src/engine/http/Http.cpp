@@ -92,8 +92,7 @@ std::string Http::ReadJar(const std::string& url) {
     // jar:file://PACKAGE!/PATH
     const std::string prefix = "jar:file://";
     size_t bang = url.find("!/");
-    if (!StartsWith(url, prefix.c_str()) || bang == std::string::npos)
-        throw HttpError("not a jar address: " + url);
+    if (!StartsWith(url, prefix.c_str()) || bang == std::string::npos) throw HttpError("not a jar address: " + url);
     std::string package = url.substr(prefix.size(), bang - prefix.size());
     std::string entry = url.substr(bang + 2);
     int err = 0;
@@ -206,7 +205,9 @@ void Http::Pump() {
         curl_easy_getinfo(e, CURLINFO_PRIVATE, &raw);
         if (auto st = std::find(streams_.begin(), streams_.end(), raw); st != streams_.end()) {
             HttpStream* s = *st;
-            s->Finish(rc == CURLE_OK ? std::string() : s->errbuf_[0] ? std::string(s->errbuf_) : curl_easy_strerror(rc));
+            s->Finish(rc == CURLE_OK  ? std::string()
+                      : s->errbuf_[0] ? std::string(s->errbuf_)
+                                      : curl_easy_strerror(rc));
             continue;
         }
         auto it = std::find_if(active_.begin(), active_.end(), [&](auto& p) { return p.get() == raw; });

@@ -66,7 +66,6 @@ private:
     static size_t OnBody(char* p, size_t size, size_t n, void* self);
 };
 
-
 class HttpStream {
 public:
     ~HttpStream();
@@ -81,7 +80,7 @@ public:
 
     long Status() const { return status_; }
     int64_t ContentLength() const { return contentLength_; }  // -1 when not given
-    std::string Header(const std::string& name) const;         // "" when absent
+    std::string Header(const std::string& name) const;        // "" when absent
 
     // Takes at most n bytes of what has arrived, without waiting; 0 when nothing has yet
     // (or at the end: see AtEnd). Bytes that arrived before a failure are returned first;
@@ -148,12 +147,10 @@ public:
     // A GET whose body is read piece by piece; rangeFrom > 0 asks for the bytes from there on.
     // Returns at once: the stream's Poll() says when the headers are in. The stream must go
     // before this service does.
-    std::unique_ptr<HttpStream> StartStream(const std::string& url, int64_t rangeFrom = 0,
-                                            const HttpOptions& opt = {});
+    std::unique_ptr<HttpStream> StartStream(const std::string& url, int64_t rangeFrom = 0, const HttpOptions& opt = {});
     // The same, blocking until the response headers are in. Throws HttpError when no
     // response comes.
-    std::unique_ptr<HttpStream> OpenStream(const std::string& url, int64_t rangeFrom = 0,
-                                           const HttpOptions& opt = {});
+    std::unique_ptr<HttpStream> OpenStream(const std::string& url, int64_t rangeFrom = 0, const HttpOptions& opt = {});
 
     // Advances every transfer and completes the finished ones. Run once per frame.
     void Poll();

@@ -70,25 +70,27 @@ void StandInActivity::Call(const std::string& method, const std::vector<Activity
         userObject_ = Text(args, 0);
         userMethod_ = Text(args, 1);
     } else if (method == "init") {
-        Send(Text(args, 0), Text(args, 1), Take(method, json{{"code", initCode}, {"message", ""}, {"data", json::object()}}.dump()));
+        Send(Text(args, 0), Text(args, 1),
+             Take(method, json{{"code", initCode}, {"message", ""}, {"data", json::object()}}.dump()));
     } else if (method == "login") {
         json data = json::object();
         for (auto& [k, v] : user) data[k] = v;
         std::string answer = Take(method, json{{"code", 0}, {"message", ""}, {"data", data}}.dump());
         if (!userObject_.empty()) Send(userObject_, userMethod_, answer);
     } else if (method == "logout") {
-        std::string answer = Take(method, json{{"code", 2}, {"message", "logged out"}, {"data", json::object()}}.dump());
+        std::string answer =
+            Take(method, json{{"code", 2}, {"message", "logged out"}, {"data", json::object()}}.dump());
         if (!userObject_.empty()) Send(userObject_, userMethod_, answer);
     } else if (method == "pay") {
         std::string order;
         try {
             order = json::parse(Text(args, 2)).value("orderId", "");
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
         Send(Text(args, 0), Text(args, 1),
              Take(method, json{{"code", payCode}, {"message", ""}, {"data", {{"orderId", order}}}}.dump()));
     } else if (method == "exit") {
-        Send(Text(args, 0), Text(args, 1), Take(method, json{{"code", exitCode}, {"message", ""}, {"data", json::object()}}.dump()));
+        Send(Text(args, 0), Text(args, 1),
+             Take(method, json{{"code", exitCode}, {"message", ""}, {"data", json::object()}}.dump()));
     } else if (method == "releaseResource" || method == "submitData" || method == "startLevel" ||
                method == "failLevel" || method == "finishLevel" || method == "buy") {
         // recorded; these have no answer

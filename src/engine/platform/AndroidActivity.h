@@ -17,7 +17,7 @@
 namespace vandra::engine {
 class Runtime;
 class Settings;
-}
+}  // namespace vandra::engine
 
 namespace vandra::engine::platform {
 

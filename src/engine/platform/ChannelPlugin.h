@@ -13,7 +13,7 @@
 namespace vandra::engine {
 class Runtime;
 class Settings;
-}
+}  // namespace vandra::engine
 
 namespace vandra::engine::platform {
 
@@ -28,9 +28,8 @@ struct ChannelPayResult {
     std::string orderId, cpOrderId, extraParam;
 };
 struct ChannelRole {
-    std::string serverName, serverId, roleName, roleId, roleBalance, vipLevel, roleLevel, partyName,
-        roleCreateTime, gender, power, partyId, professionId, profession, partyRoleId, partyRoleName,
-        friendList;
+    std::string serverName, serverId, roleName, roleId, roleBalance, vipLevel, roleLevel, partyName, roleCreateTime,
+        gender, power, partyId, professionId, profession, partyRoleId, partyRoleName, friendList;
 };
 struct ChannelOrder {
     std::string goodsId, goodsName, goodsDesc;

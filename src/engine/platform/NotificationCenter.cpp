@@ -42,7 +42,8 @@ LocalDateTime LocalDateTime::FromTicks(int64_t ticks) {
 }
 
 NotificationCenter& NotificationCenter::Of(Runtime& runtime) {
-    return *PlatformSeam<NotificationCenter>::Find(runtime, [] { return std::make_unique<StandInNotificationCenter>(); });
+    return *PlatformSeam<NotificationCenter>::Find(runtime,
+                                                   [] { return std::make_unique<StandInNotificationCenter>(); });
 }
 
 void NotificationCenter::Install(Runtime& runtime, std::unique_ptr<NotificationCenter> centre) {

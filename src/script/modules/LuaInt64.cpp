@@ -34,10 +34,10 @@ void PushBoxed(lua_State* L, const void* key, std::uint64_t bits) {
 
 void PushText(lua_State* L, bool negative, std::uint64_t magnitude, bool hex) {
     char buf[32];
-    int n = hex ? std::snprintf(buf, sizeof buf, "%s0x%llx", negative ? "-" : "",
-                                static_cast<unsigned long long>(magnitude))
-                : std::snprintf(buf, sizeof buf, "%s%llu", negative ? "-" : "",
-                                static_cast<unsigned long long>(magnitude));
+    int n =
+        hex ? std::snprintf(buf, sizeof buf, "%s0x%llx", negative ? "-" : "",
+                            static_cast<unsigned long long>(magnitude))
+            : std::snprintf(buf, sizeof buf, "%s%llu", negative ? "-" : "", static_cast<unsigned long long>(magnitude));
     lua_pushlstring(L, buf, static_cast<std::size_t>(n));
 }
 
@@ -113,11 +113,16 @@ Read ParseText(const char* s, std::size_t n, std::uint64_t& bits, bool& negative
     for (; i < n; ++i) {
         char c = s[i];
         int d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else if (base == 10 && (c == '.' || c == 'e' || c == 'E')) return Read::kFraction;
-        else return Read::kNotInteger;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else if (base == 10 && (c == '.' || c == 'e' || c == 'E'))
+            return Read::kFraction;
+        else
+            return Read::kNotInteger;
         if (v > (UINT64_MAX - static_cast<std::uint64_t>(d)) / static_cast<std::uint64_t>(base)) return Read::kRange;
         v = v * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(d);
     }
@@ -165,8 +170,7 @@ Read ToBits(lua_State* L, int index, std::uint64_t& bits, bool& negative) {
             return r;
         }
 #endif
-        default:
-            return Read::kNotInteger;
+        default: return Read::kNotInteger;
     }
 }
 

@@ -66,17 +66,24 @@ const Type& CheckType(lua_State* L, State& s, int arg) {
 
 const char* ExpectedKind(const Field& f) {
     switch (f.type) {
-        case kFloat: case kDouble: return "number";
+        case kFloat:
+        case kDouble: return "number";
         case kBool: return "boolean";
-        case kString: case kBytes: return "string";
-        case kMessage: case kGroup: return "table";
+        case kString:
+        case kBytes: return "string";
+        case kMessage:
+        case kGroup: return "table";
         case kEnum: return "enum name or number";
         default: return "integer";
     }
 }
 
-std::uint32_t ZigZag32(std::int32_t v) { return (static_cast<std::uint32_t>(v) << 1) ^ static_cast<std::uint32_t>(v >> 31); }
-std::uint64_t ZigZag64(std::int64_t v) { return (static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63); }
+std::uint32_t ZigZag32(std::int32_t v) {
+    return (static_cast<std::uint32_t>(v) << 1) ^ static_cast<std::uint32_t>(v >> 31);
+}
+std::uint64_t ZigZag64(std::int64_t v) {
+    return (static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63);
+}
 std::int32_t UnZigZag32(std::uint32_t v) { return static_cast<std::int32_t>((v >> 1) ^ (0u - (v & 1))); }
 std::int64_t UnZigZag64(std::uint64_t v) { return static_cast<std::int64_t>((v >> 1) ^ (0ull - (v & 1))); }
 
@@ -144,14 +151,17 @@ void PushDefault(lua_State* L, const State& s, const Field& f) {
             return;
         }
         case kBool: lua_pushboolean(L, f.hasDefault && d == "true"); return;
-        case kFloat: case kDouble: lua_pushnumber(L, f.hasDefault ? std::strtod(d.c_str(), nullptr) : 0.0); return;
+        case kFloat:
+        case kDouble: lua_pushnumber(L, f.hasDefault ? std::strtod(d.c_str(), nullptr) : 0.0); return;
         case kEnum: {
             const Type* e = f.ref;
             if (f.hasDefault && e) {
                 auto it = e->valueByName.find(d);
                 if (it != e->valueByName.end()) {
-                    if (s.opt.enumAsName) lua_pushlstring(L, d.data(), d.size());
-                    else lua_pushnumber(L, it->second);
+                    if (s.opt.enumAsName)
+                        lua_pushlstring(L, d.data(), d.size());
+                    else
+                        lua_pushnumber(L, it->second);
                     return;
                 }
             }
@@ -159,18 +169,21 @@ void PushDefault(lua_State* L, const State& s, const Field& f) {
             lua_pushnumber(L, 0);
             return;
         }
-        case kMessage: case kGroup: lua_pushnil(L); return;
+        case kMessage:
+        case kGroup: lua_pushnil(L); return;
         default: break;
     }
     std::uint64_t bits = 0;
     bool negative = false;
     if (f.hasDefault) luaint64::ParseText(d.data(), d.size(), bits, negative);
     switch (f.type) {
-        case kInt64: case kSInt64: case kSFixed64:
-            luaint64::PushSigned(L, static_cast<std::int64_t>(bits), s.opt.int64);
-            return;
-        case kUInt64: case kFixed64: luaint64::PushUnsigned(L, bits, s.opt.int64); return;
-        case kUInt32: case kFixed32: lua_pushnumber(L, static_cast<std::uint32_t>(bits)); return;
+        case kInt64:
+        case kSInt64:
+        case kSFixed64: luaint64::PushSigned(L, static_cast<std::int64_t>(bits), s.opt.int64); return;
+        case kUInt64:
+        case kFixed64: luaint64::PushUnsigned(L, bits, s.opt.int64); return;
+        case kUInt32:
+        case kFixed32: lua_pushnumber(L, static_cast<std::uint32_t>(bits)); return;
         default: lua_pushnumber(L, static_cast<std::int32_t>(bits)); return;
     }
 }
@@ -198,7 +211,9 @@ struct Encoder {
         b[n++] = static_cast<char>(v);
         out.append(b, static_cast<std::size_t>(n));
     }
-    void Tag(std::uint32_t number, int wire) { Varint((static_cast<std::uint64_t>(number) << 3) | static_cast<unsigned>(wire)); }
+    void Tag(std::uint32_t number, int wire) {
+        Varint((static_cast<std::uint64_t>(number) << 3) | static_cast<unsigned>(wire));
+    }
     void Fixed(std::uint64_t v, int bytes) {
         char b[8];
         for (int i = 0; i < bytes; ++i) b[i] = static_cast<char>(v >> (8 * i));
@@ -216,7 +231,7 @@ struct Encoder {
         }
         char b[10];
         int n = 0;
-        for (std::uint64_t v = len; ; ) {
+        for (std::uint64_t v = len;;) {
             b[n++] = static_cast<char>(v >= 0x80 ? (v | 0x80) : v);
             if (v < 0x80) break;
             v >>= 7;
@@ -227,8 +242,10 @@ struct Encoder {
 
     [[noreturn]] void Mismatch(const Type& owner, const Field& f, int vi, const char* what = nullptr) {
         std::string m = "pb.encode: field '" + owner.name.substr(1) + "." + f.name + "': ";
-        if (what) m += what;
-        else m += std::string(ExpectedKind(f)) + " expected, got " + luaL_typename(L, vi);
+        if (what)
+            m += what;
+        else
+            m += std::string(ExpectedKind(f)) + " expected, got " + luaL_typename(L, vi);
         Fail(m);
     }
 
@@ -240,7 +257,8 @@ struct Encoder {
             case luaint64::Read::kFraction: Mismatch(owner, f, vi, "integer expected, got a fraction");
             case luaint64::Read::kRange: Mismatch(owner, f, vi, "integer out of range");
             default:
-                if (lua_type(L, vi) == LUA_TSTRING) Mismatch(owner, f, vi, "integer expected, got string that is no integer");
+                if (lua_type(L, vi) == LUA_TSTRING)
+                    Mismatch(owner, f, vi, "integer expected, got string that is no integer");
                 Mismatch(owner, f, vi);
         }
         if (!wide) {
@@ -257,7 +275,8 @@ struct Encoder {
             case kBool:
                 if (lua_type(L, vi) != LUA_TBOOLEAN) Mismatch(owner, f, vi);
                 return lua_toboolean(L, vi) ? 1 : 0;
-            case kFloat: case kDouble: {
+            case kFloat:
+            case kDouble: {
                 if (lua_type(L, vi) != LUA_TNUMBER) Mismatch(owner, f, vi);
                 double d = lua_tonumber(L, vi);
                 if (f.type == kDouble) {
@@ -293,8 +312,9 @@ struct Encoder {
             }
             case kSInt32:
                 return ZigZag32(static_cast<std::int32_t>(static_cast<std::uint32_t>(Integer(owner, f, vi, false))));
-            case kUInt32: case kFixed32: case kSFixed32:
-                return static_cast<std::uint32_t>(Integer(owner, f, vi, false));
+            case kUInt32:
+            case kFixed32:
+            case kSFixed32: return static_cast<std::uint32_t>(Integer(owner, f, vi, false));
             case kSInt64: return ZigZag64(static_cast<std::int64_t>(Integer(owner, f, vi, true)));
             default: return Integer(owner, f, vi, true);
         }
@@ -311,7 +331,8 @@ struct Encoder {
     // One value of a field; `always` writes even a zero value.
     void Single(const Type& owner, const Field& f, int vi, bool always, int depth) {
         switch (f.type) {
-            case kString: case kBytes: {
+            case kString:
+            case kBytes: {
                 if (lua_type(L, vi) != LUA_TSTRING) Mismatch(owner, f, vi);
                 std::size_t n = 0;
                 const char* p = lua_tolstring(L, vi, &n);
@@ -321,7 +342,8 @@ struct Encoder {
                 out.append(p, n);
                 return;
             }
-            case kMessage: case kGroup: {
+            case kMessage:
+            case kGroup: {
                 if (lua_type(L, vi) != LUA_TTABLE) Mismatch(owner, f, vi);
                 if (!f.ref) Fail("pb.encode: type '" + f.typeName + "' of field '" + f.name + "' is not loaded");
                 if (f.type == kGroup) {
@@ -415,8 +437,8 @@ struct Decoder {
     const Type* top;
 
     [[noreturn]] void Bad(const char* p, const char* why) {
-        Fail("pb.decode: invalid data for '" + top->name.substr(1) + "' at byte " +
-             std::to_string(p - begin) + ": " + why);
+        Fail("pb.decode: invalid data for '" + top->name.substr(1) + "' at byte " + std::to_string(p - begin) + ": " +
+             why);
     }
 
     std::uint64_t Varint(const char*& p, const char* end) {
@@ -488,7 +510,9 @@ struct Decoder {
                 return;
             }
             case kFixed32: lua_pushnumber(L, static_cast<std::uint32_t>(Fixed(p, end, 4))); return;
-            case kSFixed32: lua_pushnumber(L, static_cast<std::int32_t>(static_cast<std::uint32_t>(Fixed(p, end, 4)))); return;
+            case kSFixed32:
+                lua_pushnumber(L, static_cast<std::int32_t>(static_cast<std::uint32_t>(Fixed(p, end, 4))));
+                return;
             case kFixed64: luaint64::PushUnsigned(L, Fixed(p, end, 8), s.opt.int64); return;
             case kSFixed64: luaint64::PushSigned(L, static_cast<std::int64_t>(Fixed(p, end, 8)), s.opt.int64); return;
             default: break;
@@ -713,8 +737,10 @@ struct Decoder {
                 lua_pop(L, 1);
                 Fail(m);
             }
-            if (lua_isnil(L, -1)) lua_pop(L, 1);
-            else lua_replace(L, mi);
+            if (lua_isnil(L, -1))
+                lua_pop(L, 1);
+            else
+                lua_replace(L, mi);
         }
     }
 };
@@ -749,7 +775,8 @@ int LLoadFile(lua_State* L) {
         std::string folder = host.source() ? host.source()->Folder() : std::string();
         std::string problem;
         std::optional<std::string> data;
-        if (!rel.empty() && rel.front() != '/' && !folder.empty()) data = script::SandboxReadFile(host, folder + "/" + rel, problem);
+        if (!rel.empty() && rel.front() != '/' && !folder.empty())
+            data = script::SandboxReadFile(host, folder + "/" + rel, problem);
         if (!data) {
             problem.clear();
             data = script::SandboxReadFile(host, rel, problem);
@@ -871,10 +898,14 @@ const char* LabelName(const Field& f) {
 int PushFieldInfo(lua_State* L, const State& s, const Type& t, const Field& f) {
     lua_pushlstring(L, f.name.data(), f.name.size());
     lua_pushnumber(L, f.number);
-    if (f.typeName.empty()) lua_pushstring(L, FieldTypeName(f.type));
-    else lua_pushlstring(L, f.typeName.data(), f.typeName.size());
-    if (f.hasDefault) PushDefault(L, s, f);
-    else lua_pushnil(L);
+    if (f.typeName.empty())
+        lua_pushstring(L, FieldTypeName(f.type));
+    else
+        lua_pushlstring(L, f.typeName.data(), f.typeName.size());
+    if (f.hasDefault)
+        PushDefault(L, s, f);
+    else
+        lua_pushnil(L);
     lua_pushstring(L, LabelName(f));
     if (f.oneof >= 0 && static_cast<std::size_t>(f.oneof) < t.oneofs.size())
         lua_pushlstring(L, t.oneofs[f.oneof].data(), t.oneofs[f.oneof].size());
@@ -950,8 +981,10 @@ int LDefaults(lua_State* L) {
     int previous = t.defaults;
     if (lua_gettop(L) >= 2) {
         if (!lua_isnil(L, 2)) luaL_checktype(L, 2, LUA_TTABLE);
-        if (previous != LUA_NOREF) lua_rawgeti(L, LUA_REGISTRYINDEX, previous);
-        else lua_pushnil(L);
+        if (previous != LUA_NOREF)
+            lua_rawgeti(L, LUA_REGISTRYINDEX, previous);
+        else
+            lua_pushnil(L);
         Unref(L, t.defaults);
         if (!lua_isnil(L, 2)) {
             lua_pushvalue(L, 2);
@@ -976,8 +1009,10 @@ int LDefaults(lua_State* L) {
 int LHook(lua_State* L) {
     State& s = StateOf(L);
     Type& t = const_cast<Type&>(CheckType(L, s, 1));
-    if (t.hook != LUA_NOREF) lua_rawgeti(L, LUA_REGISTRYINDEX, t.hook);
-    else lua_pushnil(L);
+    if (t.hook != LUA_NOREF)
+        lua_rawgeti(L, LUA_REGISTRYINDEX, t.hook);
+    else
+        lua_pushnil(L);
     if (lua_gettop(L) >= 3) {  // (type, function or nil, previous)
         if (!lua_isnil(L, 2)) luaL_checktype(L, 2, LUA_TFUNCTION);
         Unref(L, t.hook);
@@ -994,18 +1029,30 @@ int LOption(lua_State* L) {
     const std::string_view name = luaL_checkstring(L, 1);
     Options& o = s.opt;
     using luaint64::Form;
-    if (name == "enum_as_name") o.enumAsName = true;
-    else if (name == "enum_as_value") o.enumAsName = false;
-    else if (name == "int64_as_number") o.int64 = Form::kNumber;
-    else if (name == "int64_as_string") o.int64 = Form::kString;
-    else if (name == "int64_as_hexstring") o.int64 = Form::kHexString;
-    else if (name == "use_default_values") o.defaults = Options::kUse;
-    else if (name == "no_default_values") o.defaults = Options::kNone;
-    else if (name == "auto_default_values") o.defaults = Options::kAuto;
-    else if (name == "decode_default_array") o.defaultArray = true;
-    else if (name == "no_decode_default_array") o.defaultArray = false;
-    else if (name == "encode_default_values") o.encodeDefaults = true;
-    else if (name == "no_encode_default_values") o.encodeDefaults = false;
+    if (name == "enum_as_name")
+        o.enumAsName = true;
+    else if (name == "enum_as_value")
+        o.enumAsName = false;
+    else if (name == "int64_as_number")
+        o.int64 = Form::kNumber;
+    else if (name == "int64_as_string")
+        o.int64 = Form::kString;
+    else if (name == "int64_as_hexstring")
+        o.int64 = Form::kHexString;
+    else if (name == "use_default_values")
+        o.defaults = Options::kUse;
+    else if (name == "no_default_values")
+        o.defaults = Options::kNone;
+    else if (name == "auto_default_values")
+        o.defaults = Options::kAuto;
+    else if (name == "decode_default_array")
+        o.defaultArray = true;
+    else if (name == "no_decode_default_array")
+        o.defaultArray = false;
+    else if (name == "encode_default_values")
+        o.encodeDefaults = true;
+    else if (name == "no_encode_default_values")
+        o.encodeDefaults = false;
     else
         return luaL_error(L,
                           "pb.option: unknown option '%s' (enum_as_name, enum_as_value, int64_as_number, "
@@ -1085,7 +1132,8 @@ int StateGc(lua_State* L) {
 }
 
 int NotInThisBuild(lua_State* L) {
-    return luaL_error(L, "module '%s' is not available in this build of the shell", lua_tostring(L, lua_upvalueindex(1)));
+    return luaL_error(L, "module '%s' is not available in this build of the shell",
+                      lua_tostring(L, lua_upvalueindex(1)));
 }
 
 void SetFunctions(lua_State* L, const luaL_Reg* fns, int state) {
@@ -1112,17 +1160,20 @@ extern "C" int luaopen_pb(lua_State* L) {
     int state = lua_gettop(L);
 
     static const luaL_Reg functions[] = {
-        {"load", LLoad},       {"loadfile", LLoadFile}, {"encode", LEncode}, {"decode", LDecode},
-        {"clear", LClear},     {"types", LTypes},       {"type", LType},     {"fields", LFields},
-        {"field", LField},     {"enum", LEnum},         {"defaults", LDefaults}, {"hook", LHook},
-        {"option", LOption},   {nullptr, nullptr}};
-    static const luaL_Reg conv[] = {
-        {"encode_int32", ConvEncodeInt32},   {"encode_uint32", ConvEncodeUInt32},
-        {"encode_sint32", ConvEncodeSInt32}, {"decode_sint32", ConvDecodeSInt32},
-        {"encode_sint64", ConvEncodeSInt64}, {"decode_sint64", ConvDecodeSInt64},
-        {"encode_float", ConvEncodeFloat},   {"decode_float", ConvDecodeFloat},
-        {"encode_double", ConvEncodeDouble}, {"decode_double", ConvDecodeDouble},
-        {nullptr, nullptr}};
+        {"load", LLoad},         {"loadfile", LLoadFile}, {"encode", LEncode}, {"decode", LDecode}, {"clear", LClear},
+        {"types", LTypes},       {"type", LType},         {"fields", LFields}, {"field", LField},   {"enum", LEnum},
+        {"defaults", LDefaults}, {"hook", LHook},         {"option", LOption}, {nullptr, nullptr}};
+    static const luaL_Reg conv[] = {{"encode_int32", ConvEncodeInt32},
+                                    {"encode_uint32", ConvEncodeUInt32},
+                                    {"encode_sint32", ConvEncodeSInt32},
+                                    {"decode_sint32", ConvDecodeSInt32},
+                                    {"encode_sint64", ConvEncodeSInt64},
+                                    {"decode_sint64", ConvDecodeSInt64},
+                                    {"encode_float", ConvEncodeFloat},
+                                    {"decode_float", ConvDecodeFloat},
+                                    {"encode_double", ConvEncodeDouble},
+                                    {"decode_double", ConvDecodeDouble},
+                                    {nullptr, nullptr}};
     lua_newtable(L);
     SetFunctions(L, functions, state);
     lua_newtable(L);

@@ -10,18 +10,23 @@ namespace vandra::script::modules::pbmod {
 namespace gp = google::protobuf;
 
 const char* FieldTypeName(FieldType t) {
-    static const char* const names[] = {"",        "double",  "float",    "int64",    "uint64",
-                                        "int32",   "fixed64", "fixed32",  "bool",     "string",
-                                        "group",   "message", "bytes",    "uint32",   "enum",
-                                        "sfixed32", "sfixed64", "sint32", "sint64"};
+    static const char* const names[] = {"",        "double",   "float",    "int64",  "uint64",  "int32", "fixed64",
+                                        "fixed32", "bool",     "string",   "group",  "message", "bytes", "uint32",
+                                        "enum",    "sfixed32", "sfixed64", "sint32", "sint64"};
     return t >= 1 && t <= 18 ? names[t] : "unknown";
 }
 
 int WireTypeOf(FieldType t) {
     switch (t) {
-        case kDouble: case kFixed64: case kSFixed64: return 1;
-        case kFloat: case kFixed32: case kSFixed32: return 5;
-        case kString: case kBytes: case kMessage: return 2;
+        case kDouble:
+        case kFixed64:
+        case kSFixed64: return 1;
+        case kFloat:
+        case kFixed32:
+        case kSFixed32: return 5;
+        case kString:
+        case kBytes:
+        case kMessage: return 2;
         case kGroup: return 3;
         default: return 0;
     }
@@ -29,9 +34,7 @@ int WireTypeOf(FieldType t) {
 
 bool IsScalar(FieldType t) { return t != kString && t != kBytes && t != kMessage && t != kGroup; }
 
-bool Is64Bit(FieldType t) {
-    return t == kInt64 || t == kUInt64 || t == kFixed64 || t == kSFixed64 || t == kSInt64;
-}
+bool Is64Bit(FieldType t) { return t == kInt64 || t == kUInt64 || t == kFixed64 || t == kSFixed64 || t == kSInt64; }
 
 namespace {
 
@@ -83,11 +86,9 @@ struct Collector {
             x.hasDefault = f.has_default_value();
             x.defaultText = f.default_value();
             bool repeated = x.label == kRepeated;
-            if (repeated && IsScalar(x.type))
-                x.packed = f.options().has_packed() ? f.options().packed() : proto3;
+            if (repeated && IsScalar(x.type)) x.packed = f.options().has_packed() ? f.options().packed() : proto3;
             if (!repeated)
-                x.presence = !proto3 || x.type == kMessage || x.type == kGroup || x.oneof >= 0 ||
-                             f.proto3_optional();
+                x.presence = !proto3 || x.type == kMessage || x.type == kGroup || x.oneof >= 0 || f.proto3_optional();
             t->fields.push_back(std::move(x));
         }
         for (std::size_t i = 0; i < t->fields.size(); ++i) {
@@ -101,9 +102,8 @@ struct Collector {
             }
             t->order.push_back(static_cast<std::uint32_t>(i));
         }
-        std::stable_sort(t->order.begin(), t->order.end(), [&](std::uint32_t a, std::uint32_t b) {
-            return t->fields[a].number < t->fields[b].number;
-        });
+        std::stable_sort(t->order.begin(), t->order.end(),
+                         [&](std::uint32_t a, std::uint32_t b) { return t->fields[a].number < t->fields[b].number; });
         std::string self = t->name;
         out.push_back(std::move(t));
         for (const auto& n : m.nested_type()) Message(n, self);
@@ -136,11 +136,27 @@ bool Schema::Load(std::string_view data, std::size_t& pos) {
     while (p < data.size()) {
         std::size_t start = p;
         std::uint64_t key = 0, len = 0;
-        if (!ReadVarint(data, p, key)) { pos = start; ok = false; break; }
-        if (key != ((1 << 3) | 2)) { pos = start; ok = false; break; }  // only `file` entries
-        if (!ReadVarint(data, p, len) || len > data.size() - p) { pos = start; ok = false; break; }
+        if (!ReadVarint(data, p, key)) {
+            pos = start;
+            ok = false;
+            break;
+        }
+        if (key != ((1 << 3) | 2)) {
+            pos = start;
+            ok = false;
+            break;
+        }  // only `file` entries
+        if (!ReadVarint(data, p, len) || len > data.size() - p) {
+            pos = start;
+            ok = false;
+            break;
+        }
         gp::FileDescriptorProto file;
-        if (!file.ParseFromArray(data.data() + p, static_cast<int>(len))) { pos = start; ok = false; break; }
+        if (!file.ParseFromArray(data.data() + p, static_cast<int>(len))) {
+            pos = start;
+            ok = false;
+            break;
+        }
         p += len;
         Collector c;
         c.File(file);

@@ -13,9 +13,24 @@ namespace vandra::script::modules::pbmod {
 
 // Field types, numbered as in descriptor.proto.
 enum FieldType : std::uint8_t {
-    kDouble = 1, kFloat = 2, kInt64 = 3, kUInt64 = 4, kInt32 = 5, kFixed64 = 6, kFixed32 = 7,
-    kBool = 8, kString = 9, kGroup = 10, kMessage = 11, kBytes = 12, kUInt32 = 13, kEnum = 14,
-    kSFixed32 = 15, kSFixed64 = 16, kSInt32 = 17, kSInt64 = 18,
+    kDouble = 1,
+    kFloat = 2,
+    kInt64 = 3,
+    kUInt64 = 4,
+    kInt32 = 5,
+    kFixed64 = 6,
+    kFixed32 = 7,
+    kBool = 8,
+    kString = 9,
+    kGroup = 10,
+    kMessage = 11,
+    kBytes = 12,
+    kUInt32 = 13,
+    kEnum = 14,
+    kSFixed32 = 15,
+    kSFixed64 = 16,
+    kSInt32 = 17,
+    kSInt64 = 18,
 };
 enum Label : std::uint8_t { kOptional = 1, kRequired = 2, kRepeated = 3 };
 
@@ -35,8 +50,8 @@ struct Field {
     bool packed = false;    // written packed on encode
     bool presence = false;  // a set value is written even at its zero value
     int oneof = -1;
-    std::string typeName;   // ".pkg.Msg" for messages and enums
-    Type* ref = nullptr;    // resolved typeName; null while the type is missing
+    std::string typeName;  // ".pkg.Msg" for messages and enums
+    Type* ref = nullptr;   // resolved typeName; null while the type is missing
     bool hasDefault = false;
     std::string defaultText;  // as descriptor.proto holds it
 };
@@ -52,17 +67,17 @@ struct Type {
     std::string basename;  // last part
     Kind kind = kMessageKind;
     bool proto3 = false;
-    std::vector<Field> fields;           // in declaration order
-    std::vector<std::uint32_t> order;    // field indexes by ascending number (encode order)
+    std::vector<Field> fields;         // in declaration order
+    std::vector<std::uint32_t> order;  // field indexes by ascending number (encode order)
     std::vector<std::string> oneofs;
     std::vector<EnumValue> values;
     std::unordered_map<std::string, std::size_t> byName;
-    std::vector<int> byNumberDense;      // number -> field index + 1, for small numbers
+    std::vector<int> byNumberDense;  // number -> field index + 1, for small numbers
     std::unordered_map<std::uint32_t, std::size_t> byNumber;
     std::unordered_map<std::string, std::int32_t> valueByName;
     std::unordered_map<std::int32_t, std::size_t> valueByNumber;  // first name of a number
     // Script-side state kept with the type (registry references of the host's Lua state).
-    int hook = -2;      // LUA_NOREF
+    int hook = -2;  // LUA_NOREF
     int defaults = -2;
 
     const Field* FieldByNumber(std::uint32_t n) const {

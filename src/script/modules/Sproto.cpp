@@ -78,7 +78,8 @@ const Type* CheckTypeOrNil(lua_State* L, int arg) {
 // ------------------------------------------------------------------ encoding
 
 void PutLE32(std::string& out, std::uint32_t v) {
-    char b[4] = {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
+    char b[4] = {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                 static_cast<char>(v >> 24)};
     out.append(b, 4);
 }
 void PutLE64(std::string& out, std::uint64_t v) {
@@ -115,8 +116,10 @@ struct Encoder {
             if (r == luaint64::Read::kOk) return static_cast<std::int64_t>(bits);
             Mismatch(t, f, vi, "integer");
         }
-        if (r == luaint64::Read::kFraction) Fail("sproto encode: field '" + f.name + "' of '" + t.name + "': integer expected, got a fraction");
-        if (r == luaint64::Read::kRange) Fail("sproto encode: field '" + f.name + "' of '" + t.name + "': integer out of range");
+        if (r == luaint64::Read::kFraction)
+            Fail("sproto encode: field '" + f.name + "' of '" + t.name + "': integer expected, got a fraction");
+        if (r == luaint64::Read::kRange)
+            Fail("sproto encode: field '" + f.name + "' of '" + t.name + "': integer out of range");
         Mismatch(t, f, vi, "integer");
     }
 
@@ -159,8 +162,10 @@ struct Encoder {
             } else {
                 std::size_t at = out.size();
                 PutLE32(out, 0);
-                if (f.array) Array(t, f, vi, depth);
-                else Value(t, f, vi, depth);
+                if (f.array)
+                    Array(t, f, vi, depth);
+                else
+                    Value(t, f, vi, depth);
                 std::size_t n = out.size() - at - 4;
                 if (n > 0x7fffffff) Fail("sproto encode: field '" + f.name + "' is too large");
                 SetLE32(out, at, static_cast<std::uint32_t>(n));
@@ -264,8 +269,10 @@ struct Encoder {
                 }
                 out.push_back(wide ? 8 : 4);
                 for (std::int64_t v : values) {
-                    if (wide) PutLE64(out, static_cast<std::uint64_t>(v));
-                    else PutLE32(out, static_cast<std::uint32_t>(v));
+                    if (wide)
+                        PutLE64(out, static_cast<std::uint64_t>(v));
+                    else
+                        PutLE32(out, static_cast<std::uint32_t>(v));
                 }
                 return;
             }
@@ -322,8 +329,10 @@ struct Decoder {
     }
 
     void PushInteger(const Field& f, std::int64_t v) {
-        if (f.extra > 0) lua_pushnumber(L, static_cast<double>(v) / static_cast<double>(f.scale));
-        else luaint64::PushSigned(L, v);
+        if (f.extra > 0)
+            lua_pushnumber(L, static_cast<double>(v) / static_cast<double>(f.scale));
+        else
+            luaint64::PushSigned(L, v);
     }
 
     std::int64_t SlotInteger(const Slot& s) {
@@ -384,7 +393,8 @@ struct Decoder {
         int ai = lua_gettop(L);
         if (n == 0) return;
         switch (f.kind) {
-            case kInteger: case kDouble: {
+            case kInteger:
+            case kDouble: {
                 std::size_t size = p[0];
                 if ((f.kind == kDouble && size != 8) || (size != 4 && size != 8) || (n - 1) % size) Bad();
                 int i = 0;
@@ -577,8 +587,10 @@ int LUnpack(lua_State* L) {
 }
 
 void PushTypeOrNil(lua_State* L, const Type* t) {
-    if (t) lua_pushlightuserdata(L, const_cast<Type*>(t));
-    else lua_pushnil(L);
+    if (t)
+        lua_pushlightuserdata(L, const_cast<Type*>(t));
+    else
+        lua_pushnil(L);
 }
 
 int LProtocol(lua_State* L) {
@@ -596,9 +608,12 @@ int LProtocol(lua_State* L) {
         lua_pushnumber(L, p->tag);
     }
     PushTypeOrNil(L, p->request);
-    if (p->response) lua_pushlightuserdata(L, const_cast<Type*>(p->response));
-    else if (p->confirm) lua_pushlightuserdata(L, nullptr);
-    else lua_pushnil(L);
+    if (p->response)
+        lua_pushlightuserdata(L, const_cast<Type*>(p->response));
+    else if (p->confirm)
+        lua_pushlightuserdata(L, nullptr);
+    else
+        lua_pushnil(L);
     return 3;
 }
 
@@ -673,10 +688,9 @@ extern "C" int luaopen_sproto_core(lua_State* L) {
     using namespace vandra::script::modules::sproto;
     luaint64::Init(L);
     static const luaL_Reg functions[] = {
-        {"newproto", LNewProto},   {"deleteproto", LDeleteProto}, {"dumpproto", LDumpProto},
-        {"querytype", LQueryType}, {"encode", LEncode},           {"decode", LDecode},
-        {"pack", LPack},           {"unpack", LUnpack},           {"protocol", LProtocol},
-        {"saveproto", LSaveProto}, {"loadproto", LLoadProto},     {"default", LDefault},
+        {"newproto", LNewProto}, {"deleteproto", LDeleteProto}, {"dumpproto", LDumpProto}, {"querytype", LQueryType},
+        {"encode", LEncode},     {"decode", LDecode},           {"pack", LPack},           {"unpack", LUnpack},
+        {"protocol", LProtocol}, {"saveproto", LSaveProto},     {"loadproto", LLoadProto}, {"default", LDefault},
         {nullptr, nullptr}};
     lua_newtable(L);
     for (const luaL_Reg* f = functions; f->name; ++f) {

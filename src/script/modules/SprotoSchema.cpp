@@ -41,9 +41,12 @@ std::string Schema::Dump() const {
         out += t->name + "\n";
         for (const Field& f : t->fields) {
             out += "\t" + f.name + " (" + std::to_string(f.tag) + ") " + (f.array ? "*" : "");
-            if (f.kind == kStruct) out += f.st ? f.st->name : "?";
-            else if (f.kind == kString && f.extra == 1) out += "binary";
-            else out += kinds[f.kind];
+            if (f.kind == kStruct)
+                out += f.st ? f.st->name : "?";
+            else if (f.kind == kString && f.extra == 1)
+                out += "binary";
+            else
+                out += kinds[f.kind];
             if (f.kind == kInteger && f.extra > 0) out += "(" + std::to_string(f.extra) + ")";
             if (f.keyTag >= 0) out += " key[" + std::to_string(f.keyTag) + "]";
             if (f.map) out += " map";
@@ -54,8 +57,10 @@ std::string Schema::Dump() const {
     for (const Protocol& p : protocols) {
         out += "\t" + p.name + " (" + std::to_string(p.tag) + ")";
         if (p.request) out += " request:" + p.request->name;
-        if (p.response) out += " response:" + p.response->name;
-        else if (p.confirm) out += " response nil";
+        if (p.response)
+            out += " response:" + p.response->name;
+        else if (p.confirm)
+            out += " response nil";
         out += "\n";
     }
     return out;
@@ -80,7 +85,8 @@ StructCursor::StructCursor(const std::uint8_t* p, std::size_t n) : begin_(p), en
 bool StructCursor::Next(Slot& slot) {
     if (failed_) return false;
     while (index_ < count_) {
-        std::uint32_t w = static_cast<std::uint32_t>(words_[index_ * 2]) | static_cast<std::uint32_t>(words_[index_ * 2 + 1]) << 8;
+        std::uint32_t w =
+            static_cast<std::uint32_t>(words_[index_ * 2]) | static_cast<std::uint32_t>(words_[index_ * 2 + 1]) << 8;
         ++index_;
         if (w & 1) {
             tag_ += static_cast<int>((w + 1) / 2);
@@ -160,13 +166,32 @@ bool ReadField(const std::uint8_t* p, std::size_t n, RawField& out) {
     while (c.Next(s)) {
         std::int64_t v = 0;
         switch (s.tag) {
-            case 0: if (!SlotString(s, out.f.name)) return false; break;
-            case 1: if (!SlotInteger(s, out.buildin)) return false; break;
-            case 2: if (!SlotInteger(s, out.type)) return false; break;
-            case 3: if (!SlotInteger(s, v) || v < 0 || v > 0xffff) return false; out.f.tag = static_cast<int>(v); hasTag = true; break;
-            case 4: if (!s.inlined) return false; out.f.array = s.value != 0; break;
-            case 5: if (!SlotInteger(s, v) || v < 0 || v > 0xffff) return false; out.f.keyTag = static_cast<int>(v); break;
-            case 6: if (!s.inlined) return false; out.f.map = s.value != 0; break;
+            case 0:
+                if (!SlotString(s, out.f.name)) return false;
+                break;
+            case 1:
+                if (!SlotInteger(s, out.buildin)) return false;
+                break;
+            case 2:
+                if (!SlotInteger(s, out.type)) return false;
+                break;
+            case 3:
+                if (!SlotInteger(s, v) || v < 0 || v > 0xffff) return false;
+                out.f.tag = static_cast<int>(v);
+                hasTag = true;
+                break;
+            case 4:
+                if (!s.inlined) return false;
+                out.f.array = s.value != 0;
+                break;
+            case 5:
+                if (!SlotInteger(s, v) || v < 0 || v > 0xffff) return false;
+                out.f.keyTag = static_cast<int>(v);
+                break;
+            case 6:
+                if (!s.inlined) return false;
+                out.f.map = s.value != 0;
+                break;
             default: break;
         }
     }
@@ -216,11 +241,24 @@ std::unique_ptr<Schema> ParseSchema(std::string_view bin) {
                 std::int64_t v = 0;
                 while (c.Next(ps)) {
                     switch (ps.tag) {
-                        case 0: if (!SlotString(ps, rp.p.name)) return false; break;
-                        case 1: if (!SlotInteger(ps, v) || v < 0 || v > INT32_MAX) return false; rp.p.tag = static_cast<int>(v); rp.hasTag = true; break;
-                        case 2: if (!SlotInteger(ps, rp.request)) return false; break;
-                        case 3: if (!SlotInteger(ps, rp.response)) return false; break;
-                        case 4: if (!ps.inlined) return false; rp.p.confirm = ps.value != 0; break;
+                        case 0:
+                            if (!SlotString(ps, rp.p.name)) return false;
+                            break;
+                        case 1:
+                            if (!SlotInteger(ps, v) || v < 0 || v > INT32_MAX) return false;
+                            rp.p.tag = static_cast<int>(v);
+                            rp.hasTag = true;
+                            break;
+                        case 2:
+                            if (!SlotInteger(ps, rp.request)) return false;
+                            break;
+                        case 3:
+                            if (!SlotInteger(ps, rp.response)) return false;
+                            break;
+                        case 4:
+                            if (!ps.inlined) return false;
+                            rp.p.confirm = ps.value != 0;
+                            break;
                         default: break;
                     }
                 }

@@ -19,10 +19,10 @@ struct Field {
     int tag = 0;
     Kind kind = kInteger;
     bool array = false;
-    int extra = 0;        // fixed-point precision of an integer; 1 for a binary string
-    int keyTag = -1;      // arrays of structs: the main index field, making the array a map
-    bool map = false;     // arrays of two-field structs read as key -> value
-    int typeIndex = -1;   // struct fields
+    int extra = 0;       // fixed-point precision of an integer; 1 for a binary string
+    int keyTag = -1;     // arrays of structs: the main index field, making the array a map
+    bool map = false;    // arrays of two-field structs read as key -> value
+    int typeIndex = -1;  // struct fields
     const Type* st = nullptr;
     std::int64_t scale = 1;  // 10^extra for fixed-point integers
 };

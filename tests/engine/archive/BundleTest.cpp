@@ -25,13 +25,13 @@
 
 namespace {
 
+using testsupport::BundleIndex;
+using testsupport::WriteBundleFile;
 using vandra::engine::archive::AssetType;
 using vandra::engine::archive::Bundle;
 using vandra::engine::archive::BundleError;
 using vandra::engine::archive::BundleManifest;
 using vandra::engine::archive::Bundles;
-using testsupport::BundleIndex;
-using testsupport::WriteBundleFile;
 
 const char* kTemplate = R"({"name": "Hero", "components": [{"kind": "Rotator", "fields": {"speed": [0, 10, 0]}}],
                             "children": [{"name": "Hat"}]})";
@@ -78,7 +78,7 @@ TEST_F(BundleTest, LoadsAssetsByNameAndType) {
     ASSERT_TRUE(text);
     EXPECT_EQ(text->text(), "hello, 世界");
     EXPECT_EQ(text->bundleName(), "ui/hero.varnik3d");
-    EXPECT_EQ(b->LoadAsset("GREETING", AssetType::Text), text);  // same object, any case
+    EXPECT_EQ(b->LoadAsset("GREETING", AssetType::Text), text);         // same object, any case
     EXPECT_EQ(b->LoadAsset("greeting", AssetType::Template), nullptr);  // other type
     EXPECT_EQ(b->LoadAsset("nothing", AssetType::Text), nullptr);
     EXPECT_EQ(b->LoadAsset("icon", AssetType::Bytes)->bytes().substr(1, 3), "PNG");  // bytes of any asset
@@ -125,7 +125,9 @@ TEST_F(BundleTest, BrokenBundlesAreRefusedWithTheReason) {
     } cases[] = {
         {"no index", {{"a.txt", "x"}}, "no bundle.json"},
         {"bad json", {{"bundle.json", "{"}}, "not valid JSON"},
-        {"bad type", {{"bundle.json", BundleIndex({{"a", "movie", "a.txt"}})}, {"a.txt", "x"}}, "unknown type \"movie\""},
+        {"bad type",
+         {{"bundle.json", BundleIndex({{"a", "movie", "a.txt"}})}, {"a.txt", "x"}},
+         "unknown type \"movie\""},
         {"missing entry", {{"bundle.json", BundleIndex({{"a", "text", "gone.txt"}})}}, "no entry gone.txt"},
     };
     for (const auto& c : cases) {
@@ -166,7 +168,8 @@ TEST_F(BundleTest, AsyncLoadsFinishInTheNextFrameInOrder) {
 
 TEST(BundleManifestTest, BuildsLoadOrderAndRefusesBadManifests) {
     std::string h(64, 'a');
-    auto m = BundleManifest::Build({{"a", h, {}, {"b", "c"}}, {"b", h, {}, {"d"}}, {"c", h, {}, {"d"}}, {"d", h, {}, {}}});
+    auto m =
+        BundleManifest::Build({{"a", h, {}, {"b", "c"}}, {"b", h, {}, {"d"}}, {"c", h, {}, {"d"}}, {"d", h, {}, {}}});
     EXPECT_EQ(m->GetAllDependencies("a"), (std::vector<std::string>{"d", "b", "c"}));
     EXPECT_EQ(m->GetDirectDependencies("a"), (std::vector<std::string>{"b", "c"}));
     EXPECT_EQ(m->GetAllAssetBundles(), (std::vector<std::string>{"a", "b", "c", "d"}));
@@ -185,7 +188,8 @@ TEST(BundleManifestTest, BuildsLoadOrderAndRefusesBadManifests) {
     } cases[] = {
         {"{\"bundles\":[" + entry("a", "\"b\"", "\"b\"") + "," + entry("b", "\"a\"", "\"a\"") + "]}",
          "dependency cycle a -> b -> a"},
-        {"{\"bundles\":[" + entry("a", "\"b\"", "") + "," + entry("b", "\"c\"", "") + "," + entry("c", "\"b\"", "") + "]}",
+        {"{\"bundles\":[" + entry("a", "\"b\"", "") + "," + entry("b", "\"c\"", "") + "," + entry("c", "\"b\"", "") +
+             "]}",
          "dependency cycle b -> c -> b"},
         {"{\"bundles\":[" + entry("a", "\"a\"", "") + "]}", "dependency cycle a -> a"},
         {"{\"bundles\":[" + entry("a", "\"ghost\"", "") + "]}", "a depends on ghost, which the manifest does not list"},
@@ -264,7 +268,8 @@ TEST_F(BundleTest, TamperedTruncatedOrMissingBundlesAreRefusedAndNeverCached) {
         auto r = bundles.Fetch(file, "hero", hash);
         Await(r);
         EXPECT_FALSE(r->bundle());
-        EXPECT_NE(r->error().find("differs from the manifest's " + hash + "; refused"), std::string::npos) << r->error();
+        EXPECT_NE(r->error().find("differs from the manifest's " + hash + "; refused"), std::string::npos)
+            << r->error();
         EXPECT_TRUE(log.Contains(vandra::engine::LogLevel::Error, "refused"));
         EXPECT_FALSE(std::filesystem::exists(bundles.CachePath("hero", hash)));
     }
@@ -328,7 +333,8 @@ TEST_F(BundleTest, ACacheThatCannotBeWrittenStillDeliversTheBundle) {
 // Files of fetches a kill cut short go when the service starts; a running process's stay.
 TEST_F(BundleTest, LeftoverFetchFilesOfAKilledProcessGoAtStart) {
     std::filesystem::create_directories(dir / "cache");
-    for (const char* name : {".fetch-2147483647-3", ".fetch-1-0", "keep.txt"}) std::ofstream(dir / "cache" + "/" + name) << "x";
+    for (const char* name : {".fetch-2147483647-3", ".fetch-1-0", "keep.txt"})
+        std::ofstream(dir / "cache" + "/" + name) << "x";
     Bundles::Of(runtime);
     EXPECT_FALSE(std::filesystem::exists(dir / "cache/.fetch-2147483647-3"));
     EXPECT_TRUE(std::filesystem::exists(dir / "cache/.fetch-1-0"));  // process 1 runs
@@ -354,7 +360,8 @@ TEST_F(BundleTest, UncachedFetchReadsAfreshFromJarToo) {
     zip_source_t* src = zip_source_buffer(z, bytes.data(), bytes.size(), 0);
     ASSERT_GE(zip_file_add(z, "assets/assetbundles/hero.varnik3d", src, ZIP_FL_OVERWRITE), 0);
     ASSERT_EQ(zip_close(z), 0);
-    auto jar = Bundles::Of(runtime).FetchUncached("jar:file://" + dir / "app.apk" + "!/assets/assetbundles/hero.varnik3d", "hero");
+    auto jar = Bundles::Of(runtime).FetchUncached(
+        "jar:file://" + dir / "app.apk" + "!/assets/assetbundles/hero.varnik3d", "hero");
     Await(jar);
     ASSERT_TRUE(jar->bundle()) << jar->error();
     EXPECT_TRUE(jar->bundle()->Contains("Hero", AssetType::Template));

@@ -111,8 +111,9 @@ TEST(AudioClipTest, LengthsPastTheCapAtTheMixerRateAreRefusedFromTheHeader) {
     // 0.4 s at 24 kHz: 76.8 KB as read, 153.6 KB at the mixer's rate.
     std::string slow = WriteTone(dir.path() + "/24k.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 24000, 1, 0.4, 0.5f);
     const Case cases[] = {
-        {"wav_at_1_hz", wav1Hz, AudioClip::kDefaultMaxBytes, "2000 frames at 1 Hz take 732.4 MiB at 48000 Hz, over "
-                                                             "the cap of 256.0 MiB (audio.max_clip_bytes)"},
+        {"wav_at_1_hz", wav1Hz, AudioClip::kDefaultMaxBytes,
+         "2000 frames at 1 Hz take 732.4 MiB at 48000 Hz, over "
+         "the cap of 256.0 MiB (audio.max_clip_bytes)"},
         {"flac_of_2^36_samples", FlacClaiming(flac, (uint64_t{1} << 36) - 1), AudioClip::kDefaultMaxBytes,
          "68719476735 frames at 48000 Hz take 524288.0 MiB"},
         {"counted_after_resampling", slow, 100000, "9600 frames at 24000 Hz take 0.1 MiB at 48000 Hz, over the cap"},
@@ -136,7 +137,8 @@ TEST(AudioClipTest, LengthsPastTheCapAtTheMixerRateAreRefusedFromTheHeader) {
         AudioClip::LoadFile(dir.path() + "/slow.wav");
         ADD_FAILURE() << "decoded";
     } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()).rfind(dir.path() + "/slow.wav: audio clip \"slow\": 2000 frames at 1 Hz", 0), 0u)
+        EXPECT_EQ(std::string(e.what()).rfind(dir.path() + "/slow.wav: audio clip \"slow\": 2000 frames at 1 Hz", 0),
+                  0u)
             << e.what();
     }
 }
@@ -228,7 +230,7 @@ TEST(AudioMixerTest, RecordsTheMixAsWavOfTheRunsLength) {
     std::vector<float> s(static_cast<size_t>(info.frames) * 2);
     sf_readf_float(f, s.data(), info.frames);
     sf_close(f);
-    EXPECT_NEAR(s[100], 0.4f, 0.001f);                     // heard during the clip
+    EXPECT_NEAR(s[100], 0.4f, 0.001f);                      // heard during the clip
     EXPECT_EQ(s[static_cast<size_t>(0.5 * 48000) * 2], 0);  // silence after it
     // sox, when present, is an independent judge of length and level.
     if (std::system("command -v sox >/dev/null 2>&1") == 0) {

@@ -49,4 +49,4 @@ inline void RunFramingInput(const std::uint8_t* data, std::size_t size) {
     if (whole.CachedSize() != chunked.CachedSize()) std::abort();
 }
 
-} // namespace nettest
+}  // namespace nettest

@@ -107,7 +107,7 @@ struct Case {
     const char* type;
     const char* options;  // Lua run before both directions
     const char* table;
-    const char* text;     // protoc's text format
+    const char* text;  // protoc's text format
 };
 
 const Case kCases[] = {
@@ -163,7 +163,8 @@ TEST_F(PbTest, MapsWithManyEntriesAndEveryKeyKindDecode) {
     ExpectDecodes("t2.Outer", "by_id { key: 1 value { tag: \"x\" } }\nby_id { key: -2 }\ncounts { value: 3 }\n",
                   R"LUA({ by_id = { [1] = { tag = "x" }, [-2] = {} }, counts = { [""] = 3 } })LUA");
     // Many entries encode too; protoc sees every one.
-    std::string text = EncodeToText("t3.Msg", "(function() local t = {} for i = 1, 50 do t['k' .. i] = tostring(i) end return { tags = t } end)()");
+    std::string text = EncodeToText(
+        "t3.Msg", "(function() local t = {} for i = 1, 50 do t['k' .. i] = tostring(i) end return { tags = t } end)()");
     int entries = 0;
     for (size_t at = 0; (at = text.find("tags {", at)) != std::string::npos; ++at) ++entries;
     EXPECT_EQ(entries, 50);
@@ -227,19 +228,23 @@ TEST_F(PbTest, DefaultValueOptionsFillMissingFields) {
     expect("back", "{}");
     expect("use", R"LUA({ n = 42, s = "hi", c = "BLUE", b = true, d = 1.5, big = "-9007199254740993",
                        raw = "a\1b", plain = 0 })LUA");
-    expect("auto", R"LUA({ n = 42, s = "hi", c = "BLUE", b = true, d = 1.5, big = "-9007199254740993", raw = "a\1b" })LUA");
+    expect("auto",
+           R"LUA({ n = 42, s = "hi", c = "BLUE", b = true, d = 1.5, big = "-9007199254740993", raw = "a\1b" })LUA");
     // proto3: the zero values, but nothing for oneof members, optionals or messages.
     const char* zero3 = R"LUA({ i = 0, s = "", b = false, d = 0, kind = "NONE", id = "0" })LUA";
     expect("p3use", zero3);
     expect("p3auto", zero3);
-    expect("arrays", R"LUA({ i = 0, s = "", b = false, d = 0, kind = "NONE", id = "0", nums = {}, zz = {}, tags = {} })LUA");
+    expect("arrays",
+           R"LUA({ i = 0, s = "", b = false, d = 0, kind = "NONE", id = "0", nums = {}, zz = {}, tags = {} })LUA");
 }
 
 TEST_F(PbTest, EncodeDefaultValuesWritesProto3Zeros) {
     // protoc prints no proto3 zeros, so the bytes themselves are checked here.
-    Run("pb.option('encode_default_values') BYTES = pb.encode('t3.Msg', { i = 0, s = '', b = false, kind = 'NONE', nums = {} })");
+    Run("pb.option('encode_default_values') BYTES = pb.encode('t3.Msg', { i = 0, s = '', b = false, kind = 'NONE', "
+        "nums = {} })");
     EXPECT_EQ(Bytes("BYTES"), std::string("\x08\x00\x12\x00\x18\x00\x58\x00", 8));
-    Run("pb.option('no_encode_default_values') BYTES = pb.encode('t3.Msg', { i = 0, s = '', b = false, kind = 'NONE' })");
+    Run("pb.option('no_encode_default_values') BYTES = pb.encode('t3.Msg', { i = 0, s = '', b = false, kind = 'NONE' "
+        "})");
     EXPECT_EQ(Bytes("BYTES"), "");
 }
 
@@ -270,19 +275,20 @@ TEST_F(PbTest, WrongKindsNameTheFieldAndTheExpectedKind) {
 
 TEST_F(PbTest, BadBytesRaiseErrorsNeverCrash) {
     const std::string inputs[] = {
-        std::string("\x08", 1),                       // a varint cut short
+        std::string("\x08", 1),                                               // a varint cut short
         std::string("\x08\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\x01", 12),  // too long
-        std::string("\x0a\x05\x01", 3),               // length past the end
-        std::string("\x12\x7f", 2),                   // nested length past the end
-        std::string("\x00\x01", 2),                   // field number 0
-        std::string("\x0f", 1),                       // wire type 7
-        std::string("\x0b\x08\x01", 3),               // a group never closed
-        std::string("\x0c", 1),                       // an end of group with none open
-        std::string("\x11\x01\x02", 3),               // fixed64 cut short
+        std::string("\x0a\x05\x01", 3),                                       // length past the end
+        std::string("\x12\x7f", 2),                                           // nested length past the end
+        std::string("\x00\x01", 2),                                           // field number 0
+        std::string("\x0f", 1),                                               // wire type 7
+        std::string("\x0b\x08\x01", 3),                                       // a group never closed
+        std::string("\x0c", 1),                                               // an end of group with none open
+        std::string("\x11\x01\x02", 3),                                       // fixed64 cut short
     };
     for (const auto& in : inputs) {
         SetBytes("BYTES", in);
-        EXPECT_NE(ErrorOf("pb.decode('t2.Outer', BYTES)").find("pb.decode: invalid data for 't2.Outer'"), std::string::npos)
+        EXPECT_NE(ErrorOf("pb.decode('t2.Outer', BYTES)").find("pb.decode: invalid data for 't2.Outer'"),
+                  std::string::npos)
             << testing::PrintToString(in);
     }
     // Nesting far past any real message is refused; 50 levels are fine.
@@ -291,7 +297,10 @@ TEST_F(PbTest, BadBytesRaiseErrorsNeverCrash) {
         for (int i = 0; i < levels; ++i) {
             std::string outer = "\x12";
             size_t n = m.size();
-            while (n >= 0x80) { outer.push_back(static_cast<char>(n | 0x80)); n >>= 7; }
+            while (n >= 0x80) {
+                outer.push_back(static_cast<char>(n | 0x80));
+                n >>= 7;
+            }
             outer.push_back(static_cast<char>(n));
             m = outer + m;
         }
@@ -303,7 +312,8 @@ TEST_F(PbTest, BadBytesRaiseErrorsNeverCrash) {
     SetBytes("BYTES", nested(5000));
     EXPECT_NE(ErrorOf("pb.decode('t2.Node', BYTES)").find("nested deeper than 100 levels"), std::string::npos);
     // Unknown fields of every wire type are skipped, groups included.
-    SetBytes("BYTES", std::string("\x50\x01\x59\1\2\3\4\5\6\7\x08\x62\x01\x00\x6d\1\2\3\4\x73\x08\x01\x74\x08\x07", 25));
+    SetBytes("BYTES",
+             std::string("\x50\x01\x59\1\2\3\4\5\6\7\x08\x62\x01\x00\x6d\1\2\3\4\x73\x08\x01\x74\x08\x07", 25));
     Run("DIFF = same({ v = 7 }, pb.decode('t2.Node', BYTES))");
     EXPECT_EQ(Global("DIFF").type(), vandra::script::Value::Type::Nil) << String("DIFF");
 }
@@ -313,8 +323,7 @@ TEST_F(PbTest, SchemaLoadingReportsWhereItStopped) {
     EXPECT_TRUE(Bool("ok"));
     EXPECT_EQ(Number("pos"), static_cast<double>(schema_->size()));
     // A good file entry followed by garbage: the first stays loaded, the position is the second's.
-    Run("pb.clear() ok, pos = pb.load(SCHEMA .. '\\10\\200') ")
-        ;
+    Run("pb.clear() ok, pos = pb.load(SCHEMA .. '\\10\\200') ");
     EXPECT_FALSE(Bool("ok"));
     EXPECT_EQ(Number("pos"), static_cast<double>(schema_->size()));
     Run("ok2 = pb.type('t2.Inner') ~= nil");
@@ -452,7 +461,8 @@ TEST_F(PbTest, ClearDropsTypesAndDecodeFillsAGivenTable) {
     EXPECT_TRUE(Bool("filled"));
     EXPECT_TRUE(Bool("gone"));
     EXPECT_FALSE(Bool("ok"));
-    EXPECT_NE(String("err").find("type '.t2.Inner' of field 'inner' is not loaded"), std::string::npos) << String("err");
+    EXPECT_NE(String("err").find("type '.t2.Inner' of field 'inner' is not loaded"), std::string::npos)
+        << String("err");
     EXPECT_TRUE(Bool("none"));
 }
 
@@ -488,7 +498,8 @@ TEST(PbDemoSchema, CompiledSchemaMatchesItsProto) {
     std::string folder = std::string(VANDRA_SOURCE_DIR) + "/examples/demo/lua/proto";
     std::string cmd = "protoc -I " + folder + " -o " + (dir / "demo.pb") + " demo.proto";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
-    EXPECT_EQ(ReadFile(dir / "demo.pb"), ReadFile(folder + "/demo.pb")) << "run: protoc -o demo.pb demo.proto in " << folder;
+    EXPECT_EQ(ReadFile(dir / "demo.pb"), ReadFile(folder + "/demo.pb"))
+        << "run: protoc -o demo.pb demo.proto in " << folder;
 }
 
 }  // namespace

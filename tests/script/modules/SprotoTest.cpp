@@ -68,13 +68,49 @@ TEST_F(SprotoTest, BytesFollowTheFormat) {
         money = hex(core.encode(P, { money = 1.5 }))
     )LUA");
     // count, words (skip 1 tag, age 1, skip 1, alive true)
-    EXPECT_EQ(String("inline"), "0400" "0100" "0400" "0100" "0400");
-    EXPECT_EQ(String("data"), "0100" "0000" "02000000" "6162");
-    EXPECT_EQ(String("wide"), "0400" "0100" "0000" "0700" "0000" "04000000" "70110100" "08000000" "0000000001000000");
-    EXPECT_EQ(String("far"), "0200" "4f00" "0400");  // skip 40 tags: word 79
-    EXPECT_EQ(String("ints"), "0200" "0f00" "0000" "09000000" "04" "01000000" "ffffffff");
-    EXPECT_EQ(String("bools"), "0200" "1100" "0000" "02000000" "0100");
-    EXPECT_EQ(String("money"), "0200" "0900" "2e01");  // 150 inline: word (150 + 1) * 2
+    EXPECT_EQ(String("inline"),
+              "0400"
+              "0100"
+              "0400"
+              "0100"
+              "0400");
+    EXPECT_EQ(String("data"),
+              "0100"
+              "0000"
+              "02000000"
+              "6162");
+    EXPECT_EQ(String("wide"),
+              "0400"
+              "0100"
+              "0000"
+              "0700"
+              "0000"
+              "04000000"
+              "70110100"
+              "08000000"
+              "0000000001000000");
+    EXPECT_EQ(String("far"),
+              "0200"
+              "4f00"
+              "0400");  // skip 40 tags: word 79
+    EXPECT_EQ(String("ints"),
+              "0200"
+              "0f00"
+              "0000"
+              "09000000"
+              "04"
+              "01000000"
+              "ffffffff");
+    EXPECT_EQ(String("bools"),
+              "0200"
+              "1100"
+              "0000"
+              "02000000"
+              "0100");
+    EXPECT_EQ(String("money"),
+              "0200"
+              "0900"
+              "2e01");  // 150 inline: word (150 + 1) * 2
 }
 
 TEST_F(SprotoTest, DecodeIgnoresTagsItsSchemaLacks) {
@@ -104,14 +140,18 @@ TEST_F(SprotoTest, PackingWritesTagBytesAndRawRuns) {
     )LUA");
     EXPECT_EQ(String("zeros"), "00");
     EXPECT_EQ(String("sparse"), "810102");
-    EXPECT_EQ(String("run"), "ff01" "6162636465666768696a6b6c6d6e6f70" "0101");
+    EXPECT_EQ(String("run"),
+              "ff01"
+              "6162636465666768696a6b6c6d6e6f70"
+              "0101");
     EXPECT_EQ(String("short"), "036162");
     EXPECT_EQ(String("unrun"), "abcdefghijklmnop");
     EXPECT_TRUE(Bool("longok"));
     EXPECT_EQ(Number("longpacked"), 2 + 256 * 8 + 2 + 44 * 8);  // runs hold at most 256 words
     EXPECT_EQ(String("padded"), std::string("abc\0\0\0\0\0", 8));
     for (const char* bad : {"'\\255'", "'\\255\\0abc'", "'\\3\\1'", "'\\255\\1' .. string.rep('x', 15)", "'\\128'"}) {
-        EXPECT_NE(ErrorOf(std::string("core.unpack(") + bad + ")").find("Invalid unpack stream"), std::string::npos) << bad;
+        EXPECT_NE(ErrorOf(std::string("core.unpack(") + bad + ")").find("Invalid unpack stream"), std::string::npos)
+            << bad;
     }
 }
 
