@@ -1468,7 +1468,11 @@ std::unique_ptr<UIPackage> UIPackage::Load(const std::string& description, FileR
                 if (!render::Image::Decode(*bytes, &why))
                     w.Fail("file " + Quote(file) + " is not a picture that can be decoded: " + why);
             }
-            PackageItem item{nullptr, PackageItemType::Image, iname, ObjectKind::Image, file};
+            PackageItem item;
+            item.type = PackageItemType::Image;
+            item.name = iname;
+            item.kind = ObjectKind::Image;
+            item.file = file;
             ReadStretch(w, ij, *bytes, item);
             impl.imageBytes[iname] = std::move(*bytes);
             addItem(std::move(item));
@@ -1487,7 +1491,11 @@ std::unique_ptr<UIPackage> UIPackage::Load(const std::string& description, FileR
             if (!SafeRelativePath(file)) w.Fail("\"file\" must be a path inside the package: " + Quote(file));
             auto bytes = reader ? reader(file) : std::nullopt;
             if (!bytes) w.Fail("missing font file " + Quote(file));
-            PackageItem item{nullptr, PackageItemType::Font, fname, ObjectKind::Object, file};
+            PackageItem item;
+            item.type = PackageItemType::Font;
+            item.name = fname;
+            item.kind = ObjectKind::Object;
+            item.file = file;
             std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
             std::string error;
             if (render::BitmapFont::LooksLike(text)) {
@@ -1534,7 +1542,10 @@ std::unique_ptr<UIPackage> UIPackage::Load(const std::string& description, FileR
             auto kind = KindByName(kindName);
             if (!kind) w.Fail("unknown kind " + Quote(kindName));
             if (!IsComponentKind(*kind)) w.Fail("kind " + Quote(kindName) + " is not a kind of component");
-            PackageItem item{nullptr, PackageItemType::Component, cname, *kind, {}};
+            PackageItem item;
+            item.type = PackageItemType::Component;
+            item.name = cname;
+            item.kind = *kind;
             item.width = static_cast<float>(Number(w, cj, "width", 0));
             item.height = static_cast<float>(Number(w, cj, "height", 0));
             addItem(std::move(item));

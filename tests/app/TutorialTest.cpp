@@ -238,8 +238,9 @@ TEST(Tutorial, EveryFileAndCommandOfTheReadmeTutorialWorks) {
             int want = 0;
             if (auto at = m.find("exit "); at != std::string::npos) want = std::stoi(m.substr(at + 5));
             EXPECT_EQ(r.code, want) << body << r.output;
-            if (std::string says = Quoted(m, "run, says"); !says.empty())
+            if (std::string says = Quoted(m, "run, says"); !says.empty()) {
                 EXPECT_NE(r.output.find(says), std::string::npos) << says << "\n" << r.output;
+            }
             if (auto then = m.find("then "); then != std::string::npos) {
                 std::string name = m.substr(then + 5, m.find(' ', then + 5) - then - 5);
                 auto& b = running[name];

@@ -362,7 +362,9 @@ TEST_F(InteractionTest, AScreenOfControlsDrawsLikeItsReferencePicture) {
     Play("1 click Main/tabMail\n2 click Main/locked\n3 click Main/name\n4 text Ada\n5 click Main/quality", 8);
     const render::Image& frame = fb.image();
     std::string reference = fixture + "/reference.png";
-    if (std::getenv("VANDRA_WRITE_REFERENCE")) ASSERT_TRUE(frame.SavePng(reference));
+    if (std::getenv("VANDRA_WRITE_REFERENCE")) {
+        ASSERT_TRUE(frame.SavePng(reference));
+    }
     std::string error;
     auto expected = render::Image::Load(reference, &error);
     ASSERT_TRUE(expected) << error;

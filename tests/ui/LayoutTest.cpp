@@ -42,7 +42,9 @@ protected:
         runtime.Tick(0.1);
         const vandra::render::Image& frame = fb->image();
         std::string path = kLayout + "/" + name + ".png";
-        if (std::getenv("VANDRA_WRITE_REFERENCE")) ASSERT_TRUE(frame.SavePng(path));
+        if (std::getenv("VANDRA_WRITE_REFERENCE")) {
+            ASSERT_TRUE(frame.SavePng(path));
+        }
         std::string error;
         auto expected = vandra::render::Image::Load(path, &error);
         ASSERT_TRUE(expected) << error;

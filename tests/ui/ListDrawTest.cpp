@@ -38,7 +38,9 @@ TEST(ListDrawTest, GridsColumnsAndItemsOfDifferentSizesDrawAsTheReference) {
 
     const vandra::render::Image& frame = fb.image();
     std::string path = kLists + "/lists.png";
-    if (std::getenv("VANDRA_WRITE_REFERENCE")) ASSERT_TRUE(frame.SavePng(path));
+    if (std::getenv("VANDRA_WRITE_REFERENCE")) {
+        ASSERT_TRUE(frame.SavePng(path));
+    }
     std::string error;
     auto expected = vandra::render::Image::Load(path, &error);
     ASSERT_TRUE(expected) << error;
