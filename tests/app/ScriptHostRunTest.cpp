@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "DevServer.h"
+#include "RunShell.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -44,7 +45,7 @@ public:
         }
         close(fds[1]);
         close(in[0]);
-        fd_ = fds[0];
+        out_.Take(fds[0]);
         input_ = in[1];
     }
     ~ShellProcess() {
@@ -52,23 +53,14 @@ public:
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
-        if (fd_ >= 0) close(fd_);
         if (input_ >= 0) close(input_);
     }
     // Reads output until `text` appears; false after `seconds`.
-    bool WaitFor(const std::string& text, double seconds = 60) {
-        auto deadline =
-            Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-        while (output_.find(text) == std::string::npos) {
-            if (Clock::now() > deadline || !ReadSome(deadline)) return output_.find(text) != std::string::npos;
-        }
-        return true;
-    }
+    bool WaitFor(const std::string& text, double seconds = 60) { return out_.WaitFor(text, seconds); }
     // Waits for the exit; -1 when it does not come within `seconds`.
     int Exit(double seconds) {
-        auto deadline =
-            Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-        while (ReadSome(deadline)) {}
+        auto deadline = apptest::ChildOutput::After(seconds);
+        out_.Drain(deadline);
         while (Clock::now() < deadline) {
             int status = 0;
             if (waitpid(pid_, &status, WNOHANG) == pid_) {
@@ -80,25 +72,13 @@ public:
         return -1;
     }
     void Signal(int sig) { kill(pid_, sig); }
-    const std::string& output() const { return output_; }
+    const std::string& output() const { return out_.text(); }
 
 private:
-    bool ReadSome(Clock::time_point deadline) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) return false;
-        pollfd p{fd_, POLLIN, 0};
-        if (poll(&p, 1, static_cast<int>(left)) <= 0) return false;
-        char buf[4096];
-        ssize_t n = read(fd_, buf, sizeof buf);
-        if (n <= 0) return false;
-        output_.append(buf, static_cast<size_t>(n));
-        return true;
-    }
     pid_t pid_ = -1;
-    int fd_ = -1;
+    apptest::ChildOutput out_;
     int input_ = -1;
     bool exited_ = false;
-    std::string output_;
 };
 
 class ScriptHostRunTest : public ::testing::Test {

@@ -120,51 +120,30 @@ public:
             _exit(127);
         }
         close(fds[1]);
-        fd_ = fds[0];
+        out_.Take(fds[0]);
     }
     ~Background() {
         if (pid_ > 0 && !exited_) {
             kill(-pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
-        if (fd_ >= 0) close(fd_);
     }
-    bool WaitFor(const std::string& text, double seconds = 60) {
-        auto deadline =
-            Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-        while (output_.find(text) == std::string::npos)
-            if (!ReadSome(deadline)) return false;
-        return true;
-    }
+    bool WaitFor(const std::string& text, double seconds = 60) { return out_.WaitFor(text, seconds); }
     // Ctrl+C, then the exit status.
     int Interrupt(double seconds = 30) {
         kill(pid_, SIGINT);
-        auto deadline =
-            Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-        while (ReadSome(deadline)) {}
+        out_.Drain(apptest::ChildOutput::After(seconds));
         int status = 0;
         waitpid(pid_, &status, 0);
         exited_ = true;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
-    const std::string& output() const { return output_; }
+    const std::string& output() const { return out_.text(); }
 
 private:
-    bool ReadSome(Clock::time_point deadline) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) return false;
-        pollfd p{fd_, POLLIN, 0};
-        if (poll(&p, 1, static_cast<int>(left)) <= 0) return false;
-        char buf[4096];
-        ssize_t n = read(fd_, buf, sizeof buf);
-        if (n <= 0) return false;
-        output_.append(buf, static_cast<size_t>(n));
-        return true;
-    }
     pid_t pid_ = -1;
-    int fd_ = -1;
+    apptest::ChildOutput out_;
     bool exited_ = false;
-    std::string output_;
 };
 
 int FreePort() {
