@@ -55,7 +55,7 @@ void SoundManager::StopBackSound() {
         source->clip = nullptr;
     }
     // The framework's memory release: drop what nothing holds, on both sides.
-    if (auto* host = script::Host::Current()) host->DoString("collectgarbage('collect')", "=SoundManager");
+    if (auto* host = script::Host::Current()) host->CollectGarbage();
 }
 
 void SoundManager::PlayBacksound(const std::string& name, bool canPlay) {

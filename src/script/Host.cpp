@@ -609,6 +609,8 @@ bool Host::Reload(const std::string& module) {
     return true;
 }
 
+void Host::CollectGarbage() { lua_gc(L_, LUA_GCCOLLECT, 0); }
+
 void Host::DoString(const std::string& code, const std::string& chunkName) {
     if (luaL_loadbuffer(L_, code.data(), code.size(), chunkName.c_str()) != 0) {
         std::string msg = lua_tostring(L_, -1);

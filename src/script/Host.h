@@ -81,6 +81,9 @@ public:
     // compile runs nothing. Throws script::Error; false when Run never ran the module.
     bool Rerun(const std::string& module, const std::string& keep);
     void DoString(const std::string& code, const std::string& chunkName = "=(native)");
+    // A full garbage collection of the Lua state, straight on the C API (never through the
+    // scripts' own `collectgarbage`, which a script may replace).
+    void CollectGarbage();
     // Looks up the global function "T.F" (or "F") and calls it; false when there is none.
     // A Lua error inside the call throws script::Error.
     bool CallNamed(const std::string& dotted, const std::vector<Value>& args = {});

@@ -370,6 +370,21 @@ TEST_F(SoundManagerTest, BackSoundPlaysOnceAndStopsOnFalse) {
     EXPECT_EQ(source->clip, nullptr);
 }
 
+// Stopping the back sound releases memory on the Lua side too, without calling anything a
+// script can replace.
+TEST_F(SoundManagerTest, StoppingTheBackSoundCollectsWithoutTheScriptsCollectgarbage) {
+    dir.Write("Resources/music/town.wav", ToneWav(1));
+    host->DoString(R"(
+      replaced = 0
+      collectgarbage = function() replaced = replaced + 1 end
+      local sm = Vandra.SoundManager.mInst
+      sm:PlayBacksound("music/town", true)
+      sm:PlayBacksound("other", false)
+    )");
+    EXPECT_EQ(host->GetGlobal("replaced").AsNumber(), 0);
+    EXPECT_FALSE(sounds->audio()->isPlaying());
+}
+
 TEST_F(SoundManagerTest, CacheAndSwitches) {
     EXPECT_EQ(sounds->LoadAudioClip("sfx/none"), nullptr);
     EXPECT_TRUE(sounds->sounds().empty());
