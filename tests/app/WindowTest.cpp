@@ -77,6 +77,18 @@ private:
 
 using apptest::RunCommand;
 
+// Tests that open windows: each gets a private X server as its display, or is skipped when
+// Xvfb is not there.
+class WindowOnDisplay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (x.display().empty()) GTEST_SKIP() << "Xvfb is not available";
+        setenv("DISPLAY", x.display().c_str(), 1);
+    }
+    void TearDown() override { unsetenv("DISPLAY"); }
+    Xvfb x;
+};
+
 void DrawTestPattern(vandra::render::FrameBuffer& fb) {
     fb.AddLayer(0, [](vandra::render::Canvas& c) {
         c.FillRect({0, 0, 40, 48}, {1, 0, 0, 1});
@@ -87,10 +99,7 @@ void DrawTestPattern(vandra::render::FrameBuffer& fb) {
 
 }  // namespace
 
-TEST(Window, AScreenshotOfARealWindowShowsTheFrame) {
-    Xvfb x;
-    if (x.display().empty()) GTEST_SKIP() << "Xvfb is not available";
-    setenv("DISPLAY", x.display().c_str(), 1);
+TEST_F(WindowOnDisplay, AScreenshotOfARealWindowShowsTheFrame) {
     testsupport::TempDir dir;
 
     vandra::engine::Runtime runtime;
@@ -108,7 +117,6 @@ TEST(Window, AScreenshotOfARealWindowShowsTheFrame) {
         output.AfterFrame(1);
         EXPECT_TRUE(output.Finish(1));
     }
-    unsetenv("DISPLAY");
 
     auto shot = vandra::render::Image::Load(dir / "window.png");
     ASSERT_TRUE(shot);
@@ -119,10 +127,7 @@ TEST(Window, AScreenshotOfARealWindowShowsTheFrame) {
 
 // Each present brings over only what the frame buffer repainted, scaled to the window's own
 // size rectangle by rectangle, and the window ends up showing what a whole upload shows.
-TEST(Window, PresentsOnlyWhatChangedAndAddsUpToAWholeUpload) {
-    Xvfb x;
-    if (x.display().empty()) GTEST_SKIP() << "Xvfb is not available";
-    setenv("DISPLAY", x.display().c_str(), 1);
+TEST_F(WindowOnDisplay, PresentsOnlyWhatChangedAndAddsUpToAWholeUpload) {
     for (float scale : {1.f, 0.5f, 0.37f, 1.6f}) {
         SCOPED_TRACE(scale);
         vandra::engine::Runtime runtime;
@@ -188,7 +193,6 @@ TEST(Window, PresentsOnlyWhatChangedAndAddsUpToAWholeUpload) {
             EXPECT_EQ(vandra::render::Compare(*shown, fb.image(), 0).pixelsOver, 0);
         }
     }
-    unsetenv("DISPLAY");
 }
 
 TEST(Window, TheShellWritesScreenshotsInWindowAndHeadlessRunsAlike) {
@@ -236,10 +240,7 @@ TEST(Window, ScreenshotProblemsAreReportedAndFailTheRun) {
     EXPECT_NE(dead.output.find("the display cannot be reached (DISPLAY=:7391;"), std::string::npos) << dead.output;
 }
 
-TEST(Window, MouseButtonsAndKeysReachTheUi) {
-    Xvfb x;
-    if (x.display().empty()) GTEST_SKIP() << "Xvfb is not available";
-    setenv("DISPLAY", x.display().c_str(), 1);
+TEST_F(WindowOnDisplay, MouseButtonsAndKeysReachTheUi) {
     vandra::engine::Runtime runtime;
     runtime.GetScreen() = {80, 48};
     auto& root = vandra::ui::GRoot::inst();
@@ -281,13 +282,9 @@ TEST(Window, MouseButtonsAndKeysReachTheUi) {
         SDL_PushEvent(&quit);
         EXPECT_FALSE(output.BeforeFrame());  // closing the window ends the run
     }
-    unsetenv("DISPLAY");
 }
 
-TEST(Window, TheWheelScrollsWhatIsUnderThePointer) {
-    Xvfb x;
-    if (x.display().empty()) GTEST_SKIP() << "Xvfb is not available";
-    setenv("DISPLAY", x.display().c_str(), 1);
+TEST_F(WindowOnDisplay, TheWheelScrollsWhatIsUnderThePointer) {
     vandra::engine::Runtime runtime;
     runtime.GetScreen() = {80, 48};
     auto& root = vandra::ui::GRoot::inst();
@@ -322,15 +319,11 @@ TEST(Window, TheWheelScrollsWhatIsUnderThePointer) {
         runtime.Tick(1.0 / 60);
         EXPECT_FLOAT_EQ(pane->scrollPane()->posY(), 60);
     }
-    unsetenv("DISPLAY");
 }
 
 // The right button gives a right click, not a click; a resized window becomes the screen, and
 // the UI root and the frame follow it, drawn unscaled at the window's size.
-TEST(Window, TheRightButtonAndResizingReachTheUi) {
-    Xvfb x;
-    if (x.display().empty()) GTEST_SKIP() << "Xvfb is not available";
-    setenv("DISPLAY", x.display().c_str(), 1);
+TEST_F(WindowOnDisplay, TheRightButtonAndResizingReachTheUi) {
     vandra::engine::Runtime runtime;
     runtime.GetScreen() = {80, 48};
     auto& root = vandra::ui::GRoot::inst();
@@ -376,15 +369,11 @@ TEST(Window, TheRightButtonAndResizingReachTheUi) {
         ASSERT_TRUE(shown);
         EXPECT_EQ(vandra::render::Compare(*shown, fb.image(), 0).pixelsOver, 0);
     }
-    unsetenv("DISPLAY");
 }
 
 // Copy and paste in a window use the system's clipboard; an input method's composition shows
 // in the focused input and its candidates go beside the caret.
-TEST(Window, TextInputUsesTheClipboardAndTheInputMethod) {
-    Xvfb x;
-    if (x.display().empty()) GTEST_SKIP() << "Xvfb is not available";
-    setenv("DISPLAY", x.display().c_str(), 1);
+TEST_F(WindowOnDisplay, TextInputUsesTheClipboardAndTheInputMethod) {
     vandra::engine::Runtime runtime;
     runtime.GetScreen() = {200, 60};
     auto& root = vandra::ui::GRoot::inst();
@@ -448,7 +437,6 @@ TEST(Window, TextInputUsesTheClipboardAndTheInputMethod) {
         EXPECT_EQ(input->text(), "hellopasted\xE6\x97\xA5");
         EXPECT_EQ(input->composition(), "");
     }
-    unsetenv("DISPLAY");
 }
 
 TEST(Window, NumberedScreenshotNames) {
